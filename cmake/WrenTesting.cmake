@@ -1,0 +1,20 @@
+# One GoogleTest executable per test file. The label comes from the file name:
+# *_gui_test.cpp, *_keyring_test.cpp, *_net_test.cpp, *_js_test.cpp, else "unit".
+find_package(GTest REQUIRED)
+
+function(wren_add_tests)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES" ${ARGN})
+  foreach(source ${ARG_SOURCES})
+    get_filename_component(name ${source} NAME_WE)
+    set(label unit)
+    foreach(kind gui keyring net js)
+      if(name MATCHES "_${kind}_test$")
+        set(label ${kind})
+      endif()
+    endforeach()
+    add_executable(${name} ${source})
+    wren_warnings(${name})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} GTest::gtest GTest::gmock GTest::gtest_main)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS ${label})
+  endforeach()
+endfunction()

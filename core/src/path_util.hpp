@@ -1,0 +1,25 @@
+// Path rules that differ from std::filesystem: the final component of "/a/.." or "/" is none,
+// a trailing "/" is ignored, and "a.md." has an empty extension.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace wren::path_util {
+
+// The last normal component of a path; none when the path is empty, the root, or ends in "..".
+std::optional<std::string> final_component(std::string_view path);
+
+// The text after the last dot of the final component; none without a dot or for a name
+// whose only dot is its first character (".md").
+std::optional<std::string> extension(std::string_view path);
+
+// The text with every invalid UTF-8 sequence replaced by U+FFFD.
+std::string lossy_utf8(std::string_view bytes);
+
+bool is_valid_utf8(std::string_view bytes);
+
+std::string ascii_lower(std::string_view text);
+
+}  // namespace wren::path_util
