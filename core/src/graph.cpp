@@ -1,0 +1,154 @@
+#include "graph.hpp"
+
+#include <algorithm>
+
+#include "front_matter.hpp"
+#include "unicode.hpp"
+
+namespace wren::graph {
+
+std::vector<ByteRange> inline_code_ranges(std::string_view text) {
+  std::vector<ByteRange> ranges;
+  bool fenced = false;
+  bool inline_span = false;
+  size_t open = 0;
+  for (size_t i = text.find('`'); i != std::string_view::npos; i = text.find('`', i)) {
+    size_t run_end = i;
+    while (run_end < text.size() && text[run_end] == '`') ++run_end;
+    const bool was_in_code = fenced || inline_span;
+    if (run_end - i >= 3) {
+      fenced = !fenced;
+    } else if (!fenced) {
+      inline_span = !inline_span;
+    }
+    const bool in_code = fenced || inline_span;
+    if (!was_in_code && in_code) open = i;
+    if (was_in_code && !in_code) ranges.push_back({open, run_end});
+    i = run_end;
+  }
+  if (fenced || inline_span) ranges.push_back({open, text.size()});
+  return ranges;
+}
+
+bool in_code_range(const std::vector<ByteRange>& ranges, size_t offset) {
+  auto it = std::upper_bound(ranges.begin(), ranges.end(), offset,
+                             [](size_t value, const ByteRange& r) { return value < r.start; });
+  if (it == ranges.begin()) return false;
+  --it;
+  return offset >= it->start && offset < it->end;
+}
+
+std::vector<WikiLinkMatch> find_wiki_links(std::string_view text) {
+  std::vector<WikiLinkMatch> matches;
+  const auto code = inline_code_ranges(text);
+  size_t i = 0;
+  while (i + 1 < text.size()) {
+    if (text[i] != '[' || text[i + 1] != '[' || in_code_range(code, i)) {
+      ++i;
+      continue;
+    }
+    size_t close = text.find("]]", i + 2);
+    // Without a closing pair nothing later can close a link either.
+    if (close == std::string_view::npos) break;
+    matches.push_back({std::string(text.substr(i + 2, close - i - 2)), i, close + 2});
+    i = close + 2;
+  }
+  return matches;
+}
+
+std::optional<WikiLink> parse_wiki_link(std::string_view text, const WikiLinkMatch& match) {
+  std::string_view inner = match.inner;
+  std::string_view target = unicode::trim(inner.substr(0, inner.find('|')));
+  target = unicode::trim(target.substr(0, target.find('#')));
+  if (target.empty()) return std::nullopt;
+
+  std::string_view before = text.substr(0, match.start);
+  auto line_number = static_cast<uint32_t>(1 + std::count(before.begin(), before.end(), '\n'));
+  size_t last_break = before.rfind('\n');
+  size_t context_start = last_break == std::string_view::npos ? 0 : last_break + 1;
+  size_t context_end = std::min(text.find('\n', match.end), text.size());
+  std::string_view context = unicode::trim(text.substr(context_start, context_end - context_start));
+  return WikiLink{std::string(target), std::string(context), line_number};
+}
+
+namespace {
+
+std::string link_destination(std::string_view target) {
+  if (target.empty()) return {};
+  if (!unicode::contains_white_space(target) && target.find_first_of("()") == std::string_view::npos) {
+    return std::string(target);
+  }
+  std::string out = "<";
+  for (char c : target) {
+    if (c == '\n' || c == '\r') {
+      out += ' ';
+    } else if (c == '<' || c == '>') {
+      out += '\\';
+      out += c;
+    } else {
+      out += c;
+    }
+  }
+  out += '>';
+  return out;
+}
+
+}  // namespace
+
+std::string rewrite_wiki_links(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  size_t copied = 0;
+  for (const auto& match : find_wiki_links(text)) {
+    out.append(text.substr(copied, match.start - copied));
+    std::string_view inner = match.inner;
+    size_t bar = inner.find('|');
+    std::string_view target = unicode::trim(inner.substr(0, bar));
+    std::string_view label = bar == std::string_view::npos ? target : unicode::trim(inner.substr(bar + 1));
+    out += '[';
+    out.append(label);
+    out += "](";
+    out += link_destination(target);
+    out += ')';
+    copied = match.end;
+  }
+  out.append(text.substr(copied));
+  return out;
+}
+
+std::string note_title(std::string_view text, std::string_view stem) {
+  auto split = front_matter::split_front_matter(text);
+  if (split.front_matter) {
+    auto it = split.front_matter->find("title");
+    if (it != split.front_matter->end()) return it->second;
+  }
+  std::string_view body = split.body;
+  size_t start = 0;
+  while (start <= body.size()) {
+    size_t end = std::min(body.find('\n', start), body.size());
+    std::string_view line = unicode::trim(body.substr(start, end - start));
+    if (line.size() >= 2 && line[0] == '#' && line[1] == ' ') {
+      return std::string(unicode::trim(line.substr(2)));
+    }
+    start = end + 1;
+  }
+  return std::string(stem);
+}
+
+std::string strip_markdown_extension(std::string_view target) {
+  auto ends_with_ignoring_case = [&](std::string_view suffix) {
+    if (target.size() < suffix.size()) return false;
+    std::string_view tail = target.substr(target.size() - suffix.size());
+    return std::equal(tail.begin(), tail.end(), suffix.begin(), [](char a, char b) {
+      return (a >= 'A' && a <= 'Z' ? a + ('a' - 'A') : a) == b;
+    });
+  };
+  if (ends_with_ignoring_case(".md")) {
+    target.remove_suffix(3);
+  } else if (ends_with_ignoring_case(".markdown")) {
+    target.remove_suffix(9);
+  }
+  return std::string(unicode::trim(target));
+}
+
+}  // namespace wren::graph

@@ -1,0 +1,191 @@
+#include "unicode.hpp"
+
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+#include <unicode/utf16.h>
+
+#include "error.hpp"
+
+namespace wren::unicode {
+
+char32_t decode(std::string_view text, size_t& i) {
+  const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+  const unsigned char lead = byte(i);
+  if (lead < 0x80) {
+    ++i;
+    return lead;
+  }
+  size_t length = 0;
+  char32_t value = 0;
+  unsigned char low = 0x80, high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    value = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    value = lead & 0x0F;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    value = lead & 0x07;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  }
+  if (length == 0 || i + length > text.size() || byte(i + 1) < low || byte(i + 1) > high) {
+    ++i;
+    return 0xFFFD;
+  }
+  for (size_t k = 1; k < length; ++k) {
+    if (k > 1 && (byte(i + k) < 0x80 || byte(i + k) > 0xBF)) {
+      ++i;
+      return 0xFFFD;
+    }
+    value = (value << 6) | (byte(i + k) & 0x3F);
+  }
+  i += length;
+  return value;
+}
+
+void append_utf8(char32_t c, std::string& out) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+bool is_white_space(char32_t c) {
+  if (c < 0x80) return c == ' ' || (c >= 0x09 && c <= 0x0D);
+  return u_isUWhiteSpace(static_cast<UChar32>(c));
+}
+
+bool is_word_char(char32_t c) {
+  if (c < 0x80) {
+    return c == '_' || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+  }
+  auto cp = static_cast<UChar32>(c);
+  if (u_isUAlphabetic(cp)) return true;
+  int8_t type = u_charType(cp);
+  return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
+}
+
+std::string_view trim_start(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size()) {
+    size_t next = i;
+    if (!is_white_space(decode(text, next))) break;
+    i = next;
+  }
+  return text.substr(i);
+}
+
+namespace {
+
+// Start of the character that ends just before `end` (the text is walked backwards over
+// continuation bytes; invalid bytes count as characters of their own).
+size_t previous_char_start(std::string_view text, size_t end) {
+  size_t start = end - 1;
+  for (size_t back = 0; back < 3 && start > 0 &&
+                        (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80;
+       ++back) {
+    --start;
+  }
+  size_t probe = start;
+  decode(text, probe);
+  return probe == end ? start : end - 1;
+}
+
+}  // namespace
+
+std::string_view trim_end(std::string_view text) {
+  size_t end = text.size();
+  while (end > 0) {
+    size_t start = previous_char_start(text, end);
+    size_t probe = start;
+    if (!is_white_space(decode(text, probe))) break;
+    end = start;
+  }
+  return text.substr(0, end);
+}
+
+std::string_view trim(std::string_view text) { return trim_end(trim_start(text)); }
+
+bool contains_white_space(std::string_view text) {
+  for (size_t i = 0; i < text.size();) {
+    if (is_white_space(decode(text, i))) return true;
+  }
+  return false;
+}
+
+void append_lower(char32_t c, std::string& out) {
+  if (c < 0x80) {
+    out += static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+    return;
+  }
+  UChar source[2];
+  int32_t source_length = 0;
+  U16_APPEND_UNSAFE(source, source_length, static_cast<UChar32>(c));
+  // A single character has no casing context: this is the unconditional full mapping.
+  UChar lowered[8];
+  UErrorCode status = U_ZERO_ERROR;
+  int32_t length = u_strToLower(lowered, 8, source, source_length, "", &status);
+  if (U_FAILURE(status)) throw UnexpectedFailure("lower-casing a character failed");
+  for (int32_t k = 0; k < length;) {
+    UChar32 cp;
+    U16_NEXT(lowered, k, length, cp);
+    append_utf8(static_cast<char32_t>(cp), out);
+  }
+}
+
+std::string lower(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x80) {
+      out += static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte + ('a' - 'A') : byte);
+      ++i;
+    } else {
+      append_lower(decode(text, i), out);
+    }
+  }
+  return out;
+}
+
+LoweredText lower_with_map(std::string_view text) {
+  LoweredText result;
+  result.text.reserve(text.size());
+  result.source_offset.reserve(text.size() + 1);
+  for (size_t i = 0; i < text.size();) {
+    const auto start = static_cast<uint32_t>(i);
+    auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x80) {
+      result.text += static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte + ('a' - 'A') : byte);
+      ++i;
+    } else {
+      append_lower(decode(text, i), result.text);
+    }
+    result.source_offset.resize(result.text.size(), start);
+  }
+  result.source_offset.push_back(static_cast<uint32_t>(text.size()));
+  return result;
+}
+
+std::string_view first_chars(std::string_view text, size_t count) {
+  size_t i = 0;
+  for (size_t n = 0; n < count && i < text.size(); ++n) decode(text, i);
+  return text.substr(0, i);
+}
+
+}  // namespace wren::unicode

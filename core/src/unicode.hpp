@@ -1,0 +1,42 @@
+// Unicode text helpers over UTF-8 strings (ICU underneath): White_Space trimming, full
+// per-character lower-casing with a byte map, and word characters.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace wren::unicode {
+
+// Decodes the scalar value at `i` and advances `i` past it; an invalid sequence yields
+// U+FFFD and advances one byte.
+char32_t decode(std::string_view text, size_t& i);
+void append_utf8(char32_t c, std::string& out);
+
+bool is_white_space(char32_t c);
+// A letter or digit in the Unicode sense (Alphabetic or Numeric), or "_".
+bool is_word_char(char32_t c);
+
+std::string_view trim(std::string_view text);
+std::string_view trim_start(std::string_view text);
+std::string_view trim_end(std::string_view text);
+bool contains_white_space(std::string_view text);
+
+// Full lower-casing, one character at a time and without context, so a text's lower-cased
+// form is the concatenation of its characters' forms (a final sigma lowers as any sigma).
+void append_lower(char32_t c, std::string& out);
+std::string lower(std::string_view text);
+
+// The lower-cased text and, for every byte of it, the offset in the source where the
+// character that produced it starts; one extra entry maps the end to the source's length.
+struct LoweredText {
+  std::string text;
+  std::vector<uint32_t> source_offset;
+};
+LoweredText lower_with_map(std::string_view text);
+
+// The prefix of `text` holding at most `count` scalar values.
+std::string_view first_chars(std::string_view text, size_t count);
+
+}  // namespace wren::unicode

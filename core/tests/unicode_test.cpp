@@ -1,0 +1,50 @@
+#include "unicode.hpp"
+
+#include <gtest/gtest.h>
+
+namespace wren::unicode {
+namespace {
+
+TEST(Unicode, TrimUsesWhiteSpaceProperty) {
+  EXPECT_EQ(trim(" \t\u00a0x y\u3000\r\n"), "x y");
+  EXPECT_EQ(trim_end("  x \u2029"), "  x");
+  EXPECT_EQ(trim_start("\u0085 x "), "x ");
+  // Information separators are not White_Space; invalid bytes are kept.
+  EXPECT_EQ(trim("\x1fx\x1f"), "\x1fx\x1f");
+  EXPECT_EQ(trim(" \xff "), "\xff");
+  EXPECT_EQ(trim(" \xe2\x80 "), "\xe2\x80");
+  EXPECT_EQ(trim(""), "");
+  EXPECT_TRUE(contains_white_space("a\u2003b"));
+  EXPECT_FALSE(contains_white_space("a_b"));
+}
+
+TEST(Unicode, FullLowerCasingPerCharacter) {
+  EXPECT_EQ(lower("ALPHA Beta"), "alpha beta");
+  EXPECT_EQ(lower("\u0130"), "i\u0307");        // lengthens: 2 bytes become 3
+  EXPECT_EQ(lower("\u039f\u0394\u039f\u03a3"), "\u03bf\u03b4\u03bf\u03c3");  // no final-sigma context
+  EXPECT_EQ(lower("\u212a"), "k");              // Kelvin sign
+  EXPECT_EQ(lower("\xff"), "\ufffd");
+  EXPECT_EQ(lower("\U0001041c"), "\U00010444");  // Deseret, outside the BMP
+}
+
+TEST(Unicode, LowerWithMapPointsAtSourceCharacters) {
+  auto lowered = lower_with_map("a\u0130b");
+  EXPECT_EQ(lowered.text, "ai\u0307b");
+  EXPECT_EQ(lowered.source_offset, (std::vector<uint32_t>{0, 1, 1, 1, 3, 4}));
+  auto empty = lower_with_map("");
+  EXPECT_EQ(empty.source_offset, (std::vector<uint32_t>{0}));
+}
+
+TEST(Unicode, WordCharactersAndPrefixes) {
+  for (char32_t c : {U'a', U'Z', U'0', U'_', U'\u00e9', U'\u4e2d', U'\u0663', U'\u00b2'}) {
+    EXPECT_TRUE(is_word_char(c)) << static_cast<uint32_t>(c);
+  }
+  for (char32_t c : {U' ', U'.', U'(', U'-', U'\u2014'}) {
+    EXPECT_FALSE(is_word_char(c)) << static_cast<uint32_t>(c);
+  }
+  EXPECT_EQ(first_chars("h\u00e9llo", 2), "h\u00e9");
+  EXPECT_EQ(first_chars("ab", 5), "ab");
+}
+
+}  // namespace
+}  // namespace wren::unicode
