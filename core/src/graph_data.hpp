@@ -1,0 +1,50 @@
+// The knowledge graph's data: notes and missing link targets as nodes, wiki links as edges.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+namespace wren::graph {
+
+struct GraphNode {
+  std::string id;     // a note's path; for a missing node, the link target as written
+  std::string title;  // the note title; for a missing node, the same text as `id`
+  std::optional<std::string> path;  // none for a missing node
+  bool exists = false;
+
+  bool operator==(const GraphNode&) const = default;
+};
+
+struct GraphEdge {
+  std::string source;
+  std::string target;
+
+  bool operator==(const GraphEdge&) const = default;
+};
+
+struct GraphData {
+  std::vector<GraphNode> nodes;
+  std::vector<GraphEdge> edges;
+  bool truncated = false;  // the walk's file cap left notes out
+
+  bool operator==(const GraphData&) const = default;
+};
+
+// Wire numbers: Local = 1, Workspace = 2.
+enum class GraphScope : uint8_t { Local = 1, Workspace = 2 };
+
+// The most nodes, and the most links away from the open document, of a local graph.
+inline constexpr size_t LOCAL_GRAPH_MAX_NODES = 60;
+inline constexpr uint32_t LOCAL_GRAPH_MAX_DEPTH = 2;
+
+using IdSet = std::unordered_set<std::string>;
+
+// Keep, in place and in order, the nodes whose id is in `ids`.
+void retain_nodes_in_ids(std::vector<GraphNode>& nodes, const IdSet& ids);
+// Keep, in place and in order, the edges whose both ends are in `ids`.
+void retain_edges_within_ids(std::vector<GraphEdge>& edges, const IdSet& ids);
+
+}  // namespace wren::graph

@@ -1,0 +1,220 @@
+#include "graph_layout.hpp"
+
+#include <cmath>
+#include <string_view>
+#include <unordered_map>
+
+namespace wren::graph_layout {
+namespace {
+
+// Offset from a to b, with the distance padded by one so coincident nodes never divide by zero.
+struct Separation {
+  double dx;
+  double dy;
+  double d;
+};
+
+Separation separation(const LayoutNode& a, const LayoutNode& b) {
+  double dx = b.x - a.x;
+  double dy = b.y - a.y;
+  return {dx, dy, std::sqrt(dx * dx + dy * dy) + 1.0};
+}
+
+// fmax/fmin rather than std::clamp: a NaN coordinate is pulled back inside, and bounds that
+// cross on a tiny canvas leave the value at the upper one instead of being undefined.
+double bound(double value, double low, double high) { return std::fmin(std::fmax(value, low), high); }
+
+constexpr double VERTICAL_MARGIN = 15.0;
+
+class Xorshift64 {
+ public:
+  explicit Xorshift64(uint64_t seed) : state_(seed == 0 ? 0x9e3779b97f4a7c15ull : seed) {}
+
+  // A number in [0, 1) from the top 53 bits of the state.
+  double next_unit() {
+    state_ ^= state_ << 13;
+    state_ ^= state_ >> 7;
+    state_ ^= state_ << 17;
+    return static_cast<double>(state_ >> 11) * 0x1.0p-53;
+  }
+
+ private:
+  uint64_t state_;
+};
+
+}  // namespace
+
+StepResult graph_layout_step(std::vector<LayoutNode> nodes, const std::vector<graph::GraphEdge>& edges,
+                             const LayoutParams& p) {
+  std::unordered_map<std::string_view, size_t> index_of;
+  index_of.reserve(nodes.size());
+  for (size_t i = 0; i < nodes.size(); ++i) index_of[nodes[i].id] = i;
+
+  std::vector<char> is_free(nodes.size(), 1);
+  if (p.dragged_node_id) {
+    for (size_t i = 0; i < nodes.size(); ++i) is_free[i] = nodes[i].id != *p.dragged_node_id;
+  }
+
+  // Pairs clearly beyond the threshold are dismissed without a square root; the margin keeps
+  // the exact test below the one that decides for every pair near the edge.
+  const bool can_dismiss = p.repulsion_threshold > 0.0 && std::isfinite(p.repulsion_threshold);
+  const double dismiss_squared = p.repulsion_threshold * p.repulsion_threshold * 1.02;
+  const size_t count = nodes.size();
+  for (size_t i = 0; i < count; ++i) {
+    LayoutNode& a = nodes[i];
+    for (size_t j = i + 1; j < count; ++j) {
+      LayoutNode& b = nodes[j];
+      if (can_dismiss) {
+        double dx = b.x - a.x;
+        double dy = b.y - a.y;
+        if (dx * dx + dy * dy > dismiss_squared) continue;
+      }
+      auto [dx, dy, d] = separation(a, b);
+      if (!(d < p.repulsion_threshold)) continue;
+      double f = (p.repulsion_threshold - d) * p.repulsion_strength * p.alpha;
+      double fx = f * dx / d;
+      double fy = f * dy / d;
+      if (is_free[i]) {
+        a.vx -= fx;
+        a.vy -= fy;
+      }
+      if (is_free[j]) {
+        b.vx += fx;
+        b.vy += fy;
+      }
+    }
+  }
+
+  for (const auto& edge : edges) {
+    auto source = index_of.find(edge.source);
+    auto target = index_of.find(edge.target);
+    if (source == index_of.end() || target == index_of.end()) continue;
+    LayoutNode& a = nodes[source->second];
+    LayoutNode& b = nodes[target->second];
+    auto [dx, dy, d] = separation(a, b);
+    double f = (d - p.edge_length) * p.edge_strength * p.alpha;
+    double fx = f * dx / d;
+    double fy = f * dy / d;
+    if (is_free[source->second]) {
+      a.vx += fx;
+      a.vy += fy;
+    }
+    if (is_free[target->second]) {
+      b.vx -= fx;
+      b.vy -= fy;
+    }
+  }
+
+  const double center_x = p.canvas_width / 2.0;
+  const double center_y = p.canvas_height / 2.0;
+  for (size_t i = 0; i < count; ++i) {
+    if (!is_free[i]) continue;
+    nodes[i].vx += (center_x - nodes[i].x) * p.center_gravity * p.alpha;
+    nodes[i].vy += (center_y - nodes[i].y) * p.center_gravity * p.alpha;
+  }
+
+  const double margin = std::fmin(std::fmax(0.2 * p.canvas_width, 15.0), 80.0);
+  double total_movement = 0.0;
+  for (size_t i = 0; i < count; ++i) {
+    if (!is_free[i]) continue;
+    LayoutNode& n = nodes[i];
+    n.vx *= p.friction;
+    n.vy *= p.friction;
+    double speed = std::sqrt(n.vx * n.vx + n.vy * n.vy);
+    if (speed > p.max_speed) {
+      double scale = p.max_speed / speed;
+      n.vx *= scale;
+      n.vy *= scale;
+    }
+    n.x += n.vx;
+    n.y += n.vy;
+    double x = bound(n.x, margin, p.canvas_width - margin);
+    if (x != n.x) {
+      n.x = x;
+      n.vx = 0.0;
+    }
+    double y = bound(n.y, VERTICAL_MARGIN, p.canvas_height - VERTICAL_MARGIN);
+    if (y != n.y) {
+      n.y = y;
+      n.vy = 0.0;
+    }
+    total_movement += std::fabs(n.vx) + std::fabs(n.vy);
+  }
+  return {std::move(nodes), total_movement};
+}
+
+MergeResult graph_layout_merge(const std::vector<LayoutNode>& existing, const graph::GraphData& new_data,
+                               const std::optional<std::string>& current_file_path, double canvas_width,
+                               double canvas_height, uint64_t seed) {
+  std::unordered_map<std::string_view, const LayoutNode*> laid_out;
+  laid_out.reserve(existing.size());
+  for (const auto& node : existing) laid_out[node.id] = &node;
+
+  MergeResult result;
+  result.is_first_population = laid_out.empty();
+  Xorshift64 random(seed);
+  const double radius = std::fmin(0.9 * static_cast<double>(new_data.nodes.size()) + 40.0, 220.0);
+  const double center_x = canvas_width / 2.0;
+  const double center_y = canvas_height / 2.0;
+
+  result.nodes.reserve(new_data.nodes.size());
+  for (const auto& fresh : new_data.nodes) {
+    const bool is_current = fresh.path && current_file_path && *fresh.path == *current_file_path;
+    auto found = laid_out.find(fresh.id);
+    if (found != laid_out.end()) {
+      LayoutNode node = *found->second;
+      laid_out.erase(found);
+      // A renamed or newly created note must not keep its stale label or missing-node look.
+      node.title = fresh.title;
+      node.path = fresh.path;
+      node.exists = fresh.exists;
+      if (is_current && !node.is_current) {
+        double u1 = random.next_unit();
+        double u2 = random.next_unit();
+        node.vx += 2.0 * u1 - 1.0;
+        node.vy += 2.0 * u2 - 1.0;
+      }
+      node.is_current = is_current;
+      result.nodes.push_back(std::move(node));
+      continue;
+    }
+    double u1 = random.next_unit();
+    double u2 = random.next_unit();
+    double ox = u1 * 2.0 * radius - radius;
+    double oy = u2 * 2.0 * radius - radius;
+    LayoutNode node;
+    node.id = fresh.id;
+    node.title = fresh.title;
+    node.path = fresh.path;
+    node.exists = fresh.exists;
+    node.x = center_x + ox;
+    node.y = center_y + oy;
+    node.vx = 0.1 * ox;
+    node.vy = 0.1 * oy;
+    node.is_current = is_current;
+    result.nodes.push_back(std::move(node));
+    ++result.added_node_count;
+  }
+  result.edges = new_data.edges;
+  return result;
+}
+
+LayoutParams graph_layout_default_params(double canvas_width, double canvas_height, double alpha,
+                                         std::optional<std::string> dragged_node_id) {
+  LayoutParams params;
+  params.canvas_width = canvas_width;
+  params.canvas_height = canvas_height;
+  params.alpha = alpha;
+  params.dragged_node_id = std::move(dragged_node_id);
+  return params;
+}
+
+std::optional<double> graph_layout_next_alpha(double current, bool is_first_population,
+                                              uint32_t added_node_count) {
+  if (added_node_count == 0) return std::nullopt;
+  if (is_first_population) return 1.0;
+  // fmax: a NaN alpha (a broken cool-down) restarts at the floor rather than staying NaN.
+  return std::fmax(current, 0.3);
+}
+
+}  // namespace wren::graph_layout
