@@ -1,0 +1,106 @@
+// The core facade: one WrenCore per process over the state every window's session shares.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "crypto/key.hpp"
+#include "document_registry.hpp"
+#include "locks.hpp"
+#include "preferences/ai_presets.hpp"
+#include "services.hpp"
+#include "session.hpp"
+
+namespace wren {
+
+// The state shared by the core and every session; it lives as long as its last holder.
+struct AppState {
+  AppState(std::string data_dir, services::Services services);
+
+  std::string data_dir;
+  std::string recent_files_path;
+  std::string recent_workspaces_path;
+  std::string preferences_path;
+  std::string publishing_profiles_path;
+
+  services::Services services;
+
+  PoisoningLock<std::shared_ptr<const citations::Bibliography>> bibliography;
+  // History key id -> the key's recovery-code text; in memory only.
+  PoisoningLock<std::map<std::string, std::string>> unlocked_keys;
+  document_registry::Registry registry;
+  // Every session made by this core, in creation order; ended ones linger until pruned.
+  RecoveringLock<std::vector<std::weak_ptr<session::DocumentSession>>> sessions;
+  std::atomic<uint64_t> next_session_id{0};
+  std::atomic<uint32_t> restores_in_progress{0};
+
+  // The history service; an unexpected failure while none is built in.
+  services::HistoryService& history();
+
+  // The sessions still alive, in creation order; entries of ended sessions are dropped.
+  std::vector<std::shared_ptr<session::DocumentSession>> live_sessions();
+
+  bool restore_in_progress() const { return restores_in_progress.load() > 0; }
+};
+
+// Counts one workspace restore as running for as long as it lives, whatever the outcome.
+class RestoreGuard {
+ public:
+  explicit RestoreGuard(AppState& app) : app_(app) { app_.restores_in_progress.fetch_add(1); }
+  ~RestoreGuard() { app_.restores_in_progress.fetch_sub(1); }
+  RestoreGuard(const RestoreGuard&) = delete;
+  RestoreGuard& operator=(const RestoreGuard&) = delete;
+
+ private:
+  AppState& app_;
+};
+
+// The unlocked key to use: the only one when exactly one is unlocked (whatever id was asked
+// for), else the one of `key_id`; none when nothing fits or its text does not decode.
+std::optional<crypto::MasterKey> unlocked_key_for(AppState& app,
+                                                  const std::optional<std::string>& key_id);
+// The key for a file's history; the history is asked only when two or more keys are unlocked.
+std::optional<crypto::MasterKey> key_for_file(AppState& app, const std::string& path);
+// The key for a workspace folder's history; an unreadable encryption status counts as no key.
+std::optional<crypto::MasterKey> key_for_folder(AppState& app, const std::string& folder);
+
+// The canonical form of a path (absolute, links resolved), or the path as given.
+std::string canonical_or_given_path(const std::string& path);
+
+class WrenCore {
+ public:
+  // Creates the core on the application-data directory with the services built into the core.
+  // Cannot fail.
+  static WrenCore new_(const std::string& app_data_dir);
+  // The same with the given services in place of the built-in ones.
+  static WrenCore with_services(const std::string& app_data_dir, services::Services services);
+
+  // A new, empty session sharing this core's state; its workspace root starts from the
+  // `workspace_path` preference.
+  std::shared_ptr<session::DocumentSession> new_session() const;
+
+  // Whether `session` may show `path`: AlreadyOpen when another session holds it. Records nothing.
+  document_registry::DocumentClaim claim_document(const std::string& path,
+                                                  const session::DocumentSession& session) const;
+
+  std::vector<preferences::AiProviderPreset> ai_provider_presets() const;
+
+  AppState& app() const { return *app_; }
+  const std::shared_ptr<session::DocumentSession>& default_session() const {
+    return default_session_;
+  }
+
+ private:
+  WrenCore(std::shared_ptr<AppState> app, std::shared_ptr<session::DocumentSession> session)
+      : app_(std::move(app)), default_session_(std::move(session)) {}
+
+  std::shared_ptr<AppState> app_;
+  std::shared_ptr<session::DocumentSession> default_session_;
+};
+
+}  // namespace wren
