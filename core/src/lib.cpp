@@ -17,7 +17,7 @@ std::string join(const std::string& dir, const char* name) {
 }
 
 std::shared_ptr<session::DocumentSession> make_session(const std::shared_ptr<AppState>& app) {
-  std::optional<std::string> root;  // TODO(prefs)
+  std::optional<std::string> root;  // not yet taken from the workspace_path preference
   uint64_t id = app->next_session_id.fetch_add(1) + 1;
   auto session = std::make_shared<session::DocumentSession>(app, id, std::move(root));
   app->sessions.lock()->push_back(session);
@@ -112,7 +112,6 @@ WrenCore WrenCore::with_services(const std::string& app_data_dir, services::Serv
   log::install();
   log::logger()->info("WrenCore initialized with data dir: {}", app_data_dir);
   auto app = std::make_shared<AppState>(app_data_dir, std::move(services));
-  // TODO(prefs): bibliography from the preferences
   auto first = make_session(app);
   return WrenCore(std::move(app), std::move(first));
 }

@@ -1,0 +1,259 @@
+#include "lib.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <thread>
+
+#include "error.hpp"
+#include "log.hpp"
+#include "temp_dir.hpp"
+
+namespace wren {
+namespace {
+
+using wren::testing::TempDir;
+namespace fs = std::filesystem;
+
+class FakeHistory : public services::HistoryService {
+ public:
+  std::map<std::string, std::string> file_key_ids;
+  std::map<std::string, std::string> folder_key_ids;
+  bool status_fails = false;
+  int lookups = 0;
+
+  std::string commit_file(const std::string&, const std::string&,
+                          const crypto::MasterKey*) override {
+    return "0000000000000000000000000000000000000000";
+  }
+  std::optional<std::string> key_id_for_file(const std::string& path) override {
+    ++lookups;
+    auto entry = file_key_ids.find(path);
+    if (entry == file_key_ids.end()) return std::nullopt;
+    return entry->second;
+  }
+  std::optional<std::string> encryption_key_id(const std::string& folder) override {
+    ++lookups;
+    if (status_fails) throw WrenError::generic("open shadow: broken");
+    auto entry = folder_key_ids.find(folder);
+    if (entry == folder_key_ids.end()) return std::nullopt;
+    return entry->second;
+  }
+};
+
+struct Fixture {
+  TempDir dir;
+  std::shared_ptr<FakeHistory> history = std::make_shared<FakeHistory>();
+  WrenCore core = WrenCore::with_services(dir.str(), services::Services{history, nullptr});
+};
+
+TEST(WrenCore, CreationLogsAndFormsThePaths) {
+  TempDir dir;
+  log::Capture capture;
+  WrenCore core = WrenCore::new_(dir.str());
+  EXPECT_TRUE(capture.contains("info wrenfold_core: WrenCore initialized with data dir: " +
+                               dir.str()));
+  EXPECT_EQ(core.app().preferences_path, dir.str() + "/preferences.json");
+  EXPECT_EQ(core.app().recent_files_path, dir.str() + "/recent_files.json");
+  EXPECT_EQ(core.app().recent_workspaces_path, dir.str() + "/recent_workspaces.json");
+  EXPECT_EQ(core.app().publishing_profiles_path, dir.str() + "/publishing_profiles.json");
+  // Creation examines nothing on disk: not even a missing data directory stops it.
+  WrenCore elsewhere = WrenCore::new_(dir.str() + "/missing/\xff");
+  EXPECT_EQ(elsewhere.app().preferences_path, dir.str() + "/missing/\xEF\xBF\xBD/preferences.json");
+  EXPECT_FALSE(fs::exists(dir.path() / "missing"));
+}
+
+TEST(WrenCore, SessionIdsCountFromTheDefaultSession) {
+  Fixture f;
+  EXPECT_EQ(f.core.default_session()->id(), 1u);
+  auto second = f.core.new_session();
+  auto third = f.core.new_session();
+  EXPECT_EQ(second->id(), 2u);
+  EXPECT_EQ(third->id(), 3u);
+  second.reset();
+  // Ids are never reused, and an ended session leaves the live list.
+  EXPECT_EQ(f.core.new_session()->id(), 4u);
+  std::vector<uint64_t> live;
+  for (const auto& session : f.core.app().live_sessions()) live.push_back(session->id());
+  EXPECT_EQ(live, (std::vector<uint64_t>{1, 3}));
+  EXPECT_EQ(f.core.app().sessions.lock()->size(), 2u);
+
+  // A session is a fresh, empty one sharing the core's state.
+  EXPECT_EQ(*third->document.lock(), DocumentState{});
+  EXPECT_FALSE(*third->baseline.lock());
+  EXPECT_FALSE(third->cancel_flag->load());
+  EXPECT_EQ(third->generation->load(), 0u);
+  EXPECT_EQ(&third->app(), &f.core.app());
+}
+
+TEST(WrenCore, SessionIdsAreUniqueAcrossThreads) {
+  Fixture f;
+  std::vector<std::shared_ptr<session::DocumentSession>> made[4];
+  std::vector<std::thread> threads;
+  for (auto& list : made) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < 50; ++i) list.push_back(f.core.new_session());
+    });
+  }
+  for (auto& t : threads) t.join();
+  std::set<uint64_t> ids{1};
+  for (auto& list : made) {
+    for (auto& session : list) ids.insert(session->id());
+  }
+  EXPECT_EQ(ids.size(), 201u);
+  EXPECT_EQ(*ids.rbegin(), 201u);
+  EXPECT_EQ(f.core.app().live_sessions().size(), 201u);
+}
+
+TEST(WrenCore, ClaimDocumentAsksWithoutRecording) {
+  Fixture f;
+  std::string file = f.dir.write("notes/a.md", "# A\n");
+  fs::create_directory_symlink(f.dir.path() / "notes", f.dir.path() / "link");
+  auto first = f.core.new_session();
+  auto second = f.core.new_session();
+  auto& registry = f.core.app().registry;
+  document_registry::claim_exclusive(registry, document_registry::path_key(file), first->id());
+
+  using document_registry::AlreadyOpen;
+  using document_registry::Claimed;
+  using document_registry::DocumentClaim;
+  EXPECT_EQ(f.core.claim_document(file, *first), DocumentClaim(Claimed{}));
+  for (const std::string& other_spelling :
+       {file, f.dir.str() + "/link/a.md", f.dir.str() + "/link/../notes/a.md"}) {
+    SCOPED_TRACE(other_spelling);
+    EXPECT_EQ(f.core.claim_document(other_spelling, *second),
+              DocumentClaim(AlreadyOpen{first->id()}));
+  }
+  std::string free_file = f.dir.write("notes/b.md", "");
+  EXPECT_EQ(f.core.claim_document(free_file, *second), DocumentClaim(Claimed{}));
+  EXPECT_EQ(document_registry::holder_of(registry, document_registry::path_key(free_file)),
+            std::nullopt);
+
+  // Ending the holder frees its file for everybody.
+  first.reset();
+  EXPECT_EQ(f.core.claim_document(file, *second), DocumentClaim(Claimed{}));
+  EXPECT_TRUE(registry.lock()->empty());
+}
+
+TEST(WrenCore, ReleasingASessionCancelsItsStream) {
+  Fixture f;
+  auto session = f.core.new_session();
+  auto flag = session->cancel_flag;
+  auto other_flag = f.core.default_session()->cancel_flag;
+  session.reset();
+  EXPECT_TRUE(flag->load());
+  EXPECT_FALSE(other_flag->load());
+}
+
+TEST(UnlockedKeys, WhichKeyIsUsed) {
+  Fixture f;
+  auto& app = f.core.app();
+  auto a = crypto::MasterKey::generate();
+  auto b = crypto::MasterKey::generate();
+  auto bytes_of = [](const std::optional<crypto::MasterKey>& key) {
+    return key ? std::optional(key->bytes()) : std::nullopt;
+  };
+
+  EXPECT_FALSE(unlocked_key_for(app, std::nullopt));
+  EXPECT_FALSE(unlocked_key_for(app, a.key_id()));
+
+  app.unlocked_keys.lock()->emplace(a.key_id(), a.to_recovery_code());
+  EXPECT_EQ(bytes_of(unlocked_key_for(app, std::nullopt)), a.bytes());
+  EXPECT_EQ(bytes_of(unlocked_key_for(app, std::string("another id"))), a.bytes());
+
+  app.unlocked_keys.lock()->emplace(b.key_id(), b.to_recovery_code());
+  EXPECT_FALSE(unlocked_key_for(app, std::nullopt));
+  EXPECT_FALSE(unlocked_key_for(app, std::string("another id")));
+  EXPECT_EQ(bytes_of(unlocked_key_for(app, b.key_id())), b.bytes());
+  EXPECT_EQ(bytes_of(unlocked_key_for(app, a.key_id())), a.bytes());
+
+  app.unlocked_keys.lock()->at(b.key_id()) = "not a recovery code";
+  EXPECT_FALSE(unlocked_key_for(app, b.key_id()));
+}
+
+TEST(UnlockedKeys, FileAndFolderKeysAskTheHistoryOnlyWhenNeeded) {
+  Fixture f;
+  auto& app = f.core.app();
+  auto a = crypto::MasterKey::generate();
+  auto b = crypto::MasterKey::generate();
+  f.history->file_key_ids["/n/a.md"] = "recorded elsewhere";
+  f.history->folder_key_ids["/n"] = b.key_id();
+
+  EXPECT_FALSE(key_for_file(app, "/n/a.md"));
+  app.unlocked_keys.lock()->emplace(a.key_id(), a.to_recovery_code());
+  // One key: used whatever the history recorded, without asking it.
+  EXPECT_EQ(key_for_file(app, "/n/a.md")->bytes(), a.bytes());
+  EXPECT_EQ(key_for_folder(app, "/elsewhere")->bytes(), a.bytes());
+  EXPECT_EQ(f.history->lookups, 0);
+
+  app.unlocked_keys.lock()->emplace(b.key_id(), b.to_recovery_code());
+  EXPECT_FALSE(key_for_file(app, "/n/a.md"));
+  EXPECT_FALSE(key_for_file(app, "/n/unrecorded.md"));
+  f.history->file_key_ids["/n/a.md"] = a.key_id();
+  EXPECT_EQ(key_for_file(app, "/n/a.md")->bytes(), a.bytes());
+  EXPECT_EQ(key_for_folder(app, "/n")->bytes(), b.bytes());
+  EXPECT_FALSE(key_for_folder(app, "/other"));
+  f.history->status_fails = true;
+  EXPECT_FALSE(key_for_folder(app, "/n"));
+}
+
+TEST(UnlockedKeys, APoisonedMapIsAnUnexpectedFailure) {
+  Fixture f;
+  auto& app = f.core.app();
+  EXPECT_THROW(
+      {
+        auto keys = app.unlocked_keys.lock();
+        throw WrenError::generic("fails while held");
+      },
+      WrenError);
+  EXPECT_THROW(unlocked_key_for(app, std::nullopt), UnexpectedFailure);
+}
+
+TEST(WrenCore, WithoutAHistoryServiceKeyLookupsFailUnexpectedly) {
+  TempDir dir;
+  WrenCore core = WrenCore::with_services(dir.str(), {});
+  auto a = crypto::MasterKey::generate();
+  auto b = crypto::MasterKey::generate();
+  core.app().unlocked_keys.lock()->emplace(a.key_id(), a.to_recovery_code());
+  core.app().unlocked_keys.lock()->emplace(b.key_id(), b.to_recovery_code());
+  EXPECT_THROW(key_for_file(core.app(), "/n/a.md"), UnexpectedFailure);
+}
+
+TEST(WrenCore, RestoreGuardCountsRunningRestores) {
+  Fixture f;
+  auto& app = f.core.app();
+  EXPECT_FALSE(app.restore_in_progress());
+  {
+    RestoreGuard outer(app);
+    {
+      RestoreGuard inner(app);
+      EXPECT_EQ(app.restores_in_progress.load(), 2u);
+    }
+    EXPECT_TRUE(app.restore_in_progress());
+  }
+  EXPECT_THROW(
+      {
+        RestoreGuard failing(app);
+        throw WrenError::generic("restore failed");
+      },
+      WrenError);
+  EXPECT_FALSE(app.restore_in_progress());
+}
+
+TEST(CanonicalOrGivenPath, ResolvesWhatExists) {
+  TempDir dir;
+  std::string file = dir.write("a/b.md", "");
+  fs::create_directory_symlink(dir.path() / "a", dir.path() / "l");
+  EXPECT_EQ(canonical_or_given_path(dir.str() + "/l/../a/./b.md"), file);
+  EXPECT_EQ(canonical_or_given_path(dir.str() + "/l/b.md"), file);
+  EXPECT_EQ(canonical_or_given_path(dir.str() + "/l/missing.md"), dir.str() + "/l/missing.md");
+}
+
+TEST(WrenCore, PresetsComeFromThePreferencesModule) {
+  Fixture f;
+  EXPECT_EQ(f.core.ai_provider_presets(), preferences::ai_provider_presets());
+}
+
+}  // namespace
+}  // namespace wren
