@@ -2,8 +2,12 @@
 
 #include <algorithm>
 
+#include "error.hpp"
+#include "file_io.hpp"
 #include "front_matter.hpp"
+#include "path_util.hpp"
 #include "unicode.hpp"
+#include "workspace.hpp"
 
 namespace wren::graph {
 
@@ -149,6 +153,118 @@ std::string strip_markdown_extension(std::string_view target) {
     target.remove_suffix(9);
   }
   return std::string(unicode::trim(target));
+}
+
+namespace {
+
+std::string parent_folder(std::string_view path, std::string_view root) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string_view::npos) return std::string(root);
+  if (slash == 0) return "/";
+  return std::string(path.substr(0, slash));
+}
+
+bool same_folder(std::string_view a, std::string_view b) {
+  return workspace::strip_root(a, b) == std::optional<std::string>("");
+}
+
+// Indexes the note's path under its stem and relative path; false for a path that is not text.
+bool add_keys(const std::string& root, const std::string& path, WorkspaceIndex& index) {
+  if (!path_util::is_valid_utf8(path)) return false;
+  index.by_stem[unicode::lower(workspace::file_stem(path))].push_back(path);
+  if (auto relative = workspace::strip_root(path, root)) {
+    std::string key = relative->substr(0, relative->rfind('.'));
+    std::replace(key.begin(), key.end(), '\\', '/');
+    index.by_relative_path[unicode::lower(key)] = path;
+  }
+  return true;
+}
+
+// The note's text: the live text for the open document, else the file; empty when unreadable.
+std::string note_text(const std::string& path, const LiveDocument& live) {
+  if (live.path && *live.path == path) return std::string(live.text);
+  try {
+    auto bytes = file_io::read_file_if_exists(path);
+    if (bytes && path_util::is_valid_utf8(*bytes)) return std::move(*bytes);
+  } catch (const WrenError&) {
+  }
+  return {};
+}
+
+std::vector<WikiLink> links_of(std::string_view text) {
+  std::vector<WikiLink> links;
+  // Most notes link nowhere; skip the code-range scan for them.
+  if (text.find("[[") == std::string_view::npos) return links;
+  for (const auto& match : find_wiki_links(text)) {
+    if (auto link = parse_wiki_link(text, match)) links.push_back(std::move(*link));
+  }
+  return links;
+}
+
+}  // namespace
+
+WorkspaceIndex index_workspace(const std::string& root, const LiveDocument& live) {
+  WorkspaceIndex index;
+  auto walk = workspace::find_markdown_files(root);
+  index.files = std::move(walk.files);
+  index.truncated = walk.truncated;
+  for (const auto& path : index.files) {
+    if (!add_keys(root, path, index)) continue;
+    std::string text = note_text(path, live);
+    index.notes.push_back({path, note_title(text, workspace::file_stem(path)),
+                           parent_folder(path, root), links_of(text)});
+  }
+  return index;
+}
+
+std::optional<std::string> resolve_link(std::string_view target_in, std::string_view folder,
+                                        const WorkspaceIndex& index) {
+  std::string target(target_in);
+  std::replace(target.begin(), target.end(), '\\', '/');
+  size_t slash = target.rfind('/');
+  if (slash != std::string::npos) {
+    size_t first = target.find_first_not_of('/');
+    std::string key = unicode::lower(first == std::string::npos ? "" : target.substr(first));
+    auto hit = index.by_relative_path.find(key);
+    if (hit != index.by_relative_path.end()) return hit->second;
+  }
+  std::string stem = unicode::lower(slash == std::string::npos ? target : target.substr(slash + 1));
+  auto entry = index.by_stem.find(stem);
+  if (entry == index.by_stem.end() || entry->second.empty()) return std::nullopt;
+  for (const auto& path : entry->second) {
+    if (same_folder(parent_folder(path, ""), folder)) return path;
+  }
+  return entry->second.front();
+}
+
+std::vector<Backlink> find_backlinks(const std::string& root, const std::string& target_path,
+                                     const LiveDocument& live) {
+  // The index without titles: resolution needs only the paths, and only linking notes need
+  // their titles.
+  WorkspaceIndex index;
+  auto walk = workspace::find_markdown_files(root);
+  std::vector<const std::string*> notes;
+  for (const auto& path : walk.files) {
+    if (add_keys(root, path, index)) notes.push_back(&path);
+  }
+  std::vector<Backlink> backlinks;
+  for (const std::string* path : notes) {
+    if (*path == target_path) continue;
+    std::string text = note_text(*path, live);
+    std::optional<std::string> title;
+    const std::string folder = parent_folder(*path, root);
+    for (auto& link : links_of(text)) {
+      auto resolved = resolve_link(strip_markdown_extension(link.target), folder, index);
+      if (!resolved || *resolved != target_path) continue;
+      if (!title) title = note_title(text, workspace::file_stem(*path));
+      backlinks.push_back({*path, *title, std::move(link.context), link.line_number});
+    }
+  }
+  std::stable_sort(backlinks.begin(), backlinks.end(), [](const Backlink& a, const Backlink& b) {
+    if (a.source_path != b.source_path) return a.source_path < b.source_path;
+    return a.line_number < b.line_number;
+  });
+  return backlinks;
 }
 
 }  // namespace wren::graph

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace wren::graph {
@@ -47,5 +48,46 @@ std::string rewrite_wiki_links(std::string_view text);
 std::string note_title(std::string_view text, std::string_view stem);
 
 std::string strip_markdown_extension(std::string_view target);
+
+struct IndexedFile {
+  std::string path;
+  std::string title;
+  std::string folder;  // the note's parent folder
+  std::vector<WikiLink> links;
+};
+
+struct WorkspaceIndex {
+  std::vector<std::string> files;  // the walk's list
+  bool truncated = false;
+  std::vector<IndexedFile> notes;  // walk order
+  // Lower-cased stem → note paths in walk order.
+  std::unordered_map<std::string, std::vector<std::string>> by_stem;
+  // Lower-cased relative path without extension, "/"-separated → note path.
+  std::unordered_map<std::string, std::string> by_relative_path;
+};
+
+// The open document's text stands in for its file, so unsaved links count.
+struct LiveDocument {
+  std::optional<std::string> path;
+  std::string_view text;
+};
+
+WorkspaceIndex index_workspace(const std::string& root, const LiveDocument& live = {});
+
+// The note a stripped link target names, seen from a note in `folder`; none when unresolved.
+std::optional<std::string> resolve_link(std::string_view target, std::string_view folder,
+                                        const WorkspaceIndex& index);
+
+struct Backlink {
+  std::string source_path;
+  std::string source_title;
+  std::string context;
+  uint32_t line_number = 0;
+  bool operator==(const Backlink&) const = default;
+};
+
+// Every link to `target_path` from another note, by source path, then line.
+std::vector<Backlink> find_backlinks(const std::string& root, const std::string& target_path,
+                                     const LiveDocument& live = {});
 
 }  // namespace wren::graph

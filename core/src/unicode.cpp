@@ -165,6 +165,13 @@ std::string lower(std::string_view text) {
 
 LoweredText lower_with_map(std::string_view text) {
   LoweredText result;
+  lower_into(text, result);
+  return result;
+}
+
+void lower_into(std::string_view text, LoweredText& result) {
+  result.text.clear();
+  result.source_offset.clear();
   result.text.reserve(text.size());
   result.source_offset.reserve(text.size() + 1);
   for (size_t i = 0; i < text.size();) {
@@ -179,7 +186,6 @@ LoweredText lower_with_map(std::string_view text) {
     result.source_offset.resize(result.text.size(), start);
   }
   result.source_offset.push_back(static_cast<uint32_t>(text.size()));
-  return result;
 }
 
 std::string_view first_chars(std::string_view text, size_t count) {

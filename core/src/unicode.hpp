@@ -35,6 +35,8 @@ struct LoweredText {
   std::vector<uint32_t> source_offset;
 };
 LoweredText lower_with_map(std::string_view text);
+// The same into `out`, reusing its storage.
+void lower_into(std::string_view text, LoweredText& out);
 
 // The prefix of `text` holding at most `count` scalar values.
 std::string_view first_chars(std::string_view text, size_t count);

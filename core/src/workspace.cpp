@@ -1,0 +1,360 @@
+#include "workspace.hpp"
+
+#include <dirent.h>
+#include <fmt/format.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <memory>
+
+#include "document.hpp"
+#include "error.hpp"
+#include "file_io.hpp"
+#include "graph.hpp"
+#include "path_util.hpp"
+#include "unicode.hpp"
+
+namespace wren::workspace {
+namespace {
+
+bool is_folder(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::optional<std::string> canonical_path(const std::string& path) {
+  std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
+  if (!resolved) return std::nullopt;
+  return std::string(resolved.get());
+}
+
+std::vector<std::string_view> components(std::string_view path) {
+  std::vector<std::string_view> parts;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = std::min(path.find('/', start), path.size());
+    std::string_view part = path.substr(start, end - start);
+    if (!part.empty() && part != ".") parts.push_back(part);
+    start = end + 1;
+  }
+  return parts;
+}
+
+std::string not_a_directory(std::string_view path) {
+  return fmt::format("Workspace path is not a directory: {}", path_util::lossy_utf8(path));
+}
+
+bool is_skipped_walk_folder(std::string_view name) {
+  return !path_util::is_valid_utf8(name) || document::is_hidden_name(name) || name == "target" ||
+         name == "node_modules";
+}
+
+}  // namespace
+
+std::string join_path(std::string_view base, std::string_view name) {
+  std::string out(base);
+  if (!out.empty() && out.back() != '/') out += '/';
+  out.append(name);
+  return out;
+}
+
+std::optional<std::string> strip_root(std::string_view path, std::string_view root) {
+  // The root's own leading "/" is a component of its own.
+  if (!root.empty() && root.front() == '/' && (path.empty() || path.front() != '/')) return std::nullopt;
+  if (!path.empty() && path.front() == '/' && (root.empty() || root.front() != '/')) return std::nullopt;
+  auto path_parts = components(path);
+  auto root_parts = components(root);
+  if (root_parts.size() > path_parts.size() ||
+      !std::equal(root_parts.begin(), root_parts.end(), path_parts.begin())) {
+    return std::nullopt;
+  }
+  std::string rest;
+  for (size_t i = root_parts.size(); i < path_parts.size(); ++i) {
+    if (!rest.empty()) rest += '/';
+    rest.append(path_parts[i]);
+  }
+  return rest;
+}
+
+bool path_less(std::string_view a, std::string_view b) {
+  // A separator sorts below every byte, which orders whole components first.
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    auto key = [](char c) { return c == '/' ? 0 : static_cast<unsigned char>(c) + 1; };
+    return key(x) < key(y);
+  });
+}
+
+std::vector<FolderEntry> list_folder(const std::string& folder) {
+  struct CloseDir {
+    void operator()(DIR* d) const { ::closedir(d); }
+  };
+  std::unique_ptr<DIR, CloseDir> dir(::opendir(folder.c_str()));
+  if (!dir) throw WrenError::io_errno(errno);
+  std::vector<FolderEntry> entries;
+  while (true) {
+    errno = 0;
+    const dirent* entry = ::readdir(dir.get());
+    if (!entry) {
+      if (errno != 0) throw WrenError::io_errno(errno);
+      break;
+    }
+    std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    bool directory = entry->d_type == DT_DIR;
+    if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+      directory = is_folder(join_path(folder, name));
+    }
+    entries.push_back({std::string(name), directory});
+  }
+  return entries;
+}
+
+WalkResult collect_markdown_files(const std::string& root,
+                                  const std::function<bool(std::string_view)>& file_test,
+                                  const FolderLister& lister) {
+  WalkResult result;
+  std::vector<std::pair<std::string, size_t>> stack{{root, 0}};
+  std::set<std::string> visited;
+  while (!stack.empty() && !result.truncated) {
+    auto [folder, depth] = std::move(stack.back());
+    stack.pop_back();
+    if (depth > MAX_TREE_DEPTH) continue;
+    auto canonical = canonical_path(folder);
+    if (!canonical || !visited.insert(*canonical).second) continue;
+    std::vector<FolderEntry> entries;
+    try {
+      entries = lister(folder);
+    } catch (const WrenError&) {
+      continue;
+    }
+    for (auto& entry : entries) {
+      std::string path = join_path(folder, entry.name);
+      if (entry.is_directory) {
+        if (!is_skipped_walk_folder(entry.name)) stack.emplace_back(std::move(path), depth + 1);
+      } else if (file_test(path)) {
+        if (result.files.size() == MAX_WALK_FILES) {
+          result.truncated = true;
+          break;
+        }
+        result.files.push_back(std::move(path));
+      }
+    }
+  }
+  std::sort(result.files.begin(), result.files.end(),
+            [](const std::string& a, const std::string& b) { return path_less(a, b); });
+  return result;
+}
+
+WalkResult find_markdown_files(const std::string& root, const FolderLister& lister) {
+  return collect_markdown_files(root, document::is_markdown_path, lister);
+}
+
+WorkspaceNode WorkspaceManager::build_tree(const std::string& root, const FolderLister& lister) {
+  if (!is_folder(root)) throw WrenError::generic(not_a_directory(root));
+  std::set<std::string> visited;
+  return build_node(root, root, 0, visited, lister);
+}
+
+WorkspaceNode WorkspaceManager::build_node(const std::string& path, const std::string& root,
+                                           size_t depth, std::set<std::string>& visited,
+                                           const FolderLister& lister) {
+  WorkspaceNode node;
+  auto name = path_util::final_component(path);
+  if (name && path_util::is_valid_utf8(*name)) node.name = *name;
+  node.absolute_path = path_util::lossy_utf8(path);
+  node.relative_path = path_util::lossy_utf8(strip_root(path, root).value_or(""));
+  node.is_directory = is_folder(path);
+  if (!node.is_directory || depth > MAX_TREE_DEPTH) return node;
+  auto canonical = canonical_path(path);
+  if (!canonical || !visited.insert(*canonical).second) return node;
+
+  std::vector<FolderEntry> entries;
+  try {
+    entries = lister(path);
+  } catch (const WrenError& e) {
+    const std::string reason = e.is<IoError>() ? e.as<IoError>().message : e.display();
+    throw WrenError::io(
+        fmt::format("Failed to read directory {}: {}", path_util::lossy_utf8(path), reason));
+  }
+  struct Keyed {
+    std::string key;
+    WorkspaceNode node;
+  };
+  std::vector<Keyed> children;
+  for (const auto& entry : entries) {
+    const bool valid_name = path_util::is_valid_utf8(entry.name);
+    if (valid_name && document::is_hidden_name(entry.name)) continue;
+    if (!entry.is_directory && !git_service::is_tracked_document_path(entry.name)) continue;
+    children.push_back({unicode::lower(path_util::lossy_utf8(entry.name)),
+                        build_node(join_path(path, entry.name), root, depth + 1, visited, lister)});
+  }
+  std::stable_sort(children.begin(), children.end(), [](const Keyed& a, const Keyed& b) {
+    if (a.node.is_directory != b.node.is_directory) return a.node.is_directory;
+    return a.key < b.key;
+  });
+  node.children.reserve(children.size());
+  for (auto& child : children) node.children.push_back(std::move(child.node));
+  return node;
+}
+
+std::vector<WorkspaceNode> WorkspaceManager::search(const WorkspaceNode& tree, std::string_view query) {
+  const std::string q = unicode::lower(query);
+  std::vector<std::pair<std::string, const WorkspaceNode*>> found;
+  std::vector<const WorkspaceNode*> pending{&tree};
+  while (!pending.empty()) {
+    const WorkspaceNode* node = pending.back();
+    pending.pop_back();
+    if (node->is_directory) {
+      for (auto it = node->children.rbegin(); it != node->children.rend(); ++it) pending.push_back(&*it);
+      continue;
+    }
+    std::string name = unicode::lower(node->name);
+    if (name.find(q) != std::string::npos ||
+        unicode::lower(node->relative_path).find(q) != std::string::npos) {
+      found.emplace_back(std::move(name), node);
+    }
+  }
+  std::stable_sort(found.begin(), found.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<WorkspaceNode> result;
+  result.reserve(found.size());
+  for (const auto& [key, node] : found) result.push_back(*node);
+  return result;
+}
+
+namespace {
+
+// Start of the character ending at `end` in valid UTF-8.
+size_t previous_char_start(std::string_view text, size_t end) {
+  size_t start = end - 1;
+  while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+  return start;
+}
+
+bool word_char_before(std::string_view text, size_t offset) {
+  if (offset == 0) return false;
+  size_t start = previous_char_start(text, offset);
+  return unicode::is_word_char(unicode::decode(text, start));
+}
+
+bool word_char_at(std::string_view text, size_t offset) {
+  if (offset >= text.size()) return false;
+  return unicode::is_word_char(unicode::decode(text, offset));
+}
+
+// The first occurrence of `q` in the lower-cased line, whole words only when asked.
+size_t find_match(std::string_view line, std::string_view q, bool whole_word) {
+  size_t from = 0;
+  while (true) {
+    size_t at = line.find(q, from);
+    if (at == std::string_view::npos || !whole_word) return at;
+    if (!word_char_before(line, at) && !word_char_at(line, at + q.size())) return at;
+    // Retry one character after the refused occurrence's start.
+    from = at;
+    unicode::decode(line, from);
+  }
+}
+
+std::string file_name_of(std::string_view path) {
+  return path_util::lossy_utf8(path_util::final_component(path).value_or(""));
+}
+
+std::string stem_of(std::string_view path) {
+  auto name = path_util::final_component(path);
+  if (!name || !path_util::is_valid_utf8(*name)) return {};
+  size_t dot = name->rfind('.');
+  if (dot == std::string::npos || dot == 0) return *name;
+  return name->substr(0, dot);
+}
+
+}  // namespace
+
+std::string file_stem(std::string_view path) { return stem_of(path); }
+
+ContentSearchResults WorkspaceManager::search_content_ranked(const std::string& root,
+                                                             std::string_view query,
+                                                             bool whole_word, uint32_t cap) {
+  ContentSearchResults results;
+  const std::string q = unicode::lower(query);
+  if (q.empty()) return results;
+  auto walk = find_markdown_files(root);
+  results.truncated = walk.truncated;
+  uint32_t total = 0;
+  unicode::LoweredText lowered;
+  for (const auto& path : walk.files) {
+    ++results.files_scanned;
+    std::optional<std::string> text;
+    try {
+      text = file_io::read_file_if_exists(path);
+    } catch (const WrenError&) {
+      continue;
+    }
+    if (!text || !path_util::is_valid_utf8(*text)) continue;
+    // Lower-casing is per character, so every lower-cased line lies inside the lower-cased
+    // text: a text without the query has no hit and is dropped before the line scan.
+    if (unicode::lower(*text).find(q) == std::string::npos) continue;
+
+    ContentSearchFile file;
+    bool heading_hit = false;
+    std::string_view rest = *text;
+    uint32_t line_number = 0;
+    while (!rest.empty() && total < cap) {
+      size_t end = rest.find('\n');
+      std::string_view line = rest.substr(0, end);
+      rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
+      ++line_number;
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      std::string_view trimmed = unicode::trim(line);
+      if (trimmed.empty()) continue;
+      unicode::lower_into(trimmed, lowered);
+      size_t at = find_match(lowered.text, q, whole_word);
+      if (at == std::string_view::npos) continue;
+      const bool heading = trimmed.front() == '#';
+      heading_hit = heading_hit || heading;
+      file.hits.push_back({line_number, std::string(trimmed), lowered.source_offset[at],
+                           lowered.source_offset[at + q.size()]});
+      ++total;
+    }
+    if (!file.hits.empty()) {
+      file.path = path_util::lossy_utf8(path);
+      file.file_name = file_name_of(path);
+      file.title = graph::note_title(*text, stem_of(path));
+      if (unicode::lower(file.title).find(q) != std::string::npos) {
+        file.rank = 0;
+      } else {
+        file.rank = heading_hit ? 1 : 2;
+      }
+      results.files.push_back(std::move(file));
+    }
+    if (total >= cap) {
+      results.truncated = true;
+      break;
+    }
+  }
+  std::stable_sort(results.files.begin(), results.files.end(),
+                   [](const ContentSearchFile& a, const ContentSearchFile& b) {
+                     if (a.rank != b.rank) return a.rank < b.rank;
+                     if (a.hits.size() != b.hits.size()) return a.hits.size() > b.hits.size();
+                     return a.path < b.path;
+                   });
+  return results;
+}
+
+std::vector<ContentSearchResult> WorkspaceManager::search_content(const std::string& root,
+                                                                  std::string_view query,
+                                                                  uint32_t cap) {
+  auto ranked = search_content_ranked(root, query, false, cap);
+  std::vector<ContentSearchResult> results;
+  results.reserve(ranked.files.size());
+  for (auto& file : ranked.files) {
+    const auto& hit = file.hits.front();
+    results.push_back({std::move(file.path), std::move(file.file_name), hit.line_number,
+                       std::string(unicode::first_chars(hit.snippet, 120))});
+  }
+  return results;
+}
+
+}  // namespace wren::workspace
