@@ -11,16 +11,10 @@
 #include "file_io.hpp"
 #include "path_util.hpp"
 #include "unicode.hpp"
+#include "workspace.hpp"
 
 namespace wren::daily_notes {
 namespace {
-
-std::string join(std::string_view base, std::string_view relative) {
-  std::string out(base);
-  if (!out.empty() && out.back() != '/') out += '/';
-  out += relative;
-  return out;
-}
 
 void replace_all(std::string& text, std::string_view from, std::string_view to) {
   std::string out;
@@ -127,17 +121,17 @@ DailyNoteResult open_or_create_daily_note(const std::optional<std::string>& work
   validate_workspace_relative_path(folder, "daily note folder");
   validate_workspace_relative_path(template_path, "daily note template path");
 
-  const std::string note_folder = join(*workspace_root, folder);
+  const std::string note_folder = workspace::join_path(*workspace_root, folder);
   std::error_code error;
   std::filesystem::create_directories(note_folder, error);
   if (error) throw WrenError::io(error);
 
-  std::string note_path = join(note_folder, std::string(date_iso) + ".md");
+  std::string note_path = workspace::join_path(note_folder, std::string(date_iso) + ".md");
   struct stat info {};
   if (::stat(note_path.c_str(), &info) == 0) return {path_util::lossy_utf8(note_path), false};
 
   std::string text = expand_daily_note_template(
-      template_or_fallback(join(*workspace_root, template_path), date_iso), date_iso, date_long, time);
+      template_or_fallback(workspace::join_path(*workspace_root, template_path), date_iso), date_iso, date_long, time);
   // Exclusive: a note another writer made since the check above is never overwritten.
   bool created = file_io::write_exclusive(note_path, text);
   return {path_util::lossy_utf8(note_path), created};

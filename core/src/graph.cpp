@@ -180,17 +180,6 @@ bool add_keys(const std::string& root, const std::string& path, WorkspaceIndex& 
   return true;
 }
 
-// The note's text: the live text for the open document, else the file; empty when unreadable.
-std::string note_text(const std::string& path, const LiveDocument& live) {
-  if (live.path && *live.path == path) return std::string(live.text);
-  try {
-    auto bytes = file_io::read_file_if_exists(path);
-    if (bytes && path_util::is_valid_utf8(*bytes)) return std::move(*bytes);
-  } catch (const WrenError&) {
-  }
-  return {};
-}
-
 std::vector<WikiLink> links_of(std::string_view text) {
   std::vector<WikiLink> links;
   // Most notes link nowhere; skip the code-range scan for them.
@@ -202,6 +191,16 @@ std::vector<WikiLink> links_of(std::string_view text) {
 }
 
 }  // namespace
+
+std::string note_text(const std::string& path, const LiveDocument& live) {
+  if (live.path && *live.path == path) return std::string(live.text);
+  try {
+    auto bytes = file_io::read_file_if_exists(path);
+    if (bytes && path_util::is_valid_utf8(*bytes)) return std::move(*bytes);
+  } catch (const WrenError&) {
+  }
+  return {};
+}
 
 WorkspaceIndex index_workspace(const std::string& root, const LiveDocument& live) {
   WorkspaceIndex index;

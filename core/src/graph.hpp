@@ -72,6 +72,9 @@ struct LiveDocument {
   std::string_view text;
 };
 
+// A note's text: the live text for the open document, else the file; empty when unreadable.
+std::string note_text(const std::string& path, const LiveDocument& live);
+
 WorkspaceIndex index_workspace(const std::string& root, const LiveDocument& live = {});
 
 // The note a stripped link target names, seen from a note in `folder`; none when unresolved.

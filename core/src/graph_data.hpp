@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -46,5 +47,16 @@ using IdSet = std::unordered_set<std::string>;
 void retain_nodes_in_ids(std::vector<GraphNode>& nodes, const IdSet& ids);
 // Keep, in place and in order, the edges whose both ends are in `ids`.
 void retain_edges_within_ids(std::vector<GraphEdge>& edges, const IdSet& ids);
+
+// The graph of `folder`'s notes, the open document's text standing in for its file. `Local`
+// keeps the document's neighbourhood: breadth-first over links in both directions, at most
+// LOCAL_GRAPH_MAX_NODES nodes within LOCAL_GRAPH_MAX_DEPTH links.
+GraphData build_graph(const std::string& folder, GraphScope scope,
+                      const std::optional<std::string>& document_path, std::string_view text);
+
+// A window's graph: the workspace root's when the document lies under it, else the document's
+// own folder's; empty for an untitled document.
+GraphData build_document_graph(GraphScope scope, const std::optional<std::string>& document_path,
+                               std::string_view text, const std::optional<std::string>& workspace_root);
 
 }  // namespace wren::graph

@@ -1,0 +1,78 @@
+// Graph data and the tag index read every note of the workspace on each request; this
+// measures them on a generated workspace of 20,000 notes (the walk's cap).
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "graph_data.hpp"
+#include "tags.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int NOTE_COUNT = 20'000;
+
+// 200 folders of 100 notes; each note has a heading, a tag, three links to other notes and,
+// now and then, a link to a note that does not exist.
+class Workspace {
+ public:
+  Workspace() {
+    std::string pattern = (fs::temp_directory_path() / "wren-graph-bench-XXXXXX").string();
+    root_ = ::mkdtemp(pattern.data());
+    for (int i = 0; i < NOTE_COUNT; ++i) {
+      fs::path folder = fs::path(root_) / fmt::format("f{:03}", i / 100);
+      if (i % 100 == 0) fs::create_directories(folder);
+      std::ofstream out(folder / fmt::format("note-{:05}.md", i));
+      out << fmt::format("# Note {}\n\nSome text about #topic/{} and more.\n", i, i % 50);
+      for (int k : {1, 7, 101}) out << fmt::format("See [[note-{:05}]].\n", (i * 31 + k) % NOTE_COUNT);
+      if (i % 10 == 0) out << fmt::format("Later: [[missing-{}]]\n", i % 300);
+    }
+  }
+  ~Workspace() { fs::remove_all(root_); }
+  const std::string& root() const { return root_; }
+  std::string note(int i) const { return fmt::format("{}/f{:03}/note-{:05}.md", root_, i / 100, i); }
+
+ private:
+  std::string root_;
+};
+
+const Workspace& workspace() {
+  static Workspace instance;
+  return instance;
+}
+
+void BM_GraphDataWorkspace(benchmark::State& state) {
+  const auto& w = workspace();
+  for (auto _ : state) {
+    auto data = wren::graph::build_graph(w.root(), wren::graph::GraphScope::Workspace, w.note(5), "[[note-00001]]");
+    benchmark::DoNotOptimize(data.nodes.size());
+  }
+}
+BENCHMARK(BM_GraphDataWorkspace)->Unit(benchmark::kMillisecond);
+
+void BM_GraphDataLocal(benchmark::State& state) {
+  const auto& w = workspace();
+  for (auto _ : state) {
+    auto data = wren::graph::build_graph(w.root(), wren::graph::GraphScope::Local, w.note(5), "[[note-00001]]");
+    benchmark::DoNotOptimize(data.nodes.size());
+  }
+}
+BENCHMARK(BM_GraphDataLocal)->Unit(benchmark::kMillisecond);
+
+void BM_TagIndex(benchmark::State& state) {
+  const auto& w = workspace();
+  for (auto _ : state) {
+    auto index = wren::tags::build_tag_index(w.root());
+    benchmark::DoNotOptimize(index.size());
+  }
+}
+BENCHMARK(BM_TagIndex)->Unit(benchmark::kMillisecond);
+
+}  // namespace
