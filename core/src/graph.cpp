@@ -46,8 +46,8 @@ std::vector<WikiLinkMatch> find_wiki_links(std::string_view text) {
   std::vector<WikiLinkMatch> matches;
   const auto code = inline_code_ranges(text);
   size_t i = 0;
-  while (i + 1 < text.size()) {
-    if (text[i] != '[' || text[i + 1] != '[' || in_code_range(code, i)) {
+  while ((i = text.find("[[", i)) != std::string_view::npos) {
+    if (in_code_range(code, i)) {
       ++i;
       continue;
     }
@@ -60,19 +60,47 @@ std::vector<WikiLinkMatch> find_wiki_links(std::string_view text) {
   return matches;
 }
 
-std::optional<WikiLink> parse_wiki_link(std::string_view text, const WikiLinkMatch& match) {
+namespace {
+
+// Counts line breaks forward from a known position, so a text's links cost one pass.
+class LineCounter {
+ public:
+  explicit LineCounter(std::string_view text) : text_(text) {}
+  uint32_t line_at(size_t offset) {
+    while (true) {
+      size_t next = text_.find('\n', scanned_);
+      if (next == std::string_view::npos || next >= offset) break;
+      ++breaks_;
+      scanned_ = next + 1;
+    }
+    return breaks_ + 1;
+  }
+
+ private:
+  std::string_view text_;
+  size_t scanned_ = 0;
+  uint32_t breaks_ = 0;
+};
+
+std::optional<WikiLink> parse_at_line(std::string_view text, const WikiLinkMatch& match,
+                                      uint32_t line_number) {
   std::string_view inner = match.inner;
   std::string_view target = unicode::trim(inner.substr(0, inner.find('|')));
   target = unicode::trim(target.substr(0, target.find('#')));
   if (target.empty()) return std::nullopt;
 
   std::string_view before = text.substr(0, match.start);
-  auto line_number = static_cast<uint32_t>(1 + std::count(before.begin(), before.end(), '\n'));
   size_t last_break = before.rfind('\n');
   size_t context_start = last_break == std::string_view::npos ? 0 : last_break + 1;
   size_t context_end = std::min(text.find('\n', match.end), text.size());
   std::string_view context = unicode::trim(text.substr(context_start, context_end - context_start));
   return WikiLink{std::string(target), std::string(context), line_number};
+}
+
+}  // namespace
+
+std::optional<WikiLink> parse_wiki_link(std::string_view text, const WikiLinkMatch& match) {
+  return parse_at_line(text, match, LineCounter(text).line_at(match.start));
 }
 
 namespace {
@@ -184,8 +212,9 @@ std::vector<WikiLink> links_of(std::string_view text) {
   std::vector<WikiLink> links;
   // Most notes link nowhere; skip the code-range scan for them.
   if (text.find("[[") == std::string_view::npos) return links;
+  LineCounter lines(text);
   for (const auto& match : find_wiki_links(text)) {
-    if (auto link = parse_wiki_link(text, match)) links.push_back(std::move(*link));
+    if (auto link = parse_at_line(text, match, lines.line_at(match.start))) links.push_back(std::move(*link));
   }
   return links;
 }
@@ -207,6 +236,8 @@ WorkspaceIndex index_workspace(const std::string& root, const LiveDocument& live
   auto walk = workspace::find_markdown_files(root);
   index.files = std::move(walk.files);
   index.truncated = walk.truncated;
+  index.by_stem.reserve(index.files.size());
+  index.by_relative_path.reserve(index.files.size());
   for (const auto& path : index.files) {
     if (!add_keys(root, path, index)) continue;
     std::string text = note_text(path, live);
@@ -242,6 +273,8 @@ std::vector<Backlink> find_backlinks(const std::string& root, const std::string&
   // their titles.
   WorkspaceIndex index;
   auto walk = workspace::find_markdown_files(root);
+  index.by_stem.reserve(walk.files.size());
+  index.by_relative_path.reserve(walk.files.size());
   std::vector<const std::string*> notes;
   for (const auto& path : walk.files) {
     if (add_keys(root, path, index)) notes.push_back(&path);

@@ -1,5 +1,7 @@
 #include "path_util.hpp"
 
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace wren::path_util {
@@ -63,6 +65,12 @@ std::optional<std::string> extension(std::string_view path) {
 
 bool is_valid_utf8(std::string_view bytes) {
   for (size_t i = 0; i < bytes.size();) {
+    // Runs of ASCII, eight bytes at a time: most text is mostly ASCII.
+    uint64_t word;
+    if (i + 8 <= bytes.size() && (std::memcpy(&word, bytes.data() + i, 8), (word & 0x8080808080808080ull) == 0)) {
+      i += 8;
+      continue;
+    }
     size_t length = valid_sequence_length(bytes, i);
     if (length == 0) return false;
     i += length;

@@ -152,13 +152,20 @@ std::string lower(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (size_t i = 0; i < text.size();) {
-    auto byte = static_cast<unsigned char>(text[i]);
-    if (byte < 0x80) {
-      out += static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte + ('a' - 'A') : byte);
-      ++i;
-    } else {
-      append_lower(decode(text, i), out);
+    // A run of ASCII is lowered in one sweep.
+    size_t run = i;
+    while (run < text.size() && static_cast<unsigned char>(text[run]) < 0x80) ++run;
+    if (run > i) {
+      size_t at = out.size();
+      out.append(text.substr(i, run - i));
+      for (size_t k = at; k < out.size(); ++k) {
+        char c = out[k];
+        out[k] = static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+      }
+      i = run;
+      continue;
     }
+    append_lower(decode(text, i), out);
   }
   return out;
 }
