@@ -27,18 +27,19 @@ std::vector<std::string> edge_texts(const GraphData& data, const std::string& ro
 TEST(GraphData, NotesMissingTargetsAndEdges) {
   TempDir dir;
   const std::string root = dir.str();
-  dir.write("a.md", "# Alpha\n[[b]] and [[B.md|again]] and [[a]] and [[Ghost]] and [[zed]]");
+  dir.write("a.md", "# Alpha\n[[b]] and [[B.md|again]] and [[a]] and [[Ghost]] and [[zed]] and [[/0/q]]");
   dir.write("b.md", "[[Ghost]] [[ghost]]");
   dir.write("sub/c.md", "`[[b]]` in code");
 
   auto data = build_graph(root, GraphScope::Workspace, std::nullopt, "");
   EXPECT_FALSE(data.truncated);
-  const std::vector<std::string> want_ids = {root + "/a.md", root + "/b.md", root + "/sub/c.md", "Ghost", "ghost",
-                                             "zed"};
+  // Notes and missing nodes interleave by byte order.
+  const std::vector<std::string> want_ids = {"/0/q", root + "/a.md", root + "/b.md", root + "/sub/c.md",
+                                             "Ghost", "ghost", "zed"};
   EXPECT_EQ(ids(data), want_ids);
-  EXPECT_EQ(data.nodes[0], (GraphNode{root + "/a.md", "Alpha", root + "/a.md", true}));
-  EXPECT_EQ(data.nodes[3], (GraphNode{"Ghost", "Ghost", std::nullopt, false}));
-  const std::vector<std::string> want_edges = {"a.md>a.md", "a.md>b.md", "a.md>Ghost", "a.md>zed",
+  EXPECT_EQ(data.nodes[1], (GraphNode{root + "/a.md", "Alpha", root + "/a.md", true}));
+  EXPECT_EQ(data.nodes[4], (GraphNode{"Ghost", "Ghost", std::nullopt, false}));
+  const std::vector<std::string> want_edges = {"a.md>/0/q", "a.md>a.md", "a.md>b.md", "a.md>Ghost", "a.md>zed",
                                                "b.md>Ghost", "b.md>ghost"};
   EXPECT_EQ(edge_texts(data, root), want_edges);
 }
