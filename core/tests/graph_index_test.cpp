@@ -55,7 +55,10 @@ TEST(IndexWorkspace, TitlesLinksAndLiveText) {
   dir.write("Plan.md", "---\ntitle: Project Plan\n---\n# Intro\nSee [[Other]] and `[[code]]`\n[[]]\n");
   dir.write("sub/Other.md", "# Other heading\n");
   dir.write("bad.md", "\xff\xfe");
+  dir.write("\xff.md", "[[Other]]");  // a path that is not text is walked, not indexed
   auto index = index_workspace(dir.str());
+  EXPECT_EQ(index.files.size(), 4u);
+  EXPECT_FALSE(index.truncated);
   ASSERT_EQ(index.notes.size(), 3u);
   EXPECT_EQ(index.notes[0].path, dir.str() + "/Plan.md");
   EXPECT_EQ(index.notes[0].title, "Project Plan");

@@ -120,6 +120,25 @@ TEST(WorkspaceTree, Errors) {
   EXPECT_EQ(walk.files, std::vector<std::string>{dir.str() + "/file.md"});
 }
 
+TEST(WorkspaceTree, NamesThatAreNotText) {
+  TempDir dir;
+  dir.write("\xff.md", "x");
+  dir.write(".\xfe.md", "x");  // not text, so not hidden by the leading-dot test
+  dir.write("\xfd/n.md", "x");
+  auto tree = WorkspaceManager::build_tree(dir.str());
+  ASSERT_EQ(tree.children.size(), 3u);
+  EXPECT_TRUE(tree.children[0].is_directory);
+  EXPECT_EQ(tree.children[0].name, "");
+  EXPECT_EQ(tree.children[0].children[0].relative_path, "\ufffd/n.md");
+  EXPECT_EQ(tree.children[0].children[0].absolute_path, dir.str() + "/\ufffd/n.md");
+  EXPECT_EQ(tree.children[1].name, "");
+  EXPECT_EQ(tree.children[2].name, "");
+
+  // The walk lists such files but does not enter such folders.
+  auto walk = find_markdown_files(dir.str());
+  EXPECT_EQ(walk.files, (std::vector<std::string>{dir.str() + "/.\xfe.md", dir.str() + "/\xff.md"}));
+}
+
 TEST(WorkspaceSearch, NameThenRelativePath) {
   TempDir dir;
   for (const char* f : {"notes/alpha.md", "Zeta.md", "beta.svg", "b/alpha.md", "Alpha.md"}) dir.write(f, "x");
