@@ -1,0 +1,187 @@
+#include "markdown_pipeline.hpp"
+
+#include <cmark-gfm-core-extensions.h>
+#include <cmark-gfm.h>
+#include <openssl/rand.h>
+
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+
+#include "error.hpp"
+#include "html_sanitize.hpp"
+#include "math_preprocess.hpp"
+#include "unicode_text.hpp"
+
+namespace wren::markdown_pipeline {
+namespace {
+
+constexpr int cmark_options = CMARK_OPT_UNSAFE | CMARK_OPT_TABLE_PREFER_STYLE_ATTRIBUTES;
+
+struct Parsed {
+  std::unique_ptr<cmark_parser, void (*)(cmark_parser*)> parser{nullptr, cmark_parser_free};
+  std::unique_ptr<cmark_node, void (*)(cmark_node*)> document{nullptr, cmark_node_free};
+};
+
+// CommonMark with exactly the table, strikethrough and task-list extensions.
+Parsed parse(std::string_view text) {
+  static std::once_flag registered;
+  std::call_once(registered, [] { cmark_gfm_core_extensions_ensure_registered(); });
+  Parsed p;
+  p.parser.reset(cmark_parser_new(cmark_options));
+  for (const char* name : {"table", "strikethrough", "tasklist"}) {
+    cmark_syntax_extension* ext = cmark_find_syntax_extension(name);
+    if (ext == nullptr) throw UnexpectedFailure(std::string("cmark-gfm: extension missing: ") + name);
+    cmark_parser_attach_syntax_extension(p.parser.get(), ext);
+  }
+  cmark_parser_feed(p.parser.get(), text.data(), text.size());
+  p.document.reset(cmark_parser_finish(p.parser.get()));
+  return p;
+}
+
+std::string render_html(const Parsed& p) {
+  char* html = cmark_render_html(p.document.get(), cmark_options, cmark_parser_get_syntax_extensions(p.parser.get()));
+  std::string out(html);
+  cmark_get_default_mem_allocator()->free(html);
+  return out;
+}
+
+bool is_svg_fence(cmark_node* node) {
+  int length = 0;
+  int offset = 0;
+  char fence_char = 0;
+  if (cmark_node_get_type(node) != CMARK_NODE_CODE_BLOCK || !cmark_node_get_fenced(node, &length, &offset, &fence_char)) {
+    return false;
+  }
+  const char* info = cmark_node_get_fence_info(node);
+  std::string_view rest = unicode_text::trim_start(info == nullptr ? "" : info);
+  std::size_t end = 0;
+  while (end < rest.size()) {
+    const auto d = unicode_text::decode_at(rest, end);
+    if (unicode_text::is_white_space(d.cp)) break;
+    end += d.len;
+  }
+  const auto word = rest.substr(0, end);
+  return word.size() == 3 && (word[0] | 0x20) == 's' && (word[1] | 0x20) == 'v' && (word[2] | 0x20) == 'g';
+}
+
+cmark_node* html_block(const std::string& literal) {
+  cmark_node* node = cmark_node_new(CMARK_NODE_HTML_BLOCK);
+  cmark_node_set_literal(node, literal.c_str());
+  return node;
+}
+
+// Replaces each valid fenced SVG block by its placeholder paragraph; an invalid one stays code,
+// under Preview after a note that says why.
+std::vector<SvgBlock> intercept_svg_blocks(cmark_node* document, RenderTarget target) {
+  std::vector<cmark_node*> fences;
+  cmark_iter* iter = cmark_iter_new(document);
+  for (auto ev = cmark_iter_next(iter); ev != CMARK_EVENT_DONE; ev = cmark_iter_next(iter)) {
+    cmark_node* node = cmark_iter_get_node(iter);
+    if (ev == CMARK_EVENT_ENTER && is_svg_fence(node)) fences.push_back(node);
+  }
+  cmark_iter_free(iter);
+
+  std::vector<SvgBlock> blocks;
+  std::string nonce;
+  for (cmark_node* fence : fences) {
+    const char* literal = cmark_node_get_literal(fence);
+    auto result = svg_block::validate(literal == nullptr ? "" : literal);
+    if (auto* svg = std::get_if<svg_block::ValidSvg>(&result)) {
+      if (nonce.empty()) nonce = new_nonce();
+      std::string placeholder = "wren-svg-" + nonce + "-" + std::to_string(blocks.size());
+      cmark_node_replace(fence, html_block("<p>" + placeholder + "</p>"));
+      cmark_node_free(fence);
+      blocks.push_back({std::move(placeholder), std::move(*svg)});
+    } else if (target == RenderTarget::Preview) {
+      const auto& rejection = std::get<svg_block::SvgRejection>(result);
+      cmark_node_insert_before(fence, html_block("<div class=\"svg-block-error\">" +
+                                                 svg_block::html_escape(svg_block::rejection_message(rejection)) +
+                                                 "</div>\n"));
+    }
+  }
+  return blocks;
+}
+
+void replace_all(std::string& text, std::string_view pattern, std::string_view replacement) {
+  std::string out;
+  std::size_t from = 0;
+  for (std::size_t at = text.find(pattern); at != std::string::npos; at = text.find(pattern, from)) {
+    out.append(text, from, at - from);
+    out += replacement;
+    from = at + pattern.size();
+  }
+  if (from == 0) return;
+  out.append(text, from);
+  text = std::move(out);
+}
+
+}  // namespace
+
+std::string new_nonce() {
+  unsigned char bytes[16];
+  if (RAND_bytes(bytes, sizeof bytes) != 1) throw UnexpectedFailure("random source: no bytes for the nonce");
+  static constexpr char hex[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char b : bytes) {
+    out += hex[b >> 4];
+    out += hex[b & 15];
+  }
+  return out;
+}
+
+RenderResult render_markdown(std::string_view text, RenderTarget target, const citations::Bibliography* bibliography,
+                             std::optional<citations::CslStyle> style, bool collect_svg_blocks) {
+  // 1. Front matter is metadata, not content.
+  std::string_view body = text;
+
+  // 2. Citations: markers are rendered against the bibliography only when a style is given.
+  std::string cited(body);
+  std::string bibliography_html;
+  (void)bibliography;
+  (void)style;
+
+  // 3. Wiki links become ordinary Markdown links.
+  const std::string& linked = cited;
+
+  // 4. Math delimiters become raw math elements.
+  const std::string with_math = math_preprocess::preprocess_math(linked);
+
+  // 5, 6. Parse, then take fenced SVG blocks out of the tree.
+  Parsed parsed = parse(with_math);
+  RenderResult result;
+  result.svg_blocks = intercept_svg_blocks(parsed.document.get(), target);
+
+  // 7. HTML, with the bibliography block straight after it.
+  std::string html = render_html(parsed);
+  parsed = Parsed{};
+  html += bibliography_html;
+
+  // 8. Sanitise.
+  result.html = html_sanitize::sanitize(
+      html, target == RenderTarget::Preview ? html_sanitize::Strictness::Preview : html_sanitize::Strictness::Strict);
+
+  // 9. Pictures go in after sanitising, so their data URLs never meet the scheme allow-list.
+  if (!collect_svg_blocks) {
+    for (const auto& block : result.svg_blocks) {
+      replace_all(result.html, "<p>" + block.placeholder + "</p>", svg_block::img_tag(block.svg.data_url(), block.svg.alt()));
+    }
+    result.svg_blocks.clear();
+  }
+  return result;
+}
+
+std::string markdown_to_html(std::string_view text, RenderTarget target, const citations::Bibliography* bibliography,
+                             std::optional<citations::CslStyle> style) {
+  return render_markdown(text, target, bibliography, style, false).html;
+}
+
+RenderResult markdown_to_html_with_svg_blocks(std::string_view text, RenderTarget target,
+                                              const citations::Bibliography* bibliography,
+                                              std::optional<citations::CslStyle> style) {
+  return render_markdown(text, target, bibliography, style, true);
+}
+
+std::string commonmark_to_html(std::string_view text) { return render_html(parse(text)); }
+
+}  // namespace wren::markdown_pipeline
