@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "unicode_text.hpp"
+#include "unicode.hpp"
 
 namespace wren::active_block {
 namespace {
@@ -23,7 +23,7 @@ std::vector<std::string_view> split_lines(std::string_view text) {
 
 std::size_t char_count(std::string_view s) {
   std::size_t n = 0;
-  for (std::size_t p = 0; p < s.size(); p += unicode_text::decode_at(s, p).len) ++n;
+  for (std::size_t p = 0; p < s.size(); unicode::decode(s, p)) ++n;
   return n;
 }
 
@@ -49,7 +49,7 @@ std::vector<Block> find_blocks(const std::vector<std::string_view>& lines) {
   std::vector<Block> blocks;
   std::size_t open = 0;  // 0-based index of the opening line
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    const auto t = unicode_text::trim(lines[i]);
+    const auto t = unicode::trim(lines[i]);
     switch (state) {
       case State::Outside:
         if (t.size() >= 10 && t.starts_with("```mermaid")) {
@@ -85,7 +85,7 @@ std::vector<Block> find_blocks(const std::vector<std::string_view>& lines) {
 }
 
 bool is_fence_line(std::string_view line) {
-  const auto t = unicode_text::trim(line);
+  const auto t = unicode::trim(line);
   return t.size() >= 3 && (t.starts_with("```") || t.starts_with("~~~"));
 }
 
@@ -108,11 +108,11 @@ std::optional<ActiveBlockInfo> active_block_at(std::string_view text, uint32_t l
   std::size_t position = 0;
   char32_t previous = 0;
   for (std::size_t p = 0; p < current.size();) {
-    const auto d = unicode_text::decode_at(current, p);
+    const std::size_t byte = p;
+    const char32_t c = unicode::decode(current, p);
     ++position;
-    if (d.cp == '$' && previous != '\\') dollars.push_back({position, p});
-    previous = d.cp;
-    p += d.len;
+    if (c == '$' && previous != '\\') dollars.push_back({position, byte});
+    previous = c;
   }
   for (std::size_t k = 0; k + 1 < dollars.size(); k += 2) {
     const auto& open = dollars[k];

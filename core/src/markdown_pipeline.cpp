@@ -9,9 +9,11 @@
 #include <mutex>
 
 #include "error.hpp"
+#include "front_matter.hpp"
+#include "graph.hpp"
 #include "html_sanitize.hpp"
 #include "math_preprocess.hpp"
-#include "unicode_text.hpp"
+#include "unicode.hpp"
 
 namespace wren::markdown_pipeline {
 namespace {
@@ -54,13 +56,9 @@ bool is_svg_fence(cmark_node* node) {
     return false;
   }
   const char* info = cmark_node_get_fence_info(node);
-  std::string_view rest = unicode_text::trim_start(info == nullptr ? "" : info);
+  std::string_view rest = unicode::trim_start(info == nullptr ? "" : info);
   std::size_t end = 0;
-  while (end < rest.size()) {
-    const auto d = unicode_text::decode_at(rest, end);
-    if (unicode_text::is_white_space(d.cp)) break;
-    end += d.len;
-  }
+  for (std::size_t p = 0; p < rest.size() && !unicode::is_white_space(unicode::decode(rest, p));) end = p;
   const auto word = rest.substr(0, end);
   return word.size() == 3 && (word[0] | 0x20) == 's' && (word[1] | 0x20) == 'v' && (word[2] | 0x20) == 'g';
 }
@@ -133,7 +131,7 @@ std::string new_nonce() {
 RenderResult render_markdown(std::string_view text, RenderTarget target, const citations::Bibliography* bibliography,
                              std::optional<citations::CslStyle> style, bool collect_svg_blocks) {
   // 1. Front matter is metadata, not content.
-  std::string_view body = text;
+  const std::string_view body = front_matter::split_front_matter(text).body;
 
   // 2. Citations: markers are rendered against the bibliography only when a style is given.
   std::string cited(body);
@@ -142,7 +140,7 @@ RenderResult render_markdown(std::string_view text, RenderTarget target, const c
   (void)style;
 
   // 3. Wiki links become ordinary Markdown links.
-  const std::string& linked = cited;
+  const std::string linked = graph::rewrite_wiki_links(cited);
 
   // 4. Math delimiters become raw math elements.
   const std::string with_math = math_preprocess::preprocess_math(linked);

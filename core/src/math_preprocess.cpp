@@ -2,7 +2,7 @@
 // the scan steps over bytes; a formula is copied as the bytes between its delimiters.
 #include "math_preprocess.hpp"
 
-#include "unicode_text.hpp"
+#include "unicode.hpp"
 
 namespace wren::math_preprocess {
 namespace {
@@ -14,7 +14,7 @@ std::size_t run_length(std::string_view text, std::size_t pos, char c) {
 }
 
 bool emit_math(std::string& out, std::string_view formula, bool display) {
-  const auto trimmed = unicode_text::trim(formula);
+  const auto trimmed = unicode::trim(formula);
   if (trimmed.empty()) return false;
   out += display ? "<div class=\"math-block\">" : "<span class=\"math-inline\">";
   out += trimmed;

@@ -7,7 +7,7 @@
 #include "base64.hpp"
 #include "document.hpp"
 #include "path_util.hpp"
-#include "unicode_text.hpp"
+#include "unicode.hpp"
 
 namespace wren::svg_block {
 namespace {
@@ -222,7 +222,7 @@ std::optional<std::string> resolve_reference(std::string_view name) {
   }
   if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
   std::string out;
-  unicode_text::append_utf8(out, cp);
+  unicode::append_utf8(cp, out);
   return out;
 }
 
@@ -250,15 +250,14 @@ std::string collapse_white_space(std::string_view text) {
   std::size_t p = 0;
   bool pending_space = false;
   while (p < text.size()) {
-    const auto d = unicode_text::decode_at(text, p);
-    if (unicode_text::is_white_space(d.cp)) {
+    const std::size_t start = p;
+    if (unicode::is_white_space(unicode::decode(text, p))) {
       pending_space = !out.empty();
     } else {
       if (pending_space) out += ' ';
       pending_space = false;
-      out.append(text.substr(p, d.len));
+      out.append(text.substr(start, p - start));
     }
-    p += d.len;
   }
   return out;
 }
@@ -267,7 +266,7 @@ std::string collapse_white_space(std::string_view text) {
 
 ValidationResult validate(std::string_view source) {
   if (source.size() > MAX_SVG_BYTES) return SvgRejection::too_large();
-  const std::string_view trimmed = unicode_text::trim(source);
+  const std::string_view trimmed = unicode::trim(source);
   if (!trimmed.starts_with("<svg") && !trimmed.starts_with("<?xml") && !trimmed.starts_with("<!--")) {
     return SvgRejection::invalid("it doesn't start with <svg.");
   }
