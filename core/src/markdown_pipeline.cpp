@@ -101,6 +101,21 @@ std::vector<SvgBlock> intercept_svg_blocks(cmark_node* document, RenderTarget ta
   return blocks;
 }
 
+struct Cited {
+  std::string text;
+  std::string bibliography_html;  // appended straight after the rendered note
+};
+
+// Markers are rendered against the bibliography only when a style is given; without one they
+// stay literal text and there is no bibliography block.
+Cited cite(std::string_view body, const citations::Bibliography* bibliography,
+           std::optional<citations::CslStyle> style) {
+  if (!style || bibliography == nullptr) return {std::string(body), {}};
+  // TODO: citations::render::render_citations(body, *bibliography, *style) once the citations
+  // module is in; until then a style leaves the markers literal too.
+  return {std::string(body), {}};
+}
+
 void replace_all(std::string& text, std::string_view pattern, std::string_view replacement) {
   std::string out;
   std::size_t from = 0;
@@ -133,11 +148,8 @@ RenderResult render_markdown(std::string_view text, RenderTarget target, const c
   // 1. Front matter is metadata, not content.
   const std::string_view body = front_matter::split_front_matter(text).body;
 
-  // 2. Citations: markers are rendered against the bibliography only when a style is given.
-  std::string cited(body);
-  std::string bibliography_html;
-  (void)bibliography;
-  (void)style;
+  // 2. Citations.
+  auto [cited, bibliography_html] = cite(body, bibliography, style);
 
   // 3. Wiki links become ordinary Markdown links.
   const std::string linked = graph::rewrite_wiki_links(cited);

@@ -50,7 +50,7 @@ TEST(ActiveBlockAt, BlocksAndInlineMath) {
       {14, 1, std::nullopt},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.line << ":" << c.column);
+    SCOPED_TRACE(::testing::Message() << c.line << ":" << c.column);
     EXPECT_EQ(active_block_at(text, c.line, c.column), c.expected);
   }
 }
@@ -84,7 +84,7 @@ TEST(IsInCodeBlock, FenceParityAndSelection) {
       {0, 0, false}, {5, 100, true}, {100, 100, true},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.start << "-" << c.end);
+    SCOPED_TRACE(::testing::Message() << c.start << "-" << c.end);
     EXPECT_EQ(is_in_code_block(text, c.start, c.end), c.expected);
   }
 }

@@ -1,0 +1,116 @@
+#include "html_audit.hpp"
+
+#include <gumbo.h>
+
+#include <algorithm>
+#include <set>
+
+namespace wren::testing {
+namespace {
+
+const std::set<std::string_view> elements = {
+    "a",      "abbr",  "acronym", "area",     "article", "aside",  "b",      "bdi",     "bdo",     "blockquote",
+    "br",     "caption", "center", "cite",    "code",    "col",    "colgroup", "data",  "dd",      "del",
+    "details", "dfn",  "div",     "dl",       "dt",      "em",     "figcaption", "figure", "footer", "h1",
+    "h2",     "h3",    "h4",      "h5",       "h6",      "header", "hgroup", "hr",      "i",       "img",
+    "ins",    "kbd",   "li",      "map",      "mark",    "nav",    "ol",     "p",       "pre",     "q",
+    "rp",     "rt",    "rtc",     "ruby",     "s",       "samp",   "small",  "span",    "strike",  "strong",
+    "sub",    "summary", "sup",   "table",    "tbody",   "td",     "th",     "thead",   "time",    "tr",
+    "tt",     "u",     "ul",      "var",      "wbr",     "input",
+};
+
+// Every attribute name the policy can produce on some element.
+const std::set<std::string_view> attributes = {
+    "lang",  "title", "class",   "style",  "href",   "hreflang", "dir",     "cite",    "align", "char",
+    "charoff", "span", "datetime", "size", "width",  "alt",      "height",  "src",     "start", "summary",
+    "colspan", "headers", "rowspan", "scope", "checked", "type", "disabled", "rel",
+};
+
+const std::set<std::string_view> schemes = {
+    "bitcoin", "ftp", "ftps", "geo", "http", "https", "im", "irc", "ircs", "magnet", "mailto", "mms", "mx",
+    "news", "nntp", "openpgp4fpr", "sip", "sms", "smsto", "ssh", "tel", "url", "webcal", "wtai", "xmpp",
+};
+
+std::string attr_value(const GumboElement& el, const char* name) {
+  const GumboAttribute* a = gumbo_get_attribute(&el.attributes, name);
+  return a == nullptr ? std::string() : a->value;
+}
+
+bool is_svg_picture(std::string_view tag, const GumboElement& el) {
+  return tag == "img" && attr_value(el, "class") == "svg-block" && attr_value(el, "role") == "img" &&
+         attr_value(el, "src").starts_with("data:image/svg+xml;base64,") && el.attributes.length == 4;
+}
+
+// The scheme as a browser reads it, or "" for a relative URL.
+std::string scheme_of(std::string_view url) {
+  std::string cleaned;
+  for (char c : url) {
+    if (c != '\t' && c != '\n' && c != '\r') cleaned += c;
+  }
+  const auto b = cleaned.find_first_not_of(std::string_view("\0 \x01\x02\x03\x04\x05\x06\x07\x08\x0b\x0c\x0e\x0f\x10"
+                                                            "\x11\x12\x13\x14\x15\x16\x17\x18\x19\x1a\x1b\x1c\x1d\x1e\x1f",
+                                                            32));
+  if (b == std::string::npos) return "";
+  cleaned.erase(0, b);
+  const auto colon = cleaned.find(':');
+  if (colon == std::string::npos || colon == 0) return "";
+  std::string scheme = cleaned.substr(0, colon);
+  if (!std::isalpha(static_cast<unsigned char>(scheme[0]))) return "";
+  for (char& c : scheme) {
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') return "";
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return scheme;
+}
+
+void audit(const GumboNode* node, bool strict, std::vector<std::string>& out) {
+  if (node->type != GUMBO_NODE_ELEMENT && node->type != GUMBO_NODE_TEMPLATE) {
+    if (node->type == GUMBO_NODE_COMMENT) out.push_back("comment");
+    return;
+  }
+  const GumboElement& el = node->v.element;
+  const std::string tag = gumbo_normalized_tagname(el.tag);
+  const bool root = el.tag == GUMBO_TAG_HTML && node->parent != nullptr && node->parent->type == GUMBO_NODE_DOCUMENT;
+  if (!root) {
+    if (el.tag_namespace != GUMBO_NAMESPACE_HTML || !elements.contains(tag)) out.push_back("element <" + tag + ">");
+    if (!is_svg_picture(tag, el)) {
+      for (unsigned i = 0; i < el.attributes.length; ++i) {
+        const auto* a = static_cast<const GumboAttribute*>(el.attributes.data[i]);
+        const std::string name = a->name;
+        if (!attributes.contains(name)) out.push_back("attribute " + name + " on <" + tag + ">");
+        if ((name == "href" || name == "src" || name == "cite") && !scheme_of(a->value).empty() &&
+            !schemes.contains(scheme_of(a->value))) {
+          out.push_back("URL " + std::string(a->value));
+        }
+        if (strict && name == "class") {
+          const std::string v = a->value;
+          const bool ok = (tag == "div" && (v == "math-block" || v == "citations-bibliography" || v == "csl-entry")) ||
+                          (tag == "span" && v == "math-inline") || (tag == "code" && v == "language-mermaid");
+          if (!ok) out.push_back("class " + v + " on <" + tag + ">");
+        }
+        if (strict && name == "style" && tag != "div" && tag != "span" && tag != "th" && tag != "td") {
+          out.push_back("style on <" + tag + ">");
+        }
+      }
+      if (tag == "input" && (attr_value(el, "type") != "checkbox" || gumbo_get_attribute(&el.attributes, "disabled") == nullptr)) {
+        out.push_back("input that is not a disabled checkbox");
+      }
+      if (tag == "a" && attr_value(el, "rel") != "noopener noreferrer") out.push_back("link without rel");
+    }
+  }
+  for (unsigned i = 0; i < el.children.length; ++i) audit(static_cast<const GumboNode*>(el.children.data[i]), strict, out);
+}
+
+}  // namespace
+
+std::vector<std::string> html_policy_violations(std::string_view html, bool strict) {
+  GumboOptions options = kGumboDefaultOptions;
+  options.fragment_context = GUMBO_TAG_BODY;
+  GumboOutput* output = gumbo_parse_with_options(&options, html.data(), html.size());
+  std::vector<std::string> out;
+  audit(output->root, strict, out);
+  gumbo_destroy_output(&options, output);
+  return out;
+}
+
+}  // namespace wren::testing
