@@ -116,17 +116,34 @@ Cited cite(std::string_view body, const citations::Bibliography* bibliography,
   return {std::string(body), {}};
 }
 
-void replace_all(std::string& text, std::string_view pattern, std::string_view replacement) {
+// Puts each block's picture in place of its placeholder paragraph, in one pass over the HTML.
+std::string inline_pictures(const std::string& html, const std::vector<SvgBlock>& blocks) {
+  if (blocks.empty()) return html;
+  // Every placeholder of a call is this prefix followed by the block's index.
+  const std::string& first = blocks.front().placeholder;
+  const std::string prefix = "<p>" + first.substr(0, first.rfind('-') + 1);
+  std::vector<std::string> pictures;
+  for (const auto& block : blocks) pictures.push_back(svg_block::img_tag(block.svg.data_url(), block.svg.alt()));
+
   std::string out;
+  out.reserve(html.size() + blocks.size() * 256);
   std::size_t from = 0;
-  for (std::size_t at = text.find(pattern); at != std::string::npos; at = text.find(pattern, from)) {
-    out.append(text, from, at - from);
-    out += replacement;
-    from = at + pattern.size();
+  for (std::size_t at = html.find(prefix); at != std::string::npos; at = html.find(prefix, at + 1)) {
+    std::size_t digits_end = at + prefix.size();
+    while (digits_end < html.size() && html[digits_end] >= '0' && html[digits_end] <= '9') ++digits_end;
+    const std::string_view digits(html.data() + at + prefix.size(), digits_end - at - prefix.size());
+    if (digits.empty() || (digits.size() > 1 && digits[0] == '0') || digits.size() > 9 ||
+        html.compare(digits_end, 4, "</p>") != 0) {
+      continue;
+    }
+    const std::size_t index = std::stoul(std::string(digits));
+    if (index >= pictures.size()) continue;
+    out.append(html, from, at - from);
+    out += pictures[index];
+    from = digits_end + 4;
   }
-  if (from == 0) return;
-  out.append(text, from);
-  text = std::move(out);
+  out.append(html, from);
+  return out;
 }
 
 }  // namespace
@@ -173,9 +190,7 @@ RenderResult render_markdown(std::string_view text, RenderTarget target, const c
 
   // 9. Pictures go in after sanitising, so their data URLs never meet the scheme allow-list.
   if (!collect_svg_blocks) {
-    for (const auto& block : result.svg_blocks) {
-      replace_all(result.html, "<p>" + block.placeholder + "</p>", svg_block::img_tag(block.svg.data_url(), block.svg.alt()));
-    }
+    result.html = inline_pictures(result.html, result.svg_blocks);
     result.svg_blocks.clear();
   }
   return result;
@@ -191,7 +206,5 @@ RenderResult markdown_to_html_with_svg_blocks(std::string_view text, RenderTarge
                                               std::optional<citations::CslStyle> style) {
   return render_markdown(text, target, bibliography, style, true);
 }
-
-std::string commonmark_to_html(std::string_view text) { return render_html(parse(text)); }
 
 }  // namespace wren::markdown_pipeline

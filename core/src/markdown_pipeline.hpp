@@ -52,7 +52,4 @@ RenderResult markdown_to_html_with_svg_blocks(std::string_view text, RenderTarge
 // 32 lower-case hex digits from 16 bytes of the system random source.
 std::string new_nonce();
 
-// cmark-gfm alone with the pipeline's extensions and options (for comparison in benchmarks).
-std::string commonmark_to_html(std::string_view text);
-
 }  // namespace wren::markdown_pipeline

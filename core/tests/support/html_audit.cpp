@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <set>
 
+#include "active_block.hpp"
+#include "markdown_pipeline.hpp"
+#include "svg_paste.hpp"
+
 namespace wren::testing {
 namespace {
 
@@ -110,6 +114,26 @@ std::vector<std::string> html_policy_violations(std::string_view html, bool stri
   std::vector<std::string> out;
   audit(output->root, strict, out);
   gumbo_destroy_output(&options, output);
+  return out;
+}
+
+std::vector<std::string> pipeline_violations(std::string_view markdown) {
+  using markdown_pipeline::RenderTarget;
+  std::vector<std::string> out;
+  for (auto target : {RenderTarget::Preview, RenderTarget::Export}) {
+    const auto html = markdown_pipeline::markdown_to_html(markdown, target);
+    for (auto& v : html_policy_violations(html, target != RenderTarget::Preview)) out.push_back(std::move(v));
+  }
+  const auto collected = markdown_pipeline::markdown_to_html_with_svg_blocks(markdown, RenderTarget::Publish);
+  for (const auto& block : collected.svg_blocks) {
+    if (collected.html.find("<p>" + block.placeholder + "</p>") == std::string::npos) {
+      out.push_back("placeholder paragraph missing: " + block.placeholder);
+    }
+  }
+  (void)svg_block::render_svg_document(markdown);
+  (void)svg_paste::svg_paste_block(markdown, false);
+  (void)active_block::active_block_at(markdown, 2, 3);
+  (void)active_block::is_in_code_block(markdown, 2, 4);
   return out;
 }
 

@@ -1,0 +1,79 @@
+// Rendering a large note: the full pipeline (front matter, wiki links, math, SVG interception,
+// sanitising) against cmark-gfm alone on the same text. Goal: within 2.5x of cmark-gfm.
+// Peak RSS is reported after each benchmark; cmark-gfm runs first, so each figure is that
+// benchmark's own peak.
+#include <benchmark/benchmark.h>
+#include <cmark-gfm-core-extensions.h>
+#include <cmark-gfm.h>
+#include <sys/resource.h>
+
+#include <cstdlib>
+
+#include <string>
+
+#include "markdown_pipeline.hpp"
+
+namespace {
+
+std::string one_megabyte_note() {
+  std::string note = "---\ntitle: Field notes\ntags: [bench, notes]\n---\n";
+  for (int i = 0; note.size() < (1u << 20); ++i) {
+    const auto n = std::to_string(i);
+    note += "# Section " + n + "\n\n";
+    note += "Some *emphasis*, **strong** text, ~~struck~~ words and a [link](https://example.com/" + n +
+            ") to [[Note " + n + "|the note]] and [[Other]]. Inline math $x_" + n + "^2 + y$ and \\(a+b\\).\n\n";
+    note += "- item one with `code " + n + "`\n- item two\n  - nested item\n- [x] done\n- [ ] open\n\n";
+    note += "1. first\n2. second\n\n> A quote with $$E = mc^2$$ inside.\n\n";
+    note += "| Name | Value | Note |\n|:-----|------:|:----:|\n| a" + n + " | " + n + " | x |\n| b | 2 | y |\n\n";
+    note += "```rust\nfn main() {\n    let v = vec![1, 2, 3];\n    println!(\"{:?} $not math$\", v);\n}\n```\n\n";
+    note += "$$\n\\int_0^1 f(x)\\,dx\n$$\n\n";
+    if (i % 20 == 0) note += "```mermaid\ngraph TD; A-->B;\n```\n\n```svg\n<svg><title>Box</title><rect/></svg>\n```\n\n";
+  }
+  return note;
+}
+
+const std::string& note() {
+  static const std::string text = one_megabyte_note();
+  return text;
+}
+
+void report(benchmark::State& state) {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  state.counters["peak_rss_MiB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  state.counters["note_MiB"] = static_cast<double>(note().size()) / (1 << 20);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(note().size()));
+}
+
+// Parse and render with the same extensions and options as the pipeline, nothing else.
+std::string cmark_gfm_alone(const std::string& text) {
+  constexpr int options = CMARK_OPT_UNSAFE | CMARK_OPT_TABLE_PREFER_STYLE_ATTRIBUTES;
+  cmark_gfm_core_extensions_ensure_registered();
+  cmark_parser* parser = cmark_parser_new(options);
+  for (const char* name : {"table", "strikethrough", "tasklist"}) {
+    cmark_parser_attach_syntax_extension(parser, cmark_find_syntax_extension(name));
+  }
+  cmark_parser_feed(parser, text.data(), text.size());
+  cmark_node* doc = cmark_parser_finish(parser);
+  char* html = cmark_render_html(doc, options, cmark_parser_get_syntax_extensions(parser));
+  std::string out(html);
+  std::free(html);
+  cmark_node_free(doc);
+  cmark_parser_free(parser);
+  return out;
+}
+
+void BM_CmarkGfmAlone(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(cmark_gfm_alone(note()));
+  report(state);
+}
+BENCHMARK(BM_CmarkGfmAlone)->Unit(benchmark::kMillisecond);
+
+void BM_FullPipelinePreview(benchmark::State& state) {
+  using wren::markdown_pipeline::RenderTarget;
+  for (auto _ : state) benchmark::DoNotOptimize(wren::markdown_pipeline::markdown_to_html(note(), RenderTarget::Preview));
+  report(state);
+}
+BENCHMARK(BM_FullPipelinePreview)->Unit(benchmark::kMillisecond);
+
+}  // namespace
