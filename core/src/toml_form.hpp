@@ -116,7 +116,7 @@ T decode(std::string_view text) {
   std::apply(
       [&](const auto&... f) {
         auto one = [&](const auto& field) {
-          if (!doc.get(field.key, record.*(field.member)) && !(field.flags & json::flag::defaulted)) {
+          if (!doc.get(field.key, record.*(field.member)) && !(field.flags & json::flag::may_be_missing)) {
             doc.fail_missing(field.key);
           }
         };

@@ -69,9 +69,11 @@ TEST(JsonReadingRules, TableOfAcceptedAndRefusedTexts) {
       {R"({"name":"a","count":1,"extra":{"deep":[1,{"x":null}]},"more":"s"})", ""},
       {R"({"count":1})", "missing field `name` at line 1 column 11"},
       {R"({"count":1,"flag":true})", "missing field `name` at line 1 column 23"},
-      {R"(["a",1])", ""},
+      // An optional field may be missing from an object but not from the array form.
+      {R"({"name":"a","count":1,"note":null})", ""},
+      {R"(["a",1])", "invalid length 2, expected struct Probe with 3 elements at line 1 column 7"},
       {R"(["a",1,null,false])", ""},
-      {R"(["a"])", "invalid length 1, expected struct Probe with 2 elements at line 1 column 5"},
+      {R"(["a"])", "invalid length 1, expected struct Probe with 3 elements at line 1 column 5"},
       {R"(["a",1,null,true,{},2.5,7])", "invalid length, expected fewer elements in array at line 1 column 24"},
       {R"({"name":"a","count":1} x)", "trailing characters at line 1 column 24"},
       {R"({"name":"a","count":1}{})", "trailing characters at line 1 column 23"},

@@ -47,6 +47,11 @@ inline constexpr unsigned write_blank = 2;
 inline constexpr unsigned ignore_value = 4;
 // An absent optional leaves its key out instead of writing null.
 inline constexpr unsigned omit_absent = 8;
+// Set for every std::optional member: a missing key or null reads as absent. In the array form
+// the value must still be there unless the field is also `defaulted`.
+inline constexpr unsigned optional_key = 16;
+// Either lets an object leave the key out.
+inline constexpr unsigned may_be_missing = defaulted | optional_key;
 }  // namespace flag
 
 template <class T> struct is_optional : std::false_type {};
@@ -62,7 +67,7 @@ struct Field {
 
 template <class C, class M>
 constexpr Field<C, M> field(std::string_view key, M C::*member, unsigned flags = 0) {
-  if constexpr (is_optional<M>::value) flags |= flag::defaulted;
+  if constexpr (is_optional<M>::value) flags |= flag::optional_key;
   return Field<C, M>{key, member, flags};
 }
 
@@ -282,7 +287,7 @@ template <Described T> struct Codec<T> {
       if (!matched) r.skip_value();
     }
     // The first missing field in declaration order is the one named.
-    (void)((!(seen & (uint64_t{1} << I)) && !(std::get<I>(fields).flags & flag::defaulted) &&
+    (void)((!(seen & (uint64_t{1} << I)) && !(std::get<I>(fields).flags & flag::may_be_missing) &&
             (r.fail(fmt::format("missing field `{}`", std::get<I>(fields).key)), true)) ||
            ...);
   }
