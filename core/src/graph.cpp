@@ -1,6 +1,10 @@
 #include "graph.hpp"
 
 #include <algorithm>
+#include <exception>
+#include <iterator>
+#include <system_error>
+#include <thread>
 
 #include "error.hpp"
 #include "file_io.hpp"
@@ -219,6 +223,40 @@ std::vector<WikiLink> links_of(std::string_view text) {
   return links;
 }
 
+// Runs `work(begin, end, slot)` over [0, count) in contiguous chunks, on a few threads for a
+// large workspace: reading thousands of small files is bound by system calls, which overlap
+// across threads. Each chunk fills its own slot, so results keep the walk's order and no
+// lock is needed; the caller waits for all of them.
+template <class Slot, class Work>
+std::vector<Slot> in_chunks(size_t count, Work work) {
+  constexpr size_t kMinFilesPerThread = 256;
+  const size_t wanted = std::min<size_t>({std::max(1u, std::thread::hardware_concurrency()), 4,
+                                          std::max<size_t>(1, count / kMinFilesPerThread)});
+  std::vector<Slot> slots(wanted);
+  std::vector<std::exception_ptr> errors(wanted);
+  auto run = [&](size_t chunk) {
+    try {
+      work(count * chunk / wanted, count * (chunk + 1) / wanted, slots[chunk]);
+    } catch (...) {
+      errors[chunk] = std::current_exception();
+    }
+  };
+  std::vector<std::thread> pool;
+  for (size_t chunk = 1; chunk < wanted; ++chunk) {
+    try {
+      pool.emplace_back(run, chunk);
+    } catch (const std::system_error&) {
+      run(chunk);  // no thread to be had: do it here
+    }
+  }
+  run(0);
+  for (auto& thread : pool) thread.join();
+  for (auto& error : errors) {
+    if (error) std::rethrow_exception(error);
+  }
+  return slots;
+}
+
 }  // namespace
 
 std::string note_text(const std::string& path, const LiveDocument& live) {
@@ -238,12 +276,20 @@ WorkspaceIndex index_workspace(const std::string& root, const LiveDocument& live
   index.truncated = walk.truncated;
   index.by_stem.reserve(index.files.size());
   index.by_relative_path.reserve(index.files.size());
+  std::vector<const std::string*> notes;
   for (const auto& path : index.files) {
-    if (!add_keys(root, path, index)) continue;
-    std::string text = note_text(path, live);
-    index.notes.push_back({path, note_title(text, workspace::file_stem(path)),
-                           parent_folder(path, root), links_of(text)});
+    if (add_keys(root, path, index)) notes.push_back(&path);
   }
+  auto chunks = in_chunks<std::vector<IndexedFile>>(notes.size(), [&](size_t begin, size_t end, auto& out) {
+    for (size_t i = begin; i < end; ++i) {
+      const std::string& path = *notes[i];
+      std::string text = note_text(path, live);
+      out.push_back({path, note_title(text, workspace::file_stem(path)), parent_folder(path, root),
+                     links_of(text)});
+    }
+  });
+  index.notes.reserve(notes.size());
+  for (auto& chunk : chunks) std::move(chunk.begin(), chunk.end(), std::back_inserter(index.notes));
   return index;
 }
 
@@ -279,19 +325,23 @@ std::vector<Backlink> find_backlinks(const std::string& root, const std::string&
   for (const auto& path : walk.files) {
     if (add_keys(root, path, index)) notes.push_back(&path);
   }
-  std::vector<Backlink> backlinks;
-  for (const std::string* path : notes) {
-    if (*path == target_path) continue;
-    std::string text = note_text(*path, live);
-    std::optional<std::string> title;
-    const std::string folder = parent_folder(*path, root);
-    for (auto& link : links_of(text)) {
-      auto resolved = resolve_link(strip_markdown_extension(link.target), folder, index);
-      if (!resolved || *resolved != target_path) continue;
-      if (!title) title = note_title(text, workspace::file_stem(*path));
-      backlinks.push_back({*path, *title, std::move(link.context), link.line_number});
+  auto chunks = in_chunks<std::vector<Backlink>>(notes.size(), [&](size_t begin, size_t end, auto& out) {
+    for (size_t i = begin; i < end; ++i) {
+      const std::string& path = *notes[i];
+      if (path == target_path) continue;
+      std::string text = note_text(path, live);
+      std::optional<std::string> title;
+      const std::string folder = parent_folder(path, root);
+      for (auto& link : links_of(text)) {
+        auto resolved = resolve_link(strip_markdown_extension(link.target), folder, index);
+        if (!resolved || *resolved != target_path) continue;
+        if (!title) title = note_title(text, workspace::file_stem(path));
+        out.push_back({path, *title, std::move(link.context), link.line_number});
+      }
     }
-  }
+  });
+  std::vector<Backlink> backlinks;
+  for (auto& chunk : chunks) std::move(chunk.begin(), chunk.end(), std::back_inserter(backlinks));
   std::stable_sort(backlinks.begin(), backlinks.end(), [](const Backlink& a, const Backlink& b) {
     if (a.source_path != b.source_path) return a.source_path < b.source_path;
     return a.line_number < b.line_number;

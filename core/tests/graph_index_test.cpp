@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "graph.hpp"
 #include "temp_dir.hpp"
 
@@ -97,6 +99,27 @@ TEST(FindBacklinks, FromOtherNotesSorted) {
   // Live text for the target itself never makes it its own backlink.
   EXPECT_EQ(find_backlinks(dir.str(), target, {target, "[[Target]]"}).size(), 3u);
   EXPECT_TRUE(find_backlinks(dir.str(), dir.str() + "/none.md").empty());
+}
+
+TEST(FindBacklinks, LargeWorkspaceKeepsWalkOrder) {
+  // Enough notes that the reading is split into several chunks.
+  TempDir dir;
+  const std::string target = dir.str() + "/Target.md";
+  dir.write("Target.md", "# Target\n");
+  std::vector<Backlink> expected;
+  for (int i = 0; i < 1200; ++i) {
+    std::string name = "n" + std::to_string(i) + ".md";
+    bool links = i % 7 == 0;
+    dir.write(name, links ? "# N" + std::to_string(i) + "\n[[Target]]\n" : "plain\n");
+    if (links) expected.push_back({dir.str() + "/" + name, "N" + std::to_string(i), "[[Target]]", 2});
+  }
+  std::sort(expected.begin(), expected.end(),
+            [](const Backlink& a, const Backlink& b) { return a.source_path < b.source_path; });
+  EXPECT_EQ(find_backlinks(dir.str(), target), expected);
+
+  auto index = index_workspace(dir.str());
+  ASSERT_EQ(index.notes.size(), index.files.size());
+  for (size_t i = 0; i < index.files.size(); ++i) ASSERT_EQ(index.notes[i].path, index.files[i]);
 }
 
 }  // namespace
