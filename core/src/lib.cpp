@@ -17,7 +17,8 @@ std::string join(const std::string& dir, const char* name) {
 }
 
 std::shared_ptr<session::DocumentSession> make_session(const std::shared_ptr<AppState>& app) {
-  std::optional<std::string> root;  // not yet taken from the workspace_path preference
+  // A new window opens in the folder last opened in any window.
+  std::optional<std::string> root = preferences::load_preferences(app->preferences.path).workspace_path;
   uint64_t id = app->next_session_id.fetch_add(1) + 1;
   auto session = std::make_shared<session::DocumentSession>(app, id, std::move(root));
   app->sessions.lock()->push_back(session);
@@ -33,13 +34,25 @@ std::optional<crypto::MasterKey> decode_key(const std::optional<std::string>& te
   }
 }
 
+// The bibliography named by the preferences, when it loads; creation goes on without one.
+void load_configured_bibliography(AppState& app) {
+  auto path = preferences::load_preferences(app.preferences.path).bibliography_path;
+  if (!path) return;
+  try {
+    auto loaded = citations::Bibliography::from_biblatex_file(*path);
+    *app.bibliography.lock() = std::move(loaded);
+  } catch (const std::exception&) {
+    // Creation cannot fail; the front end may regain access to the file and ask for a reload.
+  }
+}
+
 }  // namespace
 
 AppState::AppState(std::string dir, services::Services given)
     : data_dir(std::move(dir)),
-      recent_files_path(join(data_dir, "recent_files.json")),
-      recent_workspaces_path(join(data_dir, "recent_workspaces.json")),
-      preferences_path(join(data_dir, "preferences.json")),
+      recent_files(join(data_dir, "recent_files.json")),
+      recent_workspaces(join(data_dir, "recent_workspaces.json")),
+      preferences(join(data_dir, "preferences.json")),
       publishing_profiles_path(join(data_dir, "publishing_profiles.json")),
       services(std::move(given)) {}
 
@@ -97,6 +110,19 @@ std::optional<crypto::MasterKey> key_for_folder(AppState& app, const std::string
   return unlocked_key_for(app, key_id);
 }
 
+citations::CslStyle current_citation_style(AppState& app) {
+  auto name = preferences::load_preferences(app.preferences.path).citation_style;
+  if (name) {
+    if (auto style = citations::CslStyle::from_name(*name)) return *style;
+  }
+  return citations::CslStyle::all().front();
+}
+
+CitationContext citation_context(AppState& app) {
+  std::optional<citations::Bibliography> copy = *app.bibliography.lock();
+  return CitationContext{std::move(copy), current_citation_style(app)};
+}
+
 std::string canonical_or_given_path(const std::string& path) {
   std::error_code ec;
   fs::path resolved = fs::canonical(path, ec);
@@ -112,6 +138,7 @@ WrenCore WrenCore::with_services(const std::string& app_data_dir, services::Serv
   log::install();
   log::logger()->info("WrenCore initialized with data dir: {}", app_data_dir);
   auto app = std::make_shared<AppState>(app_data_dir, std::move(services));
+  load_configured_bibliography(*app);
   auto first = make_session(app);
   return WrenCore(std::move(app), std::move(first));
 }
@@ -125,6 +152,28 @@ document_registry::DocumentClaim WrenCore::claim_document(
   auto holder = document_registry::holder_of(app_->registry, document_registry::path_key(path));
   if (holder && *holder != session.id()) return document_registry::AlreadyOpen{*holder};
   return document_registry::Claimed{};
+}
+
+preferences::UserPreferences WrenCore::get_preferences() const {
+  return preferences::load_preferences(app_->preferences.path);
+}
+
+void WrenCore::save_preferences(const preferences::UserPreferences& prefs) const {
+  preferences::save_preferences(app_->preferences, prefs);
+}
+
+std::vector<std::string> WrenCore::get_recent_files() const {
+  return recent_files::get_recent_files(app_->recent_files);
+}
+
+void WrenCore::clear_recent_files() const { recent_files::clear_recent_files(app_->recent_files); }
+
+std::vector<std::string> WrenCore::get_recent_workspaces() const {
+  return recent_workspaces::get_recent_workspaces(app_->recent_workspaces);
+}
+
+void WrenCore::clear_recent_workspaces() const {
+  recent_workspaces::clear_recent_workspaces(app_->recent_workspaces);
 }
 
 std::vector<preferences::AiProviderPreset> WrenCore::ai_provider_presets() const {

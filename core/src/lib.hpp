@@ -12,7 +12,11 @@
 #include "crypto/key.hpp"
 #include "document_registry.hpp"
 #include "locks.hpp"
+#include "preferences.hpp"
 #include "preferences/ai_presets.hpp"
+#include "preferences/store.hpp"
+#include "recent_files/store.hpp"
+#include "recent_workspaces/store.hpp"
 #include "services.hpp"
 #include "session.hpp"
 
@@ -23,14 +27,14 @@ struct AppState {
   AppState(std::string data_dir, services::Services services);
 
   std::string data_dir;
-  std::string recent_files_path;
-  std::string recent_workspaces_path;
-  std::string preferences_path;
+  recent_files::RecentFilesStore recent_files;
+  recent_workspaces::RecentWorkspacesStore recent_workspaces;
+  preferences::PreferencesStore preferences;
   std::string publishing_profiles_path;
 
   services::Services services;
 
-  PoisoningLock<std::shared_ptr<const citations::Bibliography>> bibliography;
+  PoisoningLock<std::optional<citations::Bibliography>> bibliography;
   // History key id -> the key's recovery-code text; in memory only.
   PoisoningLock<std::map<std::string, std::string>> unlocked_keys;
   document_registry::Registry registry;
@@ -69,6 +73,16 @@ std::optional<crypto::MasterKey> key_for_file(AppState& app, const std::string& 
 // The key for a workspace folder's history; an unreadable encryption status counts as no key.
 std::optional<crypto::MasterKey> key_for_folder(AppState& app, const std::string& folder);
 
+// The built-in style named by the `citation_style` preference, read afresh; APA when it names none.
+citations::CslStyle current_citation_style(AppState& app);
+
+struct CitationContext {
+  std::optional<citations::Bibliography> bibliography;
+  citations::CslStyle style;
+};
+// A copy of the loaded bibliography, if any, with the current citation style.
+CitationContext citation_context(AppState& app);
+
 // The canonical form of a path (absolute, links resolved), or the path as given.
 std::string canonical_or_given_path(const std::string& path);
 
@@ -88,7 +102,16 @@ class WrenCore {
   document_registry::DocumentClaim claim_document(const std::string& path,
                                                   const session::DocumentSession& session) const;
 
+  preferences::UserPreferences get_preferences() const;
+  // Writes the caller's whole record (last writer wins); the AI key is stored as null.
+  void save_preferences(const preferences::UserPreferences& prefs) const;
+
   std::vector<preferences::AiProviderPreset> ai_provider_presets() const;
+
+  std::vector<std::string> get_recent_files() const;
+  void clear_recent_files() const;
+  std::vector<std::string> get_recent_workspaces() const;
+  void clear_recent_workspaces() const;
 
   AppState& app() const { return *app_; }
   const std::shared_ptr<session::DocumentSession>& default_session() const {

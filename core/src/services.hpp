@@ -7,15 +7,10 @@
 #include <string>
 #include <string_view>
 
+#include "citations/render.hpp"
 #include "crypto/key.hpp"
 
-namespace wren {
-
-namespace citations {
-class Bibliography;
-}
-
-namespace services {
+namespace wren::services {
 
 // The version history: the shadow repositories under the data directory's "history" folder.
 class HistoryService {
@@ -32,18 +27,14 @@ class HistoryService {
   virtual std::optional<std::string> encryption_key_id(const std::string& folder) = 0;
 };
 
-// Markdown and SVG to preview HTML, and the bibliography the citations are rendered against.
+// Markdown and SVG to preview HTML.
 class MarkdownRenderer {
  public:
   virtual ~MarkdownRenderer() = default;
-  // Reads and parses a BibLaTeX file; throws WrenError when it cannot be read or parsed.
-  virtual std::shared_ptr<const citations::Bibliography> load_bibliography(
-      const std::string& path) = 0;
-  // The sanitised HTML body. `citation_style` is the display name of a built-in style and is
-  // used only with a bibliography.
+  // The sanitised HTML body; with no bibliography the citation syntax passes through untouched.
   virtual std::string markdown_to_html(std::string_view markdown, bool export_mode,
                                        const citations::Bibliography* bibliography,
-                                       std::string_view citation_style) = 0;
+                                       std::optional<citations::CslStyle> style) = 0;
   // The picture of a valid SVG document, otherwise the invalid-SVG warning.
   virtual std::string render_svg_document(std::string_view svg) = 0;
 };
@@ -58,5 +49,4 @@ struct Services {
 // The services built into the core, for the given application-data directory.
 Services built_in(const std::string& app_data_dir);
 
-}  // namespace services
-}  // namespace wren
+}  // namespace wren::services

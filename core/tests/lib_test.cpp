@@ -54,13 +54,14 @@ TEST(WrenCore, CreationLogsAndFormsThePaths) {
   WrenCore core = WrenCore::new_(dir.str());
   EXPECT_TRUE(capture.contains("info wrenfold_core: WrenCore initialized with data dir: " +
                                dir.str()));
-  EXPECT_EQ(core.app().preferences_path, dir.str() + "/preferences.json");
-  EXPECT_EQ(core.app().recent_files_path, dir.str() + "/recent_files.json");
-  EXPECT_EQ(core.app().recent_workspaces_path, dir.str() + "/recent_workspaces.json");
+  EXPECT_EQ(core.app().preferences.path, dir.str() + "/preferences.json");
+  EXPECT_EQ(core.app().recent_files.path, dir.str() + "/recent_files.json");
+  EXPECT_EQ(core.app().recent_workspaces.path, dir.str() + "/recent_workspaces.json");
   EXPECT_EQ(core.app().publishing_profiles_path, dir.str() + "/publishing_profiles.json");
   // Creation examines nothing on disk: not even a missing data directory stops it.
   WrenCore elsewhere = WrenCore::new_(dir.str() + "/missing/\xff");
-  EXPECT_EQ(elsewhere.app().preferences_path, dir.str() + "/missing/\xEF\xBF\xBD/preferences.json");
+  EXPECT_EQ(elsewhere.app().preferences.path,
+            dir.str() + "/missing/\xEF\xBF\xBD/preferences.json");
   EXPECT_FALSE(fs::exists(dir.path() / "missing"));
 }
 
@@ -248,6 +249,89 @@ TEST(CanonicalOrGivenPath, ResolvesWhatExists) {
   EXPECT_EQ(canonical_or_given_path(dir.str() + "/l/../a/./b.md"), file);
   EXPECT_EQ(canonical_or_given_path(dir.str() + "/l/b.md"), file);
   EXPECT_EQ(canonical_or_given_path(dir.str() + "/l/missing.md"), dir.str() + "/l/missing.md");
+}
+
+TEST(WrenCore, ANewSessionStartsInTheLastWorkspace) {
+  Fixture f;
+  EXPECT_FALSE(*f.core.default_session()->workspace_root.lock());
+  EXPECT_FALSE(*f.core.new_session()->workspace_root.lock());
+
+  preferences::UserPreferences prefs;
+  prefs.workspace_path = "/home/u/notes";
+  f.core.save_preferences(prefs);
+  auto later = f.core.new_session();
+  EXPECT_EQ(*later->workspace_root.lock(), "/home/u/notes");
+  // Sessions made earlier keep their own roots.
+  EXPECT_FALSE(*f.core.default_session()->workspace_root.lock());
+}
+
+TEST(WrenCore, PreferencesThroughTheFacade) {
+  Fixture f;
+  EXPECT_EQ(f.core.get_preferences(), preferences::UserPreferences{});
+  EXPECT_FALSE(fs::exists(f.core.app().preferences.path));
+
+  preferences::UserPreferences prefs;
+  prefs.ai_config.api_key = "sk-live";
+  prefs.editor_font_size = 16.0;
+  f.core.save_preferences(prefs);
+  preferences::UserPreferences back = f.core.get_preferences();
+  EXPECT_FALSE(back.ai_config.api_key);
+  EXPECT_EQ(back.editor_font_size, 16.0);
+}
+
+TEST(WrenCore, RecentListsThroughTheFacade) {
+  Fixture f;
+  recent_files::add_recent_file(f.core.app().recent_files, "/n/a.md");
+  recent_workspaces::add_recent_workspace(f.core.app().recent_workspaces, "/n");
+  EXPECT_EQ(f.core.get_recent_files(), std::vector<std::string>{"/n/a.md"});
+  EXPECT_EQ(f.core.get_recent_workspaces(), std::vector<std::string>{"/n"});
+  f.core.clear_recent_files();
+  EXPECT_TRUE(f.core.get_recent_files().empty());
+  EXPECT_EQ(f.core.get_recent_workspaces(), std::vector<std::string>{"/n"});
+  f.core.clear_recent_workspaces();
+  EXPECT_TRUE(f.core.get_recent_workspaces().empty());
+}
+
+TEST(WrenCore, CreationLoadsTheConfiguredBibliographyWhenItCan) {
+  TempDir dir;
+  preferences::PreferencesStore store{dir.str() + "/preferences.json"};
+  auto loaded = [&] { return *WrenCore::new_(dir.str()).app().bibliography.lock(); };
+  EXPECT_FALSE(loaded());
+
+  preferences::UserPreferences prefs;
+  prefs.bibliography_path = dir.str() + "/refs.bib";
+  preferences::save_preferences(store, prefs);
+  EXPECT_FALSE(loaded());  // a missing file: silently none
+  dir.write("refs.bib", "@book{knuth, title={TAOCP}, author={Knuth, Donald}, year={1968}}\n");
+  auto bibliography = loaded();
+  ASSERT_TRUE(bibliography);
+  EXPECT_TRUE(bibliography->contains("knuth"));
+  // The preferences are read, never rewritten.
+  EXPECT_EQ(preferences::load_preferences(store.path), prefs);
+}
+
+TEST(WrenCore, CitationStyleAndContext) {
+  Fixture f;
+  auto& app = f.core.app();
+  EXPECT_EQ(current_citation_style(app), citations::CslStyle::Apa);
+  for (const auto& [stored, expected] :
+       std::vector<std::pair<std::string, citations::CslStyle>>{
+           {"MLA", citations::CslStyle::Mla},
+           {"Chicago (author-date)", citations::CslStyle::ChicagoAuthorDate},
+           {"mla", citations::CslStyle::Apa},
+           {"Nature", citations::CslStyle::Apa}}) {
+    SCOPED_TRACE(stored);
+    preferences::update_preferences(app.preferences,
+                                    [&](preferences::UserPreferences& p) { p.citation_style = stored; });
+    EXPECT_EQ(current_citation_style(app), expected);
+  }
+
+  EXPECT_FALSE(citation_context(app).bibliography);
+  *app.bibliography.lock() = citations::Bibliography::from_biblatex("@book{a, title={A}}\n");
+  CitationContext context = citation_context(app);
+  ASSERT_TRUE(context.bibliography);
+  EXPECT_TRUE(context.bibliography->contains("a"));
+  EXPECT_EQ(context.style, citations::CslStyle::Apa);
 }
 
 TEST(WrenCore, PresetsComeFromThePreferencesModule) {

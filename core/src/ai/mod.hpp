@@ -1,0 +1,48 @@
+// What the AI client shares with its callers: the stream callback, its one failure record and
+// the cancellation token of one request.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace wren::ai {
+
+// Wire positions 1-4.
+enum class AiErrorKind : uint8_t { MissingOrInvalidKey = 1, RateLimited, ProviderUnreachable, Other };
+
+struct AiStreamError {
+  AiErrorKind kind;
+  std::string message;  // ready to show
+
+  static AiStreamError missing_key() {
+    return {AiErrorKind::MissingOrInvalidKey,
+            "This provider requires an API key. Add one in Settings."};
+  }
+  bool operator==(const AiStreamError&) const = default;
+};
+
+// The caller's receiver of one streamed answer; called from any thread.
+class AiStreamCallback {
+ public:
+  virtual ~AiStreamCallback() = default;
+  virtual void on_token(std::string token) = 0;
+  virtual void on_document_edited(std::string new_text) = 0;
+  virtual void on_complete() = 0;
+  virtual void on_error(AiStreamError error) = 0;
+};
+
+// One request's view of its session's cancel flag and request generation.
+struct StreamCancellation {
+  std::shared_ptr<std::atomic<bool>> cancelled;
+  std::shared_ptr<std::atomic<uint64_t>> generation;
+  uint64_t request_generation = 0;
+
+  // Set flag, or a newer request of the same session has started.
+  bool is_cancelled() const {
+    return cancelled->load() || generation->load() != request_generation;
+  }
+};
+
+}  // namespace wren::ai

@@ -1,0 +1,45 @@
+#include "recent_list.hpp"
+
+#include <algorithm>
+
+#include "error.hpp"
+#include "file_io.hpp"
+
+namespace wren::recent_list {
+namespace {
+
+void write_quietly(const std::string& path, const std::string& text) {
+  try {
+    file_io::write_atomic(path, text);
+  } catch (const WrenError&) {
+    // A recent list is a convenience: failing to keep it never fails the caller.
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> read(const Store& store, const Form& form) {
+  try {
+    auto text = file_io::read_file_if_exists(store.path);
+    if (!text) return {};
+    return form.decode(*text);
+  } catch (const WrenError&) {
+    return {};
+  }
+}
+
+void add(Store& store, const Form& form, const std::string& path) {
+  auto hold = store.lock.lock();
+  std::vector<std::string> entries = read(store, form);
+  std::erase(entries, path);
+  entries.insert(entries.begin(), path);
+  if (entries.size() > MAX_ENTRIES) entries.resize(MAX_ENTRIES);
+  write_quietly(store.path, form.encode(entries));
+}
+
+void clear(Store& store, const Form& form) {
+  auto hold = store.lock.lock();
+  write_quietly(store.path, form.encode({}));
+}
+
+}  // namespace wren::recent_list
