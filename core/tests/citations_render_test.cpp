@@ -180,6 +180,11 @@ TEST(RenderCitations, RepeatedRendersAgreeAndFollowANewLibrary) {
   EXPECT_EQ(first.bibliography_html, second.bibliography_html);
   EXPECT_EQ(first.text, "&#91;1&#93; then &#91;2&#93; and &#91;1&#93;");
 
+  // A citation placed before the others renumbers them in first-cited order.
+  const auto edited = render_citations("[@smith2020] " + text, loaded(), CslStyle::Ieee);
+  EXPECT_EQ(edited.text, "&#91;1&#93; &#91;2&#93; then &#91;1&#93; and &#91;2&#93;");
+  EXPECT_LT(edited.bibliography_html.find("J. Smith"), edited.bibliography_html.find("J. Doe"));
+
   // The same key in a library loaded later renders with the new data.
   const auto renamed = Bibliography::from_biblatex(
       "@book{doe2019, author = {Roe, Richard}, title = {Other}, year = {2019}}");

@@ -20,13 +20,21 @@ CSL.Output.Formats.wren = Object.assign({}, CSL.Output.Formats.html, {
 
 let localeXml = "";
 const styleXml = [];
-const engines = [];
-let items = {};
+const slots = [];
 
-const sys = {
-  retrieveLocale: () => localeXml,
-  retrieveItem: (id) => items[id],
-};
+// One processor per style, each with its own item table. Its registry, the rendered clusters
+// and the bibliography are kept while the set of cited entries stays the same, so re-rendering
+// a note whose citations did not change costs lookups only.
+function slotFor(style) {
+  if (!slots[style]) {
+    const slot = { items: {}, library: null, cited: null, clusters: new Map(), bibliography: null };
+    const sys = { retrieveLocale: () => localeXml, retrieveItem: (id) => slot.items[id] };
+    slot.engine = new CSL.Engine(sys, styleXml[style], "en-US", false);
+    slot.engine.setOutputFormat("wren");
+    slots[style] = slot;
+  }
+  return slots[style];
+}
 
 function describe(error) {
   const words = String(error.type || "error").replace(/_/g, " ");
@@ -41,23 +49,11 @@ function describe(error) {
   return text;
 }
 
-function engineFor(style) {
-  if (!engines[style]) {
-    engines[style] = { engine: new CSL.Engine(sys, styleXml[style], "en-US", false), bibliography: -1 };
-  }
-  return engines[style];
-}
-
 globalThis.wrenCitations = {
   setup(locale, ...styles) {
     localeXml = locale;
     styleXml.splice(0, styleXml.length, ...styles);
-    engines.length = 0;
-  },
-
-  // Builds the processor of one style now, so that a failure shows at once.
-  prepare(style) {
-    engineFor(style);
+    slots.length = 0;
   },
 
   // → [error count, errors..., then key and CSL-JSON text for every entry]
@@ -73,51 +69,63 @@ globalThis.wrenCitations = {
     return out;
   },
 
-  // entries: key, CSL-JSON pairs of every cited entry. cites: per citation its item count,
-  // then per item key, locator flag ("1" when present), locator and author-suppression flag.
-  // → [citation count, citations..., bibliography entries...]
+  // entries: key, CSL-JSON pairs of every cited entry, in first-cited order. cites: per
+  // citation its item count, then per item key, locator flag ("1" when present), locator and
+  // author-suppression flag. → [citation count, citations..., bibliography entries...]
   render(style, bibliography, entries, cites) {
-    const slot = engineFor(style);
+    const slot = slotFor(style);
     const engine = slot.engine;
-    items = {};
-    for (let i = 0; i + 1 < entries.length; i += 2) {
-      const item = JSON.parse(entries[i + 1]);
-      item.id = entries[i];
-      items[entries[i]] = item;
+    const ids = [];
+    for (let i = 0; i < entries.length; i += 2) ids.push(entries[i]);
+    const cited = bibliography + "\u0001" + ids.join("\u0001");
+    if (slot.cited !== cited) {
+      // The numbering and disambiguation depend on the whole cited set: register it anew.
+      slot.cited = null;
+      slot.items = {};
+      for (let i = 0; i + 1 < entries.length; i += 2) {
+        const item = JSON.parse(entries[i + 1]);
+        item.id = entries[i];
+        slot.items[entries[i]] = item;
+      }
+      // Entries of another library may share keys with the old ones: forget those first.
+      if (slot.library !== bibliography) engine.updateItems([]);
+      slot.library = bibliography;
+      engine.updateItems(ids);
+      slot.clusters = new Map();
+      slot.bibliography = null;
+      slot.cited = cited;
     }
-    if (slot.bibliography !== bibliography) {
-      // Another bibliography: forget the entries the processor holds from the last one.
-      engine.updateItems([]);
-      slot.bibliography = bibliography;
-    }
-    const citations = [];
+    const out = [];
     for (let i = 0; i < cites.length; ) {
       const count = Number(cites[i++]);
-      const citationItems = [];
-      for (let n = 0; n < count; n++, i += 4) {
-        const item = { id: cites[i] };
-        if (cites[i + 1] === "1") {
-          item.locator = cites[i + 2];
-          item.label = "wren-free";
+      const start = i;
+      i += count * 4;
+      const signature = cites.slice(start, i).join("\u0001");
+      let html = slot.clusters.get(signature);
+      if (html === undefined) {
+        const citationItems = [];
+        for (let n = start; n < i; n += 4) {
+          const item = { id: cites[n] };
+          if (cites[n + 1] === "1") {
+            item.locator = cites[n + 2];
+            item.label = "wren-free";
+          }
+          if (cites[n + 3] === "1") item["suppress-author"] = true;
+          citationItems.push(item);
         }
-        if (cites[i + 3] === "1") item["suppress-author"] = true;
-        citationItems.push(item);
+        html = engine.makeCitationCluster(citationItems);
+        slot.clusters.set(signature, html);
       }
-      citations.push({
-        citationID: "c" + citations.length,
-        citationItems,
-        properties: { noteIndex: 0 },
-      });
+      out.push(html);
     }
-    const rendered = engine.rebuildProcessorState(citations, "wren");
-    const out = [String(rendered.length)];
-    for (const triple of rendered) out.push(triple[2]);
-    engine.setOutputFormat("wren");
-    const bib = engine.makeBibliography();
-    if (bib && bib[1]) {
-      for (const entry of bib[1]) out.push(entry.replace(MARGIN, "").replace(/\n/g, ""));
+    if (slot.bibliography === null) {
+      const bib = ids.length ? engine.makeBibliography() : null;
+      slot.bibliography = bib && bib[1]
+        ? bib[1].map((entry) => entry.replace(MARGIN, "").replace(/\n/g, ""))
+        : [];
     }
-    items = {};
+    out.unshift(String(out.length));
+    for (const entry of slot.bibliography) out.push(entry);
     return out;
   },
 };
