@@ -76,10 +76,6 @@ std::optional<crypto::MasterKey> key_for_folder(AppState& app, const std::string
 // The built-in style named by the `citation_style` preference, read afresh; APA when it names none.
 citations::CslStyle current_citation_style(AppState& app);
 
-struct CitationContext {
-  std::optional<citations::Bibliography> bibliography;
-  citations::CslStyle style;
-};
 // A copy of the loaded bibliography, if any, with the current citation style.
 CitationContext citation_context(AppState& app);
 

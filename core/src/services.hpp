@@ -6,11 +6,52 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "ai/mod.hpp"
+#include "chat_history.hpp"
 #include "citations/render.hpp"
 #include "crypto/key.hpp"
+#include "error_report.hpp"
+#include "feedback.hpp"
+#include "publishing/mod.hpp"
 
-namespace wren::services {
+namespace wren {
+
+// The loaded bibliography, if any, with the citation style to render it in.
+struct CitationContext {
+  std::optional<citations::Bibliography> bibliography;
+  citations::CslStyle style;
+};
+
+namespace publishing {
+struct PublishResult {
+  bool success = false;
+  std::optional<std::string> url;
+  std::optional<std::string> error_message;
+  bool operator==(const PublishResult&) const = default;
+};
+}  // namespace publishing
+
+namespace feedback {
+struct FeedbackSubmitResult {
+  bool success = false;
+  bool duplicate = false;
+  std::optional<std::string> feedback_id;
+  std::optional<std::string> error_message;
+  bool operator==(const FeedbackSubmitResult&) const = default;
+};
+}  // namespace feedback
+
+namespace error_report {
+struct ReportSubmitResult {
+  bool success = false;
+  std::optional<std::string> error_message;
+  bool operator==(const ReportSubmitResult&) const = default;
+};
+}  // namespace error_report
+
+namespace services {
 
 // The version history: the shadow repositories under the data directory's "history" folder.
 class HistoryService {
@@ -39,14 +80,59 @@ class MarkdownRenderer {
   virtual std::string render_svg_document(std::string_view svg) = 0;
 };
 
+// Starts the request threads of assistant chats and change summaries. Each call returns at once;
+// the thread streams to the callback until it ends, fails, or sees its cancellation. A thread
+// that cannot be started is an unexpected failure of the call.
+class AiRequestSpawner {
+ public:
+  virtual ~AiRequestSpawner() = default;
+  // `messages` starts with the system message.
+  virtual void spawn_assistant_stream_thread(std::string endpoint, std::string model,
+                                             std::vector<chat_history::ChatMessage> messages,
+                                             std::optional<std::string> api_key,
+                                             std::shared_ptr<ai::AiStreamCallback> callback,
+                                             ai::StreamCancellation cancellation) = 0;
+  // `messages` is the one user message holding the summary prompt.
+  virtual void spawn_summarize_changes_thread(std::string endpoint, std::string model,
+                                              std::vector<chat_history::ChatMessage> messages,
+                                              std::optional<std::string> api_key,
+                                              std::shared_ptr<ai::AiStreamCallback> callback,
+                                              ai::StreamCancellation cancellation) = 0;
+};
+
+// Publishes a note to its profile's blog, the caller waiting; uses only the key it is given.
+class PublishingService {
+ public:
+  virtual ~PublishingService() = default;
+  virtual publishing::PublishResult publish_document(const CitationContext& citations,
+                                                     const publishing::PublishingProfile& profile,
+                                                     const std::string& title,
+                                                     const std::string& markdown,
+                                                     const std::string& api_key) = 0;
+};
+
+// Sends feedback and error reports, the caller waiting; failures arrive inside the results.
+class FeedbackService {
+ public:
+  virtual ~FeedbackService() = default;
+  virtual feedback::FeedbackSubmitResult submit_feedback(const std::string& endpoint,
+                                                         const feedback::FeedbackDraft& draft) = 0;
+  virtual error_report::ReportSubmitResult submit_error_report(
+      const std::string& endpoint, const error_report::ErrorReport& report) = 0;
+};
+
 // Every service the core uses. A member stays empty until its service is built; no facade call
 // that needs an empty one is offered meanwhile.
 struct Services {
   std::shared_ptr<HistoryService> history;
   std::shared_ptr<MarkdownRenderer> renderer;
+  std::shared_ptr<AiRequestSpawner> ai;
+  std::shared_ptr<PublishingService> publishing;
+  std::shared_ptr<FeedbackService> feedback;
 };
 
 // The services built into the core, for the given application-data directory.
 Services built_in(const std::string& app_data_dir);
 
-}  // namespace wren::services
+}  // namespace services
+}  // namespace wren

@@ -42,10 +42,16 @@ class FakeHistory : public services::HistoryService {
   }
 };
 
+services::Services with_history(std::shared_ptr<services::HistoryService> history) {
+  services::Services services;
+  services.history = std::move(history);
+  return services;
+}
+
 struct Fixture {
   TempDir dir;
   std::shared_ptr<FakeHistory> history = std::make_shared<FakeHistory>();
-  WrenCore core = WrenCore::with_services(dir.str(), services::Services{history, nullptr});
+  WrenCore core = WrenCore::with_services(dir.str(), with_history(history));
 };
 
 TEST(WrenCore, CreationLogsAndFormsThePaths) {
