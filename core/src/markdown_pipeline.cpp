@@ -101,19 +101,12 @@ std::vector<SvgBlock> intercept_svg_blocks(cmark_node* document, RenderTarget ta
   return blocks;
 }
 
-struct Cited {
-  std::string text;
-  std::string bibliography_html;  // appended straight after the rendered note
-};
-
 // Markers are rendered against the bibliography only when a style is given; without one they
 // stay literal text and there is no bibliography block.
-Cited cite(std::string_view body, const citations::Bibliography* bibliography,
-           std::optional<citations::CslStyle> style) {
+citations::render::RenderedCitations cite(std::string_view body, const citations::Bibliography* bibliography,
+                                          std::optional<citations::CslStyle> style) {
   if (!style || bibliography == nullptr) return {std::string(body), {}};
-  // TODO: citations::render::render_citations(body, *bibliography, *style) once the citations
-  // module is in; until then a style leaves the markers literal too.
-  return {std::string(body), {}};
+  return citations::render::render_citations(body, *bibliography, *style);
 }
 
 // Puts each block's picture in place of its placeholder paragraph, in one pass over the HTML.

@@ -9,12 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "citations/render.hpp"
 #include "svg_block.hpp"
-
-namespace wren::citations {
-class Bibliography;
-enum class CslStyle : uint8_t;
-}  // namespace wren::citations
 
 namespace wren::markdown_pipeline {
 

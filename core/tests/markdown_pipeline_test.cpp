@@ -53,6 +53,24 @@ TEST(MarkdownToHtml, Golden) {
   }
 }
 
+TEST(MarkdownToHtml, CitationsWithAStyleAndBibliographyLast) {
+  const auto bibliography = citations::Bibliography::from_biblatex(
+      "@book{doe2019, author = {Doe, Jane}, title = {The Long Book}, publisher = {Wren Press}, year = {2019}}");
+  const char* note = "As [@doe2019] shows, and [@missing] does not.\n\n| a |\n|---|\n| b |\n";
+  for (auto target : {RenderTarget::Preview, RenderTarget::Export}) {
+    const auto html = markdown_to_html(note, target, &bibliography, citations::CslStyle::Apa);
+    EXPECT_NE(html.find("(Doe, 2019)"), std::string::npos) << html;
+    EXPECT_NE(html.find("[@missing?]"), std::string::npos) << html;
+    const auto block = html.find("<div class=\"citations-bibliography\"><div class=\"csl-entry\">");
+    ASSERT_NE(block, std::string::npos) << html;
+    EXPECT_GT(block, html.find("</table>"));
+    EXPECT_TRUE(html.ends_with("</div></div>")) << html;
+    EXPECT_EQ(html_policy_violations(html, target != RenderTarget::Preview), std::vector<std::string>{});
+  }
+  // A bibliography without a style leaves the markers alone.
+  EXPECT_EQ(markdown_to_html("[@doe2019]", RenderTarget::Preview, &bibliography), "<p>[@doe2019]</p>\n");
+}
+
 // Output with the call's nonce replaced by "N".
 std::string without_nonce(const std::string& html) {
   return std::regex_replace(html, std::regex("wren-svg-[0-9a-f]{32}-"), "wren-svg-N-");
