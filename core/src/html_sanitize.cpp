@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <array>
-#include <memory>
+#include <cstddef>
+#include <cstdlib>
+#include <new>
 #include <vector>
 
 #include "path_util.hpp"
@@ -121,6 +123,73 @@ void write_attribute(std::string& out, std::string_view name, std::string_view v
   escape_into(out, value, true);
   out += '"';
 }
+
+// Gumbo makes and drops a great many small blocks. A per-call pool with free lists by size
+// serves them from a few large chunks and lets the whole tree go at once, instead of a walk
+// that frees every node.
+class ParsePool {
+ public:
+  ParsePool() = default;
+  ParsePool(const ParsePool&) = delete;
+  ParsePool& operator=(const ParsePool&) = delete;
+  ~ParsePool() {
+    for (void* c : chunks_) std::free(c);
+  }
+
+  static void* allocate(void* self, std::size_t size) { return static_cast<ParsePool*>(self)->take(size); }
+  static void release(void* self, void* block) {
+    if (block != nullptr) static_cast<ParsePool*>(self)->give(block);
+  }
+
+ private:
+  static constexpr std::size_t granule = 16;  // also the header size, which keeps blocks aligned
+  static constexpr std::size_t classes = 64;
+  static constexpr std::size_t chunk_size = 1 << 16;
+
+  void* take(std::size_t size) {
+    const std::size_t cls = std::max<std::size_t>(1, (size + granule - 1) / granule);
+    if (cls >= classes) {
+      // Large blocks get their own chunk; class 0 in the header marks them.
+      auto* block = static_cast<std::byte*>(checked_malloc(size + granule));
+      chunks_.push_back(block);
+      *reinterpret_cast<std::size_t*>(block) = 0;
+      return block + granule;
+    }
+    if (void* reused = free_[cls]) {
+      free_[cls] = *static_cast<void**>(reused);
+      return reused;
+    }
+    const std::size_t need = cls * granule + granule;
+    if (left_ < need) {
+      cursor_ = static_cast<std::byte*>(checked_malloc(chunk_size));
+      chunks_.push_back(cursor_);
+      left_ = chunk_size;
+    }
+    std::byte* block = cursor_;
+    cursor_ += need;
+    left_ -= need;
+    *reinterpret_cast<std::size_t*>(block) = cls;
+    return block + granule;
+  }
+
+  void give(void* p) {
+    const std::size_t cls = *reinterpret_cast<std::size_t*>(static_cast<std::byte*>(p) - granule);
+    if (cls == 0) return;  // freed with the pool
+    *static_cast<void**>(p) = free_[cls];
+    free_[cls] = p;
+  }
+
+  static void* checked_malloc(std::size_t size) {
+    void* p = std::malloc(size);
+    if (p == nullptr) throw std::bad_alloc();
+    return p;
+  }
+
+  void* free_[classes] = {};
+  std::vector<void*> chunks_;
+  std::byte* cursor_ = nullptr;
+  std::size_t left_ = 0;
+};
 
 class Serializer {
  public:
@@ -272,13 +341,16 @@ bool url_allowed(std::string_view url) {
 }
 
 std::string sanitize(std::string_view html, Strictness strictness) {
+  ParsePool pool;
   GumboOptions options = kGumboDefaultOptions;
+  options.allocator = &ParsePool::allocate;
+  options.deallocator = &ParsePool::release;
+  options.userdata = &pool;
   options.fragment_context = GUMBO_TAG_BODY;
   options.fragment_namespace = GUMBO_NAMESPACE_HTML;
   options.max_errors = 0;
-  std::unique_ptr<GumboOutput, void (*)(GumboOutput*)> output(
-      gumbo_parse_with_options(&options, html.data(), html.size()),
-      [](GumboOutput* o) { gumbo_destroy_output(&kGumboDefaultOptions, o); });
+  // The tree goes with the pool; there is no gumbo_destroy_output.
+  const GumboOutput* output = gumbo_parse_with_options(&options, html.data(), html.size());
   std::string out;
   out.reserve(html.size());
   Serializer(strictness).run(output->root, out);
