@@ -124,6 +124,30 @@ void write_attribute(std::string& out, std::string_view name, std::string_view v
   out += '"';
 }
 
+// Whether a URL attribute value may stay: relative, or with an allowed scheme.
+bool url_allowed(std::string_view url) {
+  // Read the scheme the way a browser does: outer controls and spaces dropped, tabs and line
+  // breaks dropped anywhere.
+  std::size_t b = 0;
+  std::size_t e = url.size();
+  while (b < e && static_cast<unsigned char>(url[b]) <= 0x20) ++b;
+  while (e > b && static_cast<unsigned char>(url[e - 1]) <= 0x20) --e;
+  std::string scheme;
+  for (std::size_t i = b; i < e; ++i) {
+    const char c = url[i];
+    if (c == '\t' || c == '\n' || c == '\r') continue;
+    if (c == ':') {
+      if (scheme.empty()) return true;  // ":x" has no scheme: relative
+      return std::find(std::begin(allowed_schemes), std::end(allowed_schemes), scheme) != std::end(allowed_schemes);
+    }
+    const bool alpha = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    const bool scheme_char = alpha || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+    if (scheme.empty() ? !alpha : !scheme_char) return true;  // no scheme: a relative URL
+    scheme += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  }
+  return true;
+}
+
 // Gumbo makes and drops a great many small blocks. A per-call pool with free lists by size
 // serves them from a few large chunks and lets the whole tree go at once, instead of a walk
 // that frees every node.
@@ -316,29 +340,6 @@ class Serializer {
 };
 
 }  // namespace
-
-bool url_allowed(std::string_view url) {
-  // Read the scheme the way a browser does: outer controls and spaces dropped, tabs and line
-  // breaks dropped anywhere.
-  std::size_t b = 0;
-  std::size_t e = url.size();
-  while (b < e && static_cast<unsigned char>(url[b]) <= 0x20) ++b;
-  while (e > b && static_cast<unsigned char>(url[e - 1]) <= 0x20) --e;
-  std::string scheme;
-  for (std::size_t i = b; i < e; ++i) {
-    const char c = url[i];
-    if (c == '\t' || c == '\n' || c == '\r') continue;
-    if (c == ':') {
-      if (scheme.empty()) return true;  // ":x" has no scheme: relative
-      return std::find(std::begin(allowed_schemes), std::end(allowed_schemes), scheme) != std::end(allowed_schemes);
-    }
-    const bool alpha = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-    const bool scheme_char = alpha || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
-    if (scheme.empty() ? !alpha : !scheme_char) return true;  // no scheme: a relative URL
-    scheme += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-  }
-  return true;
-}
 
 std::string sanitize(std::string_view html, Strictness strictness) {
   ParsePool pool;

@@ -14,7 +14,4 @@ enum class Strictness {
 
 std::string sanitize(std::string_view html, Strictness strictness);
 
-// Whether a URL attribute value may stay: relative, or with an allowed scheme.
-bool url_allowed(std::string_view url);
-
 }  // namespace wren::html_sanitize
