@@ -51,10 +51,8 @@ std::string scheme_of(std::string_view url) {
   for (char c : url) {
     if (c != '\t' && c != '\n' && c != '\r') cleaned += c;
   }
-  const auto b = cleaned.find_first_not_of(std::string_view("\0 \x01\x02\x03\x04\x05\x06\x07\x08\x0b\x0c\x0e\x0f\x10"
-                                                            "\x11\x12\x13\x14\x15\x16\x17\x18\x19\x1a\x1b\x1c\x1d\x1e\x1f",
-                                                            32));
-  if (b == std::string::npos) return "";
+  std::size_t b = 0;
+  while (b < cleaned.size() && static_cast<unsigned char>(cleaned[b]) <= 0x20) ++b;
   cleaned.erase(0, b);
   const auto colon = cleaned.find(':');
   if (colon == std::string::npos || colon == 0) return "";
