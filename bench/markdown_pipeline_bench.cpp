@@ -11,7 +11,10 @@
 
 #include <string>
 
+#include "graph.hpp"
+#include "html_sanitize.hpp"
 #include "markdown_pipeline.hpp"
+#include "math_preprocess.hpp"
 
 namespace {
 
@@ -75,5 +78,21 @@ void BM_FullPipelinePreview(benchmark::State& state) {
   report(state);
 }
 BENCHMARK(BM_FullPipelinePreview)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// The sanitiser's share: its parse and serialisation of the HTML the pipeline hands it.
+void BM_SanitiserAlone(benchmark::State& state) {
+  const std::string html =
+      cmark_gfm_alone(wren::math_preprocess::preprocess_math(wren::graph::rewrite_wiki_links(note())));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(wren::html_sanitize::sanitize(html, wren::html_sanitize::Strictness::Preview));
+  }
+  report(state);
+  state.counters["html_MiB"] = static_cast<double>(html.size()) / (1 << 20);
+}
+BENCHMARK(BM_SanitiserAlone)->Unit(benchmark::kMillisecond);
 
 }  // namespace
