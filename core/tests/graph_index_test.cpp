@@ -45,6 +45,8 @@ TEST(ResolveLink, RelativePathBeforeStemAndSameFolderFirst) {
       {"Other", "c", "a/Other.md"},
       {"deep/x/thing", "", "deep/x/Thing.markdown"},
       {"Missing", "", std::nullopt},
+      // Targets are only looked up among the walk's notes, never joined onto a folder.
+      {"../Note", "sub", "sub/Note.md"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.link);
