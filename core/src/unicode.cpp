@@ -90,10 +90,6 @@ std::string_view trim_start(std::string_view text) {
   return text.substr(i);
 }
 
-namespace {
-
-// Start of the character that ends just before `end` (the text is walked backwards over
-// continuation bytes; invalid bytes count as characters of their own).
 size_t previous_char_start(std::string_view text, size_t end) {
   size_t start = end - 1;
   for (size_t back = 0; back < 3 && start > 0 &&
@@ -105,8 +101,6 @@ size_t previous_char_start(std::string_view text, size_t end) {
   decode(text, probe);
   return probe == end ? start : end - 1;
 }
-
-}  // namespace
 
 std::string_view trim_end(std::string_view text) {
   size_t end = text.size();

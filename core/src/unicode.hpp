@@ -12,6 +12,8 @@ namespace wren::unicode {
 // Decodes the scalar value at `i` and advances `i` past it; an invalid sequence yields
 // U+FFFD and advances one byte.
 char32_t decode(std::string_view text, size_t& i);
+// The start of the character that ends at `end` (> 0); an invalid byte is a character of its own.
+size_t previous_char_start(std::string_view text, size_t end);
 void append_utf8(char32_t c, std::string& out);
 
 bool is_white_space(char32_t c);

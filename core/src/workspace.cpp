@@ -227,16 +227,9 @@ std::vector<WorkspaceNode> WorkspaceManager::search(const WorkspaceNode& tree, s
 
 namespace {
 
-// Start of the character ending at `end` in valid UTF-8.
-size_t previous_char_start(std::string_view text, size_t end) {
-  size_t start = end - 1;
-  while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
-  return start;
-}
-
 bool word_char_before(std::string_view text, size_t offset) {
   if (offset == 0) return false;
-  size_t start = previous_char_start(text, offset);
+  size_t start = unicode::previous_char_start(text, offset);
   return unicode::is_word_char(unicode::decode(text, start));
 }
 
