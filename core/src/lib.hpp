@@ -15,8 +15,7 @@
 #include "preferences.hpp"
 #include "preferences/ai_presets.hpp"
 #include "preferences/store.hpp"
-#include "recent_files/store.hpp"
-#include "recent_workspaces/store.hpp"
+#include "recent_list.hpp"
 #include "services.hpp"
 #include "session.hpp"
 

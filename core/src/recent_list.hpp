@@ -1,5 +1,6 @@
-// What the recent-files and recent-workspaces stores share: a file holding a list of paths,
-// newest first, without duplicates, at most ten, changed under the store's lock.
+// The recent files ("recent_files.json") and recent workspaces ("recent_workspaces.json"): each a
+// file holding a list of paths, newest first, without duplicates, at most ten, read afresh on
+// every call and changed under its store's lock. Nothing here reports a failure.
 #pragma once
 
 #include <cstddef>
@@ -35,3 +36,17 @@ void add(Store& store, const Form& form, const std::string& path);
 void clear(Store& store, const Form& form);
 
 }  // namespace wren::recent_list
+
+namespace wren::recent_files {
+using RecentFilesStore = recent_list::Store;
+std::vector<std::string> get_recent_files(const RecentFilesStore& store);
+void add_recent_file(RecentFilesStore& store, const std::string& path);
+void clear_recent_files(RecentFilesStore& store);
+}  // namespace wren::recent_files
+
+namespace wren::recent_workspaces {
+using RecentWorkspacesStore = recent_list::Store;
+std::vector<std::string> get_recent_workspaces(const RecentWorkspacesStore& store);
+void add_recent_workspace(RecentWorkspacesStore& store, const std::string& path);
+void clear_recent_workspaces(RecentWorkspacesStore& store);
+}  // namespace wren::recent_workspaces

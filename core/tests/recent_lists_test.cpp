@@ -3,8 +3,7 @@
 #include <filesystem>
 
 #include "file_io.hpp"
-#include "recent_files/store.hpp"
-#include "recent_workspaces/store.hpp"
+#include "recent_list.hpp"
 #include "temp_dir.hpp"
 
 namespace wren {
