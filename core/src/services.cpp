@@ -1,10 +1,29 @@
 #include "services.hpp"
 
+#include "svg_block.hpp"
+
 namespace wren::services {
+namespace {
+
+class PipelineRenderer : public MarkdownRenderer {
+ public:
+  std::string markdown_to_html(std::string_view markdown, markdown_pipeline::RenderTarget target,
+                               const citations::Bibliography* bibliography,
+                               std::optional<citations::CslStyle> style) override {
+    return markdown_pipeline::markdown_to_html(markdown, target, bibliography, style);
+  }
+  std::string render_svg_document(std::string_view svg) override {
+    return svg_block::render_svg_document(svg);
+  }
+};
+
+}  // namespace
 
 Services built_in(const std::string& app_data_dir) {
-  (void)app_data_dir;
-  return Services{};
+  (void)app_data_dir;  // the history service will live in its "history" folder
+  Services services;
+  services.renderer = std::make_shared<PipelineRenderer>();
+  return services;
 }
 
 }  // namespace wren::services

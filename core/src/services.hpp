@@ -14,6 +14,7 @@
 #include "crypto/key.hpp"
 #include "error_report.hpp"
 #include "feedback.hpp"
+#include "markdown_pipeline.hpp"
 #include "publishing/mod.hpp"
 
 namespace wren {
@@ -73,7 +74,8 @@ class MarkdownRenderer {
  public:
   virtual ~MarkdownRenderer() = default;
   // The sanitised HTML body; with no bibliography the citation syntax passes through untouched.
-  virtual std::string markdown_to_html(std::string_view markdown, bool export_mode,
+  virtual std::string markdown_to_html(std::string_view markdown,
+                                       markdown_pipeline::RenderTarget target,
                                        const citations::Bibliography* bibliography,
                                        std::optional<citations::CslStyle> style) = 0;
   // The picture of a valid SVG document, otherwise the invalid-SVG warning.

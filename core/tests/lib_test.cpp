@@ -8,6 +8,7 @@
 
 #include "error.hpp"
 #include "log.hpp"
+#include "svg_block.hpp"
 #include "temp_dir.hpp"
 
 namespace wren {
@@ -338,6 +339,20 @@ TEST(WrenCore, CitationStyleAndContext) {
   ASSERT_TRUE(context.bibliography);
   EXPECT_TRUE(context.bibliography->contains("a"));
   EXPECT_EQ(context.style, citations::CslStyle::Apa);
+}
+
+TEST(WrenCore, TheBuiltInRendererRendersMarkdownAndSvg) {
+  TempDir dir;
+  WrenCore core = WrenCore::new_(dir.str());
+  ASSERT_TRUE(core.app().services.renderer);
+  auto& renderer = *core.app().services.renderer;
+  std::string html = renderer.markdown_to_html("# Hello [@knuth]\n",
+                                               markdown_pipeline::RenderTarget::Preview, nullptr,
+                                               std::nullopt);
+  EXPECT_NE(html.find("<h1"), std::string::npos);
+  EXPECT_NE(html.find("[@knuth]"), std::string::npos);
+  const std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 1 1"></svg>)";
+  EXPECT_EQ(renderer.render_svg_document(svg), svg_block::render_svg_document(svg));
 }
 
 TEST(WrenCore, PresetsComeFromThePreferencesModule) {
