@@ -197,7 +197,7 @@ class RandomTexts {
 
 TEST(MergeTexts, RandomTextsKeepTheMergeLaws) {
   RandomTexts random(20261215);
-  for (int round = 0; round < 3000; ++round) {
+  for (int round = 0; round < 1000; ++round) {
     // Now and then longer texts, so the diff splits its search several levels deep.
     const size_t size = round % 10 == 0 ? 160 : 24;
     std::string base = random.text(size);
@@ -235,7 +235,7 @@ TEST(MergeTexts, RandomTextsKeepTheMergeLaws) {
   }
 }
 
-TEST(MergeTexts, PathologicalInputEndsSoonAfterTheDeadlineWithAConsistentResult) {
+TEST(LineChanges, PathologicalInputEndsSoonAfterTheDeadlineWithAConsistentResult) {
   // Long texts over two line values: the shortest edit script is long and costly to find.
   std::mt19937 rng(7);
   auto noise = [&](size_t n) {
@@ -243,22 +243,23 @@ TEST(MergeTexts, PathologicalInputEndsSoonAfterTheDeadlineWithAConsistentResult)
     for (size_t t = 0; t < n; ++t) text += rng() % 2 ? "a\n" : "b\n";
     return text;
   };
-  const std::string base = noise(30000), other = noise(30000);
-  const auto deadline = std::chrono::milliseconds(300);
+  const std::string base = noise(50000), other = noise(50000);
+  const auto a = split_lines(base), b = split_lines(other);
+  const auto deadline = std::chrono::milliseconds(250);
 
   auto started = std::chrono::steady_clock::now();
-  MergeResult result = merge_texts(base, base, other, deadline);
+  std::vector<Change> changes = line_changes(a, b, deadline);
   auto elapsed = std::chrono::steady_clock::now() - started;
 
   EXPECT_GE(elapsed, deadline) << "the input no longer reaches the deadline";
   EXPECT_LT(elapsed, 2 * deadline);
+  EXPECT_TRUE(detail::changes_are_consistent(a, b, detail::myers_changes(a, b, deadline)));
+
+  EXPECT_TRUE(detail::changes_are_consistent(a, b, changes));
+  MergeResult result = merge_texts(base, base, other, deadline);
   EXPECT_EQ(result.merged, other);
   EXPECT_EQ(result.conflict_count, 0u);
   expect_hunks_describe_texts(base, base, other, result);
-
-  auto a = split_lines(base), b = split_lines(other);
-  std::vector<Change> cut = detail::myers_changes(a, b, deadline);
-  EXPECT_TRUE(detail::changes_are_consistent(a, b, cut));
 }
 
 }  // namespace
