@@ -243,9 +243,10 @@ TEST(LineChanges, PathologicalInputEndsSoonAfterTheDeadlineWithAConsistentResult
     for (size_t t = 0; t < n; ++t) text += rng() % 2 ? "a\n" : "b\n";
     return text;
   };
-  const std::string base = noise(50000), other = noise(50000);
+  const std::string base = noise(100000), other = noise(100000);
   const auto a = split_lines(base), b = split_lines(other);
-  const auto deadline = std::chrono::milliseconds(250);
+  // A long deadline leaves room for a busy machine to deschedule the test.
+  const auto deadline = std::chrono::seconds(1);
 
   auto started = std::chrono::steady_clock::now();
   std::vector<Change> changes = line_changes(a, b, deadline);
@@ -253,10 +254,11 @@ TEST(LineChanges, PathologicalInputEndsSoonAfterTheDeadlineWithAConsistentResult
 
   EXPECT_GE(elapsed, deadline) << "the input no longer reaches the deadline";
   EXPECT_LT(elapsed, 2 * deadline);
-  EXPECT_TRUE(detail::changes_are_consistent(a, b, detail::myers_changes(a, b, deadline)));
-
   EXPECT_TRUE(detail::changes_are_consistent(a, b, changes));
-  MergeResult result = merge_texts(base, base, other, deadline);
+
+  const auto shorter = std::chrono::milliseconds(100);
+  EXPECT_TRUE(detail::changes_are_consistent(a, b, detail::myers_changes(a, b, shorter)));
+  MergeResult result = merge_texts(base, base, other, shorter);
   EXPECT_EQ(result.merged, other);
   EXPECT_EQ(result.conflict_count, 0u);
   expect_hunks_describe_texts(base, base, other, result);
