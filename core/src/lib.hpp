@@ -103,6 +103,18 @@ class WrenCore {
 
   std::vector<preferences::AiProviderPreset> ai_provider_presets() const;
 
+  // Loads the BibLaTeX file, keeps it as the loaded bibliography and stores its path as the
+  // `bibliography_path` preference; answers its entry count. A load failure changes nothing.
+  uint32_t set_bibliography(const std::string& path) const;
+  // Loads the file of the stored path again; the preferences are not written.
+  uint32_t reload_bibliography() const;
+  // Drops the loaded bibliography and the preference; citation markers then stay literal.
+  void clear_bibliography() const;
+  // Stores the name of a built-in style as the `citation_style` preference.
+  void set_citation_style(const std::string& style) const;
+  citations::CslStyle citation_style() const;
+  std::vector<std::string> available_citation_styles() const;
+
   std::vector<std::string> get_recent_files() const;
   void clear_recent_files() const;
   std::vector<std::string> get_recent_workspaces() const;
