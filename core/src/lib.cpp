@@ -18,7 +18,8 @@ std::string join(const std::string& dir, const char* name) {
 
 std::shared_ptr<session::DocumentSession> make_session(const std::shared_ptr<AppState>& app) {
   // A new window opens in the folder last opened in any window.
-  std::optional<std::string> root = preferences::load_preferences(app->preferences.path).workspace_path;
+  std::optional<std::string> root =
+      preferences::load_preferences(app->preferences.path).workspace_path;
   uint64_t id = app->next_session_id.fetch_add(1) + 1;
   auto session = std::make_shared<session::DocumentSession>(app, id, std::move(root));
   app->sessions.lock()->push_back(session);

@@ -59,7 +59,7 @@ TEST(Registry, ClaimAnswersAndReleases) {
   EXPECT_EQ(refused.held_by, 1u);
   EXPECT_EQ(holder_of(registry, "/n/a.md"), 1u);
 
-  // A refused claim records nothing; another session's release of a key it does not hold is a no-op.
+  // A refused claim records nothing; releasing a key another session holds does nothing.
   release_if_held(registry, "/n/a.md", 2);
   EXPECT_EQ(holder_of(registry, "/n/a.md"), 1u);
   release_if_held(registry, "/n/a.md", 1);

@@ -328,8 +328,8 @@ TEST(WrenCore, CitationStyleAndContext) {
            {"mla", citations::CslStyle::Apa},
            {"Nature", citations::CslStyle::Apa}}) {
     SCOPED_TRACE(stored);
-    preferences::update_preferences(app.preferences,
-                                    [&](preferences::UserPreferences& p) { p.citation_style = stored; });
+    preferences::update_preferences(
+        app.preferences, [&](preferences::UserPreferences& p) { p.citation_style = stored; });
     EXPECT_EQ(current_citation_style(app), expected);
   }
 

@@ -160,12 +160,14 @@ TEST(PreferencesStore, ConcurrentUpdatesOfDifferentSettingsBothLand) {
   constexpr int rounds = 60;
   std::thread styles([&] {
     for (int i = 0; i < rounds; ++i) {
-      update_preferences(f.store, [&](UserPreferences& p) { p.citation_style = std::to_string(i); });
+      update_preferences(f.store,
+                         [&](UserPreferences& p) { p.citation_style = std::to_string(i); });
     }
   });
   std::thread folders([&] {
     for (int i = 0; i < rounds; ++i) {
-      update_preferences(f.store, [&](UserPreferences& p) { p.workspace_path = std::to_string(i); });
+      update_preferences(f.store,
+                         [&](UserPreferences& p) { p.workspace_path = std::to_string(i); });
     }
   });
   styles.join();

@@ -10,7 +10,12 @@
 namespace wren::ai {
 
 // Wire positions 1-4.
-enum class AiErrorKind : uint8_t { MissingOrInvalidKey = 1, RateLimited, ProviderUnreachable, Other };
+enum class AiErrorKind : uint8_t {
+  MissingOrInvalidKey = 1,
+  RateLimited,
+  ProviderUnreachable,
+  Other,
+};
 
 struct AiStreamError {
   AiErrorKind kind;
