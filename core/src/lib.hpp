@@ -120,6 +120,30 @@ class WrenCore {
   std::vector<std::string> get_recent_workspaces() const;
   void clear_recent_workspaces() const;
 
+  // The default session's document operations, for a front end with one window.
+  void open_file(const std::string& path) const { default_session_->open_file(path); }
+  void new_file() const { default_session_->new_file(); }
+  void save_file() const { default_session_->save_file(); }
+  void save_as(const std::string& path) const { default_session_->save_as(path); }
+  void set_content(std::string content) const { default_session_->set_content(std::move(content)); }
+  DocumentState get_document_state() const { return default_session_->get_document_state(); }
+  DocumentKind get_document_kind() const { return default_session_->get_document_kind(); }
+  DiskChange check_disk_change() const { return default_session_->check_disk_change(); }
+  DocumentState reload_from_disk() const { return default_session_->reload_from_disk(); }
+  void acknowledge_disk_change() const { default_session_->acknowledge_disk_change(); }
+  git_service::GitHistoryResult get_git_history() const {
+    return default_session_->get_git_history();
+  }
+  std::string get_git_content_at_commit(const std::string& commit_hash) const {
+    return default_session_->get_git_content_at_commit(commit_hash);
+  }
+  void revert_current_file_to_commit(const std::string& commit_hash) const {
+    default_session_->revert_current_file_to_commit(commit_hash);
+  }
+  std::string commit_current_file(const std::string& message) const {
+    return default_session_->commit_current_file(message);
+  }
+
   AppState& app() const { return *app_; }
   const std::shared_ptr<session::DocumentSession>& default_session() const {
     return default_session_;

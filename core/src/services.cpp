@@ -1,5 +1,6 @@
 #include "services.hpp"
 
+#include "error.hpp"
 #include "svg_block.hpp"
 
 namespace wren::services {
@@ -18,6 +19,20 @@ class PipelineRenderer : public MarkdownRenderer {
 };
 
 }  // namespace
+
+git_service::GitHistoryResult HistoryService::get_file_log(const std::string&) {
+  throw UnexpectedFailure("history service: file log not available");
+}
+
+std::string HistoryService::get_file_content_at_commit(const std::string&, const std::string&,
+                                                       const crypto::MasterKey*) {
+  throw UnexpectedFailure("history service: content at a commit not available");
+}
+
+void HistoryService::revert_file_to_commit(const std::string&, const std::string&,
+                                           const crypto::MasterKey*) {
+  throw UnexpectedFailure("history service: revert not available");
+}
 
 Services built_in(const std::string& app_data_dir) {
   (void)app_data_dir;  // the history service will live in its "history" folder

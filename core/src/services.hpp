@@ -14,6 +14,7 @@
 #include "crypto/key.hpp"
 #include "error_report.hpp"
 #include "feedback.hpp"
+#include "git_service/log_records.hpp"
 #include "markdown_pipeline.hpp"
 #include "publishing/mod.hpp"
 
@@ -67,6 +68,15 @@ class HistoryService {
   // The key id named by the folder's encryption status; throws WrenError when the status
   // cannot be read.
   virtual std::optional<std::string> encryption_key_id(const std::string& folder) = 0;
+
+  // A file's timeline, its text at a commit, and writing that text back over the file (no commit).
+  // A history built without these reports an unexpected failure rather than an answer.
+  virtual git_service::GitHistoryResult get_file_log(const std::string& path);
+  virtual std::string get_file_content_at_commit(const std::string& path,
+                                                 const std::string& commit_hash,
+                                                 const crypto::MasterKey* key);
+  virtual void revert_file_to_commit(const std::string& path, const std::string& commit_hash,
+                                     const crypto::MasterKey* key);
 };
 
 // Markdown and SVG to preview HTML.

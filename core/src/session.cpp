@@ -1,8 +1,41 @@
 #include "session.hpp"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "file_io.hpp"
 #include "lib.hpp"
+#include "log.hpp"
+#include "path_util.hpp"
 
 namespace wren::session {
+namespace {
+
+constexpr const char* auto_save_message = "Auto-save";
+constexpr const char* changed_outside_message = "Changed outside Skrivola";
+constexpr const char* kept_local_message = "Changed outside Skrivola (kept local edits)";
+constexpr const char* restored_message = "Restored version";
+
+std::shared_ptr<spdlog::logger> session_log() { return log::logger("session"); }
+
+// The first 7 characters of a hash; the whole hash when shorter or when the cut would split a
+// character.
+std::string short_hash(const std::string& hash) {
+  if (hash.size() <= 7) return hash;
+  if ((static_cast<unsigned char>(hash[7]) & 0xC0) == 0x80) return hash;
+  return hash.substr(0, 7);
+}
+
+const crypto::MasterKey* key_pointer(const std::optional<crypto::MasterKey>& key) {
+  return key ? &*key : nullptr;
+}
+
+std::string io_message(const WrenError& error) {
+  return error.is<IoError>() ? error.as<IoError>().message : error.display();
+}
+
+}  // namespace
 
 DocumentSession::DocumentSession(std::shared_ptr<AppState> app, uint64_t id,
                                  std::optional<std::string> root)
@@ -16,6 +49,214 @@ DocumentSession::~DocumentSession() {
   // A closed window's stream has nobody left to show it to.
   cancel_flag->exchange(true);
   document_registry::release_session(app_->registry, id_);
+}
+
+void DocumentSession::record_disk_baseline(const std::string& path, std::string_view bytes) {
+  DiskBaseline fresh(path, bytes);
+  *baseline.lock() = std::move(fresh);
+}
+
+void DocumentSession::check_unchanged_on_disk(const std::string& path) {
+  // No file is read while the baseline lock is held.
+  std::optional<DiskBaseline> seen = *baseline.lock();
+  if (!seen || seen->path != path) return;
+  if (document::disk_differs_from_baseline(path, *seen)) {
+    throw WrenError::file_changed_on_disk(path);
+  }
+}
+
+void DocumentSession::commit_recording(const std::string& path, const std::string& message,
+                                       std::string_view logged_message) {
+  try {
+    auto key = key_for_file(*app_, path);
+    app_->history().commit_file(path, message, key_pointer(key));
+  } catch (const WrenError& error) {
+    session_log()->warn("History commit \"{}\" failed for {}: {}", logged_message, path,
+                        error.display());
+  }
+}
+
+void DocumentSession::open_file(const std::string& path) {
+  session_log()->info("Opening file: {}", path);
+  std::string key = document_registry::path_key(path);
+  DocumentState loaded = DocumentState::load_file(path);
+  with_document([&](DocumentState& doc) {
+    auto claim = document_registry::claim(app_->registry, key, id_);
+    if (claim.held_by) throw WrenError::already_open(*claim.held_by);
+    document_registry::release_others(app_->registry, key, id_);
+    // Loaded text is valid UTF-8, so it is also the bytes just read.
+    record_disk_baseline(path, loaded.content);
+    doc = std::move(loaded);
+    recent_files::add_recent_file(app_->recent_files, path);
+  });
+}
+
+void DocumentSession::new_file() {
+  with_document([&](DocumentState& doc) {
+    doc = DocumentState{};
+    baseline.lock()->reset();
+    document_registry::release_session(app_->registry, id_);
+  });
+}
+
+void DocumentSession::save_file() {
+  with_document([&](DocumentState& doc) {
+    if (!doc.file_path) throw WrenError::generic("No file path set. Use save_as.");
+    const std::string path = *doc.file_path;
+    session_log()->info("Saving file: {}", path);
+    check_unchanged_on_disk(path);
+    doc.save_file(path);
+    record_disk_baseline(path, doc.content);
+    recent_files::add_recent_file(app_->recent_files, path);
+    commit_recording(path, auto_save_message, auto_save_message);
+  });
+}
+
+void DocumentSession::save_as(const std::string& path) {
+  session_log()->info("Save as: {}", path);
+  std::string key = document_registry::path_key(path);
+  with_document([&](DocumentState& doc) {
+    // Refuses only when saving as the file that is open, after another program changed it.
+    check_unchanged_on_disk(path);
+    auto claim = document_registry::claim(app_->registry, key, id_);
+    if (claim.held_by) throw WrenError::already_open(*claim.held_by);
+    try {
+      doc.save_file(path);
+    } catch (const WrenError&) {
+      if (claim.newly_claimed) document_registry::release_if_held(app_->registry, key, id_);
+      throw;
+    }
+    document_registry::release_others(app_->registry, key, id_);
+    record_disk_baseline(path, doc.content);
+    recent_files::add_recent_file(app_->recent_files, path);
+    commit_recording(path, auto_save_message, auto_save_message);
+  });
+}
+
+void DocumentSession::set_content(std::string content) {
+  with_document([&](DocumentState& doc) {
+    doc.content = std::move(content);
+    doc.is_dirty = true;
+  });
+}
+
+DocumentState DocumentSession::get_document_state() {
+  return with_document([](DocumentState& doc) { return doc; });
+}
+
+DocumentKind DocumentSession::get_document_kind() {
+  return with_document([](DocumentState& doc) { return doc.kind; });
+}
+
+DiskChange DocumentSession::check_disk_change() {
+  // Files a restore writes are not outside changes.
+  if (app_->restore_in_progress()) return external_change::Unchanged{};
+  std::optional<std::string> path;
+  bool dirty = false;
+  std::optional<DiskBaseline> seen;
+  with_document([&](DocumentState& doc) {
+    path = doc.file_path;
+    dirty = doc.is_dirty;
+    if (path) seen = *baseline.lock();
+  });
+  if (!path) return external_change::Untitled{};
+
+  // Everything below reads the disk with no lock held.
+  struct stat info {};
+  if (::stat(path->c_str(), &info) != 0) {
+    if (errno == ENOENT) return external_change::Deleted{};
+    return external_change::Unreadable{os_error_text(errno)};
+  }
+  if (static_cast<uint64_t>(info.st_size) > document::MAX_READ_BYTES) {
+    return external_change::Unreadable{"The file is larger than 50 MB."};
+  }
+  std::optional<std::string> bytes;
+  try {
+    bytes = file_io::read_file_if_exists(*path);
+  } catch (const WrenError& error) {
+    return external_change::Unreadable{io_message(error)};
+  }
+  if (!bytes) return external_change::Deleted{};
+  if (seen && seen->path == *path && seen->matches(*bytes)) return external_change::Unchanged{};
+  if (!path_util::is_valid_utf8(*bytes)) {
+    return external_change::Unreadable{"The file is not valid UTF-8 text."};
+  }
+  return external_change::Modified{std::move(*bytes), dirty};
+}
+
+DocumentState DocumentSession::reload_from_disk() {
+  return with_document([&](DocumentState& doc) {
+    if (!doc.file_path) throw WrenError::generic("No active document path to reload.");
+    const std::string path = *doc.file_path;
+    DocumentState loaded = DocumentState::load_file(path);
+    record_disk_baseline(path, loaded.content);
+    doc.content = std::move(loaded.content);
+    doc.is_dirty = false;
+    // The disk holds the outside version now: it gets its own entry in the timeline.
+    commit_recording(path, changed_outside_message, changed_outside_message);
+    return doc;
+  });
+}
+
+void DocumentSession::acknowledge_disk_change() {
+  with_document([&](DocumentState& doc) {
+    if (!doc.file_path) return;
+    const std::string path = *doc.file_path;
+    std::optional<std::string> bytes = file_io::read_file_if_exists(path);
+    if (!bytes) {
+      // With no baseline the next save is not guarded and recreates the file.
+      baseline.lock()->reset();
+      return;
+    }
+    commit_recording(path, kept_local_message, kept_local_message);
+    record_disk_baseline(path, *bytes);
+  });
+}
+
+git_service::GitHistoryResult DocumentSession::get_git_history() {
+  return with_document([&](DocumentState& doc) {
+    if (!doc.file_path) return git_service::GitHistoryResult{};
+    return app_->history().get_file_log(*doc.file_path);
+  });
+}
+
+std::string DocumentSession::get_git_content_at_commit(const std::string& commit_hash) {
+  return with_document([&](DocumentState& doc) {
+    if (!doc.file_path) throw WrenError::generic("No active document path to fetch git content.");
+    auto key = key_for_file(*app_, *doc.file_path);
+    return app_->history().get_file_content_at_commit(*doc.file_path, commit_hash,
+                                                      key_pointer(key));
+  });
+}
+
+void DocumentSession::revert_current_file_to_commit(const std::string& commit_hash) {
+  with_document([&](DocumentState& doc) {
+    if (!doc.file_path) throw WrenError::generic("No active document path to revert.");
+    const std::string path = *doc.file_path;
+    auto key = key_for_file(*app_, path);
+    std::optional<DiskBaseline> seen = *baseline.lock();
+    // An outside version about to be overwritten is recorded first, so it is never lost.
+    if (seen && seen->path == path && document::disk_differs_from_baseline(path, *seen)) {
+      commit_recording(path, changed_outside_message, changed_outside_message);
+    }
+    app_->history().revert_file_to_commit(path, commit_hash, key_pointer(key));
+    commit_recording(path, "Restored version " + short_hash(commit_hash), restored_message);
+    DocumentState loaded = DocumentState::load_file(path);
+    record_disk_baseline(path, loaded.content);
+    doc = std::move(loaded);
+  });
+}
+
+std::string DocumentSession::commit_current_file(const std::string& message) {
+  return with_document([&](DocumentState& doc) {
+    if (!doc.file_path) throw WrenError::generic("No active document path to commit.");
+    const std::string path = *doc.file_path;
+    check_unchanged_on_disk(path);
+    doc.save_file(path);
+    record_disk_baseline(path, doc.content);
+    auto key = key_for_file(*app_, path);
+    return app_->history().commit_file(path, message, key_pointer(key));
+  });
 }
 
 }  // namespace wren::session

@@ -7,8 +7,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "document.hpp"
+#include "error.hpp"
+#include "external_change.hpp"
+#include "git_service/log_records.hpp"
 #include "locks.hpp"
 
 namespace wren {
@@ -29,6 +33,59 @@ class DocumentSession {
 
   uint64_t id() const { return id_; }
   AppState& app() const { return *app_; }
+
+  // Loads the file and claims it for this session (AlreadyOpen when another session shows it);
+  // a session shows at most one file, so its other claims end.
+  void open_file(const std::string& path);
+  // An empty, unsaved Markdown document; every claim of this session ends.
+  void new_file();
+  // Writes the open file unless another program changed it since this core last read or wrote
+  // it (FileChangedOnDisk), then commits it as "Auto-save".
+  void save_file();
+  void save_as(const std::string& path);
+  // Marks the document dirty even when the text is the same.
+  void set_content(std::string content);
+  DocumentState get_document_state();
+  // Copies no text: asked on every preview render.
+  DocumentKind get_document_kind();
+
+  // Read-only; never fails.
+  DiskChange check_disk_change();
+  // Takes the disk version, recording it in the history, and drops local edits.
+  DocumentState reload_from_disk();
+  // Keeps the local text and records the disk version, so the next save overwrites it.
+  void acknowledge_disk_change();
+
+  git_service::GitHistoryResult get_git_history();
+  std::string get_git_content_at_commit(const std::string& commit_hash);
+  void revert_current_file_to_commit(const std::string& commit_hash);
+  // Saves, then commits with the caller's message; a failing commit is the call's failure.
+  std::string commit_current_file(const std::string& message);
+
+  // Steps shared by the document operations; callers hold the document lock.
+  void record_disk_baseline(const std::string& path, std::string_view bytes);
+  // FileChangedOnDisk when the file at `path` no longer matches this session's baseline for it.
+  void check_unchanged_on_disk(const std::string& path);
+  // Commits the file as it is on disk; a failure is logged as a warning naming `logged_message`
+  // and otherwise dropped, for commits that only record what happened.
+  void commit_recording(const std::string& path, const std::string& message,
+                        std::string_view logged_message);
+
+  // Runs `body` on the document under its lock. A declared error (WrenError) leaves the lock
+  // usable and reaches the caller after the lock is released; any other failure poisons it.
+  template <class Body>
+  auto with_document(Body&& body) {
+    std::optional<WrenError> declared;
+    {
+      auto held = document.lock();
+      try {
+        return body(*held);
+      } catch (const WrenError& error) {
+        declared = error;
+      }
+    }
+    throw *declared;
+  }
 
   // An operation on the document takes this lock first and holds it throughout; the other locks
   // below are taken inside it one at a time.
