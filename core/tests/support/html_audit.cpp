@@ -65,11 +65,7 @@ std::string scheme_of(std::string_view url) {
   return scheme;
 }
 
-void audit(const GumboNode* node, bool strict, std::vector<std::string>& out) {
-  if (node->type != GUMBO_NODE_ELEMENT && node->type != GUMBO_NODE_TEMPLATE) {
-    if (node->type == GUMBO_NODE_COMMENT) out.push_back("comment");
-    return;
-  }
+void audit_node(const GumboNode* node, bool strict, std::vector<std::string>& out) {
   const GumboElement& el = node->v.element;
   const std::string tag = gumbo_normalized_tagname(el.tag);
   const bool root = el.tag == GUMBO_TAG_HTML && node->parent != nullptr && node->parent->type == GUMBO_NODE_DOCUMENT;
@@ -100,7 +96,22 @@ void audit(const GumboNode* node, bool strict, std::vector<std::string>& out) {
       if (tag == "a" && attr_value(el, "rel") != "noopener noreferrer") out.push_back("link without rel");
     }
   }
-  for (unsigned i = 0; i < el.children.length; ++i) audit(static_cast<const GumboNode*>(el.children.data[i]), strict, out);
+}
+
+// Iterative, so that deeply nested documents are audited too.
+void audit(const GumboNode* root, bool strict, std::vector<std::string>& out) {
+  std::vector<const GumboNode*> pending = {root};
+  while (!pending.empty()) {
+    const GumboNode* node = pending.back();
+    pending.pop_back();
+    if (node->type != GUMBO_NODE_ELEMENT && node->type != GUMBO_NODE_TEMPLATE) {
+      if (node->type == GUMBO_NODE_COMMENT) out.push_back("comment");
+      continue;
+    }
+    audit_node(node, strict, out);
+    const GumboVector& children = node->v.element.children;
+    for (unsigned i = children.length; i > 0; --i) pending.push_back(static_cast<const GumboNode*>(children.data[i - 1]));
+  }
 }
 
 }  // namespace
