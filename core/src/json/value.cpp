@@ -34,82 +34,112 @@ void Value::set(std::string key, Value value) {
   object.emplace_back(std::move(key), std::move(value));
 }
 
-void Value::read(Reader& reader) {
-  std::string scratch;
-  switch (reader.peek_value()) {
-    case '{': {
-      Object object;
-      std::unordered_map<std::string, size_t> index;
-      reader.begin_object();
-      std::string_view key;
-      for (bool first = true; reader.next_member(first, key, scratch); first = false) {
-        // A key given twice keeps its last value, in the place of its first.
-        size_t at = object.size();
-        if (object.size() < indexed_object_size) {
-          for (size_t i = 0; i < object.size(); ++i) {
-            if (object[i].first == key) {
-              at = i;
-              break;
-            }
-          }
-        } else {
-          if (index.empty()) {
-            for (size_t i = 0; i < object.size(); ++i) index.emplace(object[i].first, i);
-          }
-          auto [it, inserted] = index.emplace(std::string(key), object.size());
-          at = it->second;
+// Builds values with one allocation per container: elements and members wait on shared
+// stacks until their container closes, then move into a vector of exactly their size.
+class Value::Builder {
+ public:
+  explicit Builder(Reader& reader) : reader_(reader) {}
+
+  void read(Value& out) {
+    switch (reader_.peek_value()) {
+      case '{':
+        read_object(out);
+        break;
+      case '[': {
+        size_t base = elements_.size();
+        reader_.begin_array();
+        for (bool first = true; reader_.next_element(first); first = false) {
+          Value item;
+          read(item);
+          elements_.push_back(std::move(item));
         }
-        if (at == object.size()) {
-          object.emplace_back(std::string(key), Value());
-        }
-        object[at].second.read(reader);
+        out.data_ = Array(std::make_move_iterator(elements_.begin() + static_cast<ptrdiff_t>(base)),
+                          std::make_move_iterator(elements_.end()));
+        elements_.resize(base);
+        break;
       }
-      data_ = std::move(object);
-      break;
-    }
-    case '[': {
-      Array array;
-      reader.begin_array();
-      for (bool first = true; reader.next_element(first); first = false) {
-        array.emplace_back().read(reader);
-      }
-      data_ = std::move(array);
-      break;
-    }
-    case '"':
-      data_ = std::string(reader.read_string(scratch));
-      break;
-    case 't': case 'f':
-      data_ = reader.read_bool();
-      break;
-    case 'n':
-      reader.read_null();
-      data_ = nullptr;
-      break;
-    default: {
-      Number num = reader.read_number();
-      if (num.integral) {
-        const char* b = num.text.data();
-        const char* e = b + num.text.size();
-        if (num.text[0] == '-') {
-          int64_t v;
-          if (std::from_chars(b, e, v).ec == std::errc()) {
-            data_ = v;
-            break;
-          }
-        } else {
-          uint64_t v;
-          if (std::from_chars(b, e, v).ec == std::errc()) {
-            data_ = v;
-            break;
-          }
-        }
-      }
-      // Re-read the same text as a float (integers too large for 64 bits land here too).
-      Reader again(num.text);
-      data_ = again.read_double();
+      case '"':
+        out.data_ = std::string(reader_.read_string(scratch_));
+        break;
+      case 't': case 'f':
+        out.data_ = reader_.read_bool();
+        break;
+      case 'n':
+        reader_.read_null();
+        out.data_ = nullptr;
+        break;
+      default:
+        read_number(out);
     }
   }
+
+ private:
+  void read_object(Value& out) {
+    size_t base = members_.size();
+    std::unordered_map<std::string, size_t> index;
+    reader_.begin_object();
+    std::string_view key;
+    for (bool first = true; reader_.next_member(first, key, scratch_); first = false) {
+      // A key given twice keeps its last value, in the place of its first.
+      std::string name(key);
+      size_t count = members_.size() - base;
+      size_t at = members_.size();
+      if (count < indexed_object_size) {
+        for (size_t i = base; i < members_.size(); ++i) {
+          if (members_[i].first == name) {
+            at = i;
+            break;
+          }
+        }
+      } else {
+        if (index.empty()) {
+          for (size_t i = base; i < members_.size(); ++i) index.emplace(members_[i].first, i);
+        }
+        at = index.emplace(name, members_.size()).first->second;
+      }
+      Value item;
+      read(item);
+      if (at == members_.size()) members_.emplace_back(std::move(name), std::move(item));
+      else members_[at].second = std::move(item);
+    }
+    out.data_ = Object(std::make_move_iterator(members_.begin() + static_cast<ptrdiff_t>(base)),
+                       std::make_move_iterator(members_.end()));
+    members_.resize(base);
+  }
+
+  void read_number(Value& out) {
+    Number num = reader_.read_number();
+    if (num.integral) {
+      const char* b = num.text.data();
+      const char* e = b + num.text.size();
+      if (num.text[0] == '-') {
+        int64_t v;
+        if (std::from_chars(b, e, v).ec == std::errc()) {
+          out.data_ = v;
+          return;
+        }
+      } else {
+        uint64_t v;
+        if (std::from_chars(b, e, v).ec == std::errc()) {
+          out.data_ = v;
+          return;
+        }
+      }
+    }
+    // Re-read the same text as a float (integers too large for 64 bits land here too).
+    Reader again(num.text);
+    out.data_ = again.read_double();
+  }
+
+  Reader& reader_;
+  std::vector<Value> elements_;
+  std::vector<Member> members_;
+  std::string scratch_;
+};
+
+void Value::read(Reader& reader) {
+  Builder builder(reader);
+  builder.read(*this);
 }
 
 void Value::write(Writer& writer) const {

@@ -55,6 +55,7 @@ class Value {
   friend bool operator==(const Value&, const Value&) = default;
 
  private:
+  class Builder;
   std::variant<std::nullptr_t, bool, int64_t, uint64_t, double, std::string, Array, Object> data_;
 };
 
