@@ -1,0 +1,103 @@
+// The history service: one hidden git repository per folder that holds tracked documents, kept
+// in the data directory's "history" folder and named by the folder's identity, not its path.
+// Every operation opens what it needs and releases it before returning.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "crypto/key.hpp"
+#include "document.hpp"
+#include "git_service/handles.hpp"
+
+namespace wren::git_service {
+
+// Used only when the git configuration gives no user name or e-mail (an empty value counts as
+// none, so commits never fail for want of an identity).
+inline constexpr std::string_view DEFAULT_COMMIT_NAME = "Wrenfold";
+inline constexpr std::string_view DEFAULT_COMMIT_EMAIL = "history@wrenfold.invalid";
+
+inline constexpr std::string_view ORIGIN_FILE = "origin";
+
+class GitService {
+ public:
+  explicit GitService(const std::filesystem::path& data_dir);
+
+  const std::filesystem::path& history_dir() const { return history_dir_; }
+
+  // history_dir / lower-hex SHA-256 of (device as signed 64-bit LE, inode as unsigned 64-bit LE).
+  std::filesystem::path shadow_dir_for(const std::filesystem::path& folder) const;
+
+  // The folder's repository with the folder as work tree; created (race-free) or migrated from
+  // the older path-named directory when missing.
+  Repository open_shadow_repo(const std::filesystem::path& folder) const;
+  Repository open_repo_for_file(const std::string& file_path) const;
+  Repository open_imported_repo(const std::filesystem::path& workspace_root) const;
+
+  // Runs `operation` holding the in-process lock of every listed shadow directory, taken in
+  // list order and released in reverse.
+  template <class Operation>
+  auto with_repo_locks(const std::vector<std::filesystem::path>& shadow_dirs, Operation&& operation)
+      -> decltype(operation()) {
+    HeldLocks held;
+    for (const auto& dir : shadow_dirs) {
+      auto mutex = repo_lock(dir);
+      held.locks.emplace_back(*mutex);
+      held.mutexes.push_back(std::move(mutex));
+    }
+    return operation();
+  }
+
+  // Commits the file's current content to its folder's history; answers the new commit's hash,
+  // or HEAD's when the content is unchanged. Sealed when the folder's history is encrypted.
+  std::string commit_file(const std::string& file_path, const std::string& message,
+                          const crypto::MasterKey* key = nullptr);
+
+ private:
+  struct HeldLocks {
+    std::vector<std::shared_ptr<std::mutex>> mutexes;
+    std::vector<std::unique_lock<std::mutex>> locks;
+    ~HeldLocks() {
+      while (!locks.empty()) locks.pop_back();
+    }
+  };
+  std::shared_ptr<std::mutex> repo_lock(const std::filesystem::path& shadow_dir);
+  std::string commit_file_locked(const std::string& file_path, const std::string& message,
+                                 const crypto::MasterKey* key);
+
+  std::filesystem::path history_dir_;
+  std::mutex registry_mutex_;
+  std::map<std::filesystem::path, std::shared_ptr<std::mutex>> repo_locks_;
+};
+
+Repository open_existing_shadow(const std::filesystem::path& shadow_dir,
+                                const std::filesystem::path& folder, const std::string& folder_text);
+
+// The file's path relative to the repository's work tree (the file must exist).
+std::filesystem::path relative_path_in_repo(git_repository* repo, const std::string& file_path);
+
+// The nearest folder, from `start` upwards, holding the directory ".wren/history".
+std::optional<std::filesystem::path> find_history_root(const std::optional<std::filesystem::path>& start);
+
+// Author and committer of history commits: user.name and user.email from the git
+// configuration, the defaults where missing or empty, stamped now.
+Signature commit_signature();
+// The default identity alone, stamped now (for the commits the service makes on its own).
+Signature default_signature();
+
+// True when a commit was made, false when the tree was unchanged.
+bool commit_all(git_repository* repo, const std::string& message, const crypto::MasterKey* key);
+// The tree of every tracked document directly in the work tree.
+git_oid stage_all(git_repository* repo, const crypto::MasterKey* key);
+// libgit2 matched-path callback: 0 stages, 1 skips.
+int stage_path_filter(const char* path, const char* matched_pathspec, void* payload);
+
+// realpath(3) with the failure texts of the history: "<step>: <os text>".
+std::filesystem::path canonicalize(const std::filesystem::path& path, std::string_view step);
+
+}  // namespace wren::git_service

@@ -1,0 +1,51 @@
+#include "git_service/handles.hpp"
+
+#include <mutex>
+
+#include "error.hpp"
+
+namespace wren::git_service {
+
+void ensure_libgit2() {
+  static std::once_flag once;
+  std::call_once(once, [] { git_libgit2_init(); });
+}
+
+std::string last_git_error() {
+  const git_error* error = git_error_last();
+  if (error && error->message) return error->message;
+  return "unknown error";
+}
+
+void fail(std::string_view step) {
+  throw WrenError::generic(std::string(step) + ": " + last_git_error());
+}
+
+void check(int rc, std::string_view step) {
+  if (rc < 0) fail(step);
+}
+
+std::string oid_hex(const git_oid& oid) {
+  char text[GIT_OID_HEXSZ + 1];
+  git_oid_tostr(text, sizeof text, &oid);
+  return text;
+}
+
+Commit head_commit(git_repository* repo) {
+  git_reference* head = nullptr;
+  if (git_repository_head(&head, repo) < 0) return nullptr;
+  Reference owned(head);
+  git_object* peeled = nullptr;
+  if (git_reference_peel(&peeled, owned.get(), GIT_OBJECT_COMMIT) < 0) return nullptr;
+  return Commit(reinterpret_cast<git_commit*>(peeled));
+}
+
+Tree head_tree(git_repository* repo) {
+  Commit commit = head_commit(repo);
+  if (!commit) return nullptr;
+  git_tree* tree = nullptr;
+  if (git_commit_tree(&tree, commit.get()) < 0) return nullptr;
+  return Tree(tree);
+}
+
+}  // namespace wren::git_service

@@ -1,0 +1,39 @@
+// The file-log path index: per shadow repository, the commits that touched each path and the
+// HEAD they describe. A cache only: missing, unreadable or outdated costs time, never a failure.
+#pragma once
+
+#include <git2.h>
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace wren::file_log_path_index {
+
+inline constexpr std::string_view INDEX_FILE = "wren-path-index.json";
+// Beyond this many commits the index is not built; the file log walks instead.
+inline constexpr size_t MAX_COMMITS_SCANNED = 50'000;
+
+using PathCommits = std::map<std::string, std::vector<git_oid>>;
+
+// The shadow directory: the parent of the repository's git directory.
+std::filesystem::path index_dir(git_repository* repo);
+
+// The commits that touched `path`, newest first; none when the index does not describe `head`
+// (or holds an entry that is not a commit id).
+std::optional<std::vector<git_oid>> lookup(const std::filesystem::path& dir, std::string_view path,
+                                           const git_oid& head);
+
+struct BuildResult {
+  PathCommits paths;
+  bool unfinished = false;
+};
+BuildResult build(git_repository* repo, const git_oid& head);
+void store(git_repository* repo, const git_oid& head, const PathCommits& paths);
+
+// Extends a current index by the commit just made on top of the head it describes.
+void record_commit(git_repository* repo, const git_oid& commit);
+
+}  // namespace wren::file_log_path_index
