@@ -17,6 +17,13 @@
 
 namespace wren::git_service {
 
+// Whether some folder of a workspace carries an active encryption marker, and its key id.
+struct WorkspaceCryptoStatus {
+  bool encrypted = false;
+  std::optional<std::string> key_id;
+  bool operator==(const WorkspaceCryptoStatus&) const = default;
+};
+
 // Used only when the git configuration gives no user name or e-mail (an empty value counts as
 // none, so commits never fail for want of an identity).
 inline constexpr std::string_view DEFAULT_COMMIT_NAME = "Wrenfold";
@@ -58,6 +65,10 @@ class GitService {
   std::string commit_file(const std::string& file_path, const std::string& message,
                           const crypto::MasterKey* key = nullptr);
 
+  WorkspaceCryptoStatus encryption_status(const std::string& workspace_root) const;
+  // The key id of the active marker of the file's folder; none whenever it cannot be had.
+  std::optional<std::string> key_id_for_file(const std::string& file_path) const;
+
  private:
   struct HeldLocks {
     std::vector<std::shared_ptr<std::mutex>> mutexes;
@@ -80,6 +91,10 @@ Repository open_existing_shadow(const std::filesystem::path& shadow_dir,
 
 // The file's path relative to the repository's work tree (the file must exist).
 std::filesystem::path relative_path_in_repo(git_repository* repo, const std::string& file_path);
+
+// Every folder under the workspace that directly holds a tracked document, in the order of the
+// sorted document list (canonical where possible).
+std::vector<std::filesystem::path> tracked_folders(const std::filesystem::path& workspace_root);
 
 // The nearest folder, from `start` upwards, holding the directory ".wren/history".
 std::optional<std::filesystem::path> find_history_root(const std::optional<std::filesystem::path>& start);

@@ -8,7 +8,15 @@ namespace wren::git_service {
 
 void ensure_libgit2() {
   static std::once_flag once;
-  std::call_once(once, [] { git_libgit2_init(); });
+  std::call_once(once, [] {
+    git_libgit2_init();
+    // Trees here are built from entries just read from other trees or just written; checking
+    // each entry's object again would open every blob of the folder on every save.
+    git_libgit2_opts(GIT_OPT_ENABLE_STRICT_OBJECT_CREATION, 0);
+    // A folder of many notes has a large root tree; a save reads it several times, so keep
+    // trees of any size in the per-repository object cache.
+    git_libgit2_opts(GIT_OPT_SET_CACHE_OBJECT_LIMIT, GIT_OBJECT_TREE, static_cast<size_t>(16) << 20);
+  });
 }
 
 std::string last_git_error() {

@@ -13,6 +13,7 @@
 #include "file_io.hpp"
 #include "git_service/git_service.hpp"
 #include "path_util.hpp"
+#include "workspace.hpp"
 
 namespace wren::git_service {
 namespace fs = std::filesystem;
@@ -188,6 +189,18 @@ fs::path relative_path_in_repo(git_repository* repo, const std::string& file_pat
   fs::path relative;
   for (; file_at != file.end(); ++file_at) relative /= *file_at;
   return relative;
+}
+
+std::vector<fs::path> tracked_folders(const fs::path& workspace_root) {
+  auto walk = workspace::collect_markdown_files(workspace_root.string(), is_tracked_document_path);
+  std::vector<fs::path> folders;
+  for (const auto& file : walk.files) {
+    fs::path folder = fs::path(file).parent_path();
+    char resolved[PATH_MAX];
+    if (::realpath(folder.c_str(), resolved)) folder = resolved;
+    if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
+  }
+  return folders;
 }
 
 std::optional<fs::path> find_history_root(const std::optional<fs::path>& start) {
