@@ -12,6 +12,7 @@
 
 #include "error.hpp"
 #include "log.hpp"
+#include "git_fixture.hpp"
 #include "temp_dir.hpp"
 
 namespace wren::git_service {
@@ -19,61 +20,13 @@ namespace {
 namespace fs = std::filesystem;
 using wren::testing::TempDir;
 
-// The machine's git configuration must not reach the service or the git command.
-struct IsolatedGitConfig {
-  TempDir home;
-  IsolatedGitConfig() {
-    fs::create_directories(home.path() / "xdg");
-    fs::create_directories(home.path() / "system");
-    ::setenv("HOME", home.str().c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (home.path() / "xdg").c_str(), 1);
-    ::setenv("GIT_CONFIG_GLOBAL", (home.path() / ".gitconfig").c_str(), 1);
-    ::setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
-    ensure_libgit2();
-    git_libgit2_opts(GIT_OPT_SET_SEARCH_PATH, GIT_CONFIG_LEVEL_GLOBAL, home.str().c_str());
-    git_libgit2_opts(GIT_OPT_SET_SEARCH_PATH, GIT_CONFIG_LEVEL_XDG, (home.path() / "xdg").c_str());
-    git_libgit2_opts(GIT_OPT_SET_SEARCH_PATH, GIT_CONFIG_LEVEL_SYSTEM, (home.path() / "system").c_str());
-    git_libgit2_opts(GIT_OPT_SET_SEARCH_PATH, GIT_CONFIG_LEVEL_PROGRAMDATA, (home.path() / "system").c_str());
-  }
-  void set_user(const std::string& text) const {
-    std::ofstream(home.path() / ".gitconfig") << text;
-  }
-};
-IsolatedGitConfig& git_config() {
-  static IsolatedGitConfig config;
-  return config;
-}
-
-struct GitRun {
-  int status;
-  std::string out;
-};
-
-GitRun git(const fs::path& dir, const std::string& args) {
-  std::string command = "git -C '" + dir.string() + "' " + args + " 2>&1";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  std::string out;
-  std::array<char, 4096> buffer{};
-  size_t n;
-  while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) out.append(buffer.data(), n);
-  int status = ::pclose(pipe);
-  return {status, out};
-}
-
-std::string generic_message(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const WrenError& e) {
-    if (e.is<GenericError>()) return e.as<GenericError>().message;
-    return "unexpected variant: " + e.display();
-  }
-  return "no failure";
-}
+using wren::testing::generic_message;
+using wren::testing::git;
 
 class GitServiceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    git_config().set_user("");
+    wren::testing::set_global_git_config("");
     fs::create_directories(notes);
   }
   fs::path shadow() const { return service.shadow_dir_for(notes); }
@@ -160,13 +113,13 @@ TEST_F(GitServiceTest, ASaveCommitsOnlyTheSavedFile) {
 
 TEST_F(GitServiceTest, IdentityComesFromGitConfigurationWithDefaults) {
   std::string a = write("a.md", "1\n");
-  git_config().set_user("[user]\n\tname = Ada Lovelace\n\temail = ada@example.org\n");
+  wren::testing::set_global_git_config("[user]\n\tname = Ada Lovelace\n\temail = ada@example.org\n");
   service.commit_file(a, "one");
   write("a.md", "2\n");
-  git_config().set_user("[user]\n\tname = \n\temail = ada@example.org\n");  // empty counts as missing
+  wren::testing::set_global_git_config("[user]\n\tname = \n\temail = ada@example.org\n");  // empty counts as missing
   service.commit_file(a, "two");
   write("a.md", "3\n");
-  git_config().set_user("[user]\n\tname = Ada\n");
+  wren::testing::set_global_git_config("[user]\n\tname = Ada\n");
   service.commit_file(a, "three");
   EXPECT_EQ(git(shadow(), "log '--format=%s|%an|%ae|%cn|%ce'").out,
             "three|Ada|history@wrenfold.invalid|Ada|history@wrenfold.invalid\n"

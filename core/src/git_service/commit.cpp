@@ -20,7 +20,7 @@ constexpr std::string_view NO_KEY = "This workspace has encryption enabled but n
 // The marker at HEAD when it puts the repository in encrypted mode.
 std::optional<crypto::marker::EncryptionMarker> active_marker(git_repository* repo) {
   auto marker = crypto::marker::read_marker(repo);
-  if (marker && marker->is_active()) return marker;
+  if (marker && crypto::marker::is_active(*marker)) return marker;
   return std::nullopt;
 }
 

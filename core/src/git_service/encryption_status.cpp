@@ -15,7 +15,7 @@ WorkspaceCryptoStatus GitService::encryption_status(const std::string& workspace
       continue;  // a folder without a usable history says nothing about the workspace
     }
     auto marker = crypto::marker::read_marker(repo.get());
-    if (marker && marker->is_active()) return {true, marker->key_id};
+    if (marker && crypto::marker::is_active(*marker)) return {true, marker->key_id};
   }
   return {};
 }
@@ -24,7 +24,7 @@ std::optional<std::string> GitService::key_id_for_file(const std::string& file_p
   try {
     Repository repo = open_repo_for_file(file_path);
     auto marker = crypto::marker::read_marker(repo.get());
-    if (marker && marker->is_active()) return marker->key_id;
+    if (marker && crypto::marker::is_active(*marker)) return marker->key_id;
   } catch (const WrenError&) {
   }
   return std::nullopt;

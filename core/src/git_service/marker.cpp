@@ -4,7 +4,6 @@
 
 #include "error.hpp"
 #include "git_service/git_service.hpp"
-#include "marker_form.hpp"
 #include "path_util.hpp"
 
 namespace wren::crypto::marker {
@@ -43,28 +42,16 @@ std::optional<EncryptionMarker> read_marker(git_repository* repo) {
     throw WrenError::generic("Encryption marker is not a blob");
   }
   auto* blob = reinterpret_cast<git_blob*>(object.get());
-  std::string text(static_cast<const char*>(git_blob_rawcontent(blob)),
-                   static_cast<size_t>(git_blob_rawsize(blob)));
-  if (!path_util::is_valid_utf8(text)) throw WrenError::generic("Encryption marker is not valid UTF-8");
-  EncryptionMarker marker;
-  try {
-    marker = marker_from_toml(text);
-  } catch (const WrenError& e) {
-    throw WrenError::generic("Malformed encryption marker: " + e.display());
-  }
-  if (marker.version != MARKER_VERSION) {
-    throw WrenError::generic(fmt::format("Unsupported encryption marker version: {} (expected {})",
-                                         marker.version, MARKER_VERSION));
-  }
-  return marker;
+  return marker_from_bytes(std::string_view(static_cast<const char*>(git_blob_rawcontent(blob)),
+                                            static_cast<size_t>(git_blob_rawsize(blob))));
 }
 
 std::string commit_marker(git_repository* repo, const EncryptionMarker& marker, const std::string& message) {
   std::string text;
   try {
     text = marker_to_toml(marker);
-  } catch (const WrenError& e) {
-    throw WrenError::generic("serialize marker: " + e.display());
+  } catch (const std::exception& e) {
+    throw WrenError::generic(std::string("serialize marker: ") + e.what());
   }
   git_oid blob_id;
   check(git_blob_create_from_buffer(&blob_id, repo, text.data(), text.size()), "write marker blob");
@@ -93,7 +80,7 @@ std::string commit_marker(git_repository* repo, const EncryptionMarker& marker, 
 
 void write_enable_marker(git_repository* repo, const MasterKey& key, bool history_sealed) {
   auto current = read_marker(repo);
-  if (current && current->is_active()) {
+  if (current && is_active(*current)) {
     throw WrenError::generic("This workspace already has encryption enabled");
   }
   EncryptionMarker marker;

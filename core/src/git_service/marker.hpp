@@ -1,5 +1,4 @@
-// The encryption marker: the file ".wren-encryption" committed at the root of a shadow
-// repository's tree, saying whether, and under which key, new content is sealed.
+// Reading and committing the encryption marker of a shadow repository, and the span rule.
 #pragma once
 
 #include <git2.h>
@@ -9,26 +8,16 @@
 #include <string>
 
 #include "crypto/key.hpp"
+#include "git_service/encryption_marker.hpp"
 
 namespace wren::crypto::marker {
 
-inline constexpr std::string_view MARKER_FILE = ".wren-encryption";
-inline constexpr std::string_view ALGORITHM = "chacha20-poly1305-hkdf-sha256-synthetic-iv";
+inline constexpr std::string_view MARKER_FILE = marker_file_name;
+inline constexpr std::string_view ALGORITHM = algorithm_name;
 inline constexpr uint32_t MARKER_VERSION = 1;
 
-struct EncryptionMarker {
-  uint32_t version = MARKER_VERSION;
-  std::string algorithm;
-  std::string key_id;
-  bool paths_encrypted = false;
-  std::string encrypted_from_commit;
-  std::string decrypted_from_commit;
-  bool history_sealed = false;
-
-  // Encryption is in force until a disabling records where it stopped.
-  bool is_active() const { return decrypted_from_commit.empty(); }
-  bool operator==(const EncryptionMarker&) const = default;
-};
+// Encryption is in force until a disabling records where it stopped.
+inline bool is_active(const EncryptionMarker& marker) { return marker.decrypted_from_commit.empty(); }
 
 // The marker in the tree of HEAD's commit; none without a commit or without the file.
 std::optional<EncryptionMarker> read_marker(git_repository* repo);

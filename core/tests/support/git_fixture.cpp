@@ -1,0 +1,72 @@
+#include "git_fixture.hpp"
+
+#include <git2.h>
+#include <stdlib.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+
+#include "error.hpp"
+#include "git_service/handles.hpp"
+#include "temp_dir.hpp"
+
+namespace wren::testing {
+namespace fs = std::filesystem;
+namespace {
+
+const TempDir& git_home() {
+  static TempDir home;
+  return home;
+}
+
+}  // namespace
+
+void isolate_git_config() {
+  static bool done = [] {
+    const fs::path& home = git_home().path();
+    fs::create_directories(home / "xdg");
+    fs::create_directories(home / "system");
+    ::setenv("HOME", home.c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (home / "xdg").c_str(), 1);
+    ::setenv("GIT_CONFIG_GLOBAL", (home / ".gitconfig").c_str(), 1);
+    ::setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
+    git_service::ensure_libgit2();
+    git_libgit2_opts(GIT_OPT_SET_SEARCH_PATH, GIT_CONFIG_LEVEL_GLOBAL, home.c_str());
+    git_libgit2_opts(GIT_OPT_SET_SEARCH_PATH, GIT_CONFIG_LEVEL_XDG, (home / "xdg").c_str());
+    git_libgit2_opts(GIT_OPT_SET_SEARCH_PATH, GIT_CONFIG_LEVEL_SYSTEM, (home / "system").c_str());
+    git_libgit2_opts(GIT_OPT_SET_SEARCH_PATH, GIT_CONFIG_LEVEL_PROGRAMDATA, (home / "system").c_str());
+    return true;
+  }();
+  (void)done;
+}
+
+void set_global_git_config(const std::string& text) {
+  isolate_git_config();
+  std::ofstream(git_home().path() / ".gitconfig") << text;
+}
+
+GitRun git(const fs::path& dir, const std::string& args) {
+  isolate_git_config();
+  std::string command = "git -C '" + dir.string() + "' " + args + " 2>&1";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  GitRun run;
+  if (!pipe) return {-1, "popen failed"};
+  std::array<char, 4096> buffer{};
+  size_t n;
+  while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) run.out.append(buffer.data(), n);
+  run.status = ::pclose(pipe);
+  return run;
+}
+
+std::string generic_message(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const WrenError& e) {
+    if (e.is<GenericError>()) return e.as<GenericError>().message;
+    return "unexpected variant: " + e.display();
+  }
+  return "no failure";
+}
+
+}  // namespace wren::testing
