@@ -1,6 +1,7 @@
 #include "services.hpp"
 
 #include "error.hpp"
+#include "git_service/history_service.hpp"
 #include "svg_block.hpp"
 
 namespace wren::services {
@@ -35,9 +36,9 @@ void HistoryService::revert_file_to_commit(const std::string&, const std::string
 }
 
 Services built_in(const std::string& app_data_dir) {
-  (void)app_data_dir;  // the history service will live in its "history" folder
   Services services;
   services.renderer = std::make_shared<PipelineRenderer>();
+  services.history = git_service::make_history_service(app_data_dir);
   return services;
 }
 

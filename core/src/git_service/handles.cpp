@@ -1,5 +1,7 @@
 #include "git_service/handles.hpp"
 
+#include <malloc.h>
+
 #include <mutex>
 
 #include "error.hpp"
@@ -16,6 +18,10 @@ void ensure_libgit2() {
     // A folder of many notes has a large root tree; a save reads it several times, so keep
     // trees of any size in the per-repository object cache.
     git_libgit2_opts(GIT_OPT_SET_CACHE_OBJECT_LIMIT, GIT_OBJECT_TREE, static_cast<size_t>(16) << 20);
+    // Each save allocates and frees a few hundred kilobytes (index, trees, zlib state). With
+    // glibc's default 128 KB trim threshold the heap shrinks after every save and faults back
+    // in on the next, which costs more than the commit itself.
+    mallopt(M_TRIM_THRESHOLD, 16 << 20);
   });
 }
 
