@@ -1,8 +1,13 @@
 #include "git_service/path_index.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+
+#include "file_io.hpp"
 #include "git_service/handles.hpp"
 #include "path_util.hpp"
-#include "path_index_form.hpp"
 
 namespace wren::file_log_path_index {
 namespace fs = std::filesystem;
@@ -45,8 +50,42 @@ git_service::Commit first_parent(const git_commit* commit) {
 
 }  // namespace
 
-bool PathIndex::is_current(const git_oid& commit) const {
-  return last_head && *last_head == git_service::oid_hex(commit);
+PathIndex load(const fs::path& dir) {
+  try {
+    auto bytes = file_io::read_file_if_exists((dir / path_index_file_name).string());
+    if (bytes) return path_index_from_json(*bytes);
+  } catch (const std::exception&) {
+    // An unreadable index is an empty one: the next file log rebuilds it.
+  }
+  return {};
+}
+
+void save(const PathIndex& index, const fs::path& dir) {
+  // A cache needs no fsync: a reader meeting a torn or stale file treats it as outdated.
+  static std::atomic<unsigned> counter{0};
+  fs::path target = dir / path_index_file_name;
+  fs::path temp = dir / (std::string(path_index_file_name) + ".tmp-" + std::to_string(::getpid()) + "-" +
+                         std::to_string(counter++));
+  std::string text;
+  try {
+    text = path_index_to_json(index);
+  } catch (const std::exception&) {
+    return;
+  }
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  size_t done = 0;
+  while (done < text.size()) {
+    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  bool ok = ::close(fd) == 0 && done == text.size();
+  if (!ok || ::rename(temp.c_str(), target.c_str()) != 0) ::unlink(temp.c_str());
+}
+
+bool is_current(const PathIndex& index, const git_oid& commit) {
+  return index.last_head && *index.last_head == git_service::oid_hex(commit);
 }
 
 fs::path index_dir(git_repository* repo) {
@@ -58,8 +97,8 @@ fs::path index_dir(git_repository* repo) {
 
 std::optional<std::vector<git_oid>> lookup(const fs::path& dir, std::string_view path, const git_oid& head) {
   if (!path_util::is_valid_utf8(path)) return std::nullopt;
-  PathIndex index = PathIndex::load(dir);
-  if (!index.is_current(head)) return std::nullopt;
+  PathIndex index = load(dir);
+  if (!is_current(index, head)) return std::nullopt;
   auto found = index.paths.find(std::string(path));
   std::vector<git_oid> out;
   if (found == index.paths.end()) return out;
@@ -114,7 +153,7 @@ void store(git_repository* repo, const git_oid& head, const PathCommits& paths) 
     auto& texts = index.paths[path];
     for (const auto& id : ids) texts.push_back(git_service::oid_hex(id));
   }
-  index.save(index_dir(repo));
+  save(index, index_dir(repo));
 }
 
 void record_commit(git_repository* repo, const git_oid& commit_id) {
@@ -127,9 +166,9 @@ void record_commit(git_repository* repo, const git_oid& commit_id) {
   git_service::Tree parent_tree = tree_of(parent.get());
 
   fs::path dir = index_dir(repo);
-  PathIndex index = PathIndex::load(dir);
+  PathIndex index = load(dir);
   // Only an index that describes the state just before this commit can be extended.
-  if (parent ? !index.is_current(*git_commit_id(parent.get())) : index.last_head.has_value()) return;
+  if (parent ? !is_current(index, *git_commit_id(parent.get())) : index.last_head.has_value()) return;
 
   std::string id = git_service::oid_hex(commit_id);
   bool diffed = for_each_change(repo, parent_tree.get(), tree.get(), [&](std::string path) {
@@ -138,7 +177,7 @@ void record_commit(git_repository* repo, const git_oid& commit_id) {
   });
   if (!diffed) return;
   index.last_head = id;
-  index.save(dir);
+  save(index, dir);
 }
 
 }  // namespace wren::file_log_path_index

@@ -10,13 +10,21 @@
 #include <string>
 #include <vector>
 
+#include "file_log_path_index.hpp"
+
 namespace wren::file_log_path_index {
 
-inline constexpr std::string_view INDEX_FILE = "wren-path-index.json";
 // Beyond this many commits the index is not built; the file log walks instead.
 inline constexpr size_t MAX_COMMITS_SCANNED = 50'000;
 
 using PathCommits = std::map<std::string, std::vector<git_oid>>;
+
+// The index stored in `dir`; an empty one when the file is missing or does not read.
+PathIndex load(const std::filesystem::path& dir);
+// Replaces the file whole; a failure leaves the previous file (or none) and is not reported.
+void save(const PathIndex& index, const std::filesystem::path& dir);
+// Whether the index describes exactly this commit.
+bool is_current(const PathIndex& index, const git_oid& commit);
 
 // The shadow directory: the parent of the repository's git directory.
 std::filesystem::path index_dir(git_repository* repo);
