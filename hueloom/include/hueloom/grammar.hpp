@@ -1,0 +1,85 @@
+// The TextMate-grammar tokenizer: grammars are compiled into rules once and then only
+// read, so one compiled grammar serves every session on every thread.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "hueloom/json.hpp"
+
+namespace hueloom::grammar {
+
+// Scope names are interned process-wide; an id stays valid for the life of the process.
+using ScopeId = uint32_t;
+ScopeId intern_scope(std::string_view name);
+std::string scope_name(ScopeId id);
+
+// One open begin/end or begin/while rule (or the grammar root) of the parser state.
+struct Frame {
+    uint32_t rule = 0;
+    std::vector<ScopeId> name_scopes;     // pushed at the begin match
+    std::vector<ScopeId> content_scopes;  // pushed after the begin match
+    std::string end_source;               // end/while pattern with back-references filled in; empty = the rule's own
+    // Positions on the line being tokenized; -1 once the line is done, so that states compare
+    // equal across lines.
+    int32_t enter_pos = -1;
+    int32_t prev_anchor = -1;
+
+    bool operator==(const Frame&) const = default;
+};
+
+struct ParserState {
+    std::vector<Frame> frames;  // empty = the grammar's initial state
+    bool operator==(const ParserState&) const = default;
+};
+
+// A change of the scope stack at a byte position of the line.
+struct ScopeOp {
+    static constexpr ScopeId pop = UINT32_MAX;
+    uint32_t pos;
+    ScopeId scope;  // `pop` removes the innermost scope
+    bool operator==(const ScopeOp&) const = default;
+};
+
+class Registry;
+struct CompiledSet;
+
+// A grammar compiled as the base ($base) grammar, with every grammar it reaches through includes.
+class Grammar {
+public:
+    ~Grammar();
+    Grammar(const Grammar&) = delete;
+    Grammar& operator=(const Grammar&) = delete;
+
+    std::string_view scope_name() const;
+
+    // Tokenizes one line (its line feed included). `first_line` allows \A to match.
+    // Appends the scope operations, in position order, to `ops`; the state moves to the next line.
+    void tokenize_line(std::string_view line, bool first_line, ParserState& state, std::vector<ScopeOp>& ops) const;
+
+private:
+    friend class Registry;
+    explicit Grammar(std::unique_ptr<CompiledSet> set);
+    std::unique_ptr<CompiledSet> set_;
+};
+
+// Grammar definitions by scope name. Definitions are kept as parsed JSON until compiled.
+class Registry {
+public:
+    Registry();
+    ~Registry();
+    // Adds a grammar (its "scopeName" is the key); a later grammar of the same scope replaces it.
+    void add(json::Value grammar);
+    bool has(std::string_view scope) const;
+    std::vector<std::string> scopes() const;
+    // Compiles the grammar of `scope` with every grammar it includes; nullptr when unknown.
+    std::unique_ptr<Grammar> compile(std::string_view scope) const;
+
+private:
+    std::vector<std::pair<std::string, std::shared_ptr<const json::Value>>> grammars_;
+};
+
+}  // namespace hueloom::grammar

@@ -1,0 +1,117 @@
+// The incremental highlighter of one Markdown text.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "hueloom/document.hpp"
+#include "hueloom/grammar.hpp"
+#include "hueloom/interior.hpp"
+#include "hueloom/style.hpp"
+
+namespace hueloom {
+
+struct Span {
+    uint32_t start_utf16 = 0;
+    uint32_t len_utf16 = 0;
+    uint16_t style_id = 0;
+    bool operator==(const Span&) const = default;
+};
+
+struct LineSpans {
+    uint32_t line = 0;
+    uint64_t line_start_utf16 = 0;
+    std::vector<Span> spans;
+    bool operator==(const LineSpans&) const = default;
+};
+
+struct HighlightUpdate {
+    std::vector<LineSpans> lines;
+    std::optional<uint32_t> pending_from_line;
+    int32_t line_delta = 0;
+};
+
+using ScopeStack = std::vector<grammar::ScopeId>;
+
+struct LineCache {
+    grammar::ParserState parse_state;
+    ScopeStack scope_stack;
+    std::vector<Span> spans;
+    bool valid = false;
+};
+
+namespace session {
+
+struct ScopeStackHash {
+    size_t operator()(const ScopeStack& s) const;
+};
+
+struct StyleKeyHash {
+    size_t operator()(const style::Style& s) const;
+};
+
+}  // namespace session
+
+class Session {
+public:
+    explicit Session(const HighlightTheme& theme);
+
+    HighlightUpdate set_text(std::string_view text);
+    std::string text() const;
+    HighlightUpdate set_theme(const HighlightTheme& theme);
+    void set_line_budget(uint32_t lines);
+    HighlightUpdate continue_highlight(uint32_t max_lines);
+    HighlightUpdate apply_edit(const TextEdit& edit);
+    std::vector<LineSpans> spans_for_lines(uint32_t first, uint32_t count) const;
+    uint32_t line_count() const { return uint32_t(lines_.size()); }
+
+    std::vector<style::Style> style_table() const { return styles_; }
+    uint16_t style_id_for_stack(const ScopeStack& stack);
+    void reset_styles();
+
+    // Replaces the fenced-code highlighter; nothing is re-highlighted.
+    void set_fence_highlighter(std::shared_ptr<interior::FenceHighlighter> highlighter) {
+        fence_highlighter_ = std::move(highlighter);
+    }
+    const std::shared_ptr<interior::FenceHighlighter>& fence_highlighter() const { return fence_highlighter_; }
+
+    const std::vector<LineRecord>& lines() const { return lines_; }
+    const std::vector<LineCache>& cache() const { return cache_; }
+    uint32_t processed_lines() const { return processed_lines_; }
+
+private:
+    HighlightUpdate advance(uint32_t budget);
+    std::vector<Span> line_spans(const std::string& text, const std::vector<grammar::ScopeOp>& ops, ScopeStack& stack);
+
+    std::vector<LineRecord> lines_;
+    std::vector<LineCache> cache_;
+    style::GrammarTheme grammar_theme_;
+    std::vector<style::Style> styles_;
+    std::optional<uint32_t> pending_from_line_;
+    std::unordered_map<ScopeStack, uint16_t, session::ScopeStackHash> stack_styles_;
+    std::unordered_map<style::Style, uint16_t, session::StyleKeyHash> style_ids_;
+    const grammar::Grammar* syntax_;
+    std::shared_ptr<interior::FenceHighlighter> fence_highlighter_;
+    Rgba default_fg_;
+    uint32_t dirty_until_ = 0;
+    uint32_t processed_lines_ = 0;
+    uint32_t line_budget_ = 48;
+    std::vector<grammar::ScopeOp> ops_;  // scratch, reused between lines
+};
+
+// The embedded grammar set, loaded once per process.
+const grammar::Registry& grammar_set();
+// The document grammar ("text.html.markdown") compiled with everything it embeds.
+const grammar::Grammar& markdown_grammar();
+
+// Highlights the built-in corpus once, so every grammar's patterns are compiled before a
+// document needs them.
+void warm_up();
+std::string_view warm_up_corpus();
+
+}  // namespace hueloom

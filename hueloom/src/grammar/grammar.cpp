@@ -1,0 +1,871 @@
+#include "hueloom/grammar.hpp"
+
+#include <oniguruma.h>
+
+#include <atomic>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <shared_mutex>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "hueloom/selector.hpp"
+
+namespace hueloom::grammar {
+
+// ---------------------------------------------------------------------------------------------
+// Scope interning
+
+namespace {
+
+struct ScopeTable {
+    std::shared_mutex mutex;
+    std::unordered_map<std::string, ScopeId> ids;
+    std::deque<std::string> names;
+};
+
+ScopeTable& scope_table() {
+    static ScopeTable table;
+    return table;
+}
+
+}  // namespace
+
+ScopeId intern_scope(std::string_view name) {
+    auto& t = scope_table();
+    std::string key(name);
+    {
+        std::shared_lock lock(t.mutex);
+        auto it = t.ids.find(key);
+        if (it != t.ids.end()) return it->second;
+    }
+    std::unique_lock lock(t.mutex);
+    auto [it, inserted] = t.ids.emplace(key, ScopeId(t.names.size()));
+    if (inserted) t.names.push_back(std::move(key));
+    return it->second;
+}
+
+std::string scope_name(ScopeId id) {
+    auto& t = scope_table();
+    std::shared_lock lock(t.mutex);
+    return id < t.names.size() ? t.names[id] : std::string();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Regular expressions
+
+namespace {
+
+// Backtracking bounds: one pathological line must not hang a run. A search over the limit
+// counts as no match.
+constexpr unsigned long retry_limit_in_match = 200000;
+constexpr unsigned long retry_limit_in_search = 2000000;
+
+std::atomic<uint32_t> next_regex_id{0};
+
+struct OnigInit {
+    OnigInit() {
+        OnigEncoding encodings[] = {ONIG_ENCODING_UTF8};
+        onig_initialize(encodings, 1);
+    }
+};
+
+void init_onig() { static OnigInit once; }
+
+class Regex {
+public:
+    explicit Regex(std::string source)
+        : source_(std::move(source)), id_(next_regex_id.fetch_add(1)), has_g_(contains_escape(source_, 'G')) {}
+    ~Regex() {
+        if (regex_) onig_free(regex_);
+    }
+    Regex(const Regex&) = delete;
+    Regex& operator=(const Regex&) = delete;
+
+    const std::string& source() const { return source_; }
+    uint32_t id() const { return id_; }
+    bool has_g() const { return has_g_; }
+
+    // Compiled on first use; a pattern Oniguruma refuses never matches.
+    OnigRegex get() const {
+        std::call_once(once_, [this] {
+            init_onig();
+            OnigErrorInfo info;
+            auto* p = reinterpret_cast<const OnigUChar*>(source_.data());
+            if (onig_new(&regex_, p, p + source_.size(), ONIG_OPTION_CAPTURE_GROUP, ONIG_ENCODING_UTF8,
+                         ONIG_SYNTAX_DEFAULT, &info) != ONIG_NORMAL)
+                regex_ = nullptr;
+        });
+        return regex_;
+    }
+
+    static bool contains_escape(std::string_view s, char letter) {
+        for (size_t i = 0; i + 1 < s.size(); ++i) {
+            if (s[i] == '\\') {
+                if (s[i + 1] == letter) return true;
+                ++i;
+            }
+        }
+        return false;
+    }
+
+private:
+    std::string source_;
+    uint32_t id_;
+    bool has_g_;
+    mutable std::once_flag once_;
+    mutable OnigRegex regex_ = nullptr;
+};
+
+struct MatchResult {
+    int count = 0;              // number of groups, 0 = no match
+    std::vector<int> bounds;    // begin, end per group (-1 when the group did not take part)
+    int start() const { return bounds[0]; }
+    int end() const { return bounds[1]; }
+    int beg(int g) const { return g < count ? bounds[size_t(2 * g)] : -1; }
+    int fin(int g) const { return g < count ? bounds[size_t(2 * g + 1)] : -1; }
+};
+
+struct Searcher {
+    OnigRegion* region;
+    OnigMatchParam* param;
+    Searcher() {
+        region = onig_region_new();
+        param = onig_new_match_param();
+        onig_initialize_match_param(param);
+        onig_set_retry_limit_in_match_of_match_param(param, retry_limit_in_match);
+        onig_set_retry_limit_in_search_of_match_param(param, retry_limit_in_search);
+    }
+    ~Searcher() {
+        onig_region_free(region, 1);
+        onig_free_match_param(param);
+    }
+    Searcher(const Searcher&) = delete;
+    Searcher& operator=(const Searcher&) = delete;
+
+    // Searches from `from` (or matches only there when `anchored`) within [str, str + end).
+    bool run(const Regex& re, std::string_view line, int end, int from, bool allow_g, bool allow_a, bool anchored,
+             MatchResult& out) {
+        OnigRegex r = re.get();
+        if (!r) return false;
+        auto* s = reinterpret_cast<const OnigUChar*>(line.data());
+        OnigOptionType opt = ONIG_OPTION_NONE;
+        if (!allow_g) opt |= ONIG_OPTION_NOT_BEGIN_POSITION;
+        if (!allow_a) opt |= ONIG_OPTION_NOT_BEGIN_STRING;
+        int rc = anchored ? onig_match_with_param(r, s, s + end, s + from, region, opt, param)
+                          : onig_search_with_param(r, s, s + end, s + from, s + end, region, opt, param);
+        if (rc < 0) return false;
+        out.count = region->num_regs;
+        out.bounds.resize(size_t(2 * region->num_regs));
+        for (int i = 0; i < region->num_regs; ++i) {
+            out.bounds[size_t(2 * i)] = region->beg[i];
+            out.bounds[size_t(2 * i + 1)] = region->end[i];
+        }
+        return true;
+    }
+};
+
+// ---------------------------------------------------------------------------------------------
+// Rules
+
+enum class Kind { Match, BeginEnd, BeginWhile, Container, Include };
+
+struct Repo {
+    std::unordered_map<std::string, uint32_t> entries;
+    const Repo* parent = nullptr;
+};
+
+struct Candidate {
+    const Regex* re;  // nullptr: the frame's own end pattern with back-references
+    uint32_t rule;
+    bool is_end;
+};
+
+// A name with $n / ${n:/downcase} / ${n:/upcase} references is filled in from the captures.
+struct Name {
+    std::string text;
+    bool has_refs = false;
+    std::vector<ScopeId> atoms;  // when !has_refs
+};
+
+struct Rule {
+    Kind kind = Kind::Container;
+    uint32_t grammar = 0;
+    Name name, content_name;
+    std::unique_ptr<Regex> match;  // match or begin
+    std::unique_ptr<Regex> end;    // end or while; nullptr when it needs back-references
+    std::string end_source;
+    bool end_has_backrefs = false;
+    bool apply_end_last = false;
+    std::vector<uint32_t> captures, begin_captures, end_captures;  // rule id per group, 0 = none
+    std::vector<uint32_t> patterns;
+    // Include target
+    std::string include;
+    const Repo* repo = nullptr;
+
+    mutable std::once_flag scanner_once;
+    mutable std::vector<Candidate> scanner;
+};
+
+struct GrammarInfo {
+    std::string scope;
+    uint32_t root = 0;
+    const Repo* repo = nullptr;
+};
+
+struct Injection {
+    selector::Selector selector;
+    uint32_t rule;  // a container
+};
+
+}  // namespace
+
+struct CompiledSet {
+    std::deque<Rule> rules;
+    std::deque<Repo> repos;
+    std::vector<GrammarInfo> grammars;
+    std::unordered_map<std::string, uint32_t> grammar_index;
+    std::vector<Injection> injections;
+    uint32_t base = 0;  // index in grammars
+    ScopeId base_scope = 0;
+
+    const Rule& rule(uint32_t id) const { return rules[id]; }
+    std::optional<uint32_t> resolve(const Rule& inc) const;
+    void expand(uint32_t id, std::vector<uint32_t>& out, std::unordered_set<uint32_t>& seen) const;
+    const std::vector<Candidate>& scanner(uint32_t id) const;
+};
+
+namespace {
+
+Name make_name(std::string_view text) {
+    Name n;
+    n.text = std::string(text);
+    n.has_refs = text.find('$') != std::string_view::npos;
+    if (!n.has_refs) {
+        size_t i = 0;
+        while (i < text.size()) {
+            size_t j = text.find(' ', i);
+            if (j == std::string_view::npos) j = text.size();
+            if (j > i) n.atoms.push_back(intern_scope(text.substr(i, j - i)));
+            i = j + 1;
+        }
+    }
+    return n;
+}
+
+bool has_backrefs(std::string_view s) {
+    for (size_t i = 0; i + 1 < s.size(); ++i) {
+        if (s[i] == '\\') {
+            if (s[i + 1] >= '1' && s[i + 1] <= '9') return true;
+            ++i;
+        }
+    }
+    return false;
+}
+
+class Compiler {
+public:
+    Compiler(CompiledSet& set, const std::vector<std::pair<std::string, std::shared_ptr<const json::Value>>>& defs)
+        : set_(set), defs_(defs) {}
+
+    std::optional<uint32_t> grammar(std::string_view scope) {
+        auto it = set_.grammar_index.find(std::string(scope));
+        if (it != set_.grammar_index.end()) return it->second;
+        const json::Value* def = nullptr;
+        for (const auto& [s, v] : defs_)
+            if (s == scope) def = v.get();
+        if (!def) return std::nullopt;
+        uint32_t index = uint32_t(set_.grammars.size());
+        set_.grammar_index.emplace(std::string(scope), index);
+        set_.grammars.push_back(GrammarInfo{std::string(scope), 0, nullptr});
+        const Repo* repo = make_repo(def->find("repository"), nullptr, index);
+        uint32_t root = new_rule();
+        Rule& r = set_.rules[root];
+        r.kind = Kind::Container;
+        r.grammar = index;
+        r.repo = repo;
+        r.patterns = patterns(def->find("patterns"), repo, index);
+        set_.grammars[index].root = root;
+        set_.grammars[index].repo = repo;
+        if (index == 0) {
+            if (const auto* inj = def->find("injections"); inj && inj->is_object()) {
+                for (const auto& [sel, body] : inj->object) {
+                    auto parsed = selector::parse(sel);
+                    if (!parsed) continue;
+                    uint32_t id = new_rule();
+                    set_.rules[id].kind = Kind::Container;
+                    set_.rules[id].grammar = index;
+                    set_.rules[id].patterns = patterns(body.find("patterns"), repo, index);
+                    set_.injections.push_back(Injection{std::move(*parsed), id});
+                }
+            }
+        }
+        return index;
+    }
+
+    // Compiles every grammar that an include names, until none is left.
+    void close() {
+        size_t done = 0;
+        while (done < external_.size()) {
+            std::string scope = external_[done++];
+            grammar(scope);
+        }
+    }
+
+private:
+    CompiledSet& set_;
+    const std::vector<std::pair<std::string, std::shared_ptr<const json::Value>>>& defs_;
+    std::vector<std::string> external_;
+
+    uint32_t new_rule() {
+        set_.rules.emplace_back();
+        return uint32_t(set_.rules.size() - 1);
+    }
+
+    const Repo* make_repo(const json::Value* v, const Repo* parent, uint32_t g) {
+        if (!v || !v->is_object()) return parent;
+        set_.repos.emplace_back();
+        Repo& repo = set_.repos.back();
+        repo.parent = parent;
+        for (const auto& [name, body] : v->object) repo.entries[name] = rule(body, &repo, g);
+        return &repo;
+    }
+
+    std::vector<uint32_t> patterns(const json::Value* v, const Repo* repo, uint32_t g) {
+        std::vector<uint32_t> out;
+        if (!v || !v->is_array()) return out;
+        for (const auto& p : v->array) out.push_back(rule(p, repo, g));
+        return out;
+    }
+
+    std::vector<uint32_t> captures(const json::Value* v, const Repo* repo, uint32_t g) {
+        std::vector<uint32_t> out;
+        if (!v) return out;
+        auto put = [&](size_t index, const json::Value& body) {
+            if (!body.is_object()) return;
+            if (out.size() <= index) out.resize(index + 1, 0);
+            uint32_t id = new_rule();
+            Rule& r = set_.rules[id];
+            r.kind = Kind::Container;
+            r.grammar = g;
+            r.name = make_name(body.str("name"));
+            const Repo* inner = make_repo(body.find("repository"), repo, g);
+            r.repo = inner;
+            r.patterns = patterns(body.find("patterns"), inner, g);
+            out[index] = id;
+        };
+        if (v->is_object()) {
+            for (const auto& [key, body] : v->object) {
+                if (key.empty() || key.size() > 3 || key.find_first_not_of("0123456789") != std::string::npos) continue;
+                put(size_t(std::stoul(key)), body);
+            }
+        } else if (v->is_array()) {
+            for (size_t i = 0; i < v->array.size(); ++i) put(i, v->array[i]);
+        }
+        return out;
+    }
+
+    uint32_t rule(const json::Value& v, const Repo* repo, uint32_t g) {
+        uint32_t id = new_rule();
+        // Fill through the id: nested compiles grow the deque but keep references valid.
+        if (!v.is_object()) return id;  // an empty container
+        const Repo* inner = make_repo(v.find("repository"), repo, g);
+        Rule& r = set_.rules[id];
+        r.grammar = g;
+        r.repo = inner;
+        r.name = make_name(v.str("name"));
+        r.content_name = make_name(v.str("contentName"));
+        if (const auto* inc = v.find("include"); inc && inc->is_string() && !v.find("match") && !v.find("begin")) {
+            r.kind = Kind::Include;
+            r.include = inc->string;
+            auto hash = r.include.find('#');
+            std::string scope = r.include.substr(0, hash);
+            if (!scope.empty() && scope != "$self" && scope != "$base") external_.push_back(scope);
+            return id;
+        }
+        if (const auto* m = v.find("match"); m && m->is_string()) {
+            r.kind = Kind::Match;
+            r.match = std::make_unique<Regex>(m->string);
+            auto caps = captures(v.find("captures"), inner, g);
+            set_.rules[id].captures = std::move(caps);
+            return id;
+        }
+        if (const auto* b = v.find("begin"); b && b->is_string()) {
+            const json::Value* w = v.find("while");
+            const json::Value* e = v.find("end");
+            r.kind = w && w->is_string() ? Kind::BeginWhile : Kind::BeginEnd;
+            r.match = std::make_unique<Regex>(b->string);
+            // A begin without an end stays open to the end of the text.
+            r.end_source = r.kind == Kind::BeginWhile ? w->string : (e && e->is_string() ? e->string : "\\A(?!)");
+            r.end_has_backrefs = has_backrefs(r.end_source);
+            if (!r.end_has_backrefs) r.end = std::make_unique<Regex>(r.end_source);
+            if (const auto* last = v.find("applyEndPatternLast")) r.apply_end_last = last->truthy();
+            const json::Value* all = v.find("captures");
+            const json::Value* bc = v.find("beginCaptures");
+            const json::Value* ec = r.kind == Kind::BeginWhile ? v.find("whileCaptures") : v.find("endCaptures");
+            auto begin_caps = captures(bc ? bc : all, inner, g);
+            auto end_caps = captures(ec ? ec : all, inner, g);
+            auto pats = patterns(v.find("patterns"), inner, g);
+            Rule& rr = set_.rules[id];
+            rr.begin_captures = std::move(begin_caps);
+            rr.end_captures = std::move(end_caps);
+            rr.patterns = std::move(pats);
+            return id;
+        }
+        r.kind = Kind::Container;
+        auto pats = patterns(v.find("patterns"), inner, g);
+        set_.rules[id].patterns = std::move(pats);
+        return id;
+    }
+};
+
+}  // namespace
+
+std::optional<uint32_t> CompiledSet::resolve(const Rule& inc) const {
+    const std::string& target = inc.include;
+    if (target == "$self") return grammars[inc.grammar].root;
+    if (target == "$base") return grammars[base].root;
+    auto lookup = [](const Repo* repo, const std::string& name) -> std::optional<uint32_t> {
+        for (; repo; repo = repo->parent) {
+            auto it = repo->entries.find(name);
+            if (it != repo->entries.end()) return it->second;
+        }
+        return std::nullopt;
+    };
+    if (!target.empty() && target[0] == '#') return lookup(inc.repo, target.substr(1));
+    auto hash = target.find('#');
+    auto it = grammar_index.find(target.substr(0, hash));
+    if (it == grammar_index.end()) return std::nullopt;  // a grammar outside the set: nothing
+    const GrammarInfo& g = grammars[it->second];
+    if (hash == std::string::npos) return g.root;
+    return lookup(g.repo, target.substr(hash + 1));
+}
+
+void CompiledSet::expand(uint32_t id, std::vector<uint32_t>& out, std::unordered_set<uint32_t>& seen) const {
+    const Rule& r = rules[id];
+    if (!seen.insert(id).second) return;
+    switch (r.kind) {
+        case Kind::Include:
+            if (auto target = resolve(r)) expand(*target, out, seen);
+            break;
+        case Kind::Container:
+            for (uint32_t p : r.patterns) expand(p, out, seen);
+            break;
+        default:
+            out.push_back(id);
+    }
+}
+
+const std::vector<Candidate>& CompiledSet::scanner(uint32_t id) const {
+    const Rule& r = rules[id];
+    std::call_once(r.scanner_once, [&] {
+        std::vector<uint32_t> flat;
+        std::unordered_set<uint32_t> seen;
+        for (uint32_t p : r.patterns) expand(p, flat, seen);
+        std::vector<Candidate> out;
+        Candidate end{r.end.get(), id, true};
+        if (r.kind == Kind::BeginEnd && !r.apply_end_last) out.push_back(end);
+        for (uint32_t f : flat) out.push_back(Candidate{rules[f].match.get(), f, false});
+        if (r.kind == Kind::BeginEnd && r.apply_end_last) out.push_back(end);
+        r.scanner = std::move(out);
+    });
+    return r.scanner;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tokenizing
+
+namespace {
+
+constexpr size_t max_dynamic_regexes = 512;
+
+struct CacheEntry {
+    uint64_t generation = 0;
+    int end = 0;
+    unsigned options = 0;
+    int from = 0;
+    bool found = false;
+    MatchResult result;
+};
+
+// Per-thread scratch: the Oniguruma region, the per-line search cache and the compiled
+// patterns with back-references filled in.
+struct ThreadScratch {
+    Searcher searcher;
+    uint64_t generation = 0;
+    std::vector<CacheEntry> cache;
+    std::unordered_map<std::string, std::unique_ptr<Regex>> dynamic;
+
+    const Regex& dynamic_regex(const std::string& source) {
+        auto it = dynamic.find(source);
+        if (it != dynamic.end()) return *it->second;
+        if (dynamic.size() >= max_dynamic_regexes) dynamic.clear();
+        return *dynamic.emplace(source, std::make_unique<Regex>(source)).first->second;
+    }
+};
+
+ThreadScratch& scratch() {
+    thread_local ThreadScratch s;
+    return s;
+}
+
+std::string escape_regex(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        if (std::string_view("\\^$.|?*+()[]{}-/#&~ ,").find(c) != std::string_view::npos) out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+class LineTokenizer {
+public:
+    LineTokenizer(const CompiledSet& set, std::string_view line, bool first_line, std::vector<ScopeOp>& ops)
+        : set_(set), line_(line), first_line_(first_line), ops_(ops), sc_(scratch()) {
+        ++sc_.generation;
+    }
+
+    void run(ParserState& state) {
+        auto& frames = state.frames;
+        if (frames.empty()) {
+            Frame root;
+            root.rule = set_.grammars[set_.base].root;
+            root.name_scopes = {set_.base_scope};
+            frames.push_back(std::move(root));
+            push(0, set_.base_scope);
+        }
+        int len = int(line_.size());
+        int pos = 0;
+        int anchor = -1;
+        // Each begin/while rule must hold again on this line, outermost first.
+        for (size_t i = 1; i < frames.size(); ++i) {
+            const Rule& r = set_.rule(frames[i].rule);
+            if (r.kind != Kind::BeginWhile) continue;
+            const Regex& re = frames[i].end_source.empty() ? *r.end : sc_.dynamic_regex(frames[i].end_source);
+            MatchResult m;
+            if (sc_.searcher.run(re, line_, len, pos, true, first_line_, true, m)) {
+                emit_captures(r.end_captures, m, frames, len);
+                pos = m.end();
+                anchor = pos;
+            } else {
+                while (frames.size() > i) pop_frame(frames, pos);
+                break;
+            }
+        }
+        scan(frames, pos, len, anchor, 1);
+        for (auto& f : frames) {
+            f.enter_pos = -1;
+            f.prev_anchor = -1;
+        }
+    }
+
+private:
+    const CompiledSet& set_;
+    std::string_view line_;
+    bool first_line_;
+    std::vector<ScopeOp>& ops_;
+    ThreadScratch& sc_;
+    size_t steps_ = 0;
+
+    void push(int pos, ScopeId s) { ops_.push_back(ScopeOp{uint32_t(pos), s}); }
+    void pop(int pos, size_t n) {
+        for (size_t i = 0; i < n; ++i) ops_.push_back(ScopeOp{uint32_t(pos), ScopeOp::pop});
+    }
+    void pop_frame(std::vector<Frame>& frames, int pos) {
+        pop(pos, frames.back().content_scopes.size() + frames.back().name_scopes.size());
+        frames.pop_back();
+    }
+
+    std::string group_text(const MatchResult& m, int g) const {
+        int b = m.beg(g), e = m.fin(g);
+        if (b < 0 || e < b) return {};
+        return std::string(line_.substr(size_t(b), size_t(e - b)));
+    }
+
+    std::vector<ScopeId> atoms(const Name& name, const MatchResult& m) const {
+        if (!name.has_refs) return name.atoms;
+        std::string filled;
+        const std::string& t = name.text;
+        for (size_t i = 0; i < t.size(); ++i) {
+            if (t[i] == '$' && i + 1 < t.size()) {
+                size_t j = i + 1;
+                std::string mode;
+                bool braced = t[j] == '{';
+                if (braced) ++j;
+                size_t digits = j;
+                while (j < t.size() && t[j] >= '0' && t[j] <= '9') ++j;
+                if (j > digits) {
+                    int g = std::stoi(t.substr(digits, j - digits));
+                    if (braced) {
+                        size_t close = t.find('}', j);
+                        if (close == std::string::npos) {
+                            filled += t[i];
+                            continue;
+                        }
+                        mode = t.substr(j, close - j);
+                        j = close + 1;
+                    }
+                    std::string v = group_text(m, g);
+                    while (!v.empty() && v[0] == '.') v.erase(0, 1);
+                    for (auto& c : v) {
+                        if (mode == ":/downcase" && c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+                        if (mode == ":/upcase" && c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+                    }
+                    filled += v;
+                    i = j - 1;
+                    continue;
+                }
+            }
+            filled += t[i];
+        }
+        std::vector<ScopeId> out;
+        size_t i = 0;
+        while (i < filled.size()) {
+            size_t j = filled.find(' ', i);
+            if (j == std::string::npos) j = filled.size();
+            if (j > i) out.push_back(intern_scope(std::string_view(filled).substr(i, j - i)));
+            i = j + 1;
+        }
+        return out;
+    }
+
+    std::string fill_backrefs(const std::string& source, const MatchResult& m) const {
+        std::string out;
+        for (size_t i = 0; i < source.size(); ++i) {
+            if (source[i] == '\\' && i + 1 < source.size()) {
+                char c = source[i + 1];
+                if (c >= '1' && c <= '9') {
+                    out += escape_regex(group_text(m, c - '0'));
+                } else {
+                    out += source[i];
+                    out += c;
+                }
+                ++i;
+                continue;
+            }
+            out += source[i];
+        }
+        return out;
+    }
+
+    // Searches with the per-line cache: a result found from an earlier position still holds
+    // when it lies at or after the new one (patterns with \G depend on the start and are not cached).
+    bool search(const Regex& re, int from, int end, bool allow_g, bool cacheable, MatchResult*& out) {
+        unsigned options = (allow_g ? 1u : 0u);
+        if (cacheable && !re.has_g()) {
+            if (sc_.cache.size() <= re.id()) sc_.cache.resize(size_t(re.id()) + 64);
+            CacheEntry& e = sc_.cache[re.id()];
+            if (e.generation == sc_.generation && e.end == end && e.options == options && e.from <= from &&
+                (!e.found || e.result.start() >= from)) {
+                out = &e.result;
+                return e.found;
+            }
+            e.generation = sc_.generation;
+            e.end = end;
+            e.options = options;
+            e.from = from;
+            e.found = sc_.searcher.run(re, line_, end, from, allow_g, first_line_, false, e.result);
+            out = &e.result;
+            return e.found;
+        }
+        thread_local MatchResult scratch_result[4];
+        thread_local int next = 0;
+        MatchResult& r = scratch_result[next++ & 3];
+        bool found = sc_.searcher.run(re, line_, end, from, allow_g, first_line_, false, r);
+        out = &r;
+        return found;
+    }
+
+    std::vector<std::string_view> stack_names(const std::vector<Frame>& frames, std::vector<std::string>& store) const {
+        store.clear();
+        for (const auto& f : frames) {
+            for (auto s : f.name_scopes) store.push_back(scope_name(s));
+            for (auto s : f.content_scopes) store.push_back(scope_name(s));
+        }
+        return std::vector<std::string_view>(store.begin(), store.end());
+    }
+
+    void scan(std::vector<Frame>& frames, int pos, int end, int anchor, size_t floor) {
+        while (pos < end) {
+            if (++steps_ > size_t(line_.size()) * 4 + 256) return;  // a grammar that cannot advance
+            const Frame& top = frames.back();
+            const Rule& tr = set_.rule(top.rule);
+            const auto& cands = set_.scanner(top.rule);
+            bool allow_g = anchor == pos;
+            const Candidate* best = nullptr;
+            MatchResult best_m;
+            int best_start = INT32_MAX;
+            for (const auto& c : cands) {
+                const Regex* re = c.re;
+                bool cacheable = true;
+                if (!re) {
+                    re = &sc_.dynamic_regex(top.end_source);
+                    cacheable = false;
+                }
+                MatchResult* m = nullptr;
+                if (search(*re, pos, end, allow_g, cacheable, m) && m->start() < best_start) {
+                    best_start = m->start();
+                    best = &c;
+                    best_m = *m;
+                    if (best_start == pos) break;  // nothing can be further left
+                }
+            }
+            Candidate injected{nullptr, 0, false};
+            if (!set_.injections.empty()) {
+                std::vector<std::string> store;
+                auto names = stack_names(frames, store);
+                for (const auto& inj : set_.injections) {
+                    auto hit = selector::match(inj.selector, names);
+                    if (!hit) continue;
+                    for (const auto& c : set_.scanner(inj.rule)) {
+                        MatchResult* m = nullptr;
+                        if (!search(*c.re, pos, end, allow_g, true, m)) continue;
+                        if (m->start() < best_start || (m->start() == best_start && hit->priority < 0)) {
+                            best_start = m->start();
+                            injected = c;
+                            best = &injected;
+                            best_m = *m;
+                        }
+                    }
+                }
+            }
+            if (!best) return;
+            const MatchResult& m = best_m;
+            int ms = m.start(), me = m.end();
+            if (best->is_end) {
+                if (frames.size() <= floor) return;
+                Frame f = frames.back();
+                pop(ms, f.content_scopes.size());
+                emit_captures(tr.end_captures, m, frames, end);
+                pop(me, f.name_scopes.size());
+                frames.pop_back();
+                anchor = f.prev_anchor;
+                pos = me;
+                if (me == ms && f.enter_pos == ms) return;  // entered and left at one spot: would loop
+                continue;
+            }
+            const Rule& r = set_.rule(best->rule);
+            if (r.kind == Kind::Match) {
+                auto names = atoms(r.name, m);
+                for (auto s : names) push(ms, s);
+                emit_captures(r.captures, m, frames, end);
+                pop(me, names.size());
+                if (me == ms) return;  // no progress possible at this position
+                pos = me;
+                continue;
+            }
+            // begin/end or begin/while
+            if (me == ms && top.rule == best->rule && top.enter_pos == ms) return;
+            Frame f;
+            f.rule = best->rule;
+            f.name_scopes = atoms(r.name, m);
+            for (auto s : f.name_scopes) push(ms, s);
+            emit_captures(r.begin_captures, m, frames, end);
+            f.content_scopes = atoms(r.content_name, m);
+            for (auto s : f.content_scopes) push(me, s);
+            if (r.end_has_backrefs) f.end_source = fill_backrefs(r.end_source, m);
+            f.enter_pos = ms;
+            f.prev_anchor = anchor;
+            frames.push_back(std::move(f));
+            anchor = me;
+            pos = me;
+        }
+    }
+
+    void emit_captures(const std::vector<uint32_t>& caps, const MatchResult& m, std::vector<Frame>& frames, int end) {
+        if (caps.empty()) return;
+        struct Open {
+            int end;
+            size_t n;
+        };
+        std::vector<Open> open;
+        int limit = std::min<int>(int(caps.size()), m.count);
+        for (int g = 0; g < limit; ++g) {
+            uint32_t id = caps[size_t(g)];
+            if (!id) continue;
+            int s = m.beg(g), e = m.fin(g);
+            if (s < 0 || e <= s || e > end) continue;
+            while (!open.empty() && open.back().end <= s) {
+                pop(open.back().end, open.back().n);
+                open.pop_back();
+            }
+            if (!open.empty() && e > open.back().end) continue;  // not nested: keep positions ordered
+            if (!ops_.empty() && int(ops_.back().pos) > s) continue;
+            const Rule& cr = set_.rule(id);
+            auto names = atoms(cr.name, m);
+            for (auto sc : names) push(s, sc);
+            if (!cr.patterns.empty()) {
+                size_t depth = frames.size();
+                Frame holder;
+                holder.rule = id;
+                holder.enter_pos = s;
+                frames.push_back(std::move(holder));
+                scan(frames, s, e, s, depth + 1);
+                while (frames.size() > depth + 1) pop_frame(frames, e);
+                frames.pop_back();
+            }
+            open.push_back(Open{e, names.size()});
+        }
+        while (!open.empty()) {
+            pop(open.back().end, open.back().n);
+            open.pop_back();
+        }
+    }
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+Grammar::Grammar(std::unique_ptr<CompiledSet> set) : set_(std::move(set)) {}
+Grammar::~Grammar() = default;
+
+std::string_view Grammar::scope_name() const { return set_->grammars[set_->base].scope; }
+
+void Grammar::tokenize_line(std::string_view line, bool first_line, ParserState& state,
+                            std::vector<ScopeOp>& ops) const {
+    LineTokenizer(*set_, line, first_line, ops).run(state);
+}
+
+Registry::Registry() = default;
+Registry::~Registry() = default;
+
+void Registry::add(json::Value grammar) {
+    std::string scope(grammar.str("scopeName"));
+    auto value = std::make_shared<const json::Value>(std::move(grammar));
+    for (auto& [s, v] : grammars_) {
+        if (s == scope) {
+            v = std::move(value);
+            return;
+        }
+    }
+    grammars_.emplace_back(std::move(scope), std::move(value));
+}
+
+bool Registry::has(std::string_view scope) const {
+    for (const auto& [s, v] : grammars_)
+        if (s == scope) return true;
+    return false;
+}
+
+std::vector<std::string> Registry::scopes() const {
+    std::vector<std::string> out;
+    for (const auto& [s, v] : grammars_) out.push_back(s);
+    return out;
+}
+
+std::unique_ptr<Grammar> Registry::compile(std::string_view scope) const {
+    if (!has(scope)) return nullptr;
+    auto set = std::make_unique<CompiledSet>();
+    Compiler compiler(*set, grammars_);
+    compiler.grammar(scope);
+    compiler.close();
+    set->base = 0;
+    set->base_scope = intern_scope(scope);
+    return std::unique_ptr<Grammar>(new Grammar(std::move(set)));
+}
+
+}  // namespace hueloom::grammar

@@ -1,0 +1,269 @@
+#include "hueloom/session.hpp"
+
+#include <random>
+
+namespace hueloom {
+
+namespace session {
+
+namespace {
+
+uint64_t hash_seed() {
+    static const uint64_t seed = [] {
+        std::random_device rd;
+        return (uint64_t(rd()) << 32) ^ rd();
+    }();
+    return seed;
+}
+
+uint64_t mix(uint64_t h, uint64_t v) {
+    h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+    return h * 0xff51afd7ed558ccdULL;
+}
+
+}  // namespace
+
+size_t ScopeStackHash::operator()(const ScopeStack& s) const {
+    uint64_t h = hash_seed();
+    for (auto id : s) h = mix(h, id);
+    return size_t(h);
+}
+
+size_t StyleKeyHash::operator()(const style::Style& s) const {
+    uint64_t v = (uint64_t(s.fg[0]) << 24) | (uint64_t(s.fg[1]) << 16) | (uint64_t(s.fg[2]) << 8) | s.fg[3];
+    v = (v << 3) | (s.bold ? 4 : 0) | (s.italic ? 2 : 0) | (s.monospace ? 1 : 0);
+    return size_t(mix(hash_seed(), v));
+}
+
+}  // namespace session
+
+namespace {
+
+size_t char_size(unsigned char lead) {
+    if (lead >= 0xF0) return 4;
+    if (lead >= 0xE0) return 3;
+    if (lead >= 0xC0) return 2;
+    return 1;
+}
+
+LineCache fresh_entry(bool valid) {
+    LineCache c;
+    c.valid = valid;
+    return c;
+}
+
+}  // namespace
+
+Session::Session(const HighlightTheme& theme)
+    : syntax_(&markdown_grammar()), default_fg_(theme.foreground) {
+    lines_ = document::split_lines("");
+    cache_.push_back(fresh_entry(true));
+    grammar_theme_ = style::grammar_theme(theme);
+    reset_styles();
+}
+
+void Session::reset_styles() {
+    stack_styles_.clear();
+    style_ids_.clear();
+    style::Style base;
+    base.fg = default_fg_;
+    styles_.assign(1, base);
+    style_ids_.emplace(base, 0);
+}
+
+uint16_t Session::style_id_for_stack(const ScopeStack& stack) {
+    auto it = stack_styles_.find(stack);
+    if (it != stack_styles_.end()) return it->second;
+    std::vector<std::string> names;
+    names.reserve(stack.size());
+    for (auto id : stack) names.push_back(grammar::scope_name(id));
+    std::vector<std::string_view> views(names.begin(), names.end());
+    auto resolved = style::resolve(grammar_theme_, views);
+    style::Style s;
+    s.fg = resolved.foreground;
+    s.bold = resolved.bold;
+    s.italic = resolved.italic;
+    // The root scope never counts: the whole document would be code otherwise.
+    for (size_t i = 1; i < views.size() && !s.monospace; ++i)
+        s.monospace = selector::prefix_matches("markup.raw", views[i]) || selector::prefix_matches("source", views[i]);
+    uint16_t id;
+    auto found = style_ids_.find(s);
+    if (found != style_ids_.end()) {
+        id = found->second;
+    } else {
+        id = uint16_t(styles_.size());
+        styles_.push_back(s);
+        style_ids_.emplace(s, id);
+    }
+    stack_styles_.emplace(stack, id);
+    return id;
+}
+
+HighlightUpdate Session::set_text(std::string_view text) {
+    lines_ = document::split_lines(text);
+    cache_.clear();
+    cache_.reserve(lines_.size());
+    for (size_t i = 0; i < lines_.size(); ++i) cache_.push_back(fresh_entry(i == 0));
+    pending_from_line_ = 0;
+    dirty_until_ = uint32_t(lines_.size() - 1);
+    return advance(line_budget_);
+}
+
+std::string Session::text() const {
+    std::string out;
+    for (const auto& l : lines_) out += l.text;
+    return out;
+}
+
+HighlightUpdate Session::set_theme(const HighlightTheme& theme) {
+    default_fg_ = theme.foreground;
+    grammar_theme_ = style::grammar_theme(theme);
+    reset_styles();
+    for (auto& c : cache_) c.spans.clear();
+    pending_from_line_ = 0;
+    dirty_until_ = uint32_t(lines_.size() - 1);
+    return advance(line_budget_);
+}
+
+void Session::set_line_budget(uint32_t lines) { line_budget_ = lines == 0 ? 1 : lines; }
+
+HighlightUpdate Session::continue_highlight(uint32_t max_lines) { return advance(max_lines == 0 ? 1 : max_lines); }
+
+std::vector<LineSpans> Session::spans_for_lines(uint32_t first, uint32_t count) const {
+    std::vector<LineSpans> out;
+    if (first >= lines_.size()) return out;
+    uint64_t last = std::min<uint64_t>(uint64_t(first) + count, lines_.size());
+    uint64_t start = 0;
+    for (uint32_t i = 0; i < first; ++i) start += lines_[i].utf16_len;
+    for (uint64_t i = first; i < last; ++i) {
+        out.push_back(LineSpans{uint32_t(i), start, cache_[i].spans});
+        start += lines_[i].utf16_len;
+    }
+    return out;
+}
+
+std::vector<Span> Session::line_spans(const std::string& text, const std::vector<grammar::ScopeOp>& ops,
+                                      ScopeStack& stack) {
+    std::vector<Span> spans;
+    size_t walk = 0;
+    uint32_t units = 0;
+    auto emit = [&](size_t b) {
+        uint32_t u0 = units;
+        while (walk < b && walk < text.size()) {
+            size_t size = char_size(static_cast<unsigned char>(text[walk]));
+            units += size == 4 ? 2 : 1;
+            walk += size;
+        }
+        if (units == u0) return;
+        uint16_t id = style_id_for_stack(stack);
+        if (!spans.empty() && spans.back().style_id == id && spans.back().start_utf16 + spans.back().len_utf16 == u0)
+            spans.back().len_utf16 += units - u0;
+        else
+            spans.push_back(Span{u0, units - u0, id});
+    };
+    size_t prev = 0;
+    for (const auto& op : ops) {
+        emit(op.pos);
+        prev = std::max<size_t>(prev, op.pos);
+        if (op.scope == grammar::ScopeOp::pop) {
+            if (!stack.empty()) stack.pop_back();
+        } else {
+            stack.push_back(op.scope);
+        }
+    }
+    emit(text.size());
+    (void)prev;
+    return spans;
+}
+
+HighlightUpdate Session::advance(uint32_t budget) {
+    HighlightUpdate update;
+    processed_lines_ = 0;
+    if (!pending_from_line_) return update;
+    uint32_t first = *pending_from_line_;
+    if (first >= lines_.size()) {
+        pending_from_line_.reset();
+        dirty_until_ = 0;
+        return update;
+    }
+    grammar::ParserState state = cache_[first].parse_state;
+    ScopeStack stack = cache_[first].scope_stack;
+    std::vector<std::pair<uint32_t, const std::vector<Span>*>> changed;
+    uint32_t n = 0;
+    uint32_t line = first;
+    while (true) {
+        LineCache& entry = cache_[line];
+        entry.parse_state = state;
+        entry.scope_stack = stack;
+        entry.valid = true;
+        ops_.clear();
+        syntax_->tokenize_line(lines_[line].text, line == 0, state, ops_);
+        auto spans = line_spans(lines_[line].text, ops_, stack);
+        if (spans != entry.spans) {
+            entry.spans = std::move(spans);
+            changed.emplace_back(line, &entry.spans);
+        }
+        ++n;
+        if (line + 1 >= lines_.size()) break;
+        const LineCache& next = cache_[line + 1];
+        if (dirty_until_ <= line && next.valid && next.parse_state == state && next.scope_stack == stack) break;
+        if (n >= budget) {
+            LineCache& resume = cache_[line + 1];
+            resume.parse_state = state;
+            resume.scope_stack = stack;
+            resume.valid = true;
+            pending_from_line_ = line + 1;
+            processed_lines_ = budget;
+            goto report;
+        }
+        ++line;
+    }
+    pending_from_line_.reset();
+    dirty_until_ = 0;
+    processed_lines_ = n;
+report:
+    if (!changed.empty()) {
+        uint64_t start = 0;
+        uint32_t at = 0;
+        for (const auto& [l, spans] : changed) {
+            for (; at < l; ++at) start += lines_[at].utf16_len;
+            update.lines.push_back(LineSpans{l, start, *spans});
+        }
+    }
+    update.pending_from_line = pending_from_line_;
+    return update;
+}
+
+HighlightUpdate Session::apply_edit(const TextEdit& edit) {
+    auto r = document::replace_utf16_range(lines_, edit);
+    uint32_t first = r.first, m = r.new_lines;
+    int64_t delta = r.delta;
+    uint32_t old_last = uint32_t(int64_t(first) + m - 1 - delta);  // E: the old last replaced line
+    std::vector<LineCache> entries;
+    entries.reserve(m);
+    LineCache head;
+    head.parse_state = cache_[first].parse_state;
+    head.scope_stack = cache_[first].scope_stack;
+    head.valid = cache_[first].valid;
+    entries.push_back(std::move(head));
+    for (uint32_t i = 1; i < m; ++i) entries.push_back(fresh_entry(false));
+    size_t stop = std::min<size_t>(old_last, cache_.size() - 1) + 1;
+    cache_.erase(cache_.begin() + first, cache_.begin() + std::ptrdiff_t(stop));
+    cache_.insert(cache_.begin() + first, std::make_move_iterator(entries.begin()),
+                  std::make_move_iterator(entries.end()));
+    auto shift = [&](uint32_t v) { return uint32_t(std::max<int64_t>(0, int64_t(v) + delta)); };
+    if (pending_from_line_) {
+        uint32_t u = *pending_from_line_;
+        if (u > old_last) u = shift(u);
+        pending_from_line_ = std::min(first, u);
+    } else {
+        pending_from_line_ = first;
+    }
+    if (dirty_until_ > old_last) dirty_until_ = shift(dirty_until_);
+    dirty_until_ = std::max(dirty_until_, first + m - 1);
+    auto update = advance(line_budget_);
+    update.line_delta = int32_t(delta);
+    return update;
+}
+
+}  // namespace hueloom

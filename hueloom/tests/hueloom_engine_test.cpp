@@ -1,0 +1,231 @@
+// The tokenizer on small hand-written grammars, one rule kind at a time.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "hueloom/grammar.hpp"
+#include "scope_dump.hpp"
+
+namespace hueloom {
+namespace {
+
+using testing::dump;
+using testing::scopes_of;
+using testing::tokenize;
+
+std::unique_ptr<grammar::Grammar> compile(std::initializer_list<const char*> grammars, const char* scope = "source.t") {
+    grammar::Registry reg;
+    for (const char* g : grammars) reg.add(json::parse(g));
+    return reg.compile(scope);
+}
+
+TEST(Engine, MatchRuleWithCapturesAndNameSubstitution) {
+    auto g = compile({R"J({"scopeName":"source.t","patterns":[
+        {"match":"(let) (\\w+)","name":"meta.let.$2","captures":{"1":{"name":"keyword"},"2":{"name":"variable.${2:/upcase}"}}}
+    ]})J"});
+    auto t = tokenize(*g, "x let abc y");
+    EXPECT_EQ(scopes_of(t, "x "), "source.t");
+    EXPECT_EQ(scopes_of(t, "let"), "source.t meta.let.abc keyword");
+    EXPECT_EQ(scopes_of(t, "abc"), "source.t meta.let.abc variable.ABC");
+    EXPECT_EQ(scopes_of(t, " y"), "source.t");
+}
+
+TEST(Engine, BeginEndSpansLinesWithNameAndContentName) {
+    auto g = compile({R"J({"scopeName":"source.t","patterns":[
+        {"begin":"/\\*","end":"\\*/","name":"comment","contentName":"comment.body",
+         "beginCaptures":{"0":{"name":"punct.begin"}},"endCaptures":{"0":{"name":"punct.end"}}}
+    ]})J"});
+    auto t = tokenize(*g, "a /* one\ntwo */ b");
+    EXPECT_EQ(scopes_of(t, "/*"), "source.t comment punct.begin") << dump(t);
+    EXPECT_EQ(scopes_of(t, " one"), "source.t comment comment.body");
+    EXPECT_EQ(scopes_of(t, "two "), "source.t comment comment.body");
+    EXPECT_EQ(scopes_of(t, "*/"), "source.t comment punct.end");
+    EXPECT_EQ(scopes_of(t, " b"), "source.t");
+}
+
+TEST(Engine, CapturesWithNestedPatterns) {
+    auto g = compile({R"J({"scopeName":"source.t","patterns":[
+        {"match":"\\[([^\\]]*)\\]","name":"list","captures":{"1":{"name":"items","patterns":[
+            {"match":"\\d+","name":"number"},{"match":",","name":"comma"}]}}}
+    ]})J"});
+    auto t = tokenize(*g, "[1,22]");
+    EXPECT_EQ(scopes_of(t, "1"), "source.t list items number") << dump(t);
+    EXPECT_EQ(scopes_of(t, ","), "source.t list items comma");
+    EXPECT_EQ(scopes_of(t, "22"), "source.t list items number");
+    EXPECT_EQ(scopes_of(t, "]"), "source.t list");
+}
+
+TEST(Engine, BackReferenceInEndPattern) {
+    // A heredoc-like string: ends only at the word it began with.
+    auto g = compile({R"J({"scopeName":"source.t","patterns":[
+        {"begin":"<<(\\w+)","end":"^\\1$","name":"string.heredoc"}
+    ]})J"});
+    auto t = tokenize(*g, "<<END\nEOF\nEND\nafter");
+    EXPECT_EQ(scopes_of(t, "EOF"), "source.t string.heredoc") << dump(t);
+    EXPECT_EQ(scopes_of(t, "END", 2), "source.t string.heredoc");
+    EXPECT_EQ(scopes_of(t, "after"), "source.t");
+}
+
+TEST(Engine, BackReferenceIsEscaped) {
+    // The captured text holds regex syntax; it must match literally.
+    auto g = compile({R"J({"scopeName":"source.t","patterns":[
+        {"begin":"q(.)","end":"\\1","name":"string"}
+    ]})J"});
+    auto t = tokenize(*g, "q.abc.d");
+    EXPECT_EQ(scopes_of(t, "abc"), "source.t string") << dump(t);
+    EXPECT_EQ(scopes_of(t, "d"), "source.t");
+}
+
+TEST(Engine, BeginWhileWithBackReferenceAndWhileCaptures) {
+    auto g = compile({R"J({"scopeName":"source.t","patterns":[
+        {"begin":"^(\\w+):","while":"^(\\1)\\|","name":"block",
+         "beginCaptures":{"1":{"name":"label"}},"whileCaptures":{"1":{"name":"label"}},
+         "patterns":[{"match":"\\w+","name":"word"}]}
+    ]})J"});
+    auto t = tokenize(*g, "ab: x\nab| y\ncd| z");
+    EXPECT_EQ(scopes_of(t, "ab"), "source.t block label") << dump(t);
+    EXPECT_EQ(scopes_of(t, "x"), "source.t block word");
+    EXPECT_EQ(scopes_of(t, "ab", 1), "source.t block label");
+    EXPECT_EQ(scopes_of(t, "y"), "source.t block word");
+    EXPECT_EQ(scopes_of(t, "cd"), "source.t");
+}
+
+TEST(Engine, WhileEndsNestedRulesFromAnyDepth) {
+    // The unterminated string inside the while rule ends with it.
+    auto g = compile({R"J({"scopeName":"source.t","patterns":[
+        {"begin":"^\\| ","while":"^\\| ","name":"block","patterns":[
+            {"begin":"\"","end":"\"","name":"string"}]}
+    ]})J"});
+    auto t = tokenize(*g, "| \"open\n| still\nout");
+    EXPECT_EQ(scopes_of(t, "still"), "source.t block string") << dump(t);
+    EXPECT_EQ(scopes_of(t, "out"), "source.t");
+}
+
+TEST(Engine, RepositoryAndIncludes) {
+    auto g = compile({R"J({"scopeName":"source.t","patterns":[{"include":"#top"}],
+        "repository":{
+          "top":{"patterns":[{"include":"#paren"},{"include":"source.other#num"},{"include":"source.other"},
+                             {"include":"source.missing"},{"include":"#missing"}]},
+          "paren":{"begin":"\\(","end":"\\)","name":"paren","patterns":[{"include":"$self"}]}
+        }})J",
+                       R"J({"scopeName":"source.other","patterns":[{"match":"[a-z]+","name":"word.other"},{"include":"$base"}],
+        "repository":{"num":{"match":"\\d+","name":"num.other"}}})J"});
+    auto t = tokenize(*g, "(a (1) b)");
+    EXPECT_EQ(scopes_of(t, "a"), "source.t paren word.other") << dump(t);
+    EXPECT_EQ(scopes_of(t, "1"), "source.t paren paren num.other");
+    EXPECT_EQ(scopes_of(t, "b"), "source.t paren word.other");
+}
+
+TEST(Engine, IncludeInsideRuleRepositoryResolvesInnermostFirst) {
+    auto g = compile({R"J({"scopeName":"source.t","patterns":[
+        {"begin":"<","end":">","name":"angle","patterns":[{"include":"#item"}],
+         "repository":{"item":{"match":"\\w","name":"inner"}}},
+        {"include":"#item"}],
+        "repository":{"item":{"match":"\\w","name":"outer"}}})J"});
+    auto t = tokenize(*g, "a<b>");
+    EXPECT_EQ(scopes_of(t, "a"), "source.t outer") << dump(t);
+    EXPECT_EQ(scopes_of(t, "b"), "source.t angle inner");
+}
+
+TEST(Engine, LeftmostMatchWinsAndTiesGoToTheEarliestPattern) {
+    auto g = compile({R"J({"scopeName":"source.t","patterns":[
+        {"match":"b+","name":"late"},{"match":"ab","name":"first"},{"match":"a","name":"second"}
+    ]})J"});
+    auto t = tokenize(*g, "abbb");
+    ASSERT_FALSE(t.empty());
+    EXPECT_EQ(t[0].text, "ab") << dump(t);
+    EXPECT_EQ(t[0].scopes, "source.t first");
+    EXPECT_EQ(scopes_of(t, "bb"), "source.t late");
+}
+
+TEST(Engine, EndPatternWinsTiesUnlessAppliedLast) {
+    const char* g1 = R"J({"scopeName":"source.t","patterns":[
+        {"begin":"\\{","end":"x","name":"block","patterns":[{"match":"x+","name":"xs"}]}]})J";
+    const char* g2 = R"J({"scopeName":"source.t","patterns":[
+        {"begin":"\\{","end":"x","name":"block","applyEndPatternLast":1,"patterns":[{"match":"x+","name":"xs"}]}]})J";
+    auto a = tokenize(*compile({g1}), "{xx");
+    EXPECT_EQ(scopes_of(a, "x"), "source.t block") << dump(a);
+    EXPECT_EQ(a.back().scopes, "source.t");  // the second x is outside the block
+    auto b = tokenize(*compile({g2}), "{xx");
+    EXPECT_EQ(scopes_of(b, "xx"), "source.t block xs") << dump(b);
+}
+
+TEST(Engine, BackslashGAnchorsAtTheEndOfTheBeginMatch) {
+    auto g = compile({R"J({"scopeName":"source.t","patterns":[
+        {"begin":"@","end":"$","name":"at","patterns":[{"match":"\\G\\w+","name":"first.word"},{"match":"\\w+","name":"word"}]}
+    ]})J"});
+    auto t = tokenize(*g, "@one two\none");
+    EXPECT_EQ(scopes_of(t, "one"), "source.t at first.word") << dump(t);
+    EXPECT_EQ(scopes_of(t, "two"), "source.t at word");
+    EXPECT_EQ(scopes_of(t, "one", 1), "source.t");
+}
+
+TEST(Engine, BackslashAOnlyOnTheFirstLine) {
+    auto g = compile({R"J({"scopeName":"source.t","patterns":[{"match":"\\Ax","name":"start"}]})J"});
+    auto t = tokenize(*g, "x\nx");
+    EXPECT_EQ(t[0].scopes, "source.t start") << dump(t);
+    EXPECT_EQ(scopes_of(t, "x", 1), "source.t");
+}
+
+TEST(Engine, InjectionsFollowTheirSelectorAndPriority) {
+    auto g = compile({R"J({"scopeName":"source.t",
+        "patterns":[{"begin":"\"","end":"\"","name":"string"},{"match":"TODO","name":"plain.todo"}],
+        "injections":{
+          "string":{"patterns":[{"match":"TODO","name":"todo.in.string"}]},
+          "L:source.t -string":{"patterns":[{"match":"TODO","name":"todo.left"}]}
+        }})J"});
+    auto t = tokenize(*g, "TODO \"a TODO\"");
+    EXPECT_EQ(scopes_of(t, "TODO"), "source.t todo.left") << dump(t);
+    std::string in_string;
+    for (const auto& tok : t)
+        if (tok.text == "TODO" && tok.scopes.find("string") != std::string::npos) in_string = tok.scopes;
+    EXPECT_EQ(in_string, "source.t string todo.in.string");
+}
+
+TEST(Engine, ZeroWidthRulesCannotLoop) {
+    auto g = compile({R"J({"scopeName":"source.t","patterns":[
+        {"match":"(?=a)","name":"look"},
+        {"begin":"(?=b)","end":"(?=b)","name":"empty"},
+        {"match":"c","name":"c"}
+    ]})J"});
+    for (const char* line : {"abc", "bbb", "ccc b", ""}) {
+        auto t = tokenize(*g, line);  // must return
+        std::string joined;
+        for (const auto& tok : t) joined += tok.text;
+        EXPECT_EQ(joined, line);
+    }
+}
+
+TEST(Engine, PathologicalPatternIsBoundedByTheRetryLimit) {
+    auto g = compile({R"J({"scopeName":"source.t","patterns":[{"match":"(a|aa)+$","name":"slow"},{"match":"b","name":"b"}]})J"});
+    std::string line(4000, 'a');
+    line += "!b";
+    auto t = tokenize(*g, line);
+    EXPECT_EQ(t.back().scopes, "source.t b") << "tokenizing continued past the runaway pattern";
+}
+
+TEST(Engine, UnknownGrammarAndBadPatternsDegrade) {
+    grammar::Registry reg;
+    reg.add(json::parse(R"J({"scopeName":"source.t","patterns":[{"match":"(unclosed","name":"bad"},{"match":"ok","name":"good"}]})J"));
+    EXPECT_EQ(reg.compile("source.none"), nullptr);
+    auto t = tokenize(*reg.compile("source.t"), "ok");
+    EXPECT_EQ(t[0].scopes, "source.t good");
+}
+
+TEST(Engine, ParserStatesCompareByRulesAndScopes) {
+    auto g = compile({R"J({"scopeName":"source.t","patterns":[{"begin":"<(\\w)","end":"\\1>","name":"tag.$1"}]})J"});
+    auto state_after = [&](std::string_view line) {
+        grammar::ParserState s;
+        std::vector<grammar::ScopeOp> ops;
+        g->tokenize_line(line, true, s, ops);
+        return s;
+    };
+    grammar::ParserState a = state_after("<a x"), copy = a;
+    EXPECT_EQ(a, copy);
+    EXPECT_EQ(a, state_after("<a yy"));  // positions on the line do not count
+    EXPECT_NE(a, state_after("<b x"));    // another end pattern and scope
+    EXPECT_NE(a, state_after("x"));
+}
+
+}  // namespace
+}  // namespace hueloom
