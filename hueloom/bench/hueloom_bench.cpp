@@ -1,0 +1,136 @@
+// Highlighting a 10,000-line Markdown document with fences in eight languages, against
+// vscode-textmate + vscode-oniguruma under node with the same grammars.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <string>
+
+#include "hueloom/session.hpp"
+
+namespace {
+
+std::string make_document(size_t want_lines) {
+    static const char* fences[][2] = {
+        {"python", "def area(r: float) -> float:\n    \"\"\"Circle area.\"\"\"\n    return 3.14159 * r ** 2  # approx\n"},
+        {"rust", "fn main() {\n    let v: Vec<u32> = (1..10).map(|x| x * 2).collect();\n    println!(\"{:?}\", v);\n}\n"},
+        {"json", "{\n  \"name\": \"doc\",\n  \"tags\": [\"a\", \"b\"],\n  \"n\": 3.5\n}\n"},
+        {"javascript", "const f = async (u) => {\n  const r = await fetch(`/api/${u}`);\n  return r.json(); // parse\n};\n"},
+        {"cpp", "#include <vector>\ntemplate <class T> T sum(const std::vector<T>& v) {\n  T s{}; for (auto x : v) s += x; return s;\n}\n"},
+        {"go", "func main() {\n\tch := make(chan int)\n\tgo func() { ch <- 42 }()\n\tfmt.Println(<-ch, \"done\")\n}\n"},
+        {"bash", "for f in *.md; do\n  echo \"file: ${f%.md}\" | tr a-z A-Z\ndone\n"},
+        {"yaml", "build:\n  steps:\n    - run: make test  # all\n    - name: \"deploy\"\n"},
+    };
+    std::string doc;
+    size_t lines = 0, block = 0;
+    while (lines < want_lines) {
+        std::string part = "## Section " + std::to_string(block) +
+                           "\n\nSome **bold** text, some _italic_ words, `inline code` and a [link](https://example.org/x \"t\").\n"
+                           "A second line of the paragraph with ~~struck~~ text and an autolink <https://a.b/c>.\n\n"
+                           "- item one\n- item two with `code`\n  continued\n\n> A quote with *emphasis*.\n\n"
+                           "| a | b |\n|---|---|\n| 1 | 2 |\n\n";
+        const auto& f = fences[block % 8];
+        part += std::string("```") + f[0] + "\n" + f[1] + "```\n\n";
+        for (char c : part) lines += c == '\n';
+        doc += part;
+        ++block;
+    }
+    return doc;
+}
+
+const std::string& document() {
+    static const std::string doc = make_document(10000);
+    return doc;
+}
+
+double warm_up_ms = -1;
+double hueloom_lines_per_second = 0;
+
+void BM_HueloomHighlight(benchmark::State& state) {
+    if (warm_up_ms < 0) {
+        auto t0 = std::chrono::steady_clock::now();
+        hueloom::warm_up();
+        warm_up_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    }
+    hueloom::HighlightTheme theme;
+    theme.rules = {{"markup.heading", hueloom::Rgba{200, 0, 0, 255}, true, false},
+                   {"string", hueloom::Rgba{0, 150, 0, 255}, false, false},
+                   {"comment", hueloom::Rgba{120, 120, 120, 255}, false, true},
+                   {"keyword, storage", hueloom::Rgba{0, 0, 200, 255}, false, false}};
+    uint64_t lines = 0;
+    double seconds = 0;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        hueloom::Session session(theme);
+        auto u = session.set_text(document());
+        while (u.pending_from_line) u = session.continue_highlight(std::numeric_limits<uint32_t>::max());
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        lines += session.line_count();
+        benchmark::DoNotOptimize(u);
+    }
+    hueloom_lines_per_second = double(lines) / seconds;
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    state.counters["lines_per_second"] = hueloom_lines_per_second;
+    state.counters["warm_up_ms"] = warm_up_ms;
+    state.counters["peak_rss_mb"] = double(ru.ru_maxrss) / 1024.0;
+}
+BENCHMARK(BM_HueloomHighlight)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+// Runs the node script once and reports its figures beside ours.
+void BM_VscodeTextmate(benchmark::State& state) {
+    char dir_template[] = "/tmp/hueloom-bench-XXXXXX";
+    const char* dir = mkdtemp(dir_template);
+    if (!dir) {
+        state.SkipWithError("mkdtemp failed");
+        return;
+    }
+    std::string doc_path = std::string(dir) + "/doc.md", md_path = std::string(dir) + "/markdown.json";
+    std::ofstream(doc_path) << document();
+    std::string cmd = "python3 '" HUELOOM_SOURCE_DIR "/grammars/markdown_grammar.py' > '" + md_path + "'";
+    if (std::system(cmd.c_str()) != 0) {
+        state.SkipWithError("could not write the Markdown grammar");
+        return;
+    }
+    std::string grammars = "'" + md_path + "'";
+    std::istringstream names(HUELOOM_GRAMMAR_NAMES);
+    for (std::string n; names >> n;) grammars += " '" HUELOOM_WEB_DIR "/node_modules/tm-grammars/grammars/" + n + ".json'";
+    cmd = "HUELOOM_WEB_DIR='" HUELOOM_WEB_DIR "' node '" HUELOOM_SOURCE_DIR "/bench/vscode_textmate_bench.js' '" + doc_path +
+          "' " + grammars;
+    std::string out;
+    for (auto _ : state) {
+        FILE* p = popen(cmd.c_str(), "r");
+        if (!p) break;
+        char buf[4096];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+        pclose(p);
+    }
+    std::remove(doc_path.c_str());
+    std::remove(md_path.c_str());
+    rmdir(dir);
+    auto number = [&](const char* key) {
+        auto at = out.find(std::string("\"") + key + "\":");
+        return at == std::string::npos ? -1.0 : std::atof(out.c_str() + at + std::strlen(key) + 3);
+    };
+    double lps = number("linesPerSecond");
+    if (lps <= 0) {
+        state.SkipWithError(("node run failed: " + out).c_str());
+        return;
+    }
+    state.counters["lines_per_second"] = lps;
+    state.counters["first_pass_ms"] = number("firstPassMs");
+    state.counters["peak_rss_mb"] = number("peakRssKb") / 1024.0;
+    if (hueloom_lines_per_second > 0) state.counters["hueloom_speedup"] = hueloom_lines_per_second / lps;
+}
+BENCHMARK(BM_VscodeTextmate)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,61 @@
+// Tokenizes a Markdown document with vscode-textmate + vscode-oniguruma, for comparison.
+// usage: node vscode_textmate_bench.js DOC GRAMMAR.json... ; prints one JSON line.
+'use strict';
+const fs = require('fs');
+const path = require('path');
+const webDir = process.env.HUELOOM_WEB_DIR;
+const req = (name) => require(path.join(webDir, 'node_modules', name));
+const vsctm = req('vscode-textmate');
+const oniguruma = req('vscode-oniguruma');
+
+async function main() {
+  const [docPath, ...grammarPaths] = process.argv.slice(2);
+  const wasm = fs.readFileSync(path.join(webDir, 'node_modules/vscode-oniguruma/release/onig.wasm'));
+  await oniguruma.loadWASM(wasm.buffer.slice(wasm.byteOffset, wasm.byteOffset + wasm.byteLength));
+  const byScope = new Map();
+  for (const p of grammarPaths) {
+    const text = fs.readFileSync(p, 'utf8');
+    byScope.set(JSON.parse(text).scopeName, { text, p });
+  }
+  const registry = new vsctm.Registry({
+    onigLib: Promise.resolve({
+      createOnigScanner: (s) => new oniguruma.OnigScanner(s),
+      createOnigString: (s) => new oniguruma.OnigString(s),
+    }),
+    loadGrammar: async (scope) => {
+      const g = byScope.get(scope);
+      return g ? vsctm.parseRawGrammar(g.text, g.p) : null;
+    },
+  });
+  const grammar = await registry.loadGrammar('text.html.markdown');
+  const lines = fs.readFileSync(docPath, 'utf8').split('\n');
+  const pass = () => {
+    let state = vsctm.INITIAL;
+    let tokens = 0;
+    for (const line of lines) {
+      const r = grammar.tokenizeLine2(line, state);
+      tokens += r.tokens.length / 2;
+      state = r.ruleStack;
+    }
+    return tokens;
+  };
+  let t0 = process.hrtime.bigint();
+  pass();  // the first pass compiles the patterns
+  const warmupMs = Number(process.hrtime.bigint() - t0) / 1e6;
+  const minMs = Number(process.env.HUELOOM_BENCH_MIN_MS || 3000);
+  let passes = 0;
+  let tokens = 0;
+  t0 = process.hrtime.bigint();
+  let elapsed = 0;
+  while (elapsed < minMs || passes < 3) {
+    tokens = pass();
+    passes++;
+    elapsed = Number(process.hrtime.bigint() - t0) / 1e6;
+  }
+  const linesPerSecond = (lines.length * passes) / (elapsed / 1000);
+  console.log(JSON.stringify({
+    lines: lines.length, passes, tokens, linesPerSecond, firstPassMs: warmupMs,
+    peakRssKb: process.resourceUsage().maxRSS,
+  }));
+}
+main().catch((e) => { console.error(e); process.exit(1); });
