@@ -129,6 +129,45 @@ DEST = r"(<)?((?:[^\s()<>\\]|\\.|\((?:[^\s()\\]|\\.)*\))*)(>)?"
 TITLE = r"(?:[ \t]+((\")[^\"]*(\")|(')[^']*(')|(\()[^)]*(\))))?"
 
 
+def inline_tail(url_scope):
+    """The "(destination "title")" part of an inline link or image, with scopes per group."""
+    return (r"(\()[ \t]*" + DEST + TITLE + r"[ \t]*(\))", {
+        1: "punctuation.definition.metadata.markdown",
+        2: "punctuation.definition.link.markdown",
+        3: url_scope,
+        4: "punctuation.definition.link.markdown",
+        5: "string.other.link.description.title.markdown",
+        12: "punctuation.definition.metadata.markdown",
+    })
+
+
+REFERENCE_TAIL = (r"(\[)([^\]]+)(\])", {
+    1: "punctuation.definition.constant.begin.markdown",
+    2: "constant.other.reference.link.markdown",
+    3: "punctuation.definition.constant.end.markdown",
+})
+LITERAL_TAIL = (r"(\[)(\])", {
+    1: "punctuation.definition.constant.begin.markdown",
+    2: "punctuation.definition.constant.end.markdown",
+})
+
+
+def link_rule(name, opener, description, tail, nested=True):
+    """A link or image: opener, [description], then the tail's groups numbered after it."""
+    pattern, tail_scopes = tail
+    desc = {"name": description}
+    if nested:
+        desc["patterns"] = [{"include": "#inline"}]
+    captures = {
+        "1": {"name": "punctuation.definition.link.description.begin.markdown"},
+        "2": desc,
+        "3": {"name": "punctuation.definition.link.description.end.markdown"},
+    }
+    for group, scope in tail_scopes.items():
+        captures[str(group + 3)] = {"name": scope}
+    return {"match": opener + DESC + r"(\])" + pattern, "name": name, "captures": captures}
+
+
 def emphasis(name, punct, open_pat, close_pat):
     return {
         "match": open_pat + r"(?=\S)((?:[^\\]|\\.)+?)(?<=\S)" + close_pat,
@@ -339,33 +378,10 @@ def grammar():
         "strikethrough": emphasis(
             "markup.strikethrough.markdown", "punctuation.definition.strikethrough.markdown", r"(~~?)(?!~)", r"(?<!~)(\1)(?!~)"
         ),
-        "image-inline": {
-            "match": r"(!\[)" + DESC + r"(\])(\()[ \t]*" + DEST + TITLE + r"[ \t]*(\))",
-            "name": "meta.image.inline.markdown",
-            "captures": {
-                "1": {"name": "punctuation.definition.link.description.begin.markdown"},
-                "2": {"name": "meta.image.inline.description.markdown"},
-                "3": {"name": "punctuation.definition.link.description.end.markdown"},
-                "4": {"name": "punctuation.definition.metadata.markdown"},
-                "5": {"name": "punctuation.definition.link.markdown"},
-                "6": {"name": "markup.underline.link.image.markdown"},
-                "7": {"name": "punctuation.definition.link.markdown"},
-                "8": {"name": "string.other.link.description.title.markdown"},
-                "15": {"name": "punctuation.definition.metadata.markdown"},
-            },
-        },
-        "image-reference": {
-            "match": r"(!\[)" + DESC + r"(\])(\[)([^\]]*)(\])",
-            "name": "meta.image.reference.markdown",
-            "captures": {
-                "1": {"name": "punctuation.definition.link.description.begin.markdown"},
-                "2": {"name": "meta.image.reference.description.markdown"},
-                "3": {"name": "punctuation.definition.link.description.end.markdown"},
-                "4": {"name": "punctuation.definition.constant.begin.markdown"},
-                "5": {"name": "constant.other.reference.link.markdown"},
-                "6": {"name": "punctuation.definition.constant.end.markdown"},
-            },
-        },
+        "image-inline": link_rule("meta.image.inline.markdown", r"(!\[)", "meta.image.inline.description.markdown",
+                                  inline_tail("markup.underline.link.image.markdown"), nested=False),
+        "image-reference": link_rule("meta.image.reference.markdown", r"(!\[)",
+                                     "meta.image.reference.description.markdown", REFERENCE_TAIL, nested=False),
         "footnote-reference": {
             "match": r"(\[)(\^[^\]\s]+)(\])",
             "name": "meta.link.footnote.markdown",
@@ -375,44 +391,12 @@ def grammar():
                 "3": {"name": "punctuation.definition.link.markdown"},
             },
         },
-        "link-inline": {
-            "match": r"(\[)" + DESC + r"(\])(\()[ \t]*" + DEST + TITLE + r"[ \t]*(\))",
-            "name": "meta.link.inline.markdown",
-            "captures": {
-                "1": {"name": "punctuation.definition.link.description.begin.markdown"},
-                "2": {"name": "meta.link.inline.description.markdown", "patterns": [{"include": "#inline"}]},
-                "3": {"name": "punctuation.definition.link.description.end.markdown"},
-                "4": {"name": "punctuation.definition.metadata.markdown"},
-                "5": {"name": "punctuation.definition.link.markdown"},
-                "6": {"name": "markup.underline.link.markdown"},
-                "7": {"name": "punctuation.definition.link.markdown"},
-                "8": {"name": "string.other.link.description.title.markdown"},
-                "15": {"name": "punctuation.definition.metadata.markdown"},
-            },
-        },
-        "link-reference": {
-            "match": r"(\[)" + DESC + r"(\])(\[)([^\]]+)(\])",
-            "name": "meta.link.reference.markdown",
-            "captures": {
-                "1": {"name": "punctuation.definition.link.description.begin.markdown"},
-                "2": {"name": "meta.link.reference.description.markdown", "patterns": [{"include": "#inline"}]},
-                "3": {"name": "punctuation.definition.link.description.end.markdown"},
-                "4": {"name": "punctuation.definition.constant.begin.markdown"},
-                "5": {"name": "constant.other.reference.link.markdown"},
-                "6": {"name": "punctuation.definition.constant.end.markdown"},
-            },
-        },
-        "link-reference-literal": {
-            "match": r"(\[)" + DESC + r"(\])(\[)(\])",
-            "name": "meta.link.reference.literal.markdown",
-            "captures": {
-                "1": {"name": "punctuation.definition.link.description.begin.markdown"},
-                "2": {"name": "meta.link.reference.literal.description.markdown", "patterns": [{"include": "#inline"}]},
-                "3": {"name": "punctuation.definition.link.description.end.markdown"},
-                "4": {"name": "punctuation.definition.constant.begin.markdown"},
-                "5": {"name": "punctuation.definition.constant.end.markdown"},
-            },
-        },
+        "link-inline": link_rule("meta.link.inline.markdown", r"(\[)", "meta.link.inline.description.markdown",
+                                 inline_tail("markup.underline.link.markdown")),
+        "link-reference": link_rule("meta.link.reference.markdown", r"(\[)", "meta.link.reference.description.markdown",
+                                    REFERENCE_TAIL),
+        "link-reference-literal": link_rule("meta.link.reference.literal.markdown", r"(\[)",
+                                            "meta.link.reference.literal.description.markdown", LITERAL_TAIL),
         "autolink": {"patterns": [
             {
                 "match": r"(<)((?:https?|ftp|mailto|file):[^\s<>]*)(>)",

@@ -229,3 +229,24 @@ TEST(Engine, ParserStatesCompareByRulesAndScopes) {
 
 }  // namespace
 }  // namespace hueloom
+
+namespace hueloom {
+namespace {
+
+TEST(Engine, LeadingAnchorsOnlyNarrowWherePatternsAreTried) {
+    auto g = compile({R"J({"scopeName":"source.t","patterns":[
+        {"match":"^a|b","name":"alt"},
+        {"begin":"<","end":">","name":"angle","patterns":[{"match":"(^|\\G)c","name":"first"}]}
+    ]})J"});
+    auto t = tokenize(*g, "xb <cc\nc>");
+    EXPECT_EQ(scopes_of(t, "b"), "source.t alt") << dump(t);  // a top-level | keeps the search
+    ASSERT_GE(t.size(), 6u);
+    EXPECT_EQ(t[4].text, "c");
+    EXPECT_EQ(t[4].scopes, "source.t angle first");  // at the anchor
+    EXPECT_EQ(t[5].text, "c\n");
+    EXPECT_EQ(t[5].scopes, "source.t angle");  // neither line start nor anchor
+    EXPECT_EQ(scopes_of(t, "c", 1), "source.t angle first");  // the next line's start
+}
+
+}  // namespace
+}  // namespace hueloom

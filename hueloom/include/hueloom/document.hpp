@@ -22,6 +22,14 @@ struct TextEdit {
 
 namespace document {
 
+// Bytes of the UTF-8 character that starts with `lead` (1 for a stray continuation byte).
+inline size_t utf8_char_size(unsigned char lead) {
+    if (lead >= 0xF0) return 4;
+    if (lead >= 0xE0) return 3;
+    if (lead >= 0xC0) return 2;
+    return 1;
+}
+
 // UTF-16 units of UTF-8 text: 2 for a character of U+10000 or above, 1 for any other.
 uint32_t utf16_length(std::string_view text);
 

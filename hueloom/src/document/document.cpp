@@ -4,18 +4,6 @@
 
 namespace hueloom::document {
 
-namespace {
-
-// Bytes of the UTF-8 character starting with `lead` (1 for stray continuation bytes).
-size_t char_size(unsigned char lead) {
-    if (lead >= 0xF0) return 4;
-    if (lead >= 0xE0) return 3;
-    if (lead >= 0xC0) return 2;
-    return 1;
-}
-
-}  // namespace
-
 uint32_t utf16_length(std::string_view text) {
     uint32_t n = 0;
     for (unsigned char c : text) {
@@ -49,7 +37,7 @@ Location locate_utf16(const std::vector<LineRecord>& lines, uint64_t offset) {
     uint64_t units = 0;
     size_t byte = 0;
     while (byte < t.size()) {
-        size_t size = char_size(static_cast<unsigned char>(t[byte]));
+        size_t size = utf8_char_size(static_cast<unsigned char>(t[byte]));
         uint64_t w = size == 4 ? 2 : 1;
         if (units + w > offset) break;
         units += w;

@@ -75,10 +75,44 @@ struct OnigInit {
 
 void init_onig() { static OnigInit once; }
 
+// Where a pattern can match at all, from its leading anchor: a pattern that starts with ^ can
+// only match at the line start (a line holds no line feed before its end), one that starts
+// with \G only at the anchor. Such patterns are tried at those positions instead of searched.
+enum class Lead { Anywhere, LineStart, LineStartOrG, G };
+
+Lead leading_anchor(std::string_view s) {
+    // A top-level alternative would escape the anchor.
+    int depth = 0;
+    bool in_class = false;
+    for (size_t i = 0; i < s.size(); ++i) {
+        char c = s[i];
+        if (c == '\\') {
+            ++i;
+            continue;
+        }
+        if (in_class) {
+            if (c == ']') in_class = false;
+            continue;
+        }
+        if (c == '[') in_class = true;
+        else if (c == '(') ++depth;
+        else if (c == ')') --depth;
+        else if (c == '|' && depth == 0) return Lead::Anywhere;
+    }
+    if (s.starts_with("^")) return Lead::LineStart;
+    if (s.starts_with("\\G")) return Lead::G;
+    for (std::string_view p : {"(^|\\G)", "(?:^|\\G)", "(\\G|^)", "(?:\\G|^)"})
+        if (s.starts_with(p)) return Lead::LineStartOrG;
+    return Lead::Anywhere;
+}
+
 class Regex {
 public:
     explicit Regex(std::string source)
-        : source_(std::move(source)), id_(next_regex_id.fetch_add(1)), has_g_(contains_escape(source_, 'G')) {}
+        : source_(std::move(source)),
+          id_(next_regex_id.fetch_add(1)),
+          has_g_(contains_escape(source_, 'G')),
+          lead_(leading_anchor(source_)) {}
     ~Regex() {
         if (regex_) onig_free(regex_);
     }
@@ -88,6 +122,7 @@ public:
     const std::string& source() const { return source_; }
     uint32_t id() const { return id_; }
     bool has_g() const { return has_g_; }
+    Lead lead() const { return lead_; }
 
     // Compiled on first use; a pattern Oniguruma refuses never matches.
     OnigRegex get() const {
@@ -116,6 +151,7 @@ private:
     std::string source_;
     uint32_t id_;
     bool has_g_;
+    Lead lead_;
     mutable std::once_flag once_;
     mutable OnigRegex regex_ = nullptr;
 };
@@ -149,6 +185,21 @@ struct Searcher {
     // Searches from `from` (or matches only there when `anchored`) within [str, str + end).
     bool run(const Regex& re, std::string_view line, int end, int from, bool allow_g, bool allow_a, bool anchored,
              MatchResult& out) {
+        switch (re.lead()) {
+            case Lead::Anywhere: break;
+            case Lead::LineStart:
+                if (from != 0) return false;
+                anchored = true;
+                break;
+            case Lead::LineStartOrG:
+                if (from != 0 && !allow_g) return false;
+                anchored = true;
+                break;
+            case Lead::G:
+                if (!allow_g) return false;
+                anchored = true;
+                break;
+        }
         OnigRegex r = re.get();
         if (!r) return false;
         auto* s = reinterpret_cast<const OnigUChar*>(line.data());
@@ -585,7 +636,7 @@ private:
         return std::string(line_.substr(size_t(b), size_t(e - b)));
     }
 
-    std::vector<ScopeId> atoms(const Name& name, const MatchResult& m) const {
+    const std::vector<ScopeId>& atoms(const Name& name, const MatchResult& m, std::vector<ScopeId>& out) const {
         if (!name.has_refs) return name.atoms;
         std::string filled;
         const std::string& t = name.text;
@@ -621,7 +672,7 @@ private:
             }
             filled += t[i];
         }
-        std::vector<ScopeId> out;
+        out.clear();
         size_t i = 0;
         while (i < filled.size()) {
             size_t j = filled.find(' ', i);
@@ -653,9 +704,11 @@ private:
 
     // Searches with the per-line cache: a result found from an earlier position still holds
     // when it lies at or after the new one (patterns with \G depend on the start and are not cached).
-    bool search(const Regex& re, int from, int end, bool allow_g, bool cacheable, MatchResult*& out) {
+    bool search(const Regex& re, int from, int end, bool allow_g, bool cacheable, MatchResult& probe,
+                MatchResult*& out) {
         unsigned options = (allow_g ? 1u : 0u);
-        if (cacheable && !re.has_g()) {
+        // Where \G cannot match, a pattern with \G is as position-independent as any other.
+        if (cacheable && (!re.has_g() || !allow_g)) {
             if (sc_.cache.size() <= re.id()) sc_.cache.resize(size_t(re.id()) + 64);
             CacheEntry& e = sc_.cache[re.id()];
             if (e.generation == sc_.generation && e.end == end && e.options == options && e.from <= from &&
@@ -671,11 +724,8 @@ private:
             out = &e.result;
             return e.found;
         }
-        thread_local MatchResult scratch_result[4];
-        thread_local int next = 0;
-        MatchResult& r = scratch_result[next++ & 3];
-        bool found = sc_.searcher.run(re, line_, end, from, allow_g, first_line_, false, r);
-        out = &r;
+        bool found = sc_.searcher.run(re, line_, end, from, allow_g, first_line_, false, probe);
+        out = &probe;
         return found;
     }
 
@@ -689,6 +739,8 @@ private:
     }
 
     void scan(std::vector<Frame>& frames, int pos, int end, int anchor, size_t floor) {
+        MatchResult best_m, probe, held;
+        std::vector<ScopeId> name_buf;
         while (pos < end) {
             if (++steps_ > size_t(line_.size()) * 4 + 256) return;  // a grammar that cannot advance
             const Frame& top = frames.back();
@@ -696,8 +748,15 @@ private:
             const auto& cands = set_.scanner(top.rule);
             bool allow_g = anchor == pos;
             const Candidate* best = nullptr;
-            MatchResult best_m;
+            const MatchResult* best_res = nullptr;
             int best_start = INT32_MAX;
+            auto take = [&](MatchResult* m) {
+                if (m == &probe) {
+                    std::swap(probe, held);
+                    m = &held;
+                }
+                best_res = m;
+            };
             for (const auto& c : cands) {
                 const Regex* re = c.re;
                 bool cacheable = true;
@@ -706,10 +765,10 @@ private:
                     cacheable = false;
                 }
                 MatchResult* m = nullptr;
-                if (search(*re, pos, end, allow_g, cacheable, m) && m->start() < best_start) {
+                if (search(*re, pos, end, allow_g, cacheable, probe, m) && m->start() < best_start) {
                     best_start = m->start();
                     best = &c;
-                    best_m = *m;
+                    take(m);
                     if (best_start == pos) break;  // nothing can be further left
                 }
             }
@@ -722,17 +781,18 @@ private:
                     if (!hit) continue;
                     for (const auto& c : set_.scanner(inj.rule)) {
                         MatchResult* m = nullptr;
-                        if (!search(*c.re, pos, end, allow_g, true, m)) continue;
+                        if (!search(*c.re, pos, end, allow_g, true, probe, m)) continue;
                         if (m->start() < best_start || (m->start() == best_start && hit->priority < 0)) {
                             best_start = m->start();
                             injected = c;
                             best = &injected;
-                            best_m = *m;
+                            take(m);
                         }
                     }
                 }
             }
             if (!best) return;
+            best_m = *best_res;
             const MatchResult& m = best_m;
             int ms = m.start(), me = m.end();
             if (best->is_end) {
@@ -749,7 +809,7 @@ private:
             }
             const Rule& r = set_.rule(best->rule);
             if (r.kind == Kind::Match) {
-                auto names = atoms(r.name, m);
+                const auto& names = atoms(r.name, m, name_buf);
                 for (auto s : names) push(ms, s);
                 emit_captures(r.captures, m, frames, end);
                 pop(me, names.size());
@@ -761,10 +821,10 @@ private:
             if (me == ms && top.rule == best->rule && top.enter_pos == ms) return;
             Frame f;
             f.rule = best->rule;
-            f.name_scopes = atoms(r.name, m);
+            f.name_scopes = atoms(r.name, m, name_buf);
             for (auto s : f.name_scopes) push(ms, s);
             emit_captures(r.begin_captures, m, frames, end);
-            f.content_scopes = atoms(r.content_name, m);
+            f.content_scopes = atoms(r.content_name, m, name_buf);
             for (auto s : f.content_scopes) push(me, s);
             if (r.end_has_backrefs) f.end_source = fill_backrefs(r.end_source, m);
             f.enter_pos = ms;
@@ -795,7 +855,8 @@ private:
             if (!open.empty() && e > open.back().end) continue;  // not nested: keep positions ordered
             if (!ops_.empty() && int(ops_.back().pos) > s) continue;
             const Rule& cr = set_.rule(id);
-            auto names = atoms(cr.name, m);
+            std::vector<ScopeId> buf;
+            const auto& names = atoms(cr.name, m, buf);
             for (auto sc : names) push(s, sc);
             if (!cr.patterns.empty()) {
                 size_t depth = frames.size();

@@ -39,13 +39,6 @@ size_t StyleKeyHash::operator()(const style::Style& s) const {
 
 namespace {
 
-size_t char_size(unsigned char lead) {
-    if (lead >= 0xF0) return 4;
-    if (lead >= 0xE0) return 3;
-    if (lead >= 0xC0) return 2;
-    return 1;
-}
-
 LineCache fresh_entry(bool valid) {
     LineCache c;
     c.valid = valid;
@@ -150,7 +143,7 @@ std::vector<Span> Session::line_spans(const std::string& text, const std::vector
     auto emit = [&](size_t b) {
         uint32_t u0 = units;
         while (walk < b && walk < text.size()) {
-            size_t size = char_size(static_cast<unsigned char>(text[walk]));
+            size_t size = document::utf8_char_size(static_cast<unsigned char>(text[walk]));
             units += size == 4 ? 2 : 1;
             walk += size;
         }
