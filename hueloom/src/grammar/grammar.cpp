@@ -577,6 +577,8 @@ public:
     LineTokenizer(const CompiledSet& set, std::string_view line, bool first_line, std::vector<ScopeOp>& ops)
         : set_(set), line_(line), first_line_(first_line), ops_(ops), sc_(scratch()) {
         ++sc_.generation;
+        size_t regexes = next_regex_id.load();
+        if (sc_.cache.size() < regexes) sc_.cache.resize(regexes + 256);
     }
 
     void run(ParserState& state) {
@@ -708,8 +710,8 @@ private:
                 MatchResult*& out) {
         unsigned options = (allow_g ? 1u : 0u);
         // Where \G cannot match, a pattern with \G is as position-independent as any other.
-        if (cacheable && (!re.has_g() || !allow_g)) {
-            if (sc_.cache.size() <= re.id()) sc_.cache.resize(size_t(re.id()) + 64);
+        // The cache is sized once per line: results are handed out by address.
+        if (cacheable && (!re.has_g() || !allow_g) && re.id() < sc_.cache.size()) {
             CacheEntry& e = sc_.cache[re.id()];
             if (e.generation == sc_.generation && e.end == end && e.options == options && e.from <= from &&
                 (!e.found || e.result.start() >= from)) {
