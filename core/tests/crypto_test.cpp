@@ -6,6 +6,7 @@
 #include "crypto/blob.hpp"
 #include "crypto/key.hpp"
 #include "error.hpp"
+#include "git_fixture.hpp"
 
 namespace wren::crypto {
 namespace {
@@ -22,15 +23,7 @@ std::string unhex(std::string_view hex) {
   return out;
 }
 
-std::string generic_message(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const WrenError& e) {
-    if (e.is<GenericError>()) return e.as<GenericError>().message;
-    return "unexpected variant: " + e.display();
-  }
-  return "no failure";
-}
+using wren::testing::generic_message;
 
 // A key with chosen bytes, made the way a user would hand it back: through its recovery code.
 MasterKey key_of(uint8_t fill) {

@@ -17,11 +17,7 @@ using wren::testing::generic_message;
 using wren::testing::git;
 using wren::testing::TempDir;
 
-git_oid parse(const std::string& hex) {
-  git_oid id;
-  git_oid_fromstrn(&id, hex.c_str(), 40);
-  return id;
-}
+git_oid parse(const std::string& hex) { return wren::testing::parse_oid(hex); }
 
 std::string trimmed(std::string text) {
   while (!text.empty() && text.back() == '\n') text.pop_back();

@@ -16,11 +16,7 @@ using git_service::Repository;
 using wren::testing::git;
 using wren::testing::TempDir;
 
-git_oid parse(const std::string& hex) {
-  git_oid id;
-  git_oid_fromstrn(&id, hex.c_str(), 40);
-  return id;
-}
+git_oid parse(const std::string& hex) { return wren::testing::parse_oid(hex); }
 
 std::vector<std::string> hex(const std::optional<std::vector<git_oid>>& ids) {
   std::vector<std::string> out;

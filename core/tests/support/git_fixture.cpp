@@ -59,6 +59,12 @@ GitRun git(const fs::path& dir, const std::string& args) {
   return run;
 }
 
+git_oid parse_oid(const std::string& hex) {
+  git_oid id{};
+  git_oid_fromstrn(&id, hex.c_str(), hex.size());
+  return id;
+}
+
 std::string generic_message(const std::function<void()>& action) {
   try {
     action();

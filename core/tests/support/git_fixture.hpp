@@ -2,6 +2,8 @@
 // the service wrote.
 #pragma once
 
+#include <git2.h>
+
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -20,6 +22,9 @@ struct GitRun {
 };
 // Runs `git -C <dir> <args>` through the shell.
 GitRun git(const std::filesystem::path& dir, const std::string& args);
+
+// A commit id from its 40 hex digits.
+git_oid parse_oid(const std::string& hex);
 
 // The message of the Generic WrenError `action` throws; a description of anything else.
 std::string generic_message(const std::function<void()>& action);
