@@ -3,7 +3,7 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -49,14 +49,22 @@ const std::string& document() {
     return doc;
 }
 
+// CPU time of this thread: the machine is shared, so wall-clock figures would mostly measure
+// the other work on it.
+double cpu_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 double warm_up_ms = -1;
 double hueloom_lines_per_second = 0;
 
 void BM_HueloomHighlight(benchmark::State& state) {
     if (warm_up_ms < 0) {
-        auto t0 = std::chrono::steady_clock::now();
+        double t0 = cpu_seconds();
         hueloom::warm_up();
-        warm_up_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        warm_up_ms = (cpu_seconds() - t0) * 1e3;
     }
     hueloom::HighlightTheme theme;
     theme.rules = {{"markup.heading", hueloom::Rgba{200, 0, 0, 255}, true, false},
@@ -66,11 +74,11 @@ void BM_HueloomHighlight(benchmark::State& state) {
     uint64_t lines = 0;
     double seconds = 0;
     for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
+        double t0 = cpu_seconds();
         hueloom::Session session(theme);
         auto u = session.set_text(document());
         while (u.pending_from_line) u = session.continue_highlight(std::numeric_limits<uint32_t>::max());
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        seconds += cpu_seconds() - t0;
         lines += session.line_count();
         benchmark::DoNotOptimize(u);
     }

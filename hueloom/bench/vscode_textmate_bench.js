@@ -39,18 +39,20 @@ async function main() {
     }
     return tokens;
   };
-  let t0 = process.hrtime.bigint();
+  // CPU time (user + system) in milliseconds: the machine is shared.
+  const cpuMs = () => { const u = process.cpuUsage(); return (u.user + u.system) / 1000; };
+  let t0 = cpuMs();
   pass();  // the first pass compiles the patterns
-  const warmupMs = Number(process.hrtime.bigint() - t0) / 1e6;
+  const warmupMs = cpuMs() - t0;
   const minMs = Number(process.env.HUELOOM_BENCH_MIN_MS || 3000);
   let passes = 0;
   let tokens = 0;
-  t0 = process.hrtime.bigint();
+  t0 = cpuMs();
   let elapsed = 0;
   while (elapsed < minMs || passes < 3) {
     tokens = pass();
     passes++;
-    elapsed = Number(process.hrtime.bigint() - t0) / 1e6;
+    elapsed = cpuMs() - t0;
   }
   const linesPerSecond = (lines.length * passes) / (elapsed / 1000);
   console.log(JSON.stringify({
