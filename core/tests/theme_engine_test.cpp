@@ -59,10 +59,15 @@ std::string generic_message(const std::function<void()>& call) {
     call();
   } catch (const WrenError& e) {
     EXPECT_TRUE(e.is<wren::GenericError>()) << e.display();
-    return e.display();
+    return e.is<wren::GenericError>() ? e.as<wren::GenericError>().message : e.display();
   }
   ADD_FAILURE() << "no error";
   return {};
+}
+
+bool any_line(const wren::log::Capture& capture, const std::function<bool(const std::string&)>& pred) {
+  const auto lines = capture.lines();
+  return std::any_of(lines.begin(), lines.end(), pred);
 }
 
 TEST(ThemeEngine, BuiltinsHoldTheirTokensAndWriteBackByteForByte) {
@@ -100,7 +105,7 @@ TEST(ThemeEngine, ResolveChoosesBuiltinsAndFallsBackByTheDarkFlag) {
   wren::log::Capture capture;
   EXPECT_EQ(ThemeEngine::resolve_named("dracula", true, folder).name, "Dark");
   EXPECT_EQ(ThemeEngine::resolve_named("system", false, folder).name, "Light");
-  EXPECT_TRUE(std::any_of(capture.lines().begin(), capture.lines().end(), [](const std::string& l) {
+  EXPECT_TRUE(any_line(capture, [](const std::string& l) {
     return l.starts_with("warning wrenfold_core::theme: falling back from user theme dracula: ");
   }));
   // A stored name that differs from the stem: resolving the stored name looks for its own file.
@@ -152,8 +157,8 @@ TEST(ThemeEngine, ListingSkipsMalformedCollidingAndForeignFiles) {
   ASSERT_EQ(listing.size(), 6u);
   EXPECT_EQ(listing.back(), (ThemeListing{"dark", false, true}));
   EXPECT_TRUE(capture.contains("warning wrenfold_core::theme: user theme Dark collides with a built-in name and is ignored"));
-  EXPECT_TRUE(std::any_of(capture.lines().begin(), capture.lines().end(), [](const std::string& l) {
-    return l.starts_with("warning wrenfold_core::theme: skipping malformed user theme broken: invalid theme file ") &&
+  EXPECT_TRUE(any_line(capture, [](const std::string& l) {
+    return l.starts_with("warning wrenfold_core::theme: skipping malformed user theme broken: Error: invalid theme file ") &&
            l.find("missing field `monaco_theme`") != std::string::npos;
   }));
   EXPECT_FALSE(ThemeEngine::user_theme_exists(dir.str(), "folder"));  // a directory is no theme
