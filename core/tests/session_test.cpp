@@ -99,7 +99,8 @@ TEST(DocumentSession, OpenEditSaveCommitsAndListsTheFile) {
   Fixture f;
   std::string path = f.note("a.md", "# one\n");
   f.doc.open_file(path);
-  EXPECT_EQ(f.doc.get_document_state(), (DocumentState{"# one\n", path, false, DocumentKind::Markdown}));
+  EXPECT_EQ(f.doc.get_document_state(),
+            (DocumentState{"# one\n", path, false, DocumentKind::Markdown}));
   f.doc.set_content("# one\n");
   EXPECT_TRUE(f.doc.get_document_state().is_dirty) << "the same text still marks it dirty";
   f.doc.set_content("# two\n");
@@ -227,7 +228,8 @@ TEST(DocumentSession, FailingAutoSaveCommitIsLoggedAndTheSaveStands) {
   log::Capture capture;
   f.doc.save_file();
   EXPECT_EQ(read_all(path), "b");
-  EXPECT_TRUE(capture.contains("warning wrenfold_core::session: History commit \"Auto-save\" failed for " +
+  EXPECT_TRUE(capture.contains(
+      "warning wrenfold_core::session: History commit \"Auto-save\" failed for " +
                                path + ": Error: history is read-only"))
       << ::testing::PrintToString(capture.lines());
   EXPECT_TRUE(std::holds_alternative<ec::Unchanged>(f.doc.check_disk_change()));
@@ -243,9 +245,11 @@ TEST(DocumentSession, CheckDiskChangeReportsEachCase) {
   const std::string big = "The file is larger than 50 MB.";
   std::vector<Case> cases = {
       {"unchanged", [](Fixture&, const std::string&) {}, ec::Unchanged{}},
-      {"same bytes rewritten", [](Fixture&, const std::string& p) { file_io::write_in_place(p, "base\n"); },
+      {"same bytes rewritten",
+       [](Fixture&, const std::string& p) { file_io::write_in_place(p, "base\n"); },
        ec::Unchanged{}},
-      {"modified", [](Fixture&, const std::string& p) { file_io::write_in_place(p, "base\nmore\n"); },
+      {"modified",
+       [](Fixture&, const std::string& p) { file_io::write_in_place(p, "base\nmore\n"); },
        ec::Modified{"base\nmore\n", false}},
       {"modified while dirty",
        [](Fixture& f, const std::string& p) {
@@ -326,7 +330,8 @@ TEST(DocumentSession, OutsideChangeCommitsThatFailAreLoggedAndDropped) {
   EXPECT_TRUE(capture.contains(
       "warning wrenfold_core::session: History commit \"Changed outside Skrivola\"" + tail));
   EXPECT_TRUE(capture.contains(
-      "warning wrenfold_core::session: History commit \"Changed outside Skrivola (kept local edits)\"" +
+      "warning wrenfold_core::session: History commit "
+      "\"Changed outside Skrivola (kept local edits)\"" +
       tail))
       << ::testing::PrintToString(capture.lines());
 }
@@ -354,7 +359,8 @@ TEST(DocumentSession, RevertRecordsTheOutsideVersionFirstAndReloads) {
             (std::vector<std::string>{"Changed outside Skrivola", "Restored version abc1234"}));
   EXPECT_EQ(f.history->commits[0].disk, "theirs\n");
   EXPECT_EQ(f.history->commits[1].disk, "old\n");
-  EXPECT_EQ(f.doc.get_document_state(), (DocumentState{"old\n", path, false, DocumentKind::Markdown}));
+  EXPECT_EQ(f.doc.get_document_state(),
+            (DocumentState{"old\n", path, false, DocumentKind::Markdown}));
   EXPECT_TRUE(std::holds_alternative<ec::Unchanged>(f.doc.check_disk_change()));
   EXPECT_EQ(f.doc.get_git_content_at_commit("abc1234def"), "old\n");
   EXPECT_EQ(f.doc.get_git_history().commits.size(), 2u);
@@ -375,7 +381,8 @@ TEST(DocumentSession, RevertRecordsTheOutsideVersionFirstAndReloads) {
   f.history->failing = true;
   log::Capture capture;
   f.doc.revert_current_file_to_commit("abc1234def");
-  EXPECT_TRUE(capture.contains("warning wrenfold_core::session: History commit \"Restored version\" failed for " +
+  EXPECT_TRUE(capture.contains(
+      "warning wrenfold_core::session: History commit \"Restored version\" failed for " +
                                path + ": Error: history is read-only"));
   EXPECT_EQ(f.doc.get_document_state().content, "old\n");
 }
