@@ -76,6 +76,14 @@ struct Fixture {
   std::string note(const std::string& name, const std::string& text) {
     return dir.write("notes/" + name, text);
   }
+  // a.md opened as "base\n", typed over with "mine\n", then rewritten as "theirs\n" elsewhere.
+  std::string open_then_changed_outside() {
+    std::string path = note("a.md", "base\n");
+    doc.open_file(path);
+    doc.set_content("mine\n");
+    file_io::write_in_place(path, "theirs\n");
+    return path;
+  }
 };
 
 template <class Case>
@@ -132,10 +140,7 @@ TEST(DocumentSession, SaveWithoutPathAndOpenFailuresChangeNothing) {
 
 TEST(DocumentSession, SaveGuardRefusesAnOutsideChangeUntilKeptAndRecreatesADeletedFile) {
   Fixture f;
-  std::string path = f.note("a.md", "base\n");
-  f.doc.open_file(path);
-  f.doc.set_content("mine\n");
-  file_io::write_in_place(path, "theirs\n");
+  std::string path = f.open_then_changed_outside();
   EXPECT_EQ(error_case<FileChangedOnDisk>([&] { f.doc.save_file(); }).path, path);
   EXPECT_EQ(read_all(path), "theirs\n");
   EXPECT_TRUE(f.history->commits.empty());
@@ -389,10 +394,7 @@ TEST(DocumentSession, RevertRecordsTheOutsideVersionFirstAndReloads) {
 
 TEST(DocumentSession, CommitCurrentFileIsGuardedAndReportsItsCommit) {
   Fixture f;
-  std::string path = f.note("a.md", "base\n");
-  f.doc.open_file(path);
-  f.doc.set_content("mine\n");
-  file_io::write_in_place(path, "theirs\n");
+  std::string path = f.open_then_changed_outside();
   EXPECT_EQ(error_case<FileChangedOnDisk>([&] { f.doc.commit_current_file("x"); }).path, path);
   EXPECT_EQ(read_all(path), "theirs\n");
   f.doc.acknowledge_disk_change();
