@@ -146,7 +146,14 @@ Repository open_existing_shadow(const fs::path& shadow_dir, const fs::path& fold
   git_repository* raw = nullptr;
   check(git_repository_open(&raw, shadow_dir.c_str()), "open shadow");
   Repository repo(raw);
-  check(git_repository_set_workdir(repo.get(), folder.c_str(), 0), "set workdir");
+  // The configured work tree is usually the folder already; setting it again to the same path
+  // would make libgit2 leak its copy of the path.
+  std::string wanted = folder.string();
+  if (wanted.empty() || wanted.back() != '/') wanted += '/';
+  const char* current_workdir = git_repository_workdir(repo.get());
+  if (!current_workdir || wanted != current_workdir) {
+    check(git_repository_set_workdir(repo.get(), folder.c_str(), 0), "set workdir");
+  }
   return repo;
 }
 
