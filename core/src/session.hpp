@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,12 +15,21 @@
 #include "external_change.hpp"
 #include "git_service/log_records.hpp"
 #include "locks.hpp"
+#include "merge3.hpp"
 
 namespace wren {
 
 struct AppState;
 
 namespace session {
+
+// What a merge of an outside change works from, gathered under the document lock.
+struct MergeInputs {
+  std::string path;
+  std::string base;  // the baseline's text
+  std::string disk_bytes;
+  std::string disk_text;
+};
 
 class DocumentSession {
  public:
@@ -97,7 +107,27 @@ class DocumentSession {
   const std::shared_ptr<std::atomic<bool>> cancel_flag;
   const std::shared_ptr<std::atomic<uint64_t>> generation;
 
+  // Replaces the baseline with one built from the bytes just read from or written to `path`.
+  void record_disk_baseline(const std::string& path, std::string_view bytes);
+
+  // Merges an outside change into the document when no part was changed on both sides.
+  merge3::MergeOutcome merge_disk_change();
+  // What the merge window shows; changes nothing. NothingToMerge when there is nothing to merge.
+  merge3::MergeSession begin_outside_change_merge();
+  // Installs the window's result over the disk version named by `disk_sha256`; FileChangedOnDisk
+  // when the file no longer holds that version.
+  DocumentState finish_outside_change_merge(const std::string& result,
+                                            const std::string& disk_sha256);
+
+  // Test seam: runs after each merge made without the document lock, before the re-check.
+  std::function<void()> after_unlocked_merge;
+
  private:
+  // The caller holds the document lock.
+  std::optional<MergeInputs> outside_change_merge_inputs(const DocumentState& state);
+  // Records the disk version in the history and installs `merged` over it (document lock held).
+  void adopt_merged_text(DocumentState& state, const MergeInputs& inputs, std::string merged);
+
   std::shared_ptr<AppState> app_;
   uint64_t id_;
 };
