@@ -9,12 +9,14 @@
 #include "error.hpp"
 #include "log.hpp"
 #include "svg_block.hpp"
+#include "services_support.hpp"
 #include "temp_dir.hpp"
 
 namespace wren {
 namespace {
 
 using wren::testing::TempDir;
+using wren::testing::with_history;
 namespace fs = std::filesystem;
 
 class FakeHistory : public services::HistoryService {
@@ -42,12 +44,6 @@ class FakeHistory : public services::HistoryService {
     return entry->second;
   }
 };
-
-services::Services with_history(std::shared_ptr<services::HistoryService> history) {
-  services::Services services;
-  services.history = std::move(history);
-  return services;
-}
 
 struct Fixture {
   TempDir dir;

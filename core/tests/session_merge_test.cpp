@@ -8,12 +8,14 @@
 #include "lib.hpp"
 #include "log.hpp"
 #include "session.hpp"
+#include "services_support.hpp"
 #include "temp_dir.hpp"
 
 namespace wren {
 namespace {
 
 using testing::TempDir;
+using testing::with_history;
 using testing::read_all;
 
 // Remembers each commit with the file's bytes at that moment.
@@ -38,12 +40,6 @@ class RecordingHistory : public services::HistoryService {
 };
 
 const char* const BASE = "a\nb\nc\n";
-
-services::Services with_history(std::shared_ptr<services::HistoryService> history) {
-  services::Services services;
-  services.history = std::move(history);
-  return services;
-}
 
 struct Fixture {
   TempDir dir;
