@@ -131,6 +131,14 @@ class WrenCore {
   DiskChange check_disk_change() const { return default_session_->check_disk_change(); }
   DocumentState reload_from_disk() const { return default_session_->reload_from_disk(); }
   void acknowledge_disk_change() const { default_session_->acknowledge_disk_change(); }
+  merge3::MergeOutcome merge_disk_change() const { return default_session_->merge_disk_change(); }
+  merge3::MergeSession begin_outside_change_merge() const {
+    return default_session_->begin_outside_change_merge();
+  }
+  DocumentState finish_outside_change_merge(const std::string& result,
+                                            const std::string& disk_sha256) const {
+    return default_session_->finish_outside_change_merge(result, disk_sha256);
+  }
   git_service::GitHistoryResult get_git_history() const {
     return default_session_->get_git_history();
   }

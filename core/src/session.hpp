@@ -107,9 +107,6 @@ class DocumentSession {
   const std::shared_ptr<std::atomic<bool>> cancel_flag;
   const std::shared_ptr<std::atomic<uint64_t>> generation;
 
-  // Replaces the baseline with one built from the bytes just read from or written to `path`.
-  void record_disk_baseline(const std::string& path, std::string_view bytes);
-
   // Merges an outside change into the document when no part was changed on both sides.
   merge3::MergeOutcome merge_disk_change();
   // What the merge window shows; changes nothing. NothingToMerge when there is nothing to merge.

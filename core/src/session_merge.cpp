@@ -5,7 +5,6 @@
 
 #include "error.hpp"
 #include "lib.hpp"
-#include "log.hpp"
 #include "session.hpp"
 
 namespace wren::session {
@@ -15,11 +14,6 @@ constexpr const char* MERGED_MESSAGE = "Changed outside Skrivola (merged)";
 constexpr int OPTIMISTIC_ATTEMPTS = 2;
 
 }  // namespace
-
-void DocumentSession::record_disk_baseline(const std::string& path, std::string_view bytes) {
-  DiskBaseline fresh(path, bytes);
-  *baseline.lock() = std::move(fresh);
-}
 
 std::optional<MergeInputs> DocumentSession::outside_change_merge_inputs(
     const DocumentState& state) {
@@ -39,13 +33,7 @@ std::optional<MergeInputs> DocumentSession::outside_change_merge_inputs(
 void DocumentSession::adopt_merged_text(DocumentState& state, const MergeInputs& inputs,
                                         std::string merged) {
   // The file still holds the outside version: its own timeline entry keeps it.
-  try {
-    std::optional<crypto::MasterKey> key = key_for_file(app(), inputs.path);
-    app().history().commit_file(inputs.path, MERGED_MESSAGE, key ? &*key : nullptr);
-  } catch (const WrenError& error) {
-    log::logger("session")->warn("History commit \"{}\" failed for {}: {}", MERGED_MESSAGE,
-                                 inputs.path, error.display());
-  }
+  commit_recording(inputs.path, MERGED_MESSAGE, MERGED_MESSAGE);
   // The next save overwrites the outside version with the merged text.
   record_disk_baseline(inputs.path, inputs.disk_bytes);
   state.is_dirty = merged != inputs.disk_text;
@@ -85,20 +73,16 @@ merge3::MergeOutcome DocumentSession::merge_disk_change() {
 }
 
 merge3::MergeSession DocumentSession::begin_outside_change_merge() {
-  std::optional<MergeInputs> inputs;
-  std::string yours;
-  {
-    auto state = document.lock();
-    inputs = outside_change_merge_inputs(*state);
-    if (inputs) yours = state->content;
-  }
-  // Thrown with the lock released: a declared error must not poison it.
-  if (!inputs) throw WrenError::nothing_to_merge();
-  merge3::MergeResult result = merge3::merge_texts(inputs->base, yours, inputs->disk_text);
-  return merge3::MergeSession{std::move(inputs->base),
+  auto [inputs, yours] = with_document([&](DocumentState& state) {
+    std::optional<MergeInputs> found = outside_change_merge_inputs(state);
+    if (!found) throw WrenError::nothing_to_merge();
+    return std::pair(std::move(*found), state.content);
+  });
+  merge3::MergeResult result = merge3::merge_texts(inputs.base, yours, inputs.disk_text);
+  return merge3::MergeSession{std::move(inputs.base),
                               std::move(yours),
-                              std::move(inputs->disk_text),
-                              document::sha256_hex(inputs->disk_bytes),
+                              std::move(inputs.disk_text),
+                              document::sha256_hex(inputs.disk_bytes),
                               std::move(result.hunks),
                               std::move(result.merged),
                               result.conflict_count};
@@ -106,26 +90,17 @@ merge3::MergeSession DocumentSession::begin_outside_change_merge() {
 
 DocumentState DocumentSession::finish_outside_change_merge(const std::string& result,
                                                            const std::string& disk_sha256) {
-  std::optional<WrenError> refusal;
-  {
-    auto state = document.lock();
-    if (!state->file_path) {
-      refusal = WrenError::nothing_to_merge();
-    } else {
-      const std::string path = *state->file_path;
-      auto read = document::read_text_limited(path);
-      // A newer outside version than the one the window showed is never quietly discarded.
-      if (!read || document::sha256_hex(read->first) != disk_sha256) {
-        refusal = WrenError::file_changed_on_disk(path);
-      } else {
-        adopt_merged_text(*state,
-                          MergeInputs{path, {}, std::move(read->first), std::move(read->second)},
-                          result);
-        return *state;
-      }
-    }
-  }
-  throw *refusal;
+  return with_document([&](DocumentState& state) {
+    if (!state.file_path) throw WrenError::nothing_to_merge();
+    const std::string path = *state.file_path;
+    auto read = document::read_text_limited(path);
+    // A newer outside version than the one the window showed is never quietly discarded.
+    if (!read || document::sha256_hex(read->first) != disk_sha256)
+      throw WrenError::file_changed_on_disk(path);
+    adopt_merged_text(state, MergeInputs{path, {}, std::move(read->first), std::move(read->second)},
+                      result);
+    return state;
+  });
 }
 
 }  // namespace wren::session

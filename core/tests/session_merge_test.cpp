@@ -50,8 +50,8 @@ struct Fixture {
 
   // As after opening the file and typing `yours`; then another program writes `disk`.
   void edit_then_outside_write(const std::string& yours, const std::string& disk) {
-    *session->document.lock() = DocumentState{yours, path, true, DocumentKind::Markdown};
-    session->record_disk_baseline(path, BASE);
+    session->open_file(path);
+    session->set_content(yours);
     dir.write("note.md", disk);
   }
   DocumentState state() { return *session->document.lock(); }
@@ -78,7 +78,8 @@ TEST(MergeDiskChange, MergesChangesOfBothSidesAndRecordsTheOutsideVersion) {
 TEST(MergeDiskChange, AnIdenticalChangeLeavesTheDocumentClean) {
   Fixture f;
   f.edit_then_outside_write("a\nZ\nc\n", "a\nZ\nc\n");
-  EXPECT_EQ(f.session->merge_disk_change(), merge3::MergeOutcome(merge3::Merged{"a\nZ\nc\n"}));
+  // Through the core's forwarder, which acts on its default session.
+  EXPECT_EQ(f.core.merge_disk_change(), merge3::MergeOutcome(merge3::Merged{"a\nZ\nc\n"}));
   EXPECT_FALSE(f.state().is_dirty);
 }
 
