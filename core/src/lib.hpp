@@ -18,6 +18,7 @@
 #include "recent_list.hpp"
 #include "services.hpp"
 #include "session.hpp"
+#include "theme_engine.hpp"
 
 namespace wren {
 
@@ -114,6 +115,18 @@ class WrenCore {
   void set_citation_style(const std::string& style) const;
   citations::CslStyle citation_style() const;
   std::vector<std::string> available_citation_styles() const;
+
+  // Themes; the user themes live in the data directory's "themes" folder.
+  std::vector<theme::ThemeListing> list_themes() const;
+  theme::ThemeTokens resolve_theme(const std::string& name, bool system_is_dark) const;
+  theme::ThemeTokens get_theme_tokens(const preferences::AppTheme& theme) const;
+  // The theme of the `selected_theme` preference, read afresh.
+  theme::ThemeTokens get_current_theme_tokens() const;
+  std::vector<std::string> get_available_themes() const;
+  // Answers the saved (cleaned) name.
+  std::string save_user_theme(const theme::ThemeTokens& tokens) const;
+  void delete_user_theme(const std::string& name) const;
+  bool user_theme_exists(const std::string& name) const;
 
   std::vector<std::string> get_recent_files() const;
   void clear_recent_files() const;
