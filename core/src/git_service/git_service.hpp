@@ -14,6 +14,7 @@
 #include "crypto/key.hpp"
 #include "document.hpp"
 #include "git_service/handles.hpp"
+#include "git_service/history_pack.hpp"
 
 namespace wren::git_service {
 
@@ -31,6 +32,13 @@ inline constexpr std::string_view DEFAULT_COMMIT_EMAIL = "history@wrenfold.inval
 
 inline constexpr std::string_view ORIGIN_FILE = "origin";
 
+// A tracked folder's newest commit, under the key that names the folder on every device.
+struct FolderTip {
+  std::string key;
+  std::filesystem::path folder;
+  git_oid commit{};
+};
+
 class GitService {
  public:
   explicit GitService(const std::filesystem::path& data_dir);
@@ -45,6 +53,26 @@ class GitService {
   Repository open_shadow_repo(const std::filesystem::path& folder) const;
   Repository open_repo_for_file(const std::string& file_path) const;
   Repository open_imported_repo(const std::filesystem::path& workspace_root) const;
+  Repository open_or_init_imported_repo(const std::filesystem::path& canonical_root) const;
+
+  // Folders with at least one commit, sorted by folder key.
+  std::vector<FolderTip> local_folder_tips(const std::filesystem::path& canonical_root) const;
+
+  // This device's whole history as bytes for the sync folder; none when nothing is committed.
+  // `own_refs` is this device's current sidecar, if any: a foreign nonce in it reissues the id.
+  std::optional<history_pack::HistoryExport> export_history(
+      const std::string& workspace_root, const history_pack::DeviceIdentity& identity,
+      const std::optional<std::string>& own_refs) const;
+  // Absorbs another device's pack and points its device refs at the sidecar's commits. Nothing
+  // the sidecar names is used before it is checked; a refused file changes no ref or label.
+  history_pack::ImportSummary import_history(const std::string& workspace_root, std::string_view pack,
+                                             std::string_view sidecar) const;
+
+  // Drops a device's refs and label from the imported history; answers the refs deleted.
+  uint32_t forget_device(const std::string& workspace_root, const std::string& device_id) const;
+  // The committer time of the newest commit the sidecar `own_refs` does not publish yet.
+  std::optional<int64_t> newest_unexported_commit_at(const std::string& workspace_root,
+                                                     const std::optional<std::string>& own_refs) const;
 
   // Runs `operation` holding the in-process lock of every listed shadow directory, taken in
   // list order and released in reverse.

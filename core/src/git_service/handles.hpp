@@ -29,6 +29,8 @@ using TreeBuilder = GitHandle<git_treebuilder, git_treebuilder_free>;
 using Blob = GitHandle<git_blob, git_blob_free>;
 using Diff = GitHandle<git_diff, git_diff_free>;
 using RevWalk = GitHandle<git_revwalk, git_revwalk_free>;
+using Odb = GitHandle<git_odb, git_odb_free>;
+using PackBuilder = GitHandle<git_packbuilder, git_packbuilder_free>;
 
 // Starts libgit2 once per process; it stays up until the process ends.
 void ensure_libgit2();
