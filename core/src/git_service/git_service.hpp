@@ -13,8 +13,10 @@
 
 #include "crypto/key.hpp"
 #include "document.hpp"
+#include "git_service/file_log.hpp"
 #include "git_service/handles.hpp"
 #include "git_service/history_pack.hpp"
+#include "git_service/log_records.hpp"
 
 namespace wren::git_service {
 
@@ -92,6 +94,18 @@ class GitService {
   // or HEAD's when the content is unchanged. Sealed when the folder's history is encrypted.
   std::string commit_file(const std::string& file_path, const std::string& message,
                           const crypto::MasterKey* key = nullptr);
+
+  // The file's timeline, newest first; other devices' versions carry the label `label_of` gives.
+  GitHistoryResult get_file_log(const std::string& file_path, const DeviceLabelLookup& label_of) const;
+  // Whether the file differs from its last committed version (untracked counts, ignored not).
+  bool is_file_dirty(const std::string& file_path) const;
+
+  // The file's text at a commit of its timeline (this device's or an imported one), opened with
+  // `key` when the commit holds sealed content; and that text written back over the file.
+  std::string get_file_content_at_commit(const std::string& file_path, const std::string& commit_hash,
+                                         const crypto::MasterKey* key) const;
+  void revert_file_to_commit(const std::string& file_path, const std::string& commit_hash,
+                             const crypto::MasterKey* key) const;
 
   WorkspaceCryptoStatus encryption_status(const std::string& workspace_root) const;
   // The key id of the active marker of the file's folder; none whenever it cannot be had.

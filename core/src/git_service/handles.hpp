@@ -31,6 +31,7 @@ using Diff = GitHandle<git_diff, git_diff_free>;
 using RevWalk = GitHandle<git_revwalk, git_revwalk_free>;
 using Odb = GitHandle<git_odb, git_odb_free>;
 using PackBuilder = GitHandle<git_packbuilder, git_packbuilder_free>;
+using ReferenceIterator = GitHandle<git_reference_iterator, git_reference_iterator_free>;
 
 // Starts libgit2 once per process; it stays up until the process ends.
 void ensure_libgit2();

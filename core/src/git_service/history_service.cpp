@@ -5,6 +5,9 @@
 namespace wren::git_service {
 namespace {
 
+// Imported versions are named by the device that made them.
+std::string device_label_of(git_repository*, const std::string& device_id) { return device_id; }
+
 class GitHistoryService final : public services::HistoryService {
  public:
   explicit GitHistoryService(const std::string& app_data_dir) : service_(app_data_dir) {}
@@ -18,6 +21,17 @@ class GitHistoryService final : public services::HistoryService {
   }
   std::optional<std::string> encryption_key_id(const std::string& folder) override {
     return service_.encryption_status(folder).key_id;
+  }
+  GitHistoryResult get_file_log(const std::string& path) override {
+    return service_.get_file_log(path, device_label_of);
+  }
+  std::string get_file_content_at_commit(const std::string& path, const std::string& commit_hash,
+                                         const crypto::MasterKey* key) override {
+    return service_.get_file_content_at_commit(path, commit_hash, key);
+  }
+  void revert_file_to_commit(const std::string& path, const std::string& commit_hash,
+                             const crypto::MasterKey* key) override {
+    service_.revert_file_to_commit(path, commit_hash, key);
   }
 
  private:

@@ -1,0 +1,130 @@
+// A file's text at one commit of its timeline, and writing it back over the file. History is
+// never rewound: the caller commits the restored file on top.
+#include <climits>
+#include <cstdlib>
+
+#include "crypto/blob.hpp"
+#include "error.hpp"
+#include "file_io.hpp"
+#include "git_service/git_service.hpp"
+#include "git_service/marker.hpp"
+#include "path_util.hpp"
+#include "unicode.hpp"
+
+namespace wren::git_service {
+namespace fs = std::filesystem;
+namespace {
+
+git_oid parse_commit_hash(const std::string& hash) {
+  git_oid id;
+  if (git_oid_fromstrn(&id, hash.data(), hash.size()) < 0) fail("Invalid commit hash");
+  // libgit2 reads a shorter text as an abbreviated id; a timeline only hands out whole ones.
+  if (hash.size() < GIT_OID_HEXSZ) throw WrenError::generic("Invalid commit hash: unable to parse OID - too short");
+  return id;
+}
+
+// Where the first invalid sequence starts, as conversion failures are usually worded.
+std::string utf8_error_text(std::string_view bytes) {
+  size_t i = 0;
+  while (i < bytes.size()) {
+    size_t at = i;
+    char32_t c = unicode::decode(bytes, i);
+    if (c == 0xFFFD && bytes.substr(at, 3) != "\xEF\xBF\xBD") {
+      return "invalid utf-8 sequence starting at byte " + std::to_string(at);
+    }
+  }
+  return "invalid utf-8";
+}
+
+std::string as_text(std::string bytes) {
+  if (!path_util::is_valid_utf8(bytes)) {
+    throw WrenError::generic("File content is not valid UTF-8: " + utf8_error_text(bytes));
+  }
+  return bytes;
+}
+
+std::string blob_bytes(const git_blob* blob) {
+  return std::string(static_cast<const char*>(git_blob_rawcontent(blob)), static_cast<size_t>(git_blob_rawsize(blob)));
+}
+
+// The blob at `path` in the commit's tree, or none at the first step that fails.
+std::optional<std::string> blob_at(git_repository* repo, const git_oid& id, const fs::path& path) {
+  git_commit* raw_commit = nullptr;
+  if (git_commit_lookup(&raw_commit, repo, &id) < 0) return std::nullopt;
+  Commit commit(raw_commit);
+  git_tree* raw_tree = nullptr;
+  if (git_commit_tree(&raw_tree, commit.get()) < 0) return std::nullopt;
+  Tree tree(raw_tree);
+  git_tree_entry* raw_entry = nullptr;
+  if (git_tree_entry_bypath(&raw_entry, tree.get(), path.c_str()) < 0) return std::nullopt;
+  git_object* raw_object = nullptr;
+  int rc = git_tree_entry_to_object(&raw_object, repo, raw_entry);
+  git_tree_entry_free(raw_entry);
+  if (rc < 0) return std::nullopt;
+  Object object(raw_object);
+  if (git_object_type(object.get()) != GIT_OBJECT_BLOB) return std::nullopt;
+  return blob_bytes(reinterpret_cast<const git_blob*>(object.get()));
+}
+
+// A commit made on another device, read as stored from the workspace's imported history.
+std::optional<std::string> imported_text(const GitService& service, const std::string& file_path,
+                                         const git_oid& id, const fs::path& relative) {
+  fs::path parent = fs::path(file_path).parent_path();
+  char resolved[PATH_MAX];
+  if (parent.empty() || !::realpath(parent.c_str(), resolved)) return std::nullopt;
+  auto root = find_history_root(fs::path(resolved));
+  if (!root) return std::nullopt;
+  try {
+    Repository imported = service.open_imported_repo(*root);
+    auto bytes = blob_at(imported.get(), id, relative);
+    if (!bytes || !path_util::is_valid_utf8(*bytes)) return std::nullopt;
+    return bytes;
+  } catch (const WrenError&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
+std::string GitService::get_file_content_at_commit(const std::string& file_path, const std::string& commit_hash,
+                                                   const crypto::MasterKey* key) const {
+  Repository repo = open_repo_for_file(file_path);
+  git_oid id = parse_commit_hash(commit_hash);
+  fs::path relative = relative_path_in_repo(repo.get(), file_path);
+
+  git_commit* raw_commit = nullptr;
+  if (git_commit_lookup(&raw_commit, repo.get(), &id) < 0) {
+    std::string local_failure = last_git_error();
+    if (auto text = imported_text(*this, file_path, id, relative)) return *text;
+    throw WrenError::generic("Commit not found: " + local_failure);
+  }
+  Commit commit(raw_commit);
+  git_tree* raw_tree = nullptr;
+  check(git_commit_tree(&raw_tree, commit.get()), "Failed to get commit tree");
+  Tree tree(raw_tree);
+  git_tree_entry* raw_entry = nullptr;
+  check(git_tree_entry_bypath(&raw_entry, tree.get(), relative.c_str()), "File not found in commit");
+  git_object* raw_object = nullptr;
+  int rc = git_tree_entry_to_object(&raw_object, repo.get(), raw_entry);
+  git_tree_entry_free(raw_entry);
+  check(rc, "Failed to get object for entry");
+  Object object(raw_object);
+  if (git_object_type(object.get()) != GIT_OBJECT_BLOB) throw WrenError::generic("Object is not a blob");
+  std::string bytes = blob_bytes(reinterpret_cast<const git_blob*>(object.get()));
+
+  auto marker = crypto::marker::read_marker(repo.get());
+  if (marker && crypto::marker::commit_is_sealed(repo.get(), *marker, id)) {
+    if (!key) throw WrenError::generic("This content is encrypted and no key was provided");
+    crypto::marker::check_key(*marker, *key);
+    bytes = crypto::blob::open(bytes, *key);
+  }
+  return as_text(std::move(bytes));
+}
+
+void GitService::revert_file_to_commit(const std::string& file_path, const std::string& commit_hash,
+                                       const crypto::MasterKey* key) const {
+  std::string text = get_file_content_at_commit(file_path, commit_hash, key);
+  file_io::write_in_place(file_path, text);
+}
+
+}  // namespace wren::git_service

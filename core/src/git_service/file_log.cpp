@@ -1,0 +1,286 @@
+#include "git_service/file_log.hpp"
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+
+#include "error.hpp"
+#include "git_service/folder_key.hpp"
+#include "git_service/git_service.hpp"
+#include "git_service/path_index.hpp"
+#include "log.hpp"
+#include "path_util.hpp"
+#include "unicode.hpp"
+
+namespace wren::git_service {
+namespace fs = std::filesystem;
+namespace {
+
+Commit lookup_commit(git_repository* repo, const git_oid& id) {
+  git_commit* raw = nullptr;
+  if (git_commit_lookup(&raw, repo, &id) < 0) return nullptr;
+  return Commit(raw);
+}
+
+Tree tree_of(const git_commit* commit) {
+  git_tree* raw = nullptr;
+  if (!commit || git_commit_tree(&raw, commit) < 0) return nullptr;
+  return Tree(raw);
+}
+
+std::string text_or(const char* text, std::string_view fallback) {
+  if (text && path_util::is_valid_utf8(text)) return text;
+  return std::string(fallback);
+}
+
+FileLogEntry make_entry(const git_commit* commit, const std::optional<git_oid>& blob,
+                        const std::optional<std::string>& device_label) {
+  CommitInfo info;
+  info.hash = oid_hex(*git_commit_id(commit));
+  const char* message = git_commit_message(commit);
+  if (message && path_util::is_valid_utf8(message)) info.message = std::string(unicode::trim(message));
+  const git_signature* author = git_commit_author(commit);
+  info.author = text_or(author ? author->name : nullptr, fallback_author_name);
+  info.email = text_or(author ? author->email : nullptr, fallback_author_email);
+  info.timestamp = static_cast<int64_t>(git_commit_time(commit));
+  info.device_label = device_label;
+  return {std::move(info), blob};
+}
+
+bool same_blob(const std::optional<git_oid>& a, const std::optional<git_oid>& b) {
+  if (a.has_value() != b.has_value()) return false;
+  return !a || git_oid_equal(&*a, &*b);
+}
+
+// The path's commit list at HEAD from a current index, or from one rebuilt and stored now;
+// none when HEAD does not resolve or the rebuild did not finish.
+std::optional<std::vector<git_oid>> indexed_commits(git_repository* repo, const std::string& path) {
+  Commit head = head_commit(repo);
+  if (!head) return std::nullopt;
+  const git_oid head_id = *git_commit_id(head.get());
+  auto listed = file_log_path_index::lookup(file_log_path_index::index_dir(repo), path, head_id);
+  if (listed) return listed;
+  auto built = file_log_path_index::build(repo, head_id);
+  if (built.unfinished) return std::nullopt;
+  file_log_path_index::store(repo, head_id, built.paths);
+  auto found = built.paths.find(path);
+  if (found == built.paths.end()) return std::vector<git_oid>{};
+  return std::move(found->second);
+}
+
+// The blob at the path in the commit's first parent, and that parent's id, so the walk can
+// reuse it when the parent comes next.
+struct ParentBlob {
+  git_oid parent;
+  std::optional<git_oid> blob;
+};
+
+}  // namespace
+
+std::optional<git_oid> blob_id_at_path(const git_tree* tree, const fs::path& path) {
+  if (!tree) return std::nullopt;
+  git_tree_entry* raw = nullptr;
+  if (git_tree_entry_bypath(&raw, tree, path.c_str()) < 0) return std::nullopt;
+  git_oid id = *git_tree_entry_id(raw);
+  git_tree_entry_free(raw);
+  return id;
+}
+
+FileLogWalk file_log_from_index(git_repository* repo, const std::vector<git_oid>& commits,
+                                std::string_view path, const std::optional<std::string>& device_label) {
+  FileLogWalk out;
+  out.truncated = commits.size() > MAX_RESULTS;
+  const fs::path relative{std::string(path)};
+  size_t count = std::min(commits.size(), MAX_RESULTS);
+  for (size_t i = 0; i < count; ++i) {
+    Commit commit = lookup_commit(repo, commits[i]);
+    if (!commit) continue;
+    Tree tree = tree_of(commit.get());
+    out.entries.push_back(make_entry(commit.get(), blob_id_at_path(tree.get(), relative), device_label));
+  }
+  return out;
+}
+
+FileLogWalk file_log_walk(git_repository* repo, const std::optional<git_oid>& start, const fs::path& path,
+                          const std::optional<std::string>& device_label) {
+  if (!start && path_util::is_valid_utf8(path.native())) {
+    if (auto listed = indexed_commits(repo, path.native())) {
+      return file_log_from_index(repo, *listed, path.native(), device_label);
+    }
+  }
+
+  git_revwalk* raw_walk = nullptr;
+  check(git_revwalk_new(&raw_walk, repo), "Failed to create revwalk");
+  RevWalk walk(raw_walk);
+  git_revwalk_sorting(walk.get(), GIT_SORT_TOPOLOGICAL | GIT_SORT_TIME);
+  // A push that fails (an unborn HEAD) leaves the walk empty.
+  if (start) {
+    git_revwalk_push(walk.get(), &*start);
+  } else {
+    git_revwalk_push_head(walk.get());
+  }
+
+  FileLogWalk out;
+  size_t examined = 0;
+  std::optional<ParentBlob> previous_parent;
+  while (true) {
+    git_oid id;
+    int rc = git_revwalk_next(&id, walk.get());
+    if (rc == GIT_ITEROVER) break;
+    if (examined == MAX_COMMITS_SCANNED || out.entries.size() == MAX_RESULTS) {
+      out.truncated = true;
+      break;
+    }
+    ++examined;
+    if (rc < 0) continue;
+    Commit commit = lookup_commit(repo, id);
+    if (!commit) continue;
+
+    std::optional<git_oid> blob;
+    if (previous_parent && git_oid_equal(&previous_parent->parent, &id)) {
+      blob = previous_parent->blob;
+    } else {
+      Tree tree = tree_of(commit.get());
+      if (!tree) continue;
+      blob = blob_id_at_path(tree.get(), path);
+    }
+
+    std::optional<git_oid> parent_blob;
+    previous_parent.reset();
+    if (git_commit_parentcount(commit.get()) > 0) {
+      git_commit* raw_parent = nullptr;
+      if (git_commit_parent(&raw_parent, commit.get(), 0) == 0) {
+        Commit parent(raw_parent);
+        if (Tree parent_tree = tree_of(parent.get())) {
+          parent_blob = blob_id_at_path(parent_tree.get(), path);
+          previous_parent = ParentBlob{*git_commit_id(parent.get()), parent_blob};
+        }
+      }
+    }
+    if (!same_blob(blob, parent_blob)) out.entries.push_back(make_entry(commit.get(), blob, device_label));
+  }
+  return out;
+}
+
+std::vector<FileLogWalk> other_device_walks(git_repository* imported, const std::string& folder_key,
+                                            const fs::path& path, const DeviceLabelLookup& label_of) {
+  struct Source {
+    std::string label;
+    git_oid commit;
+  };
+  std::vector<Source> sources;
+  git_reference_iterator* raw_iterator = nullptr;
+  check(git_reference_iterator_new(&raw_iterator, imported), "read device refs");
+  ReferenceIterator iterator(raw_iterator);
+  int rc;
+  git_reference* raw_ref = nullptr;
+  while ((rc = git_reference_next(&raw_ref, iterator.get())) == 0) {
+    Reference ref(raw_ref);
+    std::string_view name = git_reference_name(ref.get());
+    if (!path_util::is_valid_utf8(name) || name.substr(0, DEVICE_REFS_PREFIX.size()) != DEVICE_REFS_PREFIX) {
+      continue;
+    }
+    std::string_view rest = name.substr(DEVICE_REFS_PREFIX.size());
+    size_t slash = rest.find('/');
+    if (slash == std::string_view::npos || rest.substr(slash + 1) != folder_key) continue;
+    if (git_reference_type(ref.get()) != GIT_REFERENCE_DIRECT) continue;
+    sources.push_back({label_of(imported, std::string(rest.substr(0, slash))), *git_reference_target(ref.get())});
+  }
+  if (rc != GIT_ITEROVER) fail("read device refs");
+
+  std::stable_sort(sources.begin(), sources.end(),
+                   [](const Source& a, const Source& b) { return a.label < b.label; });
+  std::vector<FileLogWalk> walks;
+  for (const auto& source : sources) {
+    walks.push_back(file_log_walk(imported, source.commit, path, source.label));
+  }
+  return walks;
+}
+
+GitHistoryResult merge_file_logs(FileLogWalk own, std::vector<FileLogWalk> others) {
+  GitHistoryResult result;
+  result.truncated = own.truncated;
+  std::vector<FileLogEntry> entries = std::move(own.entries);
+  if (!others.empty()) {
+    for (auto& walk : others) {
+      result.truncated = result.truncated || walk.truncated;
+      std::move(walk.entries.begin(), walk.entries.end(), std::back_inserter(entries));
+    }
+    std::stable_sort(entries.begin(), entries.end(), [](const FileLogEntry& a, const FileLogEntry& b) {
+      if (a.info.timestamp != b.info.timestamp) return a.info.timestamp > b.info.timestamp;
+      return !a.info.device_label && b.info.device_label;
+    });
+    // The same content reached through two devices (or recorded twice) shows once, newest first.
+    std::vector<FileLogEntry> kept;
+    for (auto& entry : entries) {
+      if (!kept.empty() && entry.blob && kept.back().blob && git_oid_equal(&*entry.blob, &*kept.back().blob)) {
+        continue;
+      }
+      kept.push_back(std::move(entry));
+    }
+    entries = std::move(kept);
+    if (entries.size() > MAX_RESULTS) {
+      entries.resize(MAX_RESULTS);
+      result.truncated = true;
+    }
+  }
+  for (auto& entry : entries) result.commits.push_back(std::move(entry.info));
+  return result;
+}
+
+namespace {
+
+// The imported-history walks for the file's folder; none when the folder belongs to no
+// workspace with folder sync or nothing has been imported yet.
+std::vector<FileLogWalk> imported_walks(const GitService& service, const std::string& file_path,
+                                        const fs::path& relative, const DeviceLabelLookup& label_of) {
+  fs::path parent = fs::path(file_path).parent_path();
+  char resolved[PATH_MAX];
+  if (parent.empty() || !::realpath(parent.c_str(), resolved)) return {};
+  const fs::path folder(resolved);
+  auto root = find_history_root(folder);
+  if (!root) return {};
+  Repository imported;
+  try {
+    imported = service.open_imported_repo(*root);
+  } catch (const WrenError&) {
+    return {};
+  }
+  auto [root_end, folder_at] = std::mismatch(root->begin(), root->end(), folder.begin(), folder.end());
+  fs::path relative_folder;
+  if (root_end == root->end()) {
+    for (; folder_at != folder.end(); ++folder_at) relative_folder /= *folder_at;
+  }
+  return other_device_walks(imported.get(), folder_key(relative_folder), relative, label_of);
+}
+
+}  // namespace
+
+GitHistoryResult GitService::get_file_log(const std::string& file_path, const DeviceLabelLookup& label_of) const {
+  Repository repo;
+  try {
+    repo = open_repo_for_file(file_path);
+  } catch (const WrenError& error) {
+    log::logger("git_service")
+        ->warn("file log: could not open the shadow repo for {}: {}", file_path, error.display());
+    return {};
+  }
+  fs::path relative = relative_path_in_repo(repo.get(), file_path);
+  FileLogWalk own = file_log_walk(repo.get(), std::nullopt, relative, std::nullopt);
+  return merge_file_logs(std::move(own), imported_walks(*this, file_path, relative, label_of));
+}
+
+bool GitService::is_file_dirty(const std::string& file_path) const {
+  Repository repo;
+  try {
+    repo = open_repo_for_file(file_path);
+  } catch (const WrenError&) {
+    return false;
+  }
+  fs::path relative = relative_path_in_repo(repo.get(), file_path);
+  unsigned int flags = 0;
+  if (git_status_file(&flags, repo.get(), relative.c_str()) < 0) return false;
+  return flags != 0 && (flags & GIT_STATUS_IGNORED) == 0;
+}
+
+}  // namespace wren::git_service
