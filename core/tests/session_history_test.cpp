@@ -7,6 +7,7 @@
 #include "file_io.hpp"
 #include "git_fixture.hpp"
 #include "git_service/git_service.hpp"
+#include "git_service/marker.hpp"
 #include "lib.hpp"
 #include "log.hpp"
 #include "temp_dir.hpp"
@@ -83,6 +84,62 @@ TEST_F(SessionHistory, OutsideVersionsAreRecordedBeforeTheySettle) {
             "Auto-save\n");
   EXPECT_EQ(at("HEAD~1"), "theirs again\n");
   EXPECT_EQ(at("HEAD"), "mine again\n");
+}
+
+TEST_F(SessionHistory, TheTimelineAndARevertOverAnOutsideChange) {
+  std::string path = write("a.md", "# Draft\n");
+  doc.open_file(path);
+  for (const char* text : {"one\n", "two\n", "three\n"}) {
+    doc.set_content(text);
+    doc.save_file();
+  }
+  git_service::GitHistoryResult history = doc.get_git_history();
+  EXPECT_FALSE(history.truncated);
+  std::string listed;
+  for (const auto& entry : history.commits) listed += entry.hash + " " + entry.message + "\n";
+  EXPECT_EQ(listed, git(shadow(), "log --format='%H %s'").out);
+  ASSERT_EQ(history.commits.size(), 3u);
+  const std::string first = history.commits[2].hash;
+  EXPECT_EQ(doc.get_git_content_at_commit(first), "one\n");
+
+  // Another program changes the file, and the window holds unsaved edits too.
+  write("a.md", "theirs\n");
+  doc.set_content("unsaved\n");
+  doc.revert_current_file_to_commit(first);
+  const std::string restored = "Restored version " + first.substr(0, 7);
+  EXPECT_EQ(git(shadow(), "log -2 --format=%s").out, restored + "\nChanged outside Skrivola\n");
+  EXPECT_EQ(at("HEAD~1"), "theirs\n");
+  EXPECT_EQ(at("HEAD"), "one\n");
+  EXPECT_EQ(testing::read_all(path), "one\n");
+  DocumentState state = doc.get_document_state();
+  EXPECT_EQ(state.content, "one\n");
+  EXPECT_FALSE(state.is_dirty);
+  history = doc.get_git_history();
+  ASSERT_EQ(history.commits.size(), 5u);
+  EXPECT_EQ(history.commits[0].message, restored);
+  // The reload took the restored file as the new baseline: saving again is not refused.
+  doc.set_content("after\n");
+  doc.save_file();
+  EXPECT_EQ(at("HEAD"), "after\n");
+}
+
+TEST_F(SessionHistory, SealedVersionsReadOnlyWhileTheKeyIsUnlocked) {
+  std::string path = write("a.md", "plain\n");
+  doc.open_file(path);
+  crypto::MasterKey key = crypto::MasterKey::generate();
+  {
+    git_service::GitService service(data.path());
+    crypto::marker::write_enable_marker(service.open_shadow_repo(notes).get(), key, true);
+  }
+  doc.app().unlocked_keys.lock()->emplace(key.key_id(), key.to_recovery_code());
+  doc.set_content("secret\n");
+  doc.save_file();
+  std::string sealed = doc.get_git_history().commits.at(0).hash;
+  EXPECT_EQ(doc.get_git_content_at_commit(sealed), "secret\n");
+
+  doc.app().unlocked_keys.lock()->clear();
+  EXPECT_EQ(testing::generic_message([&] { doc.get_git_content_at_commit(sealed); }),
+            "This content is encrypted and no key was provided");
 }
 
 TEST_F(SessionHistory, AHistoryThatCannotBeWrittenFailsNoSave) {
