@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <map>
 #include <sstream>
 
 #include "crypto/blob.hpp"
@@ -95,9 +94,7 @@ class FileHistoryTest : public ::testing::Test {
   }
   fs::path shadow() const { return service.shadow_dir_for(notes); }
   std::string a() const { return (notes / "a.md").string(); }
-  GitHistoryResult log(const std::string& path) const {
-    return service.get_file_log(path, [this](git_repository*, const std::string& id) { return labels.at(id); });
-  }
+  GitHistoryResult log(const std::string& path) const { return service.get_file_log(path); }
   // The plain revision walk from HEAD, bypassing the path index.
   FileLogWalk walked(const std::string& name) const {
     Repository repo = service.open_shadow_repo(notes);
@@ -125,7 +122,6 @@ class FileHistoryTest : public ::testing::Test {
   TempDir work;
   fs::path notes = work.path() / "notes";
   GitService service{data.path()};
-  std::map<std::string, std::string> labels;
   int imports = 0;
 };
 
@@ -270,7 +266,8 @@ TEST_F(FileHistoryTest, OtherDevicesVersionsAreMergedIn) {
   auto own = import_own({{100, "v1\n"}, {300, "v3\n"}});
   fs::path devices = imported();
   // "aaaa" lists before "bbbb" but is labelled after it: equal times follow the labels.
-  labels = {{"aaaa", "Laptop"}, {"bbbb", "Desk"}};
+  git(devices, "config wren.device-aaaa.label Laptop");
+  git(devices, "config wren.device-bbbb.label Desk");
   auto laptop = import_chain(devices, "refs/wren/devices/aaaa/notes", {{100, "v1\n"}, {200, "laptop\n"}});
   auto desk = import_chain(devices, "refs/wren/devices/bbbb/notes", {{200, "desk\n"}, {250, "desk 2\n"}});
   // Neither another folder's refs nor a symbolic ref are this file's sources.
@@ -299,7 +296,6 @@ TEST_F(FileHistoryTest, TheMergedListIsBoundedToo) {
   write("a.md", "x\n");
   import_own(mine);
   fs::path devices = imported();
-  labels = {{"aaaa", "Laptop"}};
   import_chain(devices, "refs/wren/devices/aaaa/notes", theirs);
 
   GitHistoryResult result = log(a());

@@ -7,6 +7,7 @@
 #include "error.hpp"
 #include "git_service/folder_key.hpp"
 #include "git_service/git_service.hpp"
+#include "git_service/history_pack.hpp"
 #include "git_service/path_index.hpp"
 #include "log.hpp"
 #include "path_util.hpp"
@@ -163,7 +164,7 @@ FileLogWalk file_log_walk(git_repository* repo, const std::optional<git_oid>& st
 }
 
 std::vector<FileLogWalk> other_device_walks(git_repository* imported, const std::string& folder_key,
-                                            const fs::path& path, const DeviceLabelLookup& label_of) {
+                                            const fs::path& path) {
   struct Source {
     std::string label;
     git_oid commit;
@@ -177,14 +178,14 @@ std::vector<FileLogWalk> other_device_walks(git_repository* imported, const std:
   while ((rc = git_reference_next(&raw_ref, iterator.get())) == 0) {
     Reference ref(raw_ref);
     std::string_view name = git_reference_name(ref.get());
-    if (!path_util::is_valid_utf8(name) || name.substr(0, DEVICE_REFS_PREFIX.size()) != DEVICE_REFS_PREFIX) {
+    if (!path_util::is_valid_utf8(name) || name.substr(0, history_pack::DEVICE_REF_PREFIX.size()) != history_pack::DEVICE_REF_PREFIX) {
       continue;
     }
-    std::string_view rest = name.substr(DEVICE_REFS_PREFIX.size());
+    std::string_view rest = name.substr(history_pack::DEVICE_REF_PREFIX.size());
     size_t slash = rest.find('/');
     if (slash == std::string_view::npos || rest.substr(slash + 1) != folder_key) continue;
     if (git_reference_type(ref.get()) != GIT_REFERENCE_DIRECT) continue;
-    sources.push_back({label_of(imported, std::string(rest.substr(0, slash))), *git_reference_target(ref.get())});
+    sources.push_back({history_pack::device_label(imported, rest.substr(0, slash)), *git_reference_target(ref.get())});
   }
   if (rc != GIT_ITEROVER) fail("read device refs");
 
@@ -233,7 +234,7 @@ namespace {
 // The imported-history walks for the file's folder; none when the folder belongs to no
 // workspace with folder sync or nothing has been imported yet.
 std::vector<FileLogWalk> imported_walks(const GitService& service, const std::string& file_path,
-                                        const fs::path& relative, const DeviceLabelLookup& label_of) {
+                                        const fs::path& relative) {
   fs::path parent = fs::path(file_path).parent_path();
   char resolved[PATH_MAX];
   if (parent.empty() || !::realpath(parent.c_str(), resolved)) return {};
@@ -251,12 +252,12 @@ std::vector<FileLogWalk> imported_walks(const GitService& service, const std::st
   if (root_end == root->end()) {
     for (; folder_at != folder.end(); ++folder_at) relative_folder /= *folder_at;
   }
-  return other_device_walks(imported.get(), folder_key(relative_folder), relative, label_of);
+  return other_device_walks(imported.get(), folder_key(relative_folder), relative);
 }
 
 }  // namespace
 
-GitHistoryResult GitService::get_file_log(const std::string& file_path, const DeviceLabelLookup& label_of) const {
+GitHistoryResult GitService::get_file_log(const std::string& file_path) const {
   Repository repo;
   try {
     repo = open_repo_for_file(file_path);
@@ -267,7 +268,7 @@ GitHistoryResult GitService::get_file_log(const std::string& file_path, const De
   }
   fs::path relative = relative_path_in_repo(repo.get(), file_path);
   FileLogWalk own = file_log_walk(repo.get(), std::nullopt, relative, std::nullopt);
-  return merge_file_logs(std::move(own), imported_walks(*this, file_path, relative, label_of));
+  return merge_file_logs(std::move(own), imported_walks(*this, file_path, relative));
 }
 
 bool GitService::is_file_dirty(const std::string& file_path) const {

@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,8 +23,6 @@ inline constexpr size_t MAX_RESULTS = 200;
 inline constexpr std::string_view fallback_author_name = "Unknown";
 inline constexpr std::string_view fallback_author_email = "unknown@unknown.invalid";
 
-inline constexpr std::string_view DEVICE_REFS_PREFIX = "refs/wren/devices/";
-
 // A timeline entry with the id of the file's blob in that commit (none when absent); the id
 // only serves the merge of several devices' lists.
 struct FileLogEntry {
@@ -37,9 +34,6 @@ struct FileLogWalk {
   std::vector<FileLogEntry> entries;
   bool truncated = false;
 };
-
-// The display label of a device of the imported-history repository.
-using DeviceLabelLookup = std::function<std::string(git_repository* imported, const std::string& device_id)>;
 
 // The id of the entry at `path` (which may lie in a subtree); none when there is none.
 std::optional<git_oid> blob_id_at_path(const git_tree* tree, const std::filesystem::path& path);
@@ -59,8 +53,7 @@ FileLogWalk file_log_from_index(git_repository* repo, const std::vector<git_oid>
 // imported-history repository for `folder_key`, ordered by device label (stable), each walked
 // from its commit with that label.
 std::vector<FileLogWalk> other_device_walks(git_repository* imported, const std::string& folder_key,
-                                            const std::filesystem::path& path,
-                                            const DeviceLabelLookup& label_of);
+                                            const std::filesystem::path& path);
 
 // This device's walk merged with the others: newest first (on equal times this device's entry
 // first), the same content met twice in a row listed once, at most MAX_RESULTS entries.

@@ -95,8 +95,8 @@ class GitService {
   std::string commit_file(const std::string& file_path, const std::string& message,
                           const crypto::MasterKey* key = nullptr);
 
-  // The file's timeline, newest first; other devices' versions carry the label `label_of` gives.
-  GitHistoryResult get_file_log(const std::string& file_path, const DeviceLabelLookup& label_of) const;
+  // The file's timeline, newest first; other devices' versions carry their device's label.
+  GitHistoryResult get_file_log(const std::string& file_path) const;
   // Whether the file differs from its last committed version (untracked counts, ignored not).
   bool is_file_dirty(const std::string& file_path) const;
 

@@ -5,9 +5,6 @@
 namespace wren::git_service {
 namespace {
 
-// Imported versions are named by the device that made them.
-std::string device_label_of(git_repository*, const std::string& device_id) { return device_id; }
-
 class GitHistoryService final : public services::HistoryService {
  public:
   explicit GitHistoryService(const std::string& app_data_dir) : service_(app_data_dir) {}
@@ -23,7 +20,7 @@ class GitHistoryService final : public services::HistoryService {
     return service_.encryption_status(folder).key_id;
   }
   GitHistoryResult get_file_log(const std::string& path) override {
-    return service_.get_file_log(path, device_label_of);
+    return service_.get_file_log(path);
   }
   std::string get_file_content_at_commit(const std::string& path, const std::string& commit_hash,
                                          const crypto::MasterKey* key) override {
