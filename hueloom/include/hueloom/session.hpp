@@ -45,7 +45,18 @@ struct LineCache {
     bool valid = false;
 };
 
+// A fenced code block: its info word and its interior lines.
+struct FenceRegion {
+    std::string lang;         // first word of the info string, lower-cased; empty when none
+    uint32_t start_line = 0;  // the line after the opening fence
+    uint32_t end_line = 0;    // the line before the closing fence (or the last line); < start_line when empty
+    bool operator==(const FenceRegion&) const = default;
+};
+
 namespace session {
+
+// The fenced code blocks of the lines, in document order.
+std::vector<FenceRegion> detect_fences(const std::vector<LineRecord>& lines);
 
 struct ScopeStackHash {
     size_t operator()(const ScopeStack& s) const;
@@ -79,6 +90,9 @@ public:
         fence_highlighter_ = std::move(highlighter);
     }
     const std::shared_ptr<interior::FenceHighlighter>& fence_highlighter() const { return fence_highlighter_; }
+    // Re-styles the supported fenced blocks whose last interior line lies in the `count` lines
+    // from `first` with the fence highlighter's classes; returns the lines whose spans it changed.
+    std::vector<uint32_t> apply_fence_overlay(uint32_t first, uint32_t count);
 
     const std::vector<LineRecord>& lines() const { return lines_; }
     const std::vector<LineCache>& cache() const { return cache_; }

@@ -1,5 +1,6 @@
 #include "hueloom/session.hpp"
 
+#include <algorithm>
 #include <random>
 
 namespace hueloom {
@@ -181,9 +182,10 @@ HighlightUpdate Session::advance(uint32_t budget) {
     }
     grammar::ParserState state = cache_[first].parse_state;
     ScopeStack stack = cache_[first].scope_stack;
-    std::vector<std::pair<uint32_t, const std::vector<Span>*>> changed;
+    std::vector<uint32_t> changed;
     uint32_t n = 0;
     uint32_t line = first;
+    bool stopped = false;  // by the budget, before the run finished
     while (true) {
         LineCache& entry = cache_[line];
         entry.parse_state = state;
@@ -194,7 +196,7 @@ HighlightUpdate Session::advance(uint32_t budget) {
         auto spans = line_spans(lines_[line].text, ops_, stack);
         if (spans != entry.spans) {
             entry.spans = std::move(spans);
-            changed.emplace_back(line, &entry.spans);
+            changed.push_back(line);
         }
         ++n;
         if (line + 1 >= lines_.size()) break;
@@ -207,21 +209,29 @@ HighlightUpdate Session::advance(uint32_t budget) {
             resume.valid = true;
             pending_from_line_ = line + 1;
             processed_lines_ = budget;
-            goto report;
+            stopped = true;
+            break;
         }
         ++line;
     }
-    pending_from_line_.reset();
-    dirty_until_ = 0;
-    processed_lines_ = n;
-report:
-    if (!changed.empty()) {
-        uint64_t start = 0;
-        uint32_t at = 0;
-        for (const auto& [l, spans] : changed) {
-            for (; at < l; ++at) start += lines_[at].utf16_len;
-            update.lines.push_back(LineSpans{l, start, *spans});
+    if (!stopped) {
+        pending_from_line_.reset();
+        dirty_until_ = 0;
+        processed_lines_ = n;
+    }
+    if (fence_highlighter_) {
+        auto rewritten = apply_fence_overlay(first, processed_lines_);
+        if (!rewritten.empty()) {
+            changed.insert(changed.end(), rewritten.begin(), rewritten.end());
+            std::sort(changed.begin(), changed.end());
+            changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
         }
+    }
+    uint64_t start = 0;
+    uint32_t at = 0;
+    for (uint32_t l : changed) {
+        for (; at < l; ++at) start += lines_[at].utf16_len;
+        update.lines.push_back(LineSpans{l, start, cache_[l].spans});
     }
     update.pending_from_line = pending_from_line_;
     return update;
@@ -254,6 +264,15 @@ HighlightUpdate Session::apply_edit(const TextEdit& edit) {
     }
     if (dirty_until_ > old_last) dirty_until_ = shift(dirty_until_);
     dirty_until_ = std::max(dirty_until_, first + m - 1);
+    // An edit inside a block the fence highlighter re-styles must reach the block's end, where
+    // the overlay of the whole block is recomputed.
+    if (fence_highlighter_) {
+        for (const auto& block : session::detect_fences(lines_)) {
+            if (block.start_line > block.end_line || block.start_line > first + m - 1) continue;
+            if (block.end_line >= first && fence_highlighter_->supports(block.lang))
+                dirty_until_ = std::max(dirty_until_, block.end_line);
+        }
+    }
     auto update = advance(line_budget_);
     update.line_delta = int32_t(delta);
     return update;
