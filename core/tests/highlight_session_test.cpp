@@ -217,6 +217,18 @@ TEST(HighlightSession, SetThemeRestyles) {
   EXPECT_EQ(styled(*session), fresh(std::string(fenced_note), dark()));
 }
 
+TEST(HighlightSession, RustFencesAreStyledFromTheSyntaxTree) {
+  const auto tokens = light();
+  auto session = HighlightSession::new_(tokens);
+  session->set_text("```rust\nfn main() {}\n```\n");
+  EXPECT_EQ(style_at(*session, 1, 0), (HlStyle{opaque(tokens.accent), false, false, true}));
+  EXPECT_EQ(style_at(*session, 1, 3).fg_hex, opaque(tokens.accent_hover));
+  // The overlay styles the code only, not the line feed the grammar spans would cover.
+  const auto spans = session->spans_for_lines(1, 1).at(0).spans;
+  ASSERT_FALSE(spans.empty());
+  EXPECT_EQ(spans.back().start_utf16 + spans.back().len_utf16, 12u);
+}
+
 TEST(HighlightSession, CallableFromSeveralThreads) {
   const std::string base = "# one\nsome *text*\n```js\nlet a = 1;\n```\n";
   auto session = HighlightSession::new_(light());
