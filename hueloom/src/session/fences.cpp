@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "hueloom/session.hpp"
+#include "spans.hpp"
 
 namespace hueloom {
 
@@ -165,12 +166,8 @@ struct SpanBuilder {
 
     void emit(size_t a, size_t b, uint16_t id) {
         if (b <= a) return;
-        uint32_t u0 = units_at(a), u1 = units_at(b);
-        if (u1 == u0) return;
-        if (!spans.empty() && spans.back().style_id == id && spans.back().start_utf16 + spans.back().len_utf16 == u0)
-            spans.back().len_utf16 += u1 - u0;
-        else
-            spans.push_back(Span{u0, u1 - u0, id});
+        uint32_t u0 = units_at(a);
+        session::append_span(spans, u0, units_at(b), id);
     }
 };
 

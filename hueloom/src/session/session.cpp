@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <random>
 
+#include "spans.hpp"
+
 namespace hueloom {
 
 namespace session {
@@ -149,11 +151,7 @@ std::vector<Span> Session::line_spans(const std::string& text, const std::vector
             walk += size;
         }
         if (units == u0) return;
-        uint16_t id = style_id_for_stack(stack);
-        if (!spans.empty() && spans.back().style_id == id && spans.back().start_utf16 + spans.back().len_utf16 == u0)
-            spans.back().len_utf16 += units - u0;
-        else
-            spans.push_back(Span{u0, units - u0, id});
+        session::append_span(spans, u0, units, style_id_for_stack(stack));
     };
     size_t prev = 0;
     for (const auto& op : ops) {

@@ -107,20 +107,23 @@ struct Pattern {
     }
 };
 
+struct QueryDeleter {
+    void operator()(TSQuery* q) const { ts_query_delete(q); }
+};
+
 struct HighlightConfiguration::Query {
+    // Owned through a member, so a predicate refused while the constructor reads them frees it.
+    std::unique_ptr<TSQuery, QueryDeleter> owned;
     TSQuery* query = nullptr;
     std::vector<Pattern> patterns;
     std::optional<uint32_t> content_capture;   // injection.content
     std::optional<uint32_t> language_capture;  // injection.language
 
-    ~Query() {
-        if (query) ts_query_delete(query);
-    }
-
     Query(const TSLanguage* language, std::string_view source, std::string_view what) {
         uint32_t offset = 0;
         TSQueryError error = TSQueryErrorNone;
-        query = ts_query_new(language, source.data(), uint32_t(source.size()), &offset, &error);
+        owned.reset(ts_query_new(language, source.data(), uint32_t(source.size()), &offset, &error));
+        query = owned.get();
         if (!query)
             throw QueryError(std::string(what) + " query: " + query_error_name(error) + " error at byte " +
                              std::to_string(offset));
