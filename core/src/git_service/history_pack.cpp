@@ -6,6 +6,7 @@
 
 #include "error.hpp"
 #include "git_service/handles.hpp"
+#include "git_service/marker.hpp"
 #include "unicode.hpp"
 
 namespace wren::history_pack {
@@ -134,6 +135,34 @@ std::string device_label(git_repository* imported_repo, std::string_view device_
     if (found && !unicode::trim(stored).empty()) return stored;
   }
   return "Device " + std::string(unicode::first_chars(device_id, 6));
+}
+
+std::optional<crypto::marker::EncryptionMarker> marker_in_force(git_repository* imported_repo,
+                                                                 std::string_view folder_key,
+                                                                 const git_oid& commit) {
+  std::string suffix = "/" + std::string(folder_key);
+  git_reference_iterator* raw_iterator = nullptr;
+  check_plain(git_reference_iterator_glob_new(&raw_iterator, imported_repo,
+                                              (std::string(DEVICE_REF_PREFIX) + "*").c_str()));
+  std::unique_ptr<git_reference_iterator, decltype(&git_reference_iterator_free)> iterator(
+      raw_iterator, git_reference_iterator_free);
+  git_reference* raw_ref = nullptr;
+  while (git_reference_next(&raw_ref, iterator.get()) == 0) {
+    git_service::Reference ref(raw_ref);
+    std::string_view name = git_reference_name(ref.get());
+    std::string_view device_and_key = name.substr(DEVICE_REF_PREFIX.size());
+    size_t slash = device_and_key.find('/');
+    if (slash == std::string_view::npos || device_and_key.substr(slash) != suffix) continue;
+    const git_oid* tip = git_reference_target(ref.get());
+    if (!tip || (!git_oid_equal(tip, &commit) && git_graph_descendant_of(imported_repo, tip, &commit) != 1)) {
+      continue;
+    }
+    git_commit* raw_commit = nullptr;
+    check_plain(git_commit_lookup(&raw_commit, imported_repo, tip));
+    git_service::Commit tip_commit(raw_commit);
+    return crypto::marker::read_marker_at(imported_repo, tip_commit.get());
+  }
+  return std::nullopt;
 }
 
 }  // namespace wren::history_pack

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "git_service/encryption_marker.hpp"
 #include "git_service/refs_sidecar.hpp"
 
 namespace wren::history_pack {
@@ -74,5 +75,12 @@ DeviceSummary describe_device(std::string_view sidecar_bytes);
 std::string device_label_key(std::string_view device_id);
 // The stored label, or "Device " and the id's first six characters when none is usable.
 std::string device_label(git_repository* imported_repo, std::string_view device_id);
+
+// The encryption marker that rules an imported commit of the folder: the marker at the tip of
+// the first device ref of that folder whose history holds the commit, as HEAD's marker rules a
+// folder's own history. None when no such tip carries a marker.
+std::optional<crypto::marker::EncryptionMarker> marker_in_force(git_repository* imported_repo,
+                                                                 std::string_view folder_key,
+                                                                 const git_oid& commit);
 
 }  // namespace wren::history_pack

@@ -30,8 +30,12 @@ git_oid parse_span_end(const std::string& text, std::string_view which) {
 std::optional<EncryptionMarker> read_marker(git_repository* repo) {
   git_service::Commit head = git_service::head_commit(repo);
   if (!head) return std::nullopt;
+  return read_marker_at(repo, head.get());
+}
+
+std::optional<EncryptionMarker> read_marker_at(git_repository* repo, const git_commit* commit) {
   git_tree* raw_tree = nullptr;
-  check(git_commit_tree(&raw_tree, head.get()), "marker tree");
+  check(git_commit_tree(&raw_tree, commit), "marker tree");
   git_service::Tree tree(raw_tree);
   const git_tree_entry* entry = git_tree_entry_byname(tree.get(), marker_name().c_str());
   if (!entry) return std::nullopt;

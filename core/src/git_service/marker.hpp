@@ -21,6 +21,8 @@ inline bool is_active(const EncryptionMarker& marker) { return marker.decrypted_
 
 // The marker in the tree of HEAD's commit; none without a commit or without the file.
 std::optional<EncryptionMarker> read_marker(git_repository* repo);
+// The marker in a given commit's tree.
+std::optional<EncryptionMarker> read_marker_at(git_repository* repo, const git_commit* commit);
 
 // Commits `marker` on top of HEAD (default identity), every other entry carried over; answers
 // the new commit's id in hex.
