@@ -6,6 +6,7 @@
 #include "git_fixture.hpp"
 #include "git_service/git_service.hpp"
 #include "git_service/history_pack.hpp"
+#include "git_service/marker.hpp"
 #include "log.hpp"
 #include "temp_dir.hpp"
 
@@ -135,6 +136,56 @@ TEST_F(DeviceSyncTest, ImportSetsDeviceRefsOnceAndFollowsTheSidecar) {
 
   // The imported history is never merged into this device's own repositories.
   EXPECT_FALSE(fs::exists(device_b.shadow_dir_for(workspace.path() / "Notes")));
+}
+
+TEST_F(DeviceSyncTest, OtherDevicesVersionsInTheTimeline) {
+  std::string plan = workspace.file("Notes/plan.md");
+  std::vector<std::string> versions = {"one\n", "two\n", "three\n"};
+  std::vector<std::string> commits;
+  for (const auto& text : versions) commits.push_back(save_on_a("Notes/plan.md", text));
+  HistoryExport exported = export_a(laptop);
+  device_b.import_history(workspace.str(), exported.pack, exported.refs);
+
+  auto timeline = device_b.get_file_log(plan);
+  EXPECT_FALSE(timeline.truncated);
+  ASSERT_EQ(timeline.commits.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) {
+    const auto& entry = timeline.commits[i];
+    EXPECT_EQ(entry.hash, commits[2 - i]);
+    EXPECT_EQ(entry.device_label, std::optional<std::string>("Laptop"));
+    EXPECT_EQ(entry.message, "Auto-save");
+    EXPECT_EQ(device_b.get_file_content_at_commit(plan, entry.hash, nullptr), versions[2 - i]);
+  }
+  EXPECT_TRUE(device_b.import_history(workspace.str(), exported.pack, exported.refs).folders_updated.empty());
+  EXPECT_EQ(device_b.get_file_log(plan), timeline);
+}
+
+TEST_F(DeviceSyncTest, SealedVersionsOpenOnTheOtherDeviceOnlyWithTheKey) {
+  std::string plan = workspace.file("Notes/plan.md");
+  crypto::MasterKey key = crypto::MasterKey::generate();
+  std::string plain = save_on_a("Notes/plan.md", "before encryption\n");
+  crypto::marker::write_enable_marker(device_a.open_shadow_repo(workspace.path() / "Notes").get(), key, false);
+  workspace.write("Notes/plan.md", "secret one\n");
+  std::string first = device_a.commit_file(plan, "Auto-save", &key);
+  workspace.write("Notes/plan.md", "secret two\n");
+  std::string second = device_a.commit_file(plan, "Auto-save", &key);
+  HistoryExport exported = export_a(laptop);
+  device_b.import_history(workspace.str(), exported.pack, exported.refs);
+
+  // What crossed is the sealed form.
+  std::string stored = git(imported_dir_b(), "cat-file blob " + second + ":plan.md").out;
+  EXPECT_EQ(stored.size(), std::string("secret two\n").size() + 28);
+  EXPECT_EQ(stored.find("secret"), std::string::npos);
+
+  crypto::MasterKey other = crypto::MasterKey::generate();
+  EXPECT_EQ(device_b.get_file_content_at_commit(plan, plain, nullptr), "before encryption\n");
+  EXPECT_EQ(device_b.get_file_content_at_commit(plan, first, &key), "secret one\n");
+  EXPECT_EQ(device_b.get_file_content_at_commit(plan, second, &key), "secret two\n");
+  EXPECT_EQ(generic_message([&] { device_b.get_file_content_at_commit(plan, second, nullptr); }),
+            "This content is encrypted and no key was provided");
+  EXPECT_EQ(generic_message([&] { device_b.get_file_content_at_commit(plan, second, &other); }),
+            "This is not the encryption key for this workspace");
+  EXPECT_EQ(device_b.get_file_log(plan).commits.size(), 3u);
 }
 
 TEST_F(DeviceSyncTest, ForeignNonceReissuesTheDeviceId) {

@@ -20,15 +20,6 @@ void check_plain(int rc) {
   if (rc < 0) throw WrenError::generic(last_git_error());
 }
 
-// The folder's path below the root, component-wise; empty when it is not below the root.
-fs::path relative_to_root(const fs::path& folder, const fs::path& root) {
-  auto [root_end, folder_at] = std::mismatch(root.begin(), root.end(), folder.begin(), folder.end());
-  if (root_end != root.end()) return {};
-  fs::path relative;
-  for (; folder_at != folder.end(); ++folder_at) relative /= *folder_at;
-  return relative;
-}
-
 // The commit HEAD resolves to directly; none before the first commit.
 std::optional<git_oid> head_target(git_repository* repo) {
   git_reference* raw = nullptr;

@@ -1,12 +1,10 @@
 // A file's text at one commit of its timeline, and writing it back over the file. History is
 // never rewound: the caller commits the restored file on top.
-#include <climits>
-#include <cstdlib>
-
 #include "crypto/blob.hpp"
 #include "error.hpp"
 #include "file_io.hpp"
 #include "git_service/git_service.hpp"
+#include "git_service/history_pack.hpp"
 #include "git_service/marker.hpp"
 #include "path_util.hpp"
 #include "unicode.hpp"
@@ -66,22 +64,36 @@ std::optional<std::string> blob_at(git_repository* repo, const git_oid& id, cons
   return blob_bytes(reinterpret_cast<const git_blob*>(object.get()));
 }
 
-// A commit made on another device, read as stored from the workspace's imported history.
+// Opens sealed content when the marker ruling the commit puts it in the encrypted span.
+std::string opened(git_repository* repo, const std::optional<crypto::marker::EncryptionMarker>& marker,
+                   const git_oid& id, std::string bytes, const crypto::MasterKey* key) {
+  if (!marker || !crypto::marker::commit_is_sealed(repo, *marker, id)) return bytes;
+  if (!key) throw WrenError::generic("This content is encrypted and no key was provided");
+  crypto::marker::check_key(*marker, *key);
+  return crypto::blob::open(bytes, *key);
+}
+
+// A commit made on another device, from the workspace's imported history. Not finding it
+// there answers none; content that is found but sealed opens as this device's own would,
+// with its failures reported (a sealed version never passes for a missing one).
 std::optional<std::string> imported_text(const GitService& service, const std::string& file_path,
-                                         const git_oid& id, const fs::path& relative) {
-  fs::path parent = fs::path(file_path).parent_path();
-  char resolved[PATH_MAX];
-  if (parent.empty() || !::realpath(parent.c_str(), resolved)) return std::nullopt;
-  auto root = find_history_root(fs::path(resolved));
-  if (!root) return std::nullopt;
+                                         const git_oid& id, const fs::path& relative,
+                                         const crypto::MasterKey* key) {
+  auto synced = synced_folder_of_file(file_path);
+  if (!synced) return std::nullopt;
+  Repository imported;
+  std::optional<std::string> bytes;
   try {
-    Repository imported = service.open_imported_repo(*root);
-    auto bytes = blob_at(imported.get(), id, relative);
-    if (!bytes || !path_util::is_valid_utf8(*bytes)) return std::nullopt;
-    return bytes;
+    imported = service.open_imported_repo(synced->root);
+    bytes = blob_at(imported.get(), id, relative);
   } catch (const WrenError&) {
     return std::nullopt;
   }
+  if (!bytes) return std::nullopt;
+  auto marker = history_pack::marker_in_force(imported.get(), synced->key, id);
+  std::string text = opened(imported.get(), marker, id, std::move(*bytes), key);
+  if (!path_util::is_valid_utf8(text)) return std::nullopt;
+  return text;
 }
 
 }  // namespace
@@ -95,7 +107,7 @@ std::string GitService::get_file_content_at_commit(const std::string& file_path,
   git_commit* raw_commit = nullptr;
   if (git_commit_lookup(&raw_commit, repo.get(), &id) < 0) {
     std::string local_failure = last_git_error();
-    if (auto text = imported_text(*this, file_path, id, relative)) return *text;
+    if (auto text = imported_text(*this, file_path, id, relative, key)) return *text;
     throw WrenError::generic("Commit not found: " + local_failure);
   }
   Commit commit(raw_commit);
@@ -112,13 +124,7 @@ std::string GitService::get_file_content_at_commit(const std::string& file_path,
   if (git_object_type(object.get()) != GIT_OBJECT_BLOB) throw WrenError::generic("Object is not a blob");
   std::string bytes = blob_bytes(reinterpret_cast<const git_blob*>(object.get()));
 
-  auto marker = crypto::marker::read_marker(repo.get());
-  if (marker && crypto::marker::commit_is_sealed(repo.get(), *marker, id)) {
-    if (!key) throw WrenError::generic("This content is encrypted and no key was provided");
-    crypto::marker::check_key(*marker, *key);
-    bytes = crypto::blob::open(bytes, *key);
-  }
-  return as_text(std::move(bytes));
+  return as_text(opened(repo.get(), crypto::marker::read_marker(repo.get()), id, std::move(bytes), key));
 }
 
 void GitService::revert_file_to_commit(const std::string& file_path, const std::string& commit_hash,

@@ -1,8 +1,6 @@
 #include "git_service/file_log.hpp"
 
 #include <algorithm>
-#include <climits>
-#include <cstdlib>
 
 #include "error.hpp"
 #include "git_service/folder_key.hpp"
@@ -235,24 +233,15 @@ namespace {
 // workspace with folder sync or nothing has been imported yet.
 std::vector<FileLogWalk> imported_walks(const GitService& service, const std::string& file_path,
                                         const fs::path& relative) {
-  fs::path parent = fs::path(file_path).parent_path();
-  char resolved[PATH_MAX];
-  if (parent.empty() || !::realpath(parent.c_str(), resolved)) return {};
-  const fs::path folder(resolved);
-  auto root = find_history_root(folder);
-  if (!root) return {};
+  auto synced = synced_folder_of_file(file_path);
+  if (!synced) return {};
   Repository imported;
   try {
-    imported = service.open_imported_repo(*root);
+    imported = service.open_imported_repo(synced->root);
   } catch (const WrenError&) {
     return {};
   }
-  auto [root_end, folder_at] = std::mismatch(root->begin(), root->end(), folder.begin(), folder.end());
-  fs::path relative_folder;
-  if (root_end == root->end()) {
-    for (; folder_at != folder.end(); ++folder_at) relative_folder /= *folder_at;
-  }
-  return other_device_walks(imported.get(), folder_key(relative_folder), relative);
+  return other_device_walks(imported.get(), synced->key, relative);
 }
 
 }  // namespace

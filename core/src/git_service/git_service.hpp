@@ -141,6 +141,17 @@ std::vector<std::filesystem::path> tracked_folders(const std::filesystem::path& 
 // The nearest folder, from `start` upwards, holding the directory ".wren/history".
 std::optional<std::filesystem::path> find_history_root(const std::optional<std::filesystem::path>& start);
 
+// A folder's path below the root, component by component; empty when it is not below the root.
+std::filesystem::path relative_to_root(const std::filesystem::path& folder, const std::filesystem::path& root);
+
+// The synced workspace of a file's folder and the folder's key in it: the nearest folder at or
+// above the file's canonical parent that holds ".wren/history". None without one.
+struct SyncedFolder {
+  std::filesystem::path root;
+  std::string key;
+};
+std::optional<SyncedFolder> synced_folder_of_file(const std::string& file_path);
+
 // Author and committer of history commits: user.name and user.email from the git
 // configuration, the defaults where missing or empty, stamped now.
 Signature commit_signature();

@@ -11,6 +11,7 @@
 
 #include "error.hpp"
 #include "file_io.hpp"
+#include "git_service/folder_key.hpp"
 #include "git_service/git_service.hpp"
 #include "path_util.hpp"
 #include "workspace.hpp"
@@ -220,6 +221,24 @@ std::optional<fs::path> find_history_root(const std::optional<fs::path>& start) 
     if (!folder.has_relative_path() || folder.parent_path() == folder) return std::nullopt;
     folder = folder.parent_path();
   }
+}
+
+fs::path relative_to_root(const fs::path& folder, const fs::path& root) {
+  auto [root_end, folder_at] = std::mismatch(root.begin(), root.end(), folder.begin(), folder.end());
+  if (root_end != root.end()) return {};
+  fs::path relative;
+  for (; folder_at != folder.end(); ++folder_at) relative /= *folder_at;
+  return relative;
+}
+
+std::optional<SyncedFolder> synced_folder_of_file(const std::string& file_path) {
+  fs::path parent = fs::path(file_path).parent_path();
+  char resolved[PATH_MAX];
+  if (parent.empty() || !::realpath(parent.c_str(), resolved)) return std::nullopt;
+  const fs::path folder(resolved);
+  auto root = find_history_root(folder);
+  if (!root) return std::nullopt;
+  return SyncedFolder{*root, folder_key(relative_to_root(folder, *root))};
 }
 
 Repository GitService::open_imported_repo(const fs::path& workspace_root) const {
