@@ -18,12 +18,8 @@ using history_pack::HistoryExport;
 using history_pack::RefsSidecar;
 using wren::testing::generic_message;
 using wren::testing::git;
+using wren::testing::trimmed;
 using wren::testing::TempDir;
-
-std::string trimmed(std::string text) {
-  while (!text.empty() && text.back() == '\n') text.pop_back();
-  return text;
-}
 
 // Every file below `dir` with its size, so a test can tell that a call wrote nothing there.
 std::string tree_listing(const fs::path& dir) {
@@ -121,7 +117,6 @@ TEST_F(DeviceSyncTest, ImportSetsDeviceRefsOnceAndFollowsTheSidecar) {
   EXPECT_EQ(fsck.status, 0) << fsck.out;
 
   // The same bytes again change nothing.
-  std::string before = tree_listing(data_b.path());
   EXPECT_TRUE(device_b.import_history(workspace.str(), first.pack, first.refs).folders_updated.empty());
   EXPECT_EQ(refs_b(), prefix + "Notes " + sidecar.refs["Notes"] + "\n" + prefix + "_root " + sidecar.refs["_root"] + "\n");
 
@@ -129,7 +124,8 @@ TEST_F(DeviceSyncTest, ImportSetsDeviceRefsOnceAndFollowsTheSidecar) {
   std::string newer = save_on_a("Notes/plan.md", "v2\n");
   DeviceIdentity renamed = laptop;
   renamed.label = "Work laptop";
-  auto second = device_b.import_history(workspace.str(), export_a(renamed).pack, export_a(renamed).refs);
+  HistoryExport later = export_a(renamed);
+  auto second = device_b.import_history(workspace.str(), later.pack, later.refs);
   EXPECT_EQ(second.folders_updated, std::vector<std::string>{"Notes"});
   EXPECT_EQ(trimmed(git(imported_dir_b(), "rev-parse " + prefix + "Notes").out), newer);
   EXPECT_EQ(git(imported_dir_b(), "config wren.device-" + laptop.id + ".label").out, "Work laptop\n");

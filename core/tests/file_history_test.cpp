@@ -20,13 +20,9 @@ namespace {
 namespace fs = std::filesystem;
 using wren::testing::generic_message;
 using wren::testing::git;
+using wren::testing::trimmed;
 using wren::testing::read_all;
 using wren::testing::TempDir;
-
-std::string trimmed(std::string text) {
-  while (!text.empty() && text.back() == '\n') text.pop_back();
-  return text;
-}
 
 std::vector<std::string> lines(const std::string& text) {
   std::vector<std::string> out;

@@ -15,14 +15,10 @@ namespace fs = std::filesystem;
 namespace marker = crypto::marker;
 using wren::testing::generic_message;
 using wren::testing::git;
+using wren::testing::trimmed;
 using wren::testing::TempDir;
 
 git_oid parse(const std::string& hex) { return wren::testing::parse_oid(hex); }
-
-std::string trimmed(std::string text) {
-  while (!text.empty() && text.back() == '\n') text.pop_back();
-  return text;
-}
 
 class HistoryEncryptionTest : public ::testing::Test {
  protected:

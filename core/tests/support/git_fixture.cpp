@@ -65,6 +65,11 @@ git_oid parse_oid(const std::string& hex) {
   return id;
 }
 
+std::string trimmed(std::string text) {
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  return text;
+}
+
 std::string generic_message(const std::function<void()>& action) {
   try {
     action();

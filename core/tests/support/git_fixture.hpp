@@ -23,6 +23,9 @@ struct GitRun {
 // Runs `git -C <dir> <args>` through the shell.
 GitRun git(const std::filesystem::path& dir, const std::string& args);
 
+// The text without its trailing line feeds (git's one-line answers).
+std::string trimmed(std::string text);
+
 // A commit id from its 40 hex digits.
 git_oid parse_oid(const std::string& hex);
 
