@@ -25,13 +25,27 @@ HighlightTheme theme() {
     return t;
 }
 
-std::unique_ptr<Session> session_with(std::string_view text, bool overlay, uint32_t budget = 48) {
+// Supports Rust but can never highlight it, like a parse that could not start.
+class FailingRustHighlighter : public interior::FenceHighlighter {
+public:
+    bool supports(std::string_view lang) const override { return lang == "rust"; }
+    std::optional<std::vector<interior::InteriorSpan>> highlight(std::string_view, std::string_view) const override {
+        return std::nullopt;
+    }
+};
+
+std::unique_ptr<Session> session_with(std::string_view text, std::shared_ptr<interior::FenceHighlighter> highlighter,
+                                      uint32_t budget = 48) {
     auto s = std::make_unique<Session>(theme());
-    if (overlay) s->set_fence_highlighter(std::make_shared<treesitter::TreeSitterFenceHighlighter>());
+    if (highlighter) s->set_fence_highlighter(std::move(highlighter));
     s->set_line_budget(budget);
     auto u = s->set_text(text);
     while (u.pending_from_line) u = s->continue_highlight(budget);
     return s;
+}
+
+std::unique_ptr<Session> session_with(std::string_view text, bool overlay, uint32_t budget = 48) {
+    return session_with(text, overlay ? std::make_shared<treesitter::TreeSitterFenceHighlighter>() : nullptr, budget);
 }
 
 std::vector<Span> spans_of(const Session& s, uint32_t line) { return s.cache()[line].spans; }
@@ -93,7 +107,6 @@ TEST(FenceOverlay, RustBlockTakesTheHighlighterClasses) {
 
 TEST(FenceOverlay, BlocksItDoesNotHandleKeepTheGrammarSpans) {
     for (const char* text : {
-             "```rust\nfn main( {\n    let x = ;\n```\n",  // broken Rust
              "```python\ndef f():\n    return 1\n```\n",  // another language
              "```rust,ignore\nfn main() {}\n```\n",         // the first word is "rust,ignore"
              "```\nfn main() {}\n```\n",                    // no info word
@@ -103,6 +116,20 @@ TEST(FenceOverlay, BlocksItDoesNotHandleKeepTheGrammarSpans) {
         for (uint32_t line = 0; line < grammar->line_count(); ++line)
             EXPECT_EQ(spans_of(*overlaid, line), spans_of(*grammar, line)) << text << " line " << line;
     }
+}
+
+TEST(FenceOverlay, ARustBlockTheHighlighterCannotHandleKeepsTheGrammarSpans) {
+    const char* text = "```rust\nfn main() {}\n```\n";
+    auto failed = session_with(text, std::make_shared<FailingRustHighlighter>());
+    auto grammar = session_with(text, false);
+    for (uint32_t line = 0; line < grammar->line_count(); ++line)
+        EXPECT_EQ(spans_of(*failed, line), spans_of(*grammar, line)) << line;
+}
+
+TEST(FenceOverlay, BrokenRustIsStillOverlaid) {
+    auto s = session_with("```rust\nfn main( {\n    let x = ;\n```\n", true);
+    EXPECT_EQ(style_at(*s, 1, 0).fg, red);   // fn
+    EXPECT_EQ(style_at(*s, 2, 4).fg, red);   // let
 }
 
 TEST(FenceOverlay, UnclosedBlockIsOverlaidToTheLastLine) {

@@ -82,14 +82,17 @@ TEST(RustFence, ClassesOfTheMainTokens) {
     for (size_t i = 1; i < spans.size(); ++i) EXPECT_GE(spans[i].start, spans[i - 1].start + spans[i - 1].len);
 }
 
-TEST(RustFence, SupportsOnlyRustAndRefusesBrokenCode) {
+TEST(RustFence, SupportsOnlyRustAndHighlightsBrokenCodeToo) {
     TreeSitterFenceHighlighter h;
     for (auto [lang, ok] : std::vector<std::pair<std::string, bool>>{
              {"rust", true}, {"rs", true}, {"Rust", false}, {"rust,", false}, {"python", false}, {"", false}})
         EXPECT_EQ(h.supports(lang), ok) << lang;
     EXPECT_FALSE(h.highlight("python", "fn main() {}"));
-    EXPECT_FALSE(h.highlight("rust", "fn main( {"));
-    EXPECT_FALSE(h.highlight("rust", "let x = ;"));
+    // The parse recovers around syntax errors, so broken code keeps what it can.
+    auto broken = h.highlight("rust", "fn main( {");
+    ASSERT_TRUE(broken);
+    ASSERT_FALSE(broken->empty());
+    EXPECT_EQ(broken->front(), (interior::InteriorSpan{0, 2, interior::Capture::Keyword}));
     auto empty = h.highlight("rust", "");
     ASSERT_TRUE(empty);
     EXPECT_TRUE(empty->empty());
@@ -184,7 +187,6 @@ TEST(Highlighter, NestsAndLetsTheEarliestPatternWin) {
         {K::Source, 4, 5, 0},
     };
     EXPECT_EQ(r->events, expected);
-    EXPECT_FALSE(r->syntax_error);
 }
 
 TEST(Highlighter, InjectedLanguagesComeFromTheLookup) {

@@ -71,7 +71,6 @@ class Highlighter {
 public:
     struct Result {
         std::vector<HighlightEvent> events;
-        bool syntax_error = false;  // the code's syntax tree holds error or missing nodes
     };
 
     Highlighter();

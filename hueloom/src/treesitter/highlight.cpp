@@ -296,7 +296,6 @@ struct Highlighter::Impl {
 
     TSParser* parser = ts_parser_new();
     std::vector<Interval> intervals;
-    bool syntax_error = false;
 
     ~Impl() { ts_parser_delete(parser); }
 
@@ -308,7 +307,6 @@ struct Highlighter::Impl {
                                                                          uint32_t(code.size())));
         if (!tree) return false;
         TSNode root = ts_tree_root_node(tree.get());
-        syntax_error = syntax_error || ts_node_has_error(root);
         std::unique_ptr<TSQueryCursor, CursorDeleter> cursor(ts_query_cursor_new());
 
         const auto& hq = *config.highlights_;
@@ -424,10 +422,9 @@ Highlighter::~Highlighter() = default;
 std::optional<Highlighter::Result> Highlighter::highlight(const HighlightConfiguration& config, std::string_view code,
                                                           const InjectionLookup& lookup) {
     impl_->intervals.clear();
-    impl_->syntax_error = false;
     if (code.size() >= UINT32_MAX) return std::nullopt;
     if (!impl_->layer(config, code, {}, 0, lookup)) return std::nullopt;
-    return Result{impl_->events(uint32_t(code.size())), impl_->syntax_error};
+    return Result{impl_->events(uint32_t(code.size()))};
 }
 
 }  // namespace hueloom::treesitter

@@ -89,7 +89,9 @@ std::optional<std::vector<interior::InteriorSpan>> TreeSitterFenceHighlighter::h
     Highlighter highlighter;
     // Injected token trees would be Rust again: no second pass over them.
     auto result = highlighter.highlight(config, code, [](std::string_view) { return nullptr; });
-    if (!result || result->syntax_error) return std::nullopt;
+    // A block with syntax errors is still overlaid: the parse recovers around them, and falling
+    // back would flip the block's styling at every keystroke that briefly breaks the code.
+    if (!result) return std::nullopt;
     std::vector<interior::InteriorSpan> spans;
     std::vector<Capture> stack;
     for (const auto& ev : result->events) {
