@@ -10,8 +10,7 @@ namespace wren::testing {
 namespace {
 
 TEST(MarkdownCorpus, EverySeedRendersWithinPolicy) {
-  const auto dir = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "fuzz" / "corpus" /
-                   "markdown_pipeline";
+  const std::filesystem::path dir = WREN_MARKDOWN_CORPUS_DIR;
   ASSERT_TRUE(std::filesystem::is_directory(dir)) << dir;
   std::size_t seeds = 0;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
