@@ -158,7 +158,7 @@ bool place(const std::string& temporary, const std::string& target,
 
 // A document with several hard links keeps its inode: reserve the new length first, so a full
 // disk fails before any byte changes, then overwrite and cut to size.
-bool write_linked_in_place(const std::string& target, std::string_view bytes,
+bool write_in_place_reserved(const std::string& target, std::string_view bytes,
                            const std::optional<FileIdentity>* expected) {
   Fd fd(::open(target.c_str(), O_WRONLY | O_CLOEXEC));
   if (fd.get() < 0) throw WrenError::io_errno(errno);
@@ -184,12 +184,16 @@ bool replace_document(const std::string& path, std::string_view bytes,
   const bool exists = ::stat(target.c_str(), &info) == 0;
   if (!exists && errno != ENOENT) throw WrenError::io_errno(errno);
   if (expected && *expected != (exists ? std::optional(identity_of(info)) : std::nullopt)) return false;
-  if (exists && S_ISREG(info.st_mode) && info.st_nlink > 1) return write_linked_in_place(target, bytes, expected);
+  if (exists && S_ISREG(info.st_mode) && info.st_nlink > 1) return write_in_place_reserved(target, bytes, expected);
 
   const std::string temporary = document_temporary_name(target);
   bool temporary_is_ours = true;
   try {
     Fd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exists ? 0600 : 0666));
+    if (fd.get() < 0 && exists && S_ISREG(info.st_mode) && (errno == EACCES || errno == EPERM)) {
+      // A writable note in a folder that is not: it can only be written in place.
+      return write_in_place_reserved(target, bytes, expected);
+    }
     if (fd.get() < 0) throw WrenError::io_errno(errno);
     if (exists) {
       if (::fchmod(fd.get(), info.st_mode & 07777) != 0) throw WrenError::io_errno(errno);

@@ -1,5 +1,7 @@
 // Commit on save: one file's bytes placed in HEAD's tree (sealed first when the history is
 // encrypted), and the whole-folder commit that restore and sync make first.
+#include <unistd.h>
+
 #include <set>
 
 #include "crypto/blob.hpp"
@@ -33,16 +35,23 @@ const crypto::MasterKey& require_key(const crypto::marker::EncryptionMarker& mar
 }
 
 // The blob of exactly these bytes (sealed first when a key is given): no content filter of the
-// user's git configuration or of a .gitattributes file ever touches history.
+// user's git configuration or of a .gitattributes file ever touches history. A blob written now
+// is added to `written`, for the check after the commit.
 git_oid write_blob(git_repository* repo, std::string_view bytes, const crypto::MasterKey* sealing_key,
-                   std::string_view step) {
+                   std::string_view step, std::vector<git_oid>& written) {
   std::string sealed;
   if (sealing_key) {
     sealed = crypto::blob::seal(*sealing_key, bytes);
     bytes = sealed;
   }
   git_oid id;
+  git_odb* raw_odb = nullptr;
+  check(git_repository_odb(&raw_odb, repo), step);
+  Odb odb(raw_odb);
+  check(git_odb_hash(&id, bytes.data(), bytes.size(), GIT_OBJECT_BLOB), step);
+  if (git_odb_exists(odb.get(), &id)) return id;
   check(git_blob_create_from_buffer(&id, repo, bytes.data(), bytes.size()), step);
+  written.push_back(id);
   return id;
 }
 
@@ -76,14 +85,23 @@ void verify_commit(git_repository* repo, const git_oid& commit_id, const git_com
   git_odb* raw_odb = nullptr;
   bool written = git_odb_open(&raw_odb, objects_dir.c_str()) == 0;
   Odb odb(raw_odb);
+  bool missing = false;
   for (const git_oid& id : objects) {
+    if (!written) break;  // the database did not open: nothing can be judged
     git_odb_object* object = nullptr;
-    if (!written || git_odb_read(&object, odb.get(), &id) < 0) {
-      written = false;
-      break;
+    if (git_odb_read(&object, odb.get(), &id) == 0) {
+      git_odb_object_free(object);
+      continue;
     }
-    git_odb_object_free(object);
+    missing = true;
+    // A cut-short object file would pass for the object later and never be rewritten: drop it
+    // (not when reading failed for want of memory or descriptors).
+    const git_error* error = git_error_last();
+    if (error && (error->klass == GIT_ERROR_OS || error->klass == GIT_ERROR_NOMEMORY)) continue;
+    std::string hex = oid_hex(id);
+    ::unlink((objects_dir / hex.substr(0, 2) / hex.substr(2)).c_str());
   }
+  written = written && !missing;
   git_oid head_id;
   bool moved = git_reference_name_to_id(&head_id, repo, "HEAD") == 0 && git_oid_equal(&head_id, &commit_id);
   if (written && moved) return;
@@ -178,16 +196,17 @@ std::string GitService::commit_file_locked(const std::string& file_path, const s
     read_now = file_io::read_file(file_path);
     bytes = read_now;
   }
+  std::vector<git_oid> written;
   git_oid blob_id = write_blob(repo.get(), *bytes, sealing_key,
-                               sealing_key ? "Failed to write encrypted blob" : "Failed to write blob");
+                               sealing_key ? "Failed to write encrypted blob" : "Failed to write blob", written);
   TreeBuilder builder = tree_builder(repo.get(), head.get(), "Failed to build tree");
   check(git_treebuilder_insert(nullptr, builder.get(), relative.c_str(), &blob_id, GIT_FILEMODE_BLOB),
         sealing_key ? "Failed to insert encrypted blob into tree" : "Failed to insert blob into tree");
   git_oid tree_id;
   check(git_treebuilder_write(&tree_id, builder.get()), "Failed to write tree");
 
-  auto commit_id = commit_tree(repo.get(), tree_id, parent.get(), message, {blob_id}, "Failed to find tree",
-                               "Failed to create commit");
+  auto commit_id = commit_tree(repo.get(), tree_id, parent.get(), message, std::move(written),
+                               "Failed to find tree", "Failed to create commit");
   if (!commit_id) {
     logger->debug("Skipping commit for {}: tree unchanged since HEAD", file_path);
     return oid_hex(*git_commit_id(parent.get()));
@@ -243,10 +262,9 @@ git_oid stage_folder(git_repository* repo, const git_commit* head_commit, const 
     bool held = head && git_tree_entry_byname(head.get(), name.c_str());
     if (is_ignored(repo, name) && (sealing_key || !held)) continue;
     git_oid blob_id = write_blob(repo, file_io::read_file(entries->path().string()), sealing_key,
-                                 sealing_key ? "write encrypted blob" : "write blob");
+                                 sealing_key ? "write encrypted blob" : "write blob", written);
     check(git_treebuilder_insert(nullptr, builder.get(), name.c_str(), &blob_id, GIT_FILEMODE_BLOB),
           "insert " + name);
-    written.push_back(blob_id);
     staged.insert(name);
   }
   if (error) throw WrenError::io(error);
