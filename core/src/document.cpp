@@ -35,10 +35,19 @@ DocumentState DocumentState::load_file(const std::string& path) {
 }
 
 void DocumentState::save_file(const std::string& path) {
-  file_io::write_in_place(path, content);
+  file_io::write_document(path, content);
   file_path = path;
   is_dirty = false;
   kind = kind_from_path(path);
+}
+
+bool DocumentState::save_file_over(const std::string& path,
+                                   const std::optional<file_io::FileIdentity>& expected) {
+  if (!file_io::write_document_over(path, content, expected)) return false;
+  file_path = path;
+  is_dirty = false;
+  kind = kind_from_path(path);
+  return true;
 }
 
 Sha256 sha256(std::string_view bytes) {

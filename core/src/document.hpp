@@ -8,6 +8,8 @@
 #include <string_view>
 #include <utility>
 
+#include "file_io.hpp"
+
 namespace wren {
 
 namespace document {
@@ -24,8 +26,12 @@ struct DocumentState {
   DocumentKind kind = DocumentKind::Markdown;
 
   static DocumentState load_file(const std::string& path);
-  // Writes `content` in place; the record changes only when the write succeeded.
+  // Replaces the file with `content` (file_io::write_document); the record changes only when
+  // the write succeeded.
   void save_file(const std::string& path);
+  // The same, only over the file `expected` names; false (record unchanged) when another file
+  // stands at the path now.
+  bool save_file_over(const std::string& path, const std::optional<file_io::FileIdentity>& expected);
 
   bool operator==(const DocumentState&) const = default;
 };

@@ -21,6 +21,11 @@ class PipelineRenderer : public MarkdownRenderer {
 
 }  // namespace
 
+std::string HistoryService::commit_saved(const std::string& path, std::string_view,
+                                         const std::string& message, const crypto::MasterKey* key) {
+  return commit_file(path, message, key);
+}
+
 git_service::GitHistoryResult HistoryService::get_file_log(const std::string&) {
   throw UnexpectedFailure("history service: file log not available");
 }

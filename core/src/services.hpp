@@ -63,6 +63,10 @@ class HistoryService {
   // commit's hash. `key` is present when the file's history is encrypted and its key unlocked.
   virtual std::string commit_file(const std::string& path, const std::string& message,
                                   const crypto::MasterKey* key) = 0;
+  // Commits `bytes`, the bytes just written to or read from the file, rather than a new reading
+  // of the path (which another program may have replaced since). By default a new reading.
+  virtual std::string commit_saved(const std::string& path, std::string_view bytes,
+                                   const std::string& message, const crypto::MasterKey* key);
   // The id of the history key recorded for the file's history, if any.
   virtual std::optional<std::string> key_id_for_file(const std::string& path) = 0;
   // The key id named by the folder's encryption status; throws WrenError when the status

@@ -56,20 +56,46 @@ void DocumentSession::record_disk_baseline(const std::string& path, std::string_
   *baseline.lock() = std::move(fresh);
 }
 
-void DocumentSession::check_unchanged_on_disk(const std::string& path) {
+std::optional<file_io::FileView> DocumentSession::check_unchanged_on_disk(const std::string& path) {
   // No file is read while the baseline lock is held.
   std::optional<DiskBaseline> seen = *baseline.lock();
-  if (!seen || seen->path != path) return;
-  if (document::disk_differs_from_baseline(path, *seen)) {
-    throw WrenError::file_changed_on_disk(path);
+  // Another spelling of the baseline's path names the same file.
+  if (!seen || document_registry::path_key(seen->path) != document_registry::path_key(path)) {
+    return std::nullopt;
   }
+  file_io::FileView view = file_io::read_view(path);
+  if (view.identity && !seen->matches(view.bytes)) throw WrenError::file_changed_on_disk(path);
+  return view;
+}
+
+void DocumentSession::write_guarded(DocumentState& doc, const std::string& path,
+                                    const std::optional<file_io::FileView>& seen) {
+  if (!seen) {
+    doc.save_file(path);
+    return;
+  }
+  if (!doc.save_file_over(path, seen->identity)) throw WrenError::file_changed_on_disk(path);
+}
+
+std::optional<file_io::FileView> DocumentSession::record_before_replacing(const std::string& path) {
+  if (!git_service::is_tracked_document_path(path)) return std::nullopt;
+  file_io::FileView view = file_io::read_view(path);
+  if (!view.identity) return std::nullopt;
+  // Unchanged since its last version, this adds nothing to the history.
+  commit_recording(path, changed_outside_message, changed_outside_message, view.bytes);
+  return view;
 }
 
 void DocumentSession::commit_recording(const std::string& path, const std::string& message,
-                                       std::string_view logged_message) {
+                                       std::string_view logged_message,
+                                       std::optional<std::string_view> bytes) {
   try {
     auto key = key_for_file(*app_, path);
-    app_->history().commit_file(path, message, key_pointer(key));
+    if (bytes) {
+      app_->history().commit_saved(path, *bytes, message, key_pointer(key));
+    } else {
+      app_->history().commit_file(path, message, key_pointer(key));
+    }
   } catch (const WrenError& error) {
     session_log()->warn("History commit \"{}\" failed for {}: {}", logged_message, path,
                         error.display());
@@ -104,11 +130,11 @@ void DocumentSession::save_file() {
     if (!doc.file_path) throw WrenError::generic("No file path set. Use save_as.");
     const std::string path = *doc.file_path;
     session_log()->info("Saving file: {}", path);
-    check_unchanged_on_disk(path);
-    doc.save_file(path);
+    auto seen = check_unchanged_on_disk(path);
+    write_guarded(doc, path, seen);
     record_disk_baseline(path, doc.content);
     recent_files::add_recent_file(app_->recent_files, path);
-    commit_recording(path, auto_save_message, auto_save_message);
+    commit_recording(path, auto_save_message, auto_save_message, doc.content);
   });
 }
 
@@ -117,11 +143,12 @@ void DocumentSession::save_as(const std::string& path) {
   std::string key = document_registry::path_key(path);
   with_document([&](DocumentState& doc) {
     // Refuses only when saving as the file that is open, after another program changed it.
-    check_unchanged_on_disk(path);
+    auto seen = check_unchanged_on_disk(path);
     auto claim = document_registry::claim(app_->registry, key, id_);
     if (claim.held_by) throw WrenError::already_open(*claim.held_by);
     try {
-      doc.save_file(path);
+      if (!seen) seen = record_before_replacing(path);
+      write_guarded(doc, path, seen);
     } catch (const WrenError&) {
       if (claim.newly_claimed) document_registry::release_if_held(app_->registry, key, id_);
       throw;
@@ -129,7 +156,7 @@ void DocumentSession::save_as(const std::string& path) {
     document_registry::release_others(app_->registry, key, id_);
     record_disk_baseline(path, doc.content);
     recent_files::add_recent_file(app_->recent_files, path);
-    commit_recording(path, auto_save_message, auto_save_message);
+    commit_recording(path, auto_save_message, auto_save_message, doc.content);
   });
 }
 
@@ -193,7 +220,7 @@ DocumentState DocumentSession::reload_from_disk() {
     doc.content = std::move(loaded.content);
     doc.is_dirty = false;
     // The disk holds the outside version now: it gets its own entry in the timeline.
-    commit_recording(path, changed_outside_message, changed_outside_message);
+    commit_recording(path, changed_outside_message, changed_outside_message, doc.content);
     return doc;
   });
 }
@@ -208,7 +235,7 @@ void DocumentSession::acknowledge_disk_change() {
       baseline.lock()->reset();
       return;
     }
-    commit_recording(path, kept_local_message, kept_local_message);
+    commit_recording(path, kept_local_message, kept_local_message, *bytes);
     record_disk_baseline(path, *bytes);
   });
 }
@@ -236,12 +263,16 @@ void DocumentSession::revert_current_file_to_commit(const std::string& commit_ha
     auto key = key_for_file(*app_, path);
     std::optional<DiskBaseline> seen = *baseline.lock();
     // An outside version about to be overwritten is recorded first, so it is never lost.
-    if (seen && seen->path == path && document::disk_differs_from_baseline(path, *seen)) {
-      commit_recording(path, changed_outside_message, changed_outside_message);
+    if (seen && seen->path == path) {
+      file_io::FileView disk = file_io::read_view(path);
+      if (disk.identity && !seen->matches(disk.bytes)) {
+        commit_recording(path, changed_outside_message, changed_outside_message, disk.bytes);
+      }
     }
     app_->history().revert_file_to_commit(path, commit_hash, key_pointer(key));
-    commit_recording(path, "Restored version " + short_hash(commit_hash), restored_message);
     DocumentState loaded = DocumentState::load_file(path);
+    commit_recording(path, "Restored version " + short_hash(commit_hash), restored_message,
+                     loaded.content);
     record_disk_baseline(path, loaded.content);
     doc = std::move(loaded);
   });
@@ -251,11 +282,11 @@ std::string DocumentSession::commit_current_file(const std::string& message) {
   return with_document([&](DocumentState& doc) {
     if (!doc.file_path) throw WrenError::generic("No active document path to commit.");
     const std::string path = *doc.file_path;
-    check_unchanged_on_disk(path);
-    doc.save_file(path);
+    auto seen = check_unchanged_on_disk(path);
+    write_guarded(doc, path, seen);
     record_disk_baseline(path, doc.content);
     auto key = key_for_file(*app_, path);
-    return app_->history().commit_file(path, message, key_pointer(key));
+    return app_->history().commit_saved(path, doc.content, message, key_pointer(key));
   });
 }
 

@@ -75,11 +75,22 @@ class DocumentSession {
   // Steps shared by the document operations; callers hold the document lock.
   void record_disk_baseline(const std::string& path, std::string_view bytes);
   // FileChangedOnDisk when the file at `path` no longer matches this session's baseline for it.
-  void check_unchanged_on_disk(const std::string& path);
-  // Commits the file as it is on disk; a failure is logged as a warning naming `logged_message`
-  // and otherwise dropped, for commits that only record what happened.
+  // Otherwise what was read (the file the save may replace), or none when this session has no
+  // baseline for that file and so nothing to guard.
+  std::optional<file_io::FileView> check_unchanged_on_disk(const std::string& path);
+  // Before a save as replaces a document that is not this session's file: records its current
+  // version in the history (as a revert does) and answers what was read, to guard the write.
+  std::optional<file_io::FileView> record_before_replacing(const std::string& path);
+  // Writes the document to `path`; with a view from check_unchanged_on_disk, only over the file
+  // that view read (FileChangedOnDisk when another program put another file there meanwhile).
+  void write_guarded(DocumentState& doc, const std::string& path,
+                     const std::optional<file_io::FileView>& seen);
+  // Commits `bytes` (what was just written or read) when given, else the file as it is on disk;
+  // a failure is logged as a warning naming `logged_message` and otherwise dropped, for commits
+  // that only record what happened.
   void commit_recording(const std::string& path, const std::string& message,
-                        std::string_view logged_message);
+                        std::string_view logged_message,
+                        std::optional<std::string_view> bytes = std::nullopt);
 
   // Runs `body` on the document under its lock. A declared error (WrenError) leaves the lock
   // usable and reaches the caller after the lock is released; any other failure poisons it.

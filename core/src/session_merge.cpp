@@ -33,7 +33,7 @@ std::optional<MergeInputs> DocumentSession::outside_change_merge_inputs(
 void DocumentSession::adopt_merged_text(DocumentState& state, const MergeInputs& inputs,
                                         std::string merged) {
   // The file still holds the outside version: its own timeline entry keeps it.
-  commit_recording(inputs.path, MERGED_MESSAGE, MERGED_MESSAGE);
+  commit_recording(inputs.path, MERGED_MESSAGE, MERGED_MESSAGE, inputs.disk_bytes);
   // The next save overwrites the outside version with the merged text.
   record_disk_baseline(inputs.path, inputs.disk_bytes);
   state.is_dirty = merged != inputs.disk_text;

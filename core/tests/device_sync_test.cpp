@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 
 #include "error.hpp"
 #include "git_fixture.hpp"
@@ -154,6 +155,41 @@ TEST_F(DeviceSyncTest, OtherDevicesVersionsInTheTimeline) {
   }
   EXPECT_TRUE(device_b.import_history(workspace.str(), exported.pack, exported.refs).folders_updated.empty());
   EXPECT_EQ(device_b.get_file_log(plan), timeline);
+}
+
+TEST_F(DeviceSyncTest, TheRootAndAFolderNamedLikeItKeepTheirOwnHistories) {
+  std::string at_root = workspace.file("index.md");
+  std::string in_folder = workspace.file("_root/index.md");
+  save_on_a("index.md", "root\n");
+  save_on_a("_root/index.md", "folder\n");
+  HistoryExport from_a = export_a(laptop);
+  EXPECT_NE(from_a.refs.find("\n_root = "), std::string::npos) << from_a.refs;
+  EXPECT_NE(from_a.refs.find("\"%5Froot\""), std::string::npos) << from_a.refs;
+
+  // Device b has versions of its own and absorbs a's; a absorbs b's in turn.
+  device_b.commit_file(workspace.write("index.md", "root on b\n"), "Auto-save");
+  device_b.commit_file(workspace.write("_root/index.md", "folder on b\n"), "Auto-save");
+  device_b.import_history(workspace.str(), from_a.pack, from_a.refs);
+  DeviceIdentity desktop{std::string(32, 'b'), "Desktop", "fedcba9876543210"};
+  auto from_b = device_b.export_history(workspace.str(), desktop, std::nullopt);
+  ASSERT_TRUE(from_b);
+  device_a.import_history(workspace.str(), from_b->pack, from_b->refs);
+
+  for (GitService* device : {&device_a, &device_b}) {
+    auto root_log = device->get_file_log(at_root);
+    auto folder_log = device->get_file_log(in_folder);
+    ASSERT_EQ(root_log.commits.size(), 2u);
+    ASSERT_EQ(folder_log.commits.size(), 2u);
+    std::set<std::string> root_texts, folder_texts;
+    for (const auto& entry : root_log.commits) {
+      root_texts.insert(device->get_file_content_at_commit(at_root, entry.hash, nullptr));
+    }
+    for (const auto& entry : folder_log.commits) {
+      folder_texts.insert(device->get_file_content_at_commit(in_folder, entry.hash, nullptr));
+    }
+    EXPECT_EQ(root_texts, (std::set<std::string>{"root\n", "root on b\n"}));
+    EXPECT_EQ(folder_texts, (std::set<std::string>{"folder\n", "folder on b\n"}));
+  }
 }
 
 TEST_F(DeviceSyncTest, SealedVersionsOpenOnTheOtherDeviceOnlyWithTheKey) {

@@ -23,6 +23,12 @@ TEST(FolderKey, Encoding) {
       {"100%", "100%25"},
       {"a-b.c_d", "a-b.c_d"},
       {"x\xff", "x%EF%BF%BD"},
+      // Only the root's key begins with "_".
+      {"_root", "%5Froot"},
+      {"_x", "%5Fx"},
+      {"a_b", "a_b"},
+      {"%5F", "%255F"},
+      {"Notes/_drafts", "Notes%2F_drafts"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(folder_key(c.path), c.key) << c.path;
@@ -36,6 +42,11 @@ TEST(FolderKey, DecodingRoundTrips) {
     ASSERT_TRUE(decoded) << path;
     EXPECT_EQ(decoded->string(), path);
   }
+  for (std::string path : {"_root", "_x", "a_b", "%5F"}) {
+    EXPECT_EQ(folder_from_key(folder_key(path)), std::filesystem::path(path)) << path;
+  }
+  // A key written before the escape still names its folder.
+  EXPECT_EQ(folder_from_key("_x"), std::filesystem::path("_x"));
   EXPECT_EQ(folder_from_key("_root"), std::filesystem::path());
   EXPECT_EQ(folder_from_key("Notes/2024"), std::filesystem::path("Notes/2024"));
   EXPECT_EQ(folder_from_key("%2e/Notes"), std::filesystem::path("./Notes"));

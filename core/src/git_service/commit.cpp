@@ -1,5 +1,7 @@
-// Commit on save: one file through the index (plain) or a tree builder (sealed), and the
-// whole-folder commit that restore and sync make first.
+// Commit on save: one file's bytes placed in HEAD's tree (sealed first when the history is
+// encrypted), and the whole-folder commit that restore and sync make first.
+#include <unistd.h>
+
 #include <set>
 
 #include "crypto/blob.hpp"
@@ -17,9 +19,10 @@ namespace {
 
 constexpr std::string_view NO_KEY = "This workspace has encryption enabled but no key was provided";
 
-// The marker at HEAD when it puts the repository in encrypted mode.
-std::optional<crypto::marker::EncryptionMarker> active_marker(git_repository* repo) {
-  auto marker = crypto::marker::read_marker(repo);
+// The marker in the commit's tree when it puts the repository in encrypted mode.
+std::optional<crypto::marker::EncryptionMarker> active_marker(git_repository* repo, const git_commit* head) {
+  if (!head) return std::nullopt;
+  auto marker = crypto::marker::read_marker_at(repo, head);
   if (marker && crypto::marker::is_active(*marker)) return marker;
   return std::nullopt;
 }
@@ -31,11 +34,24 @@ const crypto::MasterKey& require_key(const crypto::marker::EncryptionMarker& mar
   return *key;
 }
 
-git_oid write_sealed_blob(git_repository* repo, const crypto::MasterKey& key, const fs::path& file,
-                          std::string_view step) {
-  std::string sealed = crypto::blob::seal(key, file_io::read_file(file.string()));
+// The blob of exactly these bytes (sealed first when a key is given): no content filter of the
+// user's git configuration or of a .gitattributes file ever touches history. A blob written now
+// is added to `written`, for the check after the commit.
+git_oid write_blob(git_repository* repo, std::string_view bytes, const crypto::MasterKey* sealing_key,
+                   std::string_view step, std::vector<git_oid>& written) {
+  std::string sealed;
+  if (sealing_key) {
+    sealed = crypto::blob::seal(*sealing_key, bytes);
+    bytes = sealed;
+  }
   git_oid id;
-  check(git_blob_create_from_buffer(&id, repo, sealed.data(), sealed.size()), step);
+  git_odb* raw_odb = nullptr;
+  check(git_repository_odb(&raw_odb, repo), step);
+  Odb odb(raw_odb);
+  check(git_odb_hash(&id, bytes.data(), bytes.size(), GIT_OBJECT_BLOB), step);
+  if (git_odb_exists(odb.get(), &id)) return id;
+  check(git_blob_create_from_buffer(&id, repo, bytes.data(), bytes.size()), step);
+  written.push_back(id);
   return id;
 }
 
@@ -47,89 +63,187 @@ TreeBuilder tree_builder(git_repository* repo, const git_tree* base, std::string
 
 std::string path_text(const fs::path& path) { return path_util::lossy_utf8(path.native()); }
 
+Tree tree_of(git_repository* repo, const git_oid& id, std::string_view step) {
+  git_tree* raw = nullptr;
+  check(git_tree_lookup(&raw, repo, &id), step);
+  return Tree(raw);
+}
+
+Tree tree_of_commit(const git_commit* commit) {
+  git_tree* raw = nullptr;
+  if (!commit || git_commit_tree(&raw, commit) < 0) return nullptr;
+  return Tree(raw);
+}
+
+// libgit2 can answer success when an object write met a full disk. A commit counts only when a
+// fresh reading of the object database holds every object it needs and HEAD names it; otherwise
+// HEAD is put back where it was and the commit is reported as failed.
+void verify_commit(git_repository* repo, const git_oid& commit_id, const git_commit* parent,
+                   std::vector<git_oid> objects, std::string_view step) {
+  objects.push_back(commit_id);
+  fs::path objects_dir = fs::path(git_repository_commondir(repo)) / "objects";
+  git_odb* raw_odb = nullptr;
+  bool written = git_odb_open(&raw_odb, objects_dir.c_str()) == 0;
+  Odb odb(raw_odb);
+  bool missing = false;
+  for (const git_oid& id : objects) {
+    if (!written) break;  // the database did not open: nothing can be judged
+    git_odb_object* object = nullptr;
+    if (git_odb_read(&object, odb.get(), &id) == 0) {
+      git_odb_object_free(object);
+      continue;
+    }
+    missing = true;
+    // A cut-short object file would pass for the object later and never be rewritten: drop it
+    // (not when reading failed for want of memory or descriptors).
+    const git_error* error = git_error_last();
+    if (error && (error->klass == GIT_ERROR_OS || error->klass == GIT_ERROR_NOMEMORY)) continue;
+    std::string hex = oid_hex(id);
+    ::unlink((objects_dir / hex.substr(0, 2) / hex.substr(2)).c_str());
+  }
+  written = written && !missing;
+  git_oid head_id;
+  bool moved = git_reference_name_to_id(&head_id, repo, "HEAD") == 0 && git_oid_equal(&head_id, &commit_id);
+  if (written && moved) return;
+  if (moved) {
+    git_reference* raw_head = nullptr;
+    if (git_repository_head(&raw_head, repo) == 0) {
+      Reference head(raw_head);
+      if (parent) {
+        git_reference* raw_back = nullptr;
+        if (git_reference_set_target(&raw_back, head.get(), git_commit_id(parent), "revert unwritten commit") == 0) {
+          git_reference_free(raw_back);
+        }
+      } else {
+        git_reference_delete(head.get());
+      }
+    }
+  }
+  throw WrenError::generic(std::string(step) + ": " +
+                           (written ? "HEAD did not move to the new commit" : "the commit was not written to disk"));
+}
+
+// The index is not how commits are made, but git's own tools read it: keep it equal to HEAD.
+void mirror_in_index(git_repository* repo, const git_tree* tree) {
+  git_index* raw = nullptr;
+  if (git_repository_index(&raw, repo) < 0) return;
+  Index index(raw);
+  if (git_index_read_tree(index.get(), tree) == 0) git_index_write(index.get());
+}
+
+// Commits `tree_id` on HEAD with `parent` as its only parent; none when the tree is HEAD's.
+std::optional<git_oid> commit_tree(git_repository* repo, const git_oid& tree_id, const git_commit* parent,
+                                   const std::string& message, std::vector<git_oid> written,
+                                   std::string_view find_step, std::string_view commit_step) {
+  Tree tree = tree_of(repo, tree_id, find_step);
+  if (parent && git_oid_equal(git_commit_tree_id(parent), &tree_id)) return std::nullopt;
+  Signature signature = commit_signature();
+  const git_commit* parents[] = {parent};
+  git_oid commit_id;
+  check(git_commit_create(&commit_id, repo, "HEAD", signature.get(), signature.get(), nullptr,
+                          message.c_str(), tree.get(), parent ? 1 : 0, parents),
+        commit_step);
+  written.push_back(tree_id);
+  verify_commit(repo, commit_id, parent, std::move(written), commit_step);
+  mirror_in_index(repo, tree.get());
+  return commit_id;
+}
+
 }  // namespace
+
+bool is_history_file_name(std::string_view name) { return name.substr(0, 5) == ".wren"; }
 
 std::string GitService::commit_file(const std::string& file_path, const std::string& message,
                                     const crypto::MasterKey* key) {
-  fs::path parent = fs::path(file_path).parent_path();
-  if (parent.empty()) throw WrenError::generic("File has no parent directory");
-  fs::path shadow_dir = shadow_dir_for(canonicalize(parent, "canonicalize"));
-  return with_repo_locks({shadow_dir}, [&] { return commit_file_locked(file_path, message, key); });
+  return commit_locked_in_folder(file_path, message, key, std::nullopt);
+}
+
+std::string GitService::commit_saved(const std::string& file_path, std::string_view bytes,
+                                     const std::string& message, const crypto::MasterKey* key) {
+  return commit_locked_in_folder(file_path, message, key, bytes);
+}
+
+std::string GitService::commit_locked_in_folder(const std::string& file_path, const std::string& message,
+                                                const crypto::MasterKey* key,
+                                                std::optional<std::string_view> bytes) {
+  fs::path folder = note_folder(file_path);
+  fs::path shadow_dir = shadow_dir_for(folder);
+  // Made before the lock: the process-wide lock lives in the repository (creation is race-free).
+  if (!fs::exists(shadow_dir / ".git")) open_shadow_repo(folder);
+  return with_repo_locks({shadow_dir}, [&] { return commit_file_locked(file_path, message, key, bytes); });
 }
 
 std::string GitService::commit_file_locked(const std::string& file_path, const std::string& message,
-                                           const crypto::MasterKey* key) {
+                                           const crypto::MasterKey* key,
+                                           std::optional<std::string_view> bytes) {
   auto logger = log::logger("git_service");
   logger->info("Committing file: {} with message: {}", file_path, message);
   Repository repo = open_repo_for_file(file_path);
   fs::path relative = relative_path_in_repo(repo.get(), file_path);
-  auto marker = active_marker(repo.get());
-  Tree head = head_tree(repo.get());
-
-  git_oid tree_id;
-  if (!marker) {
-    git_index* raw_index = nullptr;
-    check(git_repository_index(&raw_index, repo.get()), "Failed to open index");
-    Index index(raw_index);
-    // Start from HEAD so the commit differs from it only in this file.
-    if (head) check(git_index_read_tree(index.get(), head.get()), "Failed to resync index with HEAD");
-    check(git_index_add_bypath(index.get(), relative.c_str()), "Failed to add file to index");
-    check(git_index_write(index.get()), "Failed to write index");
-    check(git_index_write_tree(&tree_id, index.get()), "Failed to write tree");
-  } else {
-    const crypto::MasterKey& sealing_key = require_key(*marker, key);
-    git_oid blob_id = write_sealed_blob(repo.get(), sealing_key, file_path, "Failed to write encrypted blob");
-    TreeBuilder builder = tree_builder(repo.get(), head.get(), "Failed to build tree");
-    check(git_treebuilder_insert(nullptr, builder.get(), relative.c_str(), &blob_id, GIT_FILEMODE_BLOB),
-          "Failed to insert encrypted blob into tree");
-    check(git_treebuilder_write(&tree_id, builder.get()), "Failed to write tree");
+  if (is_history_file_name(path_text(relative.filename()))) {
+    // Such a note would replace the history's own files (the encryption marker) in the tree.
+    throw WrenError::generic("Not recorded in the history: " + path_text(relative.filename()) +
+                             " is a name the history keeps for itself");
   }
-
-  git_tree* raw_tree = nullptr;
-  check(git_tree_lookup(&raw_tree, repo.get(), &tree_id), "Failed to find tree");
-  Tree tree(raw_tree);
-  Signature signature = commit_signature();
+  // One reading of HEAD gives the mode, the base tree and the parent.
   Commit parent = head_commit(repo.get());
-  if (parent && git_oid_equal(git_commit_tree_id(parent.get()), &tree_id)) {
+  Tree head = tree_of_commit(parent.get());
+  auto marker = active_marker(repo.get(), parent.get());
+  const crypto::MasterKey* sealing_key = marker ? &require_key(*marker, key) : nullptr;
+
+  std::string read_now;
+  if (!bytes) {
+    read_now = file_io::read_file(file_path);
+    bytes = read_now;
+  }
+  std::vector<git_oid> written;
+  git_oid blob_id = write_blob(repo.get(), *bytes, sealing_key,
+                               sealing_key ? "Failed to write encrypted blob" : "Failed to write blob", written);
+  TreeBuilder builder = tree_builder(repo.get(), head.get(), "Failed to build tree");
+  check(git_treebuilder_insert(nullptr, builder.get(), relative.c_str(), &blob_id, GIT_FILEMODE_BLOB),
+        sealing_key ? "Failed to insert encrypted blob into tree" : "Failed to insert blob into tree");
+  git_oid tree_id;
+  check(git_treebuilder_write(&tree_id, builder.get()), "Failed to write tree");
+
+  auto commit_id = commit_tree(repo.get(), tree_id, parent.get(), message, std::move(written),
+                               "Failed to find tree", "Failed to create commit");
+  if (!commit_id) {
     logger->debug("Skipping commit for {}: tree unchanged since HEAD", file_path);
     return oid_hex(*git_commit_id(parent.get()));
   }
-  const git_commit* parents[] = {parent.get()};
-  git_oid commit_id;
-  check(git_commit_create(&commit_id, repo.get(), "HEAD", signature.get(), signature.get(), nullptr,
-                          message.c_str(), tree.get(), parent ? 1 : 0, parents),
-        "Failed to create commit");
-  file_log_path_index::record_commit(repo.get(), commit_id);
-  return oid_hex(commit_id);
+  file_log_path_index::record_commit(repo.get(), *commit_id);
+  return oid_hex(*commit_id);
 }
 
 bool commit_all(git_repository* repo, const std::string& message, const crypto::MasterKey* key) {
-  git_oid tree_id = stage_all(repo, key);
-  git_tree* raw_tree = nullptr;
-  check(git_tree_lookup(&raw_tree, repo, &tree_id), "find_tree");
-  Tree tree(raw_tree);
   Commit parent = head_commit(repo);
-  if (parent && git_oid_equal(git_commit_tree_id(parent.get()), &tree_id)) return false;
-  Signature signature = commit_signature();
-  const git_commit* parents[] = {parent.get()};
-  git_oid commit_id;
-  check(git_commit_create(&commit_id, repo, "HEAD", signature.get(), signature.get(), nullptr,
-                          message.c_str(), tree.get(), parent ? 1 : 0, parents),
-        "commit");
-  return true;
+  std::vector<git_oid> written;
+  git_oid tree_id = stage_folder(repo, parent.get(), key, written);
+  return commit_tree(repo, tree_id, parent.get(), message, std::move(written), "find_tree", "commit").has_value();
 }
 
 int stage_path_filter(const char* path, const char* /*matched_pathspec*/, void* /*payload*/) {
   std::string_view relative(path);
-  if (!is_tracked_document_path(relative)) return 1;
+  if (!is_tracked_document_path(relative) || is_history_file_name(relative)) return 1;
   // Deeper documents belong to their own folder's shadow repository.
   return relative.find('/') == std::string_view::npos ? 0 : 1;
 }
 
 namespace {
 
-git_oid stage_sealed(git_repository* repo, const git_tree* head, const crypto::MasterKey& key) {
-  TreeBuilder builder = tree_builder(repo, head, "treebuilder");
+bool is_ignored(git_repository* repo, const std::string& name) {
+  int ignored = 0;
+  return git_ignore_path_is_ignored(&ignored, repo, name.c_str()) == 0 && ignored;
+}
+
+}  // namespace
+
+git_oid stage_folder(git_repository* repo, const git_commit* head_commit, const crypto::MasterKey* key,
+                     std::vector<git_oid>& written) {
+  Tree head = tree_of_commit(head_commit);
+  auto marker = active_marker(repo, head_commit);
+  const crypto::MasterKey* sealing_key = marker ? &require_key(*marker, key) : nullptr;
+  TreeBuilder builder = tree_builder(repo, head.get(), "treebuilder");
   const char* workdir = git_repository_workdir(repo);
   if (!workdir) throw WrenError::generic("shadow repo has no working directory");
 
@@ -143,10 +257,12 @@ git_oid stage_sealed(git_repository* repo, const git_tree* head, const crypto::M
     if (error) throw WrenError::io(error);
     if (!fs::is_regular_file(status)) continue;
     std::string name = path_text(entries->path().filename());
-    if (!is_tracked_document_path(name)) continue;
-    int ignored = 0;
-    if (git_ignore_path_is_ignored(&ignored, repo, name.c_str()) == 0 && ignored) continue;
-    git_oid blob_id = write_sealed_blob(repo, key, entries->path(), "write encrypted blob");
+    if (stage_path_filter(name.c_str(), nullptr, nullptr) != 0) continue;
+    // An ignored document is left out; a plain history keeps updating one it already holds.
+    bool held = head && git_tree_entry_byname(head.get(), name.c_str());
+    if (is_ignored(repo, name) && (sealing_key || !held)) continue;
+    git_oid blob_id = write_blob(repo, file_io::read_file(entries->path().string()), sealing_key,
+                                 sealing_key ? "write encrypted blob" : "write blob", written);
     check(git_treebuilder_insert(nullptr, builder.get(), name.c_str(), &blob_id, GIT_FILEMODE_BLOB),
           "insert " + name);
     staged.insert(name);
@@ -155,56 +271,22 @@ git_oid stage_sealed(git_repository* repo, const git_tree* head, const crypto::M
 
   if (head) {
     // Documents gone from the folder leave the tree; other entries (the marker) stay.
-    size_t count = git_tree_entrycount(head);
+    size_t count = git_tree_entrycount(head.get());
     for (size_t i = 0; i < count; ++i) {
-      std::string name = git_tree_entry_name(git_tree_entry_byindex(head, i));
-      if (!is_tracked_document_path(name) || staged.count(name)) continue;
+      std::string name = git_tree_entry_name(git_tree_entry_byindex(head.get(), i));
+      if (stage_path_filter(name.c_str(), nullptr, nullptr) != 0 || staged.count(name)) continue;
       check(git_treebuilder_remove(builder.get(), name.c_str()), "remove " + name);
     }
   }
   git_oid tree_id;
-  check(git_treebuilder_write(&tree_id, builder.get()), "write tree");
+  check(git_treebuilder_write(&tree_id, builder.get()), sealing_key ? "write tree" : "write_tree");
   return tree_id;
 }
-
-git_oid stage_plain(git_repository* repo, const git_tree* head) {
-  git_index* raw_index = nullptr;
-  check(git_repository_index(&raw_index, repo), "index");
-  Index index(raw_index);
-  // Another handle may have written the index since this one loaded it.
-  check(git_index_read(index.get(), 0), "index");
-  char star[] = "*";
-  char* patterns[] = {star};
-  git_strarray pathspec = {patterns, 1};
-  check(git_index_add_all(index.get(), &pathspec, GIT_INDEX_ADD_DEFAULT, stage_path_filter, nullptr),
-        "add_all");
-  check(git_index_update_all(index.get(), &pathspec, stage_path_filter, nullptr), "update_all");
-  check(git_index_write(index.get()), "write index");
-  git_oid tree_id;
-  check(git_index_write_tree(&tree_id, index.get()), "write_tree");
-
-  // The marker lives only in trees built by tree builders, never in the index: carry it over.
-  const git_tree_entry* marker =
-      head ? git_tree_entry_byname(head, std::string(crypto::marker::MARKER_FILE).c_str()) : nullptr;
-  if (!marker) return tree_id;
-  git_tree* raw_tree = nullptr;
-  check(git_tree_lookup(&raw_tree, repo, &tree_id), "find_tree");
-  Tree tree(raw_tree);
-  TreeBuilder builder = tree_builder(repo, tree.get(), "treebuilder");
-  check(git_treebuilder_insert(nullptr, builder.get(), std::string(crypto::marker::MARKER_FILE).c_str(),
-                               git_tree_entry_id(marker), GIT_FILEMODE_BLOB),
-        "re-insert marker");
-  check(git_treebuilder_write(&tree_id, builder.get()), "write tree");
-  return tree_id;
-}
-
-}  // namespace
 
 git_oid stage_all(git_repository* repo, const crypto::MasterKey* key) {
-  Tree head = head_tree(repo);
-  auto marker = active_marker(repo);
-  if (!marker) return stage_plain(repo, head.get());
-  return stage_sealed(repo, head.get(), require_key(*marker, key));
+  Commit head = head_commit(repo);
+  std::vector<git_oid> written;
+  return stage_folder(repo, head.get(), key, written);
 }
 
 }  // namespace wren::git_service

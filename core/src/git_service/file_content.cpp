@@ -130,7 +130,7 @@ std::string GitService::get_file_content_at_commit(const std::string& file_path,
 void GitService::revert_file_to_commit(const std::string& file_path, const std::string& commit_hash,
                                        const crypto::MasterKey* key) const {
   std::string text = get_file_content_at_commit(file_path, commit_hash, key);
-  file_io::write_in_place(file_path, text);
+  file_io::write_document(file_path, text);
 }
 
 }  // namespace wren::git_service

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 
+#include "crypto/blob.hpp"
 #include "error.hpp"
+#include "file_io.hpp"
 #include "git_service/folder_key.hpp"
 #include "git_service/git_service.hpp"
 #include "git_service/history_pack.hpp"
+#include "git_service/marker.hpp"
 #include "git_service/path_index.hpp"
 #include "log.hpp"
 #include "path_util.hpp"
@@ -260,7 +263,7 @@ GitHistoryResult GitService::get_file_log(const std::string& file_path) const {
   return merge_file_logs(std::move(own), imported_walks(*this, file_path, relative));
 }
 
-bool GitService::is_file_dirty(const std::string& file_path) const {
+bool GitService::is_file_dirty(const std::string& file_path, const crypto::MasterKey* key) const {
   Repository repo;
   try {
     repo = open_repo_for_file(file_path);
@@ -268,9 +271,25 @@ bool GitService::is_file_dirty(const std::string& file_path) const {
     return false;
   }
   fs::path relative = relative_path_in_repo(repo.get(), file_path);
-  unsigned int flags = 0;
-  if (git_status_file(&flags, repo.get(), relative.c_str()) < 0) return false;
-  return flags != 0 && (flags & GIT_STATUS_IGNORED) == 0;
+  Commit head = head_commit(repo.get());
+  Tree tree = tree_of(head.get());
+  auto committed = blob_id_at_path(tree.get(), relative);
+  if (!committed) {
+    int ignored = 0;
+    return !(git_ignore_path_is_ignored(&ignored, repo.get(), relative.c_str()) == 0 && ignored);
+  }
+  // The bytes as a commit would store them: sealing is deterministic, so equal content seals to
+  // the committed blob.
+  std::string bytes = file_io::read_file(file_path);
+  auto marker = crypto::marker::read_marker_at(repo.get(), head.get());
+  if (marker && crypto::marker::is_active(*marker)) {
+    if (!key) throw WrenError::generic("This workspace has encryption enabled but no key was provided");
+    crypto::marker::check_key(*marker, *key);
+    bytes = crypto::blob::seal(*key, bytes);
+  }
+  git_oid now;
+  check(git_odb_hash(&now, bytes.data(), bytes.size(), GIT_OBJECT_BLOB), "hash");
+  return !git_oid_equal(&now, &*committed);
 }
 
 }  // namespace wren::git_service

@@ -39,7 +39,8 @@ std::string folder_key(const std::filesystem::path& relative_folder) {
   std::string key;
   for (char ch : trimmed) {
     auto c = static_cast<unsigned char>(ch);
-    if (is_plain_byte(c)) {
+    // A leading "_" is escaped so that "_root" names the workspace root alone.
+    if (is_plain_byte(c) && !(key.empty() && c == '_')) {
       key += ch;
     } else {
       key += '%';

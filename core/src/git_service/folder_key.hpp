@@ -10,7 +10,8 @@
 namespace wren::git_service {
 
 // "_root" for the workspace root; otherwise the relative path with "/" separators and every byte
-// outside [A-Za-z0-9._-] written as "%XX".
+// outside [A-Za-z0-9._-] written as "%XX", and a leading "_" as "%5F" (so no folder takes the
+// root's key; older keys that begin with "_" still decode).
 std::string folder_key(const std::filesystem::path& relative_folder);
 
 // The relative folder a key names; none for anything that is not a safe relative path (keys

@@ -9,6 +9,8 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "crypto/key.hpp"
@@ -77,28 +79,39 @@ class GitService {
                                                      const std::optional<std::string>& own_refs) const;
 
   // Runs `operation` holding the in-process lock of every listed shadow directory, taken in
-  // list order and released in reverse.
+  // list order and released in reverse, and with each the process-wide lock (a file lock in the
+  // repository's git directory), so writers in other processes wait too. Under it, git lock
+  // files left by a writer that died are removed. A directory without a repository yet has
+  // only the in-process lock.
   template <class Operation>
   auto with_repo_locks(const std::vector<std::filesystem::path>& shadow_dirs, Operation&& operation)
       -> decltype(operation()) {
     HeldLocks held;
     for (const auto& dir : shadow_dirs) {
       auto mutex = repo_lock(dir);
-      held.locks.emplace_back(*mutex);
-      held.mutexes.push_back(std::move(mutex));
+      std::unique_lock<std::mutex> in_process(*mutex);
+      ProcessLock across_processes(dir);
+      held.locks.push_back(HeldLock{std::move(mutex), std::move(in_process), std::move(across_processes)});
     }
     return operation();
   }
 
   // Commits the file's current content to its folder's history; answers the new commit's hash,
   // or HEAD's when the content is unchanged. Sealed when the folder's history is encrypted.
+  // A note reached through a symbolic link belongs to the history of its target's folder.
   std::string commit_file(const std::string& file_path, const std::string& message,
                           const crypto::MasterKey* key = nullptr);
+  // The same for `bytes`, what was just written to the file, so another program's file renamed
+  // over it meanwhile never takes its place in the history.
+  std::string commit_saved(const std::string& file_path, std::string_view bytes,
+                           const std::string& message, const crypto::MasterKey* key = nullptr);
 
   // The file's timeline, newest first; other devices' versions carry their device's label.
   GitHistoryResult get_file_log(const std::string& file_path) const;
-  // Whether the file differs from its last committed version (untracked counts, ignored not).
-  bool is_file_dirty(const std::string& file_path) const;
+  // Whether the file's bytes differ from its last committed version (untracked counts, ignored
+  // not). In an encrypted folder the bytes are sealed with `key` first (sealing is
+  // deterministic), so the key is needed there.
+  bool is_file_dirty(const std::string& file_path, const crypto::MasterKey* key = nullptr) const;
 
   // The file's text at a commit of its timeline (this device's or an imported one), opened with
   // `key` when the commit holds sealed content; and that text written back over the file.
@@ -112,16 +125,33 @@ class GitService {
   std::optional<std::string> key_id_for_file(const std::string& file_path) const;
 
  private:
+  // flock(2) on a file in the shadow repository's git directory; released on destruction.
+  class ProcessLock {
+   public:
+    explicit ProcessLock(const std::filesystem::path& shadow_dir);
+    ~ProcessLock();
+    ProcessLock(ProcessLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    ProcessLock& operator=(ProcessLock&&) = delete;
+
+   private:
+    int fd_ = -1;
+  };
+  struct HeldLock {
+    std::shared_ptr<std::mutex> mutex;
+    std::unique_lock<std::mutex> in_process;
+    ProcessLock across_processes;
+  };
   struct HeldLocks {
-    std::vector<std::shared_ptr<std::mutex>> mutexes;
-    std::vector<std::unique_lock<std::mutex>> locks;
+    std::vector<HeldLock> locks;
     ~HeldLocks() {
       while (!locks.empty()) locks.pop_back();
     }
   };
   std::shared_ptr<std::mutex> repo_lock(const std::filesystem::path& shadow_dir);
+  std::string commit_locked_in_folder(const std::string& file_path, const std::string& message,
+                                      const crypto::MasterKey* key, std::optional<std::string_view> bytes);
   std::string commit_file_locked(const std::string& file_path, const std::string& message,
-                                 const crypto::MasterKey* key);
+                                 const crypto::MasterKey* key, std::optional<std::string_view> bytes);
 
   std::filesystem::path history_dir_;
   std::mutex registry_mutex_;
@@ -130,6 +160,15 @@ class GitService {
 
 Repository open_existing_shadow(const std::filesystem::path& shadow_dir,
                                 const std::filesystem::path& folder, const std::string& folder_text);
+
+// The canonical folder whose history holds the note: that of the file a symbolic link names,
+// or for a file not there yet, its canonical parent ("File has no parent directory",
+// "canonicalize: {}").
+std::filesystem::path note_folder(const std::string& file_path);
+
+// Names the history uses for its own files (".wren-encryption", any ".wren" name): such a
+// document is saved but never recorded.
+bool is_history_file_name(std::string_view name);
 
 // The file's path relative to the repository's work tree (the file must exist).
 std::filesystem::path relative_path_in_repo(git_repository* repo, const std::string& file_path);
@@ -162,6 +201,10 @@ Signature default_signature();
 bool commit_all(git_repository* repo, const std::string& message, const crypto::MasterKey* key);
 // The tree of every tracked document directly in the work tree.
 git_oid stage_all(git_repository* repo, const crypto::MasterKey* key);
+// The same from `head` (HEAD's commit as the caller read it, or null); `written` receives the
+// blobs it wrote.
+git_oid stage_folder(git_repository* repo, const git_commit* head, const crypto::MasterKey* key,
+                     std::vector<git_oid>& written);
 // libgit2 matched-path callback: 0 stages, 1 skips.
 int stage_path_filter(const char* path, const char* matched_pathspec, void* payload);
 

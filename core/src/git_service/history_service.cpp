@@ -13,6 +13,10 @@ class GitHistoryService final : public services::HistoryService {
                           const crypto::MasterKey* key) override {
     return service_.commit_file(path, message, key);
   }
+  std::string commit_saved(const std::string& path, std::string_view bytes, const std::string& message,
+                           const crypto::MasterKey* key) override {
+    return service_.commit_saved(path, bytes, message, key);
+  }
   std::optional<std::string> key_id_for_file(const std::string& path) override {
     return service_.key_id_for_file(path);
   }

@@ -1,4 +1,6 @@
 // Where a folder's shadow repository lives, and how it is created, migrated and opened.
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -179,10 +181,16 @@ Repository GitService::open_shadow_repo(const fs::path& folder) const {
   return repo;
 }
 
-Repository GitService::open_repo_for_file(const std::string& file_path) const {
+fs::path note_folder(const std::string& file_path) {
+  char resolved[PATH_MAX];
+  if (::realpath(file_path.c_str(), resolved)) return fs::path(resolved).parent_path();
   fs::path parent = fs::path(file_path).parent_path();
   if (parent.empty()) throw WrenError::generic("File has no parent directory");
-  return open_shadow_repo(canonicalize(parent, "canonicalize"));
+  return canonicalize(parent, "canonicalize");
+}
+
+Repository GitService::open_repo_for_file(const std::string& file_path) const {
+  return open_shadow_repo(note_folder(file_path));
 }
 
 fs::path relative_path_in_repo(git_repository* repo, const std::string& file_path) {
@@ -232,10 +240,12 @@ fs::path relative_to_root(const fs::path& folder, const fs::path& root) {
 }
 
 std::optional<SyncedFolder> synced_folder_of_file(const std::string& file_path) {
-  fs::path parent = fs::path(file_path).parent_path();
-  char resolved[PATH_MAX];
-  if (parent.empty() || !::realpath(parent.c_str(), resolved)) return std::nullopt;
-  const fs::path folder(resolved);
+  fs::path folder;
+  try {
+    folder = note_folder(file_path);
+  } catch (const WrenError&) {
+    return std::nullopt;
+  }
   auto root = find_history_root(folder);
   if (!root) return std::nullopt;
   return SyncedFolder{*root, folder_key(relative_to_root(folder, *root))};
@@ -285,6 +295,39 @@ Signature commit_signature() {
 Signature default_signature() {
   ensure_libgit2();
   return make_signature(std::string(DEFAULT_COMMIT_NAME), std::string(DEFAULT_COMMIT_EMAIL));
+}
+
+namespace {
+
+constexpr std::string_view WRITER_LOCK_FILE = "wren-writer.lock";
+
+// Only called with the process-wide lock held: no writer of ours is at work, so these were
+// left by one that died, and every later write would fail on them.
+void remove_stale_git_locks(const fs::path& git_dir) {
+  for (const char* name : {"index.lock", "HEAD.lock", "packed-refs.lock"}) ::unlink((git_dir / name).c_str());
+  std::error_code error;
+  for (fs::recursive_directory_iterator it(git_dir / "refs", error), end; !error && it != end; it.increment(error)) {
+    if (it->path().extension() == ".lock") ::unlink(it->path().c_str());
+  }
+}
+
+}  // namespace
+
+GitService::ProcessLock::ProcessLock(const fs::path& shadow_dir) {
+  fs::path git_dir = shadow_dir / ".git";
+  fd_ = ::open((git_dir / WRITER_LOCK_FILE).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd_ < 0) return;  // no repository yet: nothing to exclude but its creation, which is race-free
+  while (::flock(fd_, LOCK_EX) != 0) {
+    if (errno == EINTR) continue;
+    int saved = errno;
+    ::close(fd_);
+    throw WrenError::io_errno(saved);
+  }
+  remove_stale_git_locks(git_dir);
+}
+
+GitService::ProcessLock::~ProcessLock() {
+  if (fd_ >= 0) ::close(fd_);  // closing releases the lock
 }
 
 std::shared_ptr<std::mutex> GitService::repo_lock(const fs::path& shadow_dir) {
