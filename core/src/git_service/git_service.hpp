@@ -214,6 +214,8 @@ struct CompositeHash {
   std::filesystem::path folder;
 };
 CompositeHash parse_composite_hash(const std::string& composite_hash);
+// The folder a parsed id names under the workspace root (the root itself for "").
+std::filesystem::path composite_folder(const std::filesystem::path& root, const CompositeHash& parsed);
 
 // A commit met by walk_folder_histories, with its folder's repository and its tree.
 struct WalkedCommit {
