@@ -5,43 +5,26 @@
 
 #include "git_fixture.hpp"
 #include "git_service/git_service.hpp"
-#include "temp_dir.hpp"
+#include "workspace_fixture.hpp"
 
 namespace wren::git_service {
 namespace {
 namespace fs = std::filesystem;
-using wren::testing::commit_at;
 using wren::testing::generic_message;
 using wren::testing::git;
-using wren::testing::TempDir;
 
-class DiffSummaryTest : public ::testing::Test {
+class DiffSummaryTest : public wren::testing::WorkspaceFixture {
  protected:
-  void SetUp() override {
-    wren::testing::set_global_git_config("");
-    root = fs::canonical(work.path());
-  }
-  void write(const std::string& relative, const std::string& content) const {
-    fs::create_directories((root / relative).parent_path());
-    std::ofstream(root / relative, std::ios::binary) << content;
-  }
-  std::string commit(const std::string& folder, int64_t time) const {
-    std::string id = commit_at(service.open_shadow_repo(folder.empty() ? root : root / folder).get(), "Auto-save", time);
-    return id + "#" + folder;
-  }
-
-  TempDir data;
-  TempDir work;
-  fs::path root;
-  GitService service{data.path()};
+  // The folder's commit as the timeline names it.
+  std::string composite(const std::string& folder, int64_t time) const { return commit(folder, time) + "#" + folder; }
 };
 
 TEST_F(DiffSummaryTest, TwentyFilesGetAFullDiffAndMoreAList) {
   for (size_t files : {20u, 21u}) {
     for (size_t i = 0; i < 30; ++i) write("n" + std::to_string(10 + i) + ".md", "old\n");
-    std::string from = commit("", 100);
+    std::string from = composite("", 100);
     for (size_t i = 0; i < files; ++i) write("n" + std::to_string(10 + i) + ".md", "new " + std::to_string(files) + "\n");
-    std::string to = commit("", 200);
+    std::string to = composite("", 200);
     auto input = service.diff_summary_input(root.string(), from, to);
     EXPECT_EQ(input.files_changed, files);
     EXPECT_EQ(input.insertions, files);
@@ -62,9 +45,9 @@ TEST_F(DiffSummaryTest, PatchTextStopsAfterTheLastWholePatchThatFits) {
   std::string lines;
   for (int i = 0; i < 4000; ++i) lines += "line " + std::to_string(i) + "\n";  // about 40,000 bytes
   for (const char* name : {"a.md", "b.md", "c.md"}) write(name, "");
-  std::string from = commit("", 100);
+  std::string from = composite("", 100);
   for (const char* name : {"a.md", "b.md", "c.md"}) write(name, lines);
-  std::string to = commit("", 200);
+  std::string to = composite("", 200);
   auto input = service.diff_summary_input(root.string(), from, to);
   EXPECT_TRUE(input.truncated);
   EXPECT_EQ(input.files_changed, 3u);
@@ -82,8 +65,8 @@ TEST_F(DiffSummaryTest, PatchTextStopsAfterTheLastWholePatchThatFits) {
 TEST_F(DiffSummaryTest, UncommittedEditsAndRefusals) {
   write("a.md", "one\n");
   write("notes/b.md", "b\n");
-  std::string from = commit("", 100);
-  std::string other = commit("notes", 100);
+  std::string from = composite("", 100);
+  std::string other = composite("notes", 100);
   write("a.md", "one\ntwo\n");
   auto input = service.diff_summary_input(root.string(), from, std::nullopt);
   EXPECT_EQ(input.files_changed, 1u);

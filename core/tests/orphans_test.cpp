@@ -5,7 +5,7 @@
 
 #include "git_fixture.hpp"
 #include "git_service/git_service.hpp"
-#include "temp_dir.hpp"
+#include "workspace_fixture.hpp"
 
 namespace wren::git_service {
 namespace {
@@ -14,15 +14,10 @@ using wren::testing::commit_at;
 using wren::testing::generic_message;
 using wren::testing::git;
 using wren::testing::read_all;
-using wren::testing::TempDir;
 using wren::testing::trimmed;
 
-class OrphansTest : public ::testing::Test {
+class OrphansTest : public wren::testing::WorkspaceFixture {
  protected:
-  void SetUp() override {
-    wren::testing::set_global_git_config("");
-    root = fs::canonical(work.path());
-  }
   // A folder with `count` commits of one note, the newest at 1000 + count - 1.
   fs::path folder_with_history(const std::string& name, int count) const {
     fs::path folder = root / name;
@@ -34,12 +29,7 @@ class OrphansTest : public ::testing::Test {
     }
     return folder;
   }
-  std::string head(const fs::path& shadow_dir) const { return trimmed(git(shadow_dir, "rev-parse HEAD").out); }
-
-  TempDir data;
-  TempDir work;
-  fs::path root;
-  GitService service{data.path()};
+  std::string head_of(const fs::path& shadow_dir) const { return trimmed(git(shadow_dir, "rev-parse HEAD").out); }
 };
 
 TEST_F(OrphansTest, AHistoryWhoseFolderIsGoneIsListed) {
@@ -69,7 +59,7 @@ TEST_F(OrphansTest, AHistoryWhoseFolderIsGoneIsListed) {
 TEST_F(OrphansTest, RelinkMovesTheHistoryToTheNamedFolder) {
   fs::path old_folder = folder_with_history("old", 3);
   const fs::path old_dir = service.shadow_dir_for(old_folder);
-  const std::string old_head = head(old_dir);
+  const std::string old_head = head_of(old_dir);
   fs::remove_all(old_folder);
   fs::path moved = root / "moved";
   fs::create_directories(moved);
@@ -78,7 +68,7 @@ TEST_F(OrphansTest, RelinkMovesTheHistoryToTheNamedFolder) {
   service.relink_shadow_dir(old_dir.filename().string(), moved.string());
   const fs::path new_dir = service.shadow_dir_for(moved);
   EXPECT_FALSE(fs::exists(old_dir));
-  EXPECT_EQ(head(new_dir), old_head);
+  EXPECT_EQ(head_of(new_dir), old_head);
   EXPECT_EQ(read_all((new_dir / ORIGIN_FILE).string()), moved.string());
   EXPECT_EQ(trimmed(git(new_dir, "config core.worktree").out), moved.string());
   EXPECT_TRUE(service.list_orphaned_shadow_dirs().empty());
@@ -96,8 +86,8 @@ TEST_F(OrphansTest, RelinkRefusals) {
   fs::path b = folder_with_history("b", 1);
   const fs::path a_dir = service.shadow_dir_for(a);
   const fs::path b_dir = service.shadow_dir_for(b);
-  const std::string a_head = head(a_dir);
-  const std::string b_head = head(b_dir);
+  const std::string a_head = head_of(a_dir);
+  const std::string b_head = head_of(b_dir);
   std::ofstream(root / "file.md") << "x";
   struct Case {
     std::string id;
@@ -122,8 +112,8 @@ TEST_F(OrphansTest, RelinkRefusals) {
     std::string message = generic_message([&] { service.relink_shadow_dir(c.id, c.folder); });
     EXPECT_EQ(message.rfind(c.message, 0), 0u) << c.id << " -> " << message;
   }
-  EXPECT_EQ(head(a_dir), a_head);
-  EXPECT_EQ(head(b_dir), b_head);
+  EXPECT_EQ(head_of(a_dir), a_head);
+  EXPECT_EQ(head_of(b_dir), b_head);
   EXPECT_EQ(read_all((a_dir / ORIGIN_FILE).string()), a.string());
   EXPECT_EQ(read_all((b_dir / ORIGIN_FILE).string()), b.string());
 }

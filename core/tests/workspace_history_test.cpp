@@ -7,7 +7,7 @@
 #include "error.hpp"
 #include "git_fixture.hpp"
 #include "git_service/git_service.hpp"
-#include "temp_dir.hpp"
+#include "workspace_fixture.hpp"
 
 namespace wren::git_service {
 namespace {
@@ -15,30 +15,9 @@ namespace fs = std::filesystem;
 using wren::testing::commit_at;
 using wren::testing::generic_message;
 using wren::testing::git;
-using wren::testing::TempDir;
 using wren::testing::trimmed;
 
-class WorkspaceHistoryTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    wren::testing::set_global_git_config("");
-    root = fs::canonical(work.path());
-  }
-  void write(const std::string& relative, const std::string& content) const {
-    fs::create_directories((root / relative).parent_path());
-    std::ofstream(root / relative, std::ios::binary) << content;
-  }
-  // Commits the folder (relative to the root) as it is on disk.
-  std::string commit(const std::string& folder, int64_t time, const std::string& message = "Auto-save") const {
-    return commit_at(service.open_shadow_repo(root / folder).get(), message, time);
-  }
-  fs::path shadow(const std::string& folder) const { return service.shadow_dir_for(root / folder); }
-
-  TempDir data;
-  TempDir work;
-  fs::path root;
-  GitService service{data.path()};
-};
+class WorkspaceHistoryTest : public wren::testing::WorkspaceFixture {};
 
 TEST_F(WorkspaceHistoryTest, TimelineOfTheRootAndASubfolder) {
   write("a.md", "a\n");

@@ -9,38 +9,20 @@
 #include "git_fixture.hpp"
 #include "git_service/git_service.hpp"
 #include "git_service/marker.hpp"
-#include "temp_dir.hpp"
+#include "workspace_fixture.hpp"
 
 namespace wren::git_service {
 namespace {
 namespace fs = std::filesystem;
-using wren::testing::commit_at;
 using wren::testing::generic_message;
 using wren::testing::git;
 using wren::testing::read_all;
-using wren::testing::TempDir;
 using wren::testing::trimmed;
 
 constexpr int64_t POINT = 1'700'000'000;
 
-class WorkspaceRestoreTest : public ::testing::Test {
+class WorkspaceRestoreTest : public wren::testing::WorkspaceFixture {
  protected:
-  void SetUp() override {
-    wren::testing::set_global_git_config("");
-    root = fs::canonical(work.path()) / "ws";
-    fs::create_directories(root);
-  }
-  std::string path(const std::string& relative) const { return (root / relative).string(); }
-  void write(const std::string& relative, const std::string& content) const {
-    fs::create_directories((root / relative).parent_path());
-    std::ofstream(root / relative, std::ios::binary) << content;
-  }
-  std::string commit(const std::string& folder, int64_t time, const std::string& message = "Auto-save") const {
-    return commit_at(service.open_shadow_repo(folder_path(folder)).get(), message, time);
-  }
-  fs::path folder_path(const std::string& folder) const { return folder.empty() ? root : root / folder; }
-  fs::path shadow(const std::string& folder = "") const { return service.shadow_dir_for(folder_path(folder)); }
-  std::string head(const std::string& folder = "") const { return trimmed(git(shadow(folder), "rev-parse HEAD").out); }
   std::string subjects(const std::string& folder = "") const { return git(shadow(folder), "log --format=%s").out; }
 
   // Every file under the workspace with its bytes, and every shadow repository's refs.
@@ -68,10 +50,6 @@ class WorkspaceRestoreTest : public ::testing::Test {
     return out;
   }
 
-  TempDir data;
-  TempDir work;
-  fs::path root;
-  GitService service{data.path()};
 };
 
 TEST_F(WorkspaceRestoreTest, EveryActionOverOneWorkspace) {
