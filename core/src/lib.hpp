@@ -165,6 +165,30 @@ class WrenCore {
     return default_session_->commit_current_file(message);
   }
 
+  // The workspace's history across its folders, restoring it, repairing it and exchanging it
+  // with other devices; `workspace_root` is the workspace folder.
+  git_service::WorkspaceHistory get_workspace_history(const std::string& workspace_root) const;
+  git_service::HistorySearchResults search_history(const std::string& workspace_root, const std::string& query,
+                                                   uint32_t max_results) const;
+  std::vector<git_service::OrphanedShadowDir> list_orphaned_shadow_dirs() const;
+  void relink_shadow_dir(const std::string& shadow_id, const std::string& new_folder_path) const;
+  // Writes nothing.
+  git_service::RestorePreview preview_workspace_restore(const std::string& workspace_root,
+                                                        const std::string& commit_hash) const;
+  // Then re-reads every open document under the workspace that has no unsaved edits; documents
+  // with unsaved edits are left for their next disk-change check.
+  git_service::RestoreSummary restore_workspace_to_commit(const std::string& workspace_root,
+                                                          const std::string& commit_hash) const;
+  // The core writes no file of the sync folder: the front end stores what these hand over.
+  std::optional<history_pack::HistoryExport> export_history(const std::string& workspace_root,
+                                                            const history_pack::DeviceIdentity& identity,
+                                                            const std::optional<std::string>& existing_own_refs) const;
+  history_pack::ImportSummary import_history(const std::string& workspace_root, const std::string& pack,
+                                             const std::string& refs) const;
+  uint32_t forget_device(const std::string& workspace_root, const std::string& device_id) const;
+  std::optional<int64_t> newest_unexported_commit_at(const std::string& workspace_root,
+                                                     const std::optional<std::string>& own_refs) const;
+
   AppState& app() const { return *app_; }
   const std::shared_ptr<session::DocumentSession>& default_session() const {
     return default_session_;

@@ -40,6 +40,57 @@ void HistoryService::revert_file_to_commit(const std::string&, const std::string
   throw UnexpectedFailure("history service: revert not available");
 }
 
+git_service::WorkspaceHistory HistoryService::get_workspace_history(const std::string&) {
+  throw UnexpectedFailure("history service: workspace history not available");
+}
+
+git_service::HistorySearchResults HistoryService::search_history(const std::string&, const std::string&, uint32_t) {
+  throw UnexpectedFailure("history service: history search not available");
+}
+
+git_service::RestorePreview HistoryService::preview_workspace_restore(const std::string&, const std::string&,
+                                                                      const crypto::MasterKey*) {
+  throw UnexpectedFailure("history service: restore preview not available");
+}
+
+git_service::RestoreSummary HistoryService::restore_workspace_to_commit(const std::string&, const std::string&,
+                                                                        const crypto::MasterKey*) {
+  throw UnexpectedFailure("history service: workspace restore not available");
+}
+
+git_service::DiffSummaryInput HistoryService::diff_summary_input(const std::string&, const std::string&,
+                                                                 const std::optional<std::string>&) {
+  throw UnexpectedFailure("history service: diff summary not available");
+}
+
+std::vector<git_service::OrphanedShadowDir> HistoryService::list_orphaned_shadow_dirs() {
+  throw UnexpectedFailure("history service: orphaned histories not available");
+}
+
+void HistoryService::relink_shadow_dir(const std::string&, const std::string&) {
+  throw UnexpectedFailure("history service: relink not available");
+}
+
+std::optional<history_pack::HistoryExport> HistoryService::export_history(const std::string&,
+                                                                          const history_pack::DeviceIdentity&,
+                                                                          const std::optional<std::string>&) {
+  throw UnexpectedFailure("history service: history export not available");
+}
+
+history_pack::ImportSummary HistoryService::import_history(const std::string&, const std::string&,
+                                                           const std::string&) {
+  throw UnexpectedFailure("history service: history import not available");
+}
+
+uint32_t HistoryService::forget_device(const std::string&, const std::string&) {
+  throw UnexpectedFailure("history service: device registry not available");
+}
+
+std::optional<int64_t> HistoryService::newest_unexported_commit_at(const std::string&,
+                                                                   const std::optional<std::string>&) {
+  throw UnexpectedFailure("history service: history export not available");
+}
+
 Services built_in(const std::string& app_data_dir) {
   Services services;
   services.renderer = std::make_shared<PipelineRenderer>();

@@ -14,7 +14,9 @@
 #include "crypto/key.hpp"
 #include "error_report.hpp"
 #include "feedback.hpp"
+#include "git_service/history_pack.hpp"
 #include "git_service/log_records.hpp"
+#include "git_service/workspace_records.hpp"
 #include "markdown_pipeline.hpp"
 #include "publishing/mod.hpp"
 
@@ -81,6 +83,33 @@ class HistoryService {
                                                  const crypto::MasterKey* key);
   virtual void revert_file_to_commit(const std::string& path, const std::string& commit_hash,
                                      const crypto::MasterKey* key);
+
+  // The workspace-wide history: its timeline and search, restoring it to a commit of that
+  // timeline, the change-summary input between two of its points, and its repair.
+  virtual git_service::WorkspaceHistory get_workspace_history(const std::string& workspace_root);
+  virtual git_service::HistorySearchResults search_history(const std::string& workspace_root,
+                                                           const std::string& query, uint32_t max_results);
+  virtual git_service::RestorePreview preview_workspace_restore(const std::string& workspace_root,
+                                                                const std::string& commit_hash,
+                                                                const crypto::MasterKey* key);
+  virtual git_service::RestoreSummary restore_workspace_to_commit(const std::string& workspace_root,
+                                                                  const std::string& commit_hash,
+                                                                  const crypto::MasterKey* key);
+  virtual git_service::DiffSummaryInput diff_summary_input(const std::string& workspace_root,
+                                                           const std::string& from_commit,
+                                                           const std::optional<std::string>& to_commit);
+  virtual std::vector<git_service::OrphanedShadowDir> list_orphaned_shadow_dirs();
+  virtual void relink_shadow_dir(const std::string& shadow_id, const std::string& new_folder_path);
+
+  // History exchange with other devices through the workspace folder.
+  virtual std::optional<history_pack::HistoryExport> export_history(const std::string& workspace_root,
+                                                                    const history_pack::DeviceIdentity& identity,
+                                                                    const std::optional<std::string>& existing_own_refs);
+  virtual history_pack::ImportSummary import_history(const std::string& workspace_root, const std::string& pack,
+                                                     const std::string& refs);
+  virtual uint32_t forget_device(const std::string& workspace_root, const std::string& device_id);
+  virtual std::optional<int64_t> newest_unexported_commit_at(const std::string& workspace_root,
+                                                             const std::optional<std::string>& own_refs);
 };
 
 // Markdown and SVG to preview HTML.

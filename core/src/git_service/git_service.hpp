@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -19,6 +20,7 @@
 #include "git_service/handles.hpp"
 #include "git_service/history_pack.hpp"
 #include "git_service/log_records.hpp"
+#include "git_service/workspace_records.hpp"
 
 namespace wren::git_service {
 
@@ -41,6 +43,15 @@ struct FolderTip {
   std::string key;
   std::filesystem::path folder;
   git_oid commit{};
+};
+
+// One file a workspace restore plans: its folder, its name in that folder's repository, its
+// bytes at the restore point (plaintext; none when it is left alone) and what happens to it.
+struct RestoreFileEntry {
+  std::filesystem::path folder;
+  std::string name;
+  std::optional<std::string> content;
+  RestoreAction action = RestoreAction::Unchanged;
 };
 
 class GitService {
@@ -119,6 +130,36 @@ class GitService {
                                          const crypto::MasterKey* key) const;
   void revert_file_to_commit(const std::string& file_path, const std::string& commit_hash,
                              const crypto::MasterKey* key) const;
+
+  // Every tracked folder's commits as one newest-first timeline, and the lines of text anywhere
+  // in that history holding `query` in any letter case. Both read only.
+  WorkspaceHistory get_workspace_history(const std::string& workspace_root) const;
+  HistorySearchResults search_history(const std::string& workspace_root, const std::string& query,
+                                      uint32_t max_results) const;
+
+  // Restoring the workspace to one commit of its timeline: every other folder goes back to its
+  // newest commit not later than that one. The plan and preview write nothing; the restore
+  // writes the old versions and commits them on top, never rewinding a history.
+  std::vector<RestoreFileEntry> plan_workspace_restore(const std::filesystem::path& canonical_root,
+                                                       const std::string& composite_hash,
+                                                       const crypto::MasterKey* key) const;
+  RestorePreview preview_workspace_restore(const std::string& workspace_root, const std::string& composite_hash,
+                                           const crypto::MasterKey* key) const;
+  RestoreSummary restore_workspace_to_commit(const std::string& workspace_root, const std::string& composite_hash,
+                                             const crypto::MasterKey* key);
+  // The restore's body; the caller holds the locks of every repository it may write.
+  RestoreSummary apply_workspace_restore(const std::filesystem::path& canonical_root,
+                                         const std::string& composite_hash, const crypto::MasterKey* key) const;
+
+  // The capped unified diff between two points of one folder's timeline, or from one point to
+  // the folder as it is on disk, with the true change counts.
+  DiffSummaryInput diff_summary_input(const std::string& workspace_root, const std::string& from_commit,
+                                      const std::optional<std::string>& to_commit) const;
+
+  // Histories whose folder is gone or now maps elsewhere, and attaching one to a folder that
+  // has no history of its own.
+  std::vector<OrphanedShadowDir> list_orphaned_shadow_dirs() const;
+  void relink_shadow_dir(const std::string& shadow_id, const std::string& new_folder_path);
 
   WorkspaceCryptoStatus encryption_status(const std::string& workspace_root) const;
   // The key id of the active marker of the file's folder; none whenever it cannot be had.
@@ -207,6 +248,36 @@ git_oid stage_folder(git_repository* repo, const git_commit* head, const crypto:
                      std::vector<git_oid>& written);
 // libgit2 matched-path callback: 0 stages, 1 skips.
 int stage_path_filter(const char* path, const char* matched_pathspec, void* payload);
+
+// "<40 hex>#<folder>", and back: the commit id and the folder below the workspace root, which
+// must not leave it.
+std::string make_composite_hash(const git_oid& commit, const std::string& folder);
+struct CompositeHash {
+  git_oid commit{};
+  std::filesystem::path folder;
+};
+CompositeHash parse_composite_hash(const std::string& composite_hash);
+// The folder a parsed id names under the workspace root (the root itself for "").
+std::filesystem::path composite_folder(const std::filesystem::path& root, const CompositeHash& parsed);
+
+// A commit met by walk_folder_histories, with its folder's repository and its tree.
+struct WalkedCommit {
+  git_repository* repo;
+  const std::filesystem::path& folder;
+  const git_commit* commit;
+  const git_tree* tree;
+};
+// Walks each folder's history from HEAD, newest first, folder after folder, visiting at most
+// `cap` walk items over all folders together; answers true when the cap cut the walk short.
+// Folders, items, commits and trees that cannot be read are skipped (items still count).
+bool walk_folder_histories(const GitService& service, const std::vector<std::filesystem::path>& folders,
+                           uint32_t cap, const std::function<void(const WalkedCommit&)>& visit);
+// A walk from HEAD in topological and time order, newest first; none when it cannot be made.
+// An unborn HEAD gives a walk that yields nothing.
+RevWalk newest_first_walk(git_repository* repo);
+
+// Whether the file, read as UTF-8 text, holds a line that, trimmed, is exactly `snippet`.
+bool working_copy_has_line(const std::string& file_path, const std::string& snippet);
 
 // realpath(3) with the failure texts of the history: "<step>: <os text>".
 std::filesystem::path canonicalize(const std::filesystem::path& path, std::string_view step);

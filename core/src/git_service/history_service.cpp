@@ -35,6 +35,48 @@ class GitHistoryService final : public services::HistoryService {
     service_.revert_file_to_commit(path, commit_hash, key);
   }
 
+  WorkspaceHistory get_workspace_history(const std::string& workspace_root) override {
+    return service_.get_workspace_history(workspace_root);
+  }
+  HistorySearchResults search_history(const std::string& workspace_root, const std::string& query,
+                                      uint32_t max_results) override {
+    return service_.search_history(workspace_root, query, max_results);
+  }
+  RestorePreview preview_workspace_restore(const std::string& workspace_root, const std::string& commit_hash,
+                                           const crypto::MasterKey* key) override {
+    return service_.preview_workspace_restore(workspace_root, commit_hash, key);
+  }
+  RestoreSummary restore_workspace_to_commit(const std::string& workspace_root, const std::string& commit_hash,
+                                             const crypto::MasterKey* key) override {
+    return service_.restore_workspace_to_commit(workspace_root, commit_hash, key);
+  }
+  DiffSummaryInput diff_summary_input(const std::string& workspace_root, const std::string& from_commit,
+                                      const std::optional<std::string>& to_commit) override {
+    return service_.diff_summary_input(workspace_root, from_commit, to_commit);
+  }
+  std::vector<OrphanedShadowDir> list_orphaned_shadow_dirs() override {
+    return service_.list_orphaned_shadow_dirs();
+  }
+  void relink_shadow_dir(const std::string& shadow_id, const std::string& new_folder_path) override {
+    service_.relink_shadow_dir(shadow_id, new_folder_path);
+  }
+  std::optional<history_pack::HistoryExport> export_history(
+      const std::string& workspace_root, const history_pack::DeviceIdentity& identity,
+      const std::optional<std::string>& existing_own_refs) override {
+    return service_.export_history(workspace_root, identity, existing_own_refs);
+  }
+  history_pack::ImportSummary import_history(const std::string& workspace_root, const std::string& pack,
+                                             const std::string& refs) override {
+    return service_.import_history(workspace_root, pack, refs);
+  }
+  uint32_t forget_device(const std::string& workspace_root, const std::string& device_id) override {
+    return service_.forget_device(workspace_root, device_id);
+  }
+  std::optional<int64_t> newest_unexported_commit_at(const std::string& workspace_root,
+                                                     const std::optional<std::string>& own_refs) override {
+    return service_.newest_unexported_commit_at(workspace_root, own_refs);
+  }
+
  private:
   GitService service_;
 };

@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "error.hpp"
-#include "git_service/handles.hpp"
+#include "git_service/git_service.hpp"
 #include "temp_dir.hpp"
 
 namespace wren::testing {
@@ -68,6 +68,24 @@ git_oid parse_oid(const std::string& hex) {
 std::string trimmed(std::string text) {
   while (!text.empty() && text.back() == '\n') text.pop_back();
   return text;
+}
+
+std::string commit_at(git_repository* repo, const std::string& message, int64_t time) {
+  using namespace git_service;
+  git_oid tree_id = stage_all(repo, nullptr);
+  git_tree* raw_tree = nullptr;
+  check(git_tree_lookup(&raw_tree, repo, &tree_id), "find tree");
+  Tree tree(raw_tree);
+  git_signature* raw_signature = nullptr;
+  check(git_signature_new(&raw_signature, "Ada", "ada@example.org", time, 0), "signature");
+  Signature signature(raw_signature);
+  Commit parent = head_commit(repo);
+  const git_commit* parents[] = {parent.get()};
+  git_oid id;
+  check(git_commit_create(&id, repo, "HEAD", signature.get(), signature.get(), nullptr, message.c_str(),
+                          tree.get(), parent ? 1 : 0, parents),
+        "commit");
+  return oid_hex(id);
 }
 
 std::string generic_message(const std::function<void()>& action) {

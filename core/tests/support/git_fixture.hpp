@@ -29,6 +29,10 @@ std::string trimmed(std::string text);
 // A commit id from its 40 hex digits.
 git_oid parse_oid(const std::string& hex);
 
+// Commits every tracked document of the repository's folder as `commit_all` stages it, stamped
+// at `time` (Unix seconds, UTC); answers the commit's hex id.
+std::string commit_at(git_repository* repo, const std::string& message, int64_t time);
+
 // The message of the Generic WrenError `action` throws; a description of anything else.
 std::string generic_message(const std::function<void()>& action);
 

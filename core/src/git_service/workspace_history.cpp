@@ -1,0 +1,125 @@
+// The workspace timeline: every tracked folder's commits merged newest first, each with the
+// documents it changed.
+#include <algorithm>
+
+#include "error.hpp"
+#include "git_service/git_service.hpp"
+#include "path_util.hpp"
+#include "unicode.hpp"
+
+namespace wren::git_service {
+namespace fs = std::filesystem;
+namespace {
+
+constexpr uint32_t WALK_CAP = 1000;
+constexpr size_t SAMPLE_PATHS = 20;
+
+// The folder below the root ("" for the root itself); a folder elsewhere stays as it is.
+std::string folder_below(const fs::path& folder, const fs::path& root) {
+  auto [root_end, folder_at] = std::mismatch(root.begin(), root.end(), folder.begin(), folder.end());
+  if (root_end != root.end()) return path_util::lossy_utf8(folder.native());
+  fs::path relative;
+  for (; folder_at != folder.end(); ++folder_at) relative /= *folder_at;
+  return path_util::lossy_utf8(relative.native());
+}
+
+std::string trimmed_message(const git_commit* commit) {
+  const char* message = git_commit_message(commit);
+  if (!message || !path_util::is_valid_utf8(message)) return {};
+  return std::string(unicode::trim(message));
+}
+
+// The tracked documents the commit changed against its first parent, in diff order.
+std::optional<std::vector<std::string>> changed_documents(git_repository* repo, const git_commit* commit,
+                                                          const git_tree* tree) {
+  Tree parent_tree;
+  git_commit* raw_parent = nullptr;
+  if (git_commit_parentcount(commit) > 0 && git_commit_parent(&raw_parent, commit, 0) == 0) {
+    Commit parent(raw_parent);
+    git_tree* raw_tree = nullptr;
+    if (git_commit_tree(&raw_tree, parent.get()) == 0) parent_tree.reset(raw_tree);
+  }
+  git_diff* raw_diff = nullptr;
+  if (git_diff_tree_to_tree(&raw_diff, repo, parent_tree.get(), const_cast<git_tree*>(tree), nullptr) < 0) {
+    return std::nullopt;
+  }
+  Diff diff(raw_diff);
+  std::vector<std::string> paths;
+  size_t count = git_diff_num_deltas(diff.get());
+  for (size_t i = 0; i < count; ++i) {
+    const git_diff_delta* delta = git_diff_get_delta(diff.get(), i);
+    const char* path = delta->new_file.path ? delta->new_file.path : delta->old_file.path;
+    if (path && is_tracked_document_path(path)) paths.emplace_back(path);
+  }
+  return paths;
+}
+
+}  // namespace
+
+std::string make_composite_hash(const git_oid& commit, const std::string& folder) {
+  return oid_hex(commit) + "#" + folder;
+}
+
+RevWalk newest_first_walk(git_repository* repo) {
+  git_revwalk* raw = nullptr;
+  if (git_revwalk_new(&raw, repo) < 0) return nullptr;
+  RevWalk walk(raw);
+  git_revwalk_push_head(walk.get());  // an unborn HEAD just walks nothing
+  git_revwalk_sorting(walk.get(), GIT_SORT_TOPOLOGICAL | GIT_SORT_TIME);
+  return walk;
+}
+
+bool walk_folder_histories(const GitService& service, const std::vector<fs::path>& folders, uint32_t cap,
+                           const std::function<void(const WalkedCommit&)>& visit) {
+  uint32_t visited = 0;
+  for (const auto& folder : folders) {
+    Repository repo;
+    try {
+      repo = service.open_shadow_repo(folder);
+    } catch (const WrenError&) {
+      continue;
+    }
+    RevWalk walk = newest_first_walk(repo.get());
+    if (!walk) continue;
+    while (true) {
+      git_oid id;
+      int rc = git_revwalk_next(&id, walk.get());
+      if (rc == GIT_ITEROVER) break;
+      if (visited == cap) return true;
+      ++visited;
+      if (rc < 0) continue;
+      git_commit* raw_commit = nullptr;
+      if (git_commit_lookup(&raw_commit, repo.get(), &id) < 0) continue;
+      Commit commit(raw_commit);
+      git_tree* raw_tree = nullptr;
+      if (git_commit_tree(&raw_tree, commit.get()) < 0) continue;
+      Tree tree(raw_tree);
+      visit(WalkedCommit{repo.get(), folder, commit.get(), tree.get()});
+    }
+  }
+  return false;
+}
+
+WorkspaceHistory GitService::get_workspace_history(const std::string& workspace_root) const {
+  const fs::path root = canonicalize(workspace_root, "canonicalize");
+  WorkspaceHistory history;
+  history.truncated = walk_folder_histories(*this, tracked_folders(root), WALK_CAP, [&](const WalkedCommit& walked) {
+    auto paths = changed_documents(walked.repo, walked.commit, walked.tree);
+    if (!paths || paths->empty()) return;
+    WorkspaceCommit entry;
+    entry.folder = folder_below(walked.folder, root);
+    entry.hash = make_composite_hash(*git_commit_id(walked.commit), entry.folder);
+    entry.timestamp = static_cast<int64_t>(git_commit_time(walked.commit));
+    entry.message = trimmed_message(walked.commit);
+    entry.files_changed = static_cast<uint32_t>(paths->size());
+    for (size_t i = 0; i < paths->size() && i < SAMPLE_PATHS; ++i) {
+      entry.sample_paths.push_back(path_util::lossy_utf8((walked.folder / (*paths)[i]).native()));
+    }
+    history.commits.push_back(std::move(entry));
+  });
+  std::stable_sort(history.commits.begin(), history.commits.end(),
+                   [](const WorkspaceCommit& a, const WorkspaceCommit& b) { return a.timestamp > b.timestamp; });
+  return history;
+}
+
+}  // namespace wren::git_service
