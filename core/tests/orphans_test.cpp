@@ -60,9 +60,10 @@ TEST_F(OrphansTest, RelinkMovesTheHistoryToTheNamedFolder) {
   fs::path old_folder = folder_with_history("old", 3);
   const fs::path old_dir = service.shadow_dir_for(old_folder);
   const std::string old_head = head_of(old_dir);
-  fs::remove_all(old_folder);
+  // Made before the old folder goes, so it cannot take the old folder's inode.
   fs::path moved = root / "moved";
   fs::create_directories(moved);
+  fs::remove_all(old_folder);
   std::ofstream(moved / "n.md") << "old2";
 
   service.relink_shadow_dir(old_dir.filename().string(), moved.string());

@@ -123,14 +123,6 @@ void verify_commit(git_repository* repo, const git_oid& commit_id, const git_com
                            (written ? "HEAD did not move to the new commit" : "the commit was not written to disk"));
 }
 
-// The index is not how commits are made, but git's own tools read it: keep it equal to HEAD.
-void mirror_in_index(git_repository* repo, const git_tree* tree) {
-  git_index* raw = nullptr;
-  if (git_repository_index(&raw, repo) < 0) return;
-  Index index(raw);
-  if (git_index_read_tree(index.get(), tree) == 0) git_index_write(index.get());
-}
-
 // Commits `tree_id` on HEAD with `parent` as its only parent; none when the tree is HEAD's.
 std::optional<git_oid> commit_tree(git_repository* repo, const git_oid& tree_id, const git_commit* parent,
                                    const std::string& message, std::vector<git_oid> written,
@@ -281,6 +273,13 @@ git_oid stage_folder(git_repository* repo, const git_commit* head_commit, const 
   git_oid tree_id;
   check(git_treebuilder_write(&tree_id, builder.get()), sealing_key ? "write tree" : "write_tree");
   return tree_id;
+}
+
+void mirror_in_index(git_repository* repo, const git_tree* tree) {
+  git_index* raw = nullptr;
+  if (git_repository_index(&raw, repo) < 0) return;
+  Index index(raw);
+  if (git_index_read_tree(index.get(), tree) == 0) git_index_write(index.get());
 }
 
 git_oid stage_all(git_repository* repo, const crypto::MasterKey* key) {

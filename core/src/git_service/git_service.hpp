@@ -242,6 +242,8 @@ Signature default_signature();
 bool commit_all(git_repository* repo, const std::string& message, const crypto::MasterKey* key);
 // The tree of every tracked document directly in the work tree.
 git_oid stage_all(git_repository* repo, const crypto::MasterKey* key);
+// The index is not how commits are made, but git's own tools read it: keep it equal to HEAD.
+void mirror_in_index(git_repository* repo, const git_tree* tree);
 // The same from `head` (HEAD's commit as the caller read it, or null); `written` receives the
 // blobs it wrote.
 git_oid stage_folder(git_repository* repo, const git_commit* head, const crypto::MasterKey* key,

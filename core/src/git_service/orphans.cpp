@@ -36,6 +36,16 @@ bool still_linked(const GitService& service, const fs::path& shadow_dir, const s
   return shadow_dir == service.history_dir() / document::sha256_hex(recorded);
 }
 
+bool recorded_folder_still_linked(const GitService& service, const fs::path& shadow_dir) {
+  std::optional<std::string> recorded;
+  try {
+    recorded = file_io::read_file_if_exists((shadow_dir / ORIGIN_FILE).string());
+  } catch (const WrenError&) {
+    return false;
+  }
+  return recorded && still_linked(service, shadow_dir, *recorded);
+}
+
 struct CommitStats {
   uint32_t count = 0;
   int64_t newest = 0;
@@ -105,11 +115,15 @@ void GitService::relink_shadow_dir(const std::string& shadow_id, const std::stri
 
   std::set<fs::path> locked{old_dir, new_dir};
   with_repo_locks({locked.begin(), locked.end()}, [&] {
-    if (entry_exists(new_dir / ".git")) {
-      throw WrenError::generic(
-          "Destination folder already has its own version history — relink refused to avoid overwriting it");
+    // A new folder can take the deleted one's identity (a reused inode): its history is already
+    // in place and only the recorded path moves.
+    if (new_dir != old_dir || recorded_folder_still_linked(*this, old_dir)) {
+      if (entry_exists(new_dir / ".git")) {
+        throw WrenError::generic(
+            "Destination folder already has its own version history — relink refused to avoid overwriting it");
+      }
+      if (new_dir != old_dir && ::rename(old_dir.c_str(), new_dir.c_str()) != 0) throw WrenError::io_errno(errno);
     }
-    if (::rename(old_dir.c_str(), new_dir.c_str()) != 0) throw WrenError::io_errno(errno);
     const std::string& folder_text = folder.native();
     if (!path_util::is_valid_utf8(folder_text)) {
       throw WrenError::generic("Folder path is not valid UTF-8: " + path_util::lossy_utf8(folder_text));

@@ -187,7 +187,7 @@ std::string utc_date(int64_t time) {
 // Restored documents are written the way a save writes them, so a crash mid-restore never
 // leaves a note cut short.
 void write_restored_document(const fs::path& path, const std::string& bytes) {
-  file_io::write_atomic(path.string(), bytes);
+  file_io::write_document(path.string(), bytes);
 }
 
 }  // namespace

@@ -85,6 +85,7 @@ std::string commit_at(git_repository* repo, const std::string& message, int64_t 
   check(git_commit_create(&id, repo, "HEAD", signature.get(), signature.get(), nullptr, message.c_str(),
                           tree.get(), parent ? 1 : 0, parents),
         "commit");
+  mirror_in_index(repo, tree.get());
   return oid_hex(id);
 }
 
