@@ -84,6 +84,21 @@ std::string redacted_url(std::string_view url) {
   return result;
 }
 
+bool may_carry_credentials(std::string_view url) {
+  CURLU* parsed = curl_url();
+  std::string text(url);
+  bool allowed = true;
+  if (parsed && curl_url_set(parsed, CURLUPART_URL, text.c_str(), 0) == CURLUE_OK) {
+    std::string scheme = ascii_lower_name(url_part(parsed, CURLUPART_SCHEME).value_or(""));
+    std::string host = ascii_lower_name(url_part(parsed, CURLUPART_HOST).value_or(""));
+    bool ipv4 = !host.empty() && host.find_first_not_of("0123456789.") == std::string::npos;
+    bool loopback = host == "localhost" || host == "[::1]" || (ipv4 && host.starts_with("127."));
+    allowed = scheme != "http" || loopback;
+  }
+  curl_url_cleanup(parsed);
+  return allowed;
+}
+
 bool is_valid_header_value(std::string_view value) {
   for (unsigned char c : value) {
     if (c == '\t' || (c >= 32 && c != 127)) continue;

@@ -53,6 +53,11 @@ struct Failure {
 // parse.
 std::string redacted_url(std::string_view url);
 
+// Whether credentials may travel to the URL: https, or plain http to this machine (localhost,
+// 127.0.0.0/8, ::1), judged by the host of the parsed URL. A text that does not parse answers
+// true: the request fails before anything is sent.
+bool may_carry_credentials(std::string_view url);
+
 // Whether a value may stand in a header: tab, 32-126 and 128-255 only.
 bool is_valid_header_value(std::string_view value);
 
