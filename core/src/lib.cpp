@@ -56,6 +56,7 @@ AppState::AppState(std::string dir, services::Services given)
       recent_workspaces(join(data_dir, "recent_workspaces.json")),
       preferences(join(data_dir, "preferences.json")),
       publishing_profiles_path(join(data_dir, "publishing_profiles.json")),
+      chat_sessions(data_dir),
       services(std::move(given)) {}
 
 services::HistoryService& AppState::history() {

@@ -31,6 +31,7 @@ struct AppState {
   recent_workspaces::RecentWorkspacesStore recent_workspaces;
   preferences::PreferencesStore preferences;
   std::string publishing_profiles_path;
+  chat_history::ChatSessionManager chat_sessions;
 
   services::Services services;
 
@@ -130,6 +131,18 @@ class WrenCore {
   std::string save_user_theme(const theme::ThemeTokens& tokens) const;
   void delete_user_theme(const std::string& name) const;
   bool user_theme_exists(const std::string& name) const;
+
+  // The saved chat sessions of the data directory's "chats" folder.
+  std::vector<chat_history::ChatSessionMeta> get_chat_sessions() const {
+    return app_->chat_sessions.get_sessions();
+  }
+  chat_history::ChatSession load_chat_session(const std::string& id) const {
+    return app_->chat_sessions.load_session(id);
+  }
+  void save_chat_session(const chat_history::ChatSession& session) const {
+    app_->chat_sessions.save_session(session);
+  }
+  void delete_chat_session(const std::string& id) const { app_->chat_sessions.delete_session(id); }
 
   std::vector<std::string> get_recent_files() const;
   void clear_recent_files() const;
