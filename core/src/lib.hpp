@@ -181,6 +181,21 @@ class WrenCore {
     return default_session_->commit_current_file(message);
   }
 
+  void ask_assistant_stream(std::vector<chat_history::ChatMessage> messages, bool is_planning_mode,
+                            std::optional<std::string> api_key,
+                            std::shared_ptr<ai::AiStreamCallback> callback) const {
+    default_session_->ask_assistant_stream(std::move(messages), is_planning_mode,
+                                           std::move(api_key), std::move(callback));
+  }
+  void summarize_changes(const std::string& workspace_root, const std::string& from_commit,
+                         const std::optional<std::string>& to_commit,
+                         std::optional<std::string> api_key,
+                         std::shared_ptr<ai::AiStreamCallback> callback) const {
+    default_session_->summarize_changes(workspace_root, from_commit, to_commit, std::move(api_key),
+                                        std::move(callback));
+  }
+  void cancel_assistant_stream() const { default_session_->cancel_assistant_stream(); }
+
   AppState& app() const { return *app_; }
   const std::shared_ptr<session::DocumentSession>& default_session() const {
     return default_session_;

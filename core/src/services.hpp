@@ -2,6 +2,7 @@
 // tests put fakes in their place, without the callers changing.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -53,6 +54,18 @@ struct ReportSubmitResult {
 };
 }  // namespace error_report
 
+namespace git_service {
+// What a change summary is made from: the unified diff between two commits and its counts.
+struct DiffSummaryInput {
+  std::string unified_diff;
+  uint32_t files_changed = 0;
+  uint32_t insertions = 0;
+  uint32_t deletions = 0;
+  bool truncated = false;  // the diff was cut for size
+  bool operator==(const DiffSummaryInput&) const = default;
+};
+}  // namespace git_service
+
 namespace services {
 
 // The version history: the shadow repositories under the data directory's "history" folder.
@@ -77,6 +90,13 @@ class HistoryService {
                                                  const crypto::MasterKey* key);
   virtual void revert_file_to_commit(const std::string& path, const std::string& commit_hash,
                                      const crypto::MasterKey* key);
+
+  // The diff between two commits of a workspace's history (`to_commit` none: the working
+  // state), for a change summary. Throws WrenError when it cannot be made; a history built
+  // without it answers that change summaries are not available.
+  virtual git_service::DiffSummaryInput diff_summary_input(const std::string& workspace_root,
+                                                           const std::string& from_commit,
+                                                           const std::optional<std::string>& to_commit);
 };
 
 // Markdown and SVG to preview HTML.

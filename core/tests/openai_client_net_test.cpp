@@ -260,43 +260,13 @@ TEST(StreamChat, OversizedErrorBodyIsCutAtTheCap) {
   EXPECT_EQ(calls[0], "error:4:HTTP Error 502 Bad Gateway: " + std::string(1000, 'x'));
 }
 
-// A server that streams one event every 20 ms and notes when the client goes away.
-struct EndlessServer {
-  LoopbackServer server;
-  std::atomic<bool> client_left{false};
-
-  EndlessServer() {
-    server.server().Post("/v1/chat/completions", [this](const httplib::Request&,
-                                                        httplib::Response& res) {
-      res.set_chunked_content_provider("text/event-stream", [this](size_t, httplib::DataSink& sink) {
-        std::string event = "data: {\"choices\":[{\"delta\":{\"content\":\"more\"}}]}\n\n";
-        for (int i = 0; i < 2000; ++i) {
-          if (!sink.write(event.data(), event.size())) {
-            client_left = true;
-            return false;
-          }
-          std::this_thread::sleep_for(20ms);
-        }
-        sink.done();
-        return true;
-      });
-    });
-    server.start();
-  }
-
-  bool wait_for_client_to_leave() {
-    for (int i = 0; i < 250 && !client_left; ++i) std::this_thread::sleep_for(20ms);
-    return client_left;
-  }
-};
-
 TEST(StreamChat, CancelAndSupersedeEndTheStreamSilently) {
   for (bool supersede : {false, true}) {
-    EndlessServer endless;
+    testing::EndlessEventServer endless;
     auto callback = std::make_shared<RecordingCallback>();
     StreamCancellation cancellation = fresh_cancellation();
     std::thread request([&] {
-      stream_chat_completion({{Role::User, "go"}}, endless.server.url("/v1/chat/completions"), "m",
+      stream_chat_completion({{Role::User, "go"}}, endless.url(), "m",
                              std::nullopt, callback, cancellation, quick_options());
     });
     ASSERT_TRUE(callback->wait_for_calls(3));

@@ -29,6 +29,32 @@ std::string LoopbackServer::url(std::string_view path, std::string_view scheme) 
   return std::string(scheme) + "://" + host_ + ":" + std::to_string(port_) + std::string(path);
 }
 
+EndlessEventServer::EndlessEventServer() {
+  server_.server().Post("/v1/chat/completions", [this](const httplib::Request&,
+                                                       httplib::Response& res) {
+    res.set_chunked_content_provider("text/event-stream", [this](size_t, httplib::DataSink& sink) {
+      std::string event = "data: {\"choices\":[{\"delta\":{\"content\":\"more\"}}]}\n\n";
+      for (int i = 0; i < 2000; ++i) {
+        if (!sink.write(event.data(), event.size())) {
+          client_left_ = true;
+          return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+      sink.done();
+      return true;
+    });
+  });
+  server_.start();
+}
+
+bool EndlessEventServer::wait_for_client_to_leave() {
+  for (int i = 0; i < 250 && !client_left_; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return client_left_;
+}
+
 namespace {
 
 void set_name(X509* cert, const char* common_name) {

@@ -4,6 +4,7 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -32,6 +33,21 @@ class LoopbackServer {
   std::string host_;
   int port_ = 0;
   std::thread thread_;
+};
+
+// A provider that streams the token "more" every 20 ms on /v1/chat/completions, to every
+// request, and notes when a client goes away.
+class EndlessEventServer {
+ public:
+  EndlessEventServer();
+  std::string url() const { return server_.url("/v1/chat/completions"); }
+  // Waits up to five seconds for a client to close its connection.
+  bool wait_for_client_to_leave();
+  void forget_leaving() { client_left_ = false; }
+
+ private:
+  LoopbackServer server_;
+  std::atomic<bool> client_left_{false};
 };
 
 // A test authority and a certificate for 127.0.0.1 and localhost that it signed, minted afresh.
