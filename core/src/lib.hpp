@@ -31,6 +31,7 @@ struct AppState {
   recent_workspaces::RecentWorkspacesStore recent_workspaces;
   preferences::PreferencesStore preferences;
   std::string publishing_profiles_path;
+  chat_history::ChatSessionManager chat_sessions;
 
   services::Services services;
 
@@ -103,6 +104,9 @@ class WrenCore {
   void save_preferences(const preferences::UserPreferences& prefs) const;
 
   std::vector<preferences::AiProviderPreset> ai_provider_presets() const;
+  // The models the provider serves, sorted; the caller waits while the shared runtime asks.
+  std::vector<std::string> list_models(const std::string& provider, const std::string& endpoint,
+                                       const std::optional<std::string>& api_key) const;
 
   // Loads the BibLaTeX file, keeps it as the loaded bibliography and stores its path as the
   // `bibliography_path` preference; answers its entry count. A load failure changes nothing.
@@ -127,6 +131,18 @@ class WrenCore {
   std::string save_user_theme(const theme::ThemeTokens& tokens) const;
   void delete_user_theme(const std::string& name) const;
   bool user_theme_exists(const std::string& name) const;
+
+  // The saved chat sessions of the data directory's "chats" folder.
+  std::vector<chat_history::ChatSessionMeta> get_chat_sessions() const {
+    return app_->chat_sessions.get_sessions();
+  }
+  chat_history::ChatSession load_chat_session(const std::string& id) const {
+    return app_->chat_sessions.load_session(id);
+  }
+  void save_chat_session(const chat_history::ChatSession& session) const {
+    app_->chat_sessions.save_session(session);
+  }
+  void delete_chat_session(const std::string& id) const { app_->chat_sessions.delete_session(id); }
 
   std::vector<std::string> get_recent_files() const;
   void clear_recent_files() const;
@@ -188,6 +204,21 @@ class WrenCore {
   uint32_t forget_device(const std::string& workspace_root, const std::string& device_id) const;
   std::optional<int64_t> newest_unexported_commit_at(const std::string& workspace_root,
                                                      const std::optional<std::string>& own_refs) const;
+
+  void ask_assistant_stream(std::vector<chat_history::ChatMessage> messages, bool is_planning_mode,
+                            std::optional<std::string> api_key,
+                            std::shared_ptr<ai::AiStreamCallback> callback) const {
+    default_session_->ask_assistant_stream(std::move(messages), is_planning_mode,
+                                           std::move(api_key), std::move(callback));
+  }
+  void summarize_changes(const std::string& workspace_root, const std::string& from_commit,
+                         const std::optional<std::string>& to_commit,
+                         std::optional<std::string> api_key,
+                         std::shared_ptr<ai::AiStreamCallback> callback) const {
+    default_session_->summarize_changes(workspace_root, from_commit, to_commit, std::move(api_key),
+                                        std::move(callback));
+  }
+  void cancel_assistant_stream() const { default_session_->cancel_assistant_stream(); }
 
   AppState& app() const { return *app_; }
   const std::shared_ptr<session::DocumentSession>& default_session() const {

@@ -1,7 +1,12 @@
 #include "services.hpp"
 
+#include <system_error>
+#include <thread>
+
+#include "ai/openai_client.hpp"
 #include "error.hpp"
 #include "git_service/history_service.hpp"
+#include "log.hpp"
 #include "svg_block.hpp"
 
 namespace wren::services {
@@ -16,6 +21,59 @@ class PipelineRenderer : public MarkdownRenderer {
   }
   std::string render_svg_document(std::string_view svg) override {
     return svg_block::render_svg_document(svg);
+  }
+};
+
+// Each request on a new thread of its own that runs the stream to its end; nothing escapes it.
+class ThreadSpawner : public AiRequestSpawner {
+ public:
+  void spawn_assistant_stream_thread(std::string endpoint, std::string model,
+                                     std::vector<chat_history::ChatMessage> messages,
+                                     std::optional<std::string> api_key,
+                                     std::shared_ptr<ai::AiStreamCallback> callback,
+                                     ai::StreamCancellation cancellation) override {
+    spawn(std::move(endpoint), std::move(model), std::move(messages), std::move(api_key),
+          std::move(callback), std::move(cancellation));
+  }
+  void spawn_summarize_changes_thread(std::string endpoint, std::string model,
+                                      std::vector<chat_history::ChatMessage> messages,
+                                      std::optional<std::string> api_key,
+                                      std::shared_ptr<ai::AiStreamCallback> callback,
+                                      ai::StreamCancellation cancellation) override {
+    spawn(std::move(endpoint), std::move(model), std::move(messages), std::move(api_key),
+          std::move(callback), std::move(cancellation));
+  }
+
+ private:
+  static void spawn(std::string endpoint, std::string model,
+                    std::vector<chat_history::ChatMessage> messages,
+                    std::optional<std::string> api_key,
+                    std::shared_ptr<ai::AiStreamCallback> callback,
+                    ai::StreamCancellation cancellation) {
+    try {
+      std::thread(run, std::move(endpoint), std::move(model), std::move(messages),
+                  std::move(api_key), std::move(callback), std::move(cancellation))
+          .detach();
+    } catch (const std::system_error& error) {
+      throw UnexpectedFailure(std::string("failed to spawn thread: ") + error.what());
+    }
+  }
+
+  static void run(std::string endpoint, std::string model,
+                  std::vector<chat_history::ChatMessage> messages,
+                  std::optional<std::string> api_key,
+                  std::shared_ptr<ai::AiStreamCallback> callback,
+                  ai::StreamCancellation cancellation) {
+    try {
+      ai::openai_client::stream_chat_completion(std::move(messages), std::move(endpoint),
+                                                std::move(model), std::move(api_key),
+                                                std::move(callback), std::move(cancellation));
+    } catch (const std::exception& error) {
+      // A failing callback ends the request; nobody is left to tell.
+      log::logger("ai::openai_client")->error("AI request ended by a failure: {}", error.what());
+    } catch (...) {
+      log::logger("ai::openai_client")->error("AI request ended by a failure");
+    }
   }
 };
 
@@ -95,6 +153,7 @@ Services built_in(const std::string& app_data_dir) {
   Services services;
   services.renderer = std::make_shared<PipelineRenderer>();
   services.history = git_service::make_history_service(app_data_dir);
+  services.ai = std::make_shared<ThreadSpawner>();
   return services;
 }
 

@@ -2,6 +2,7 @@
 // tests put fakes in their place, without the callers changing.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>

@@ -4,10 +4,14 @@
 
 #include <cerrno>
 
+#include "assistant_prompts.hpp"
 #include "file_io.hpp"
 #include "lib.hpp"
 #include "log.hpp"
 #include "path_util.hpp"
+#include "preferences/ai_presets.hpp"
+#include "preferences/store.hpp"
+#include "unicode.hpp"
 
 namespace wren::session {
 namespace {
@@ -49,6 +53,84 @@ DocumentSession::~DocumentSession() {
   // A closed window's stream has nobody left to show it to.
   cancel_flag->exchange(true);
   document_registry::release_session(app_->registry, id_);
+}
+
+ai::StreamCancellation DocumentSession::supersede() {
+  cancel_flag->store(false);
+  uint64_t mine = generation->fetch_add(1) + 1;
+  return ai::StreamCancellation{cancel_flag, generation, mine};
+}
+
+namespace {
+
+services::AiRequestSpawner& spawner(AppState& app) {
+  if (!app.services.ai) throw UnexpectedFailure("assistant requests: not available");
+  return *app.services.ai;
+}
+
+}  // namespace
+
+void DocumentSession::ask_assistant_stream(std::vector<chat_history::ChatMessage> messages,
+                                           bool is_planning_mode,
+                                           std::optional<std::string> api_key,
+                                           std::shared_ptr<ai::AiStreamCallback> callback) {
+  auto config = preferences::load_preferences(app_->preferences.path).ai_config;
+  bool key_present = api_key && !unicode::trim(*api_key).empty();
+  if (preferences::provider_requires_api_key(config.provider, config.endpoint) && !key_present) {
+    callback->on_error(ai::AiStreamError::missing_key());
+    return;
+  }
+  session_log()->info("Starting AI stream (planning_mode={})", is_planning_mode);
+  ai::StreamCancellation cancellation = supersede();
+  std::string content;
+  DocumentKind kind;
+  {
+    auto held = document.lock();
+    content = held->content;
+    kind = held->kind;
+  }
+  std::string prompt =
+      assistant_prompts::system_prompt(content, is_planning_mode, kind == DocumentKind::Svg);
+  messages.insert(messages.begin(), {chat_history::Role::System, std::move(prompt)});
+  spawner(*app_).spawn_assistant_stream_thread(config.endpoint, config.model, std::move(messages),
+                                               std::move(api_key), std::move(callback),
+                                               std::move(cancellation));
+}
+
+void DocumentSession::summarize_changes(const std::string& root, const std::string& from_commit,
+                                        const std::optional<std::string>& to_commit,
+                                        std::optional<std::string> api_key,
+                                        std::shared_ptr<ai::AiStreamCallback> callback) {
+  git_service::DiffSummaryInput input;
+  try {
+    input = app_->history().diff_summary_input(root, from_commit, to_commit);
+  } catch (const WrenError& error) {
+    callback->on_error({ai::AiErrorKind::Other, error.display()});
+    return;
+  }
+  if (input.files_changed == 0) {
+    callback->on_token(std::string(assistant_prompts::no_changes));
+    callback->on_complete();
+    return;
+  }
+  auto config = preferences::load_preferences(app_->preferences.path).ai_config;
+  bool key_present = api_key && !api_key->empty();
+  if (!preferences::endpoint_is_local(config.endpoint) && !key_present) {
+    callback->on_error(ai::AiStreamError::missing_key());
+    return;
+  }
+  std::string_view note;
+  if (input.truncated) {
+    callback->on_token(std::string(assistant_prompts::truncation_notice));
+    note = assistant_prompts::truncation_sentence;
+  }
+  std::string prompt = assistant_prompts::change_summary_prompt(
+      note, {input.files_changed, input.insertions, input.deletions}, input.unified_diff);
+  std::vector<chat_history::ChatMessage> messages = {{chat_history::Role::User, std::move(prompt)}};
+  ai::StreamCancellation cancellation = supersede();
+  spawner(*app_).spawn_summarize_changes_thread(config.endpoint, config.model, std::move(messages),
+                                                std::move(api_key), std::move(callback),
+                                                std::move(cancellation));
 }
 
 void DocumentSession::record_disk_baseline(const std::string& path, std::string_view bytes) {

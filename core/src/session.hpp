@@ -9,7 +9,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "ai/mod.hpp"
+#include "chat_history.hpp"
 #include "document.hpp"
 #include "error.hpp"
 #include "external_change.hpp"
@@ -114,6 +117,21 @@ class DocumentSession {
   PoisoningLock<std::optional<DiskBaseline>> baseline;
   PoisoningLock<std::optional<std::string>> workspace_root;
 
+  // Starts an assistant chat about the document; `messages` is the conversation so far. Returns
+  // at once: results arrive through the callback, on the request thread, except a refusal
+  // (a key the provider needs is missing), which arrives before the call returns.
+  void ask_assistant_stream(std::vector<chat_history::ChatMessage> messages, bool is_planning_mode,
+                            std::optional<std::string> api_key,
+                            std::shared_ptr<ai::AiStreamCallback> callback);
+  // Streams a summary of the changes between two commits of the workspace's history. Refusals,
+  // "No changes." and the truncation notice arrive on the caller's thread.
+  void summarize_changes(const std::string& workspace_root, const std::string& from_commit,
+                         const std::optional<std::string>& to_commit,
+                         std::optional<std::string> api_key,
+                         std::shared_ptr<ai::AiStreamCallback> callback);
+  // Ends the running chat or summary of this session silently.
+  void cancel_assistant_stream() { cancel_flag->exchange(true); }
+
   // Shared with the request threads: a set flag or a generation past a request's own ends it.
   const std::shared_ptr<std::atomic<bool>> cancel_flag;
   const std::shared_ptr<std::atomic<uint64_t>> generation;
@@ -131,6 +149,9 @@ class DocumentSession {
   std::function<void()> after_unlocked_merge;
 
  private:
+  // Clears the cancel flag and takes the next generation: older requests end at their next look.
+  ai::StreamCancellation supersede();
+
   // The caller holds the document lock.
   std::optional<MergeInputs> outside_change_merge_inputs(const DocumentState& state);
   // Records the disk version in the history and installs `merged` over it (document lock held).

@@ -164,6 +164,34 @@ std::string lower(std::string_view text) {
   return out;
 }
 
+std::string upper(std::string_view text) {
+  std::u16string source;
+  source.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    UChar units[2];
+    int32_t count = 0;
+    auto c = static_cast<UChar32>(decode(text, i));  // the macro reads its argument twice
+    U16_APPEND_UNSAFE(units, count, c);
+    source.append(reinterpret_cast<const char16_t*>(units), static_cast<size_t>(count));
+  }
+  const auto* from = reinterpret_cast<const UChar*>(source.data());
+  auto length = static_cast<int32_t>(source.size());
+  UErrorCode status = U_ZERO_ERROR;
+  int32_t needed = u_strToUpper(nullptr, 0, from, length, "", &status);
+  std::u16string upper(static_cast<size_t>(needed), u'\0');
+  status = U_ZERO_ERROR;
+  u_strToUpper(reinterpret_cast<UChar*>(upper.data()), needed, from, length, "", &status);
+  if (U_FAILURE(status)) throw UnexpectedFailure("upper-casing a text failed");
+  std::string out;
+  out.reserve(upper.size());
+  for (int32_t k = 0; k < needed;) {
+    UChar32 cp;
+    U16_NEXT(reinterpret_cast<const UChar*>(upper.data()), k, needed, cp);
+    append_utf8(static_cast<char32_t>(cp), out);
+  }
+  return out;
+}
+
 LoweredText lower_with_map(std::string_view text) {
   LoweredText result;
   lower_into(text, result);

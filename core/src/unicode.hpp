@@ -29,6 +29,8 @@ bool contains_white_space(std::string_view text);
 // form is the concatenation of its characters' forms (a final sigma lowers as any sigma).
 void append_lower(char32_t c, std::string& out);
 std::string lower(std::string_view text);
+// Full upper-casing in the root locale ("ß" becomes "SS"); invalid bytes become U+FFFD.
+std::string upper(std::string_view text);
 
 // The lower-cased text and, for every byte of it, the offset in the source where the
 // character that produced it starts; one extra entry maps the end to the source's length.

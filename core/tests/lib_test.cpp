@@ -61,11 +61,11 @@ TEST(WrenCore, CreationLogsAndFormsThePaths) {
   EXPECT_EQ(core.app().recent_files.path, dir.str() + "/recent_files.json");
   EXPECT_EQ(core.app().recent_workspaces.path, dir.str() + "/recent_workspaces.json");
   EXPECT_EQ(core.app().publishing_profiles_path, dir.str() + "/publishing_profiles.json");
-  // Creation examines nothing on disk: not even a missing data directory stops it.
+  // A missing data directory does not stop creation; the chat store makes its folder there.
   WrenCore elsewhere = WrenCore::new_(dir.str() + "/missing/\xff");
   EXPECT_EQ(elsewhere.app().preferences.path,
             dir.str() + "/missing/\xEF\xBF\xBD/preferences.json");
-  EXPECT_FALSE(fs::exists(dir.path() / "missing"));
+  EXPECT_TRUE(fs::is_directory(dir.path() / "missing" / "\xff" / "chats"));
 }
 
 TEST(WrenCore, SessionIdsCountFromTheDefaultSession) {
