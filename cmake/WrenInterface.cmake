@@ -48,3 +48,9 @@ if(WREN_BUILD_TESTS)
   set_tests_properties(interface_generator_test interface_header_is_current
                        interface_exports_match_header PROPERTIES LABELS unit)
 endif()
+
+if(WREN_BUILD_TESTS)
+  # Read by the contract test, which checks the header against the library's own items.
+  set_property(SOURCE ${PROJECT_SOURCE_DIR}/core/tests/ffi_contract_test.cpp APPEND PROPERTY
+               COMPILE_DEFINITIONS WREN_COMMITTED_HEADER="${WREN_COMMITTED_HEADER}")
+endif()
