@@ -28,7 +28,7 @@ const AiStreamCallbackVTable& table_or_fail() {
 void check_callback_status(CallStatus& status) {
   if (status.code == 0) return;
   if (status.code == 1) {
-    release(status.error_buf);
+    ArgBuffer discarded(status.error_buf);
     throw UnexpectedFailure("Callback interface method returned unexpected error");
   }
   std::string reason;

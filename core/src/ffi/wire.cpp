@@ -21,13 +21,6 @@ void Writer::grow(size_t needed) {
   capacity_ = capacity;
 }
 
-void Writer::append(const void* bytes, size_t count) {
-  if (count == 0) return;
-  if (capacity_ - len_ < count) grow(len_ + count);
-  std::memcpy(data_ + len_, bytes, count);
-  len_ += count;
-}
-
 CoreBuffer Writer::release() {
   CoreBuffer buffer{capacity_, len_, data_};
   data_ = nullptr;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -28,7 +29,12 @@ class Writer {
   Writer(const Writer&) = delete;
   Writer& operator=(const Writer&) = delete;
 
-  void append(const void* bytes, size_t count);
+  // Inline: every field of every value passes through here.
+  void append(const void* bytes, size_t count) {
+    if (capacity_ - len_ < count) grow(len_ + count);
+    if (count != 0) std::memcpy(data_ + len_, bytes, count);
+    len_ += count;
+  }
   void put_u8(uint8_t value) { append(&value, 1); }
   size_t size() const { return len_; }
   size_t capacity() const { return capacity_; }
