@@ -106,6 +106,26 @@ TEST_F(HandlesTest, CancelReturnsWhileAnotherThreadHoldsTheSessionLock) {
   EXPECT_TRUE(session->cancel_flag->load());
 }
 
+TEST_F(HandlesTest, APoisonedSessionFailsItsOwnCallsOnly) {
+  try {
+    auto held = session_object()->document.lock();
+    throw std::runtime_error("failure while the lock is held");
+  } catch (const std::runtime_error&) {
+  }
+  CoreBuffer state = wrenfold_core_fn_method_documentsession_get_document_state(
+      wrenfold_core_fn_clone_documentsession(session_, &status_), &status_);
+  EXPECT_EQ(state.data, nullptr);
+  EXPECT_EQ(take_error(status_), "lock poisoned by an earlier failure");
+  EXPECT_EQ(handle_strong_count(session_), 1u);
+
+  uint64_t other = wrenfold_core_fn_method_wrencore_new_session(wrenfold_core_fn_clone_wrencore(core_, &status_),
+                                                                &status_);
+  take_bytes(wrenfold_core_fn_method_documentsession_get_document_state(
+      wrenfold_core_fn_clone_documentsession(other, &status_), &status_));
+  EXPECT_EQ(status_.code, 0);
+  wrenfold_core_fn_free_documentsession(other, &status_);
+}
+
 TEST(HighlightHandlesTest, AFreedSessionLivesToTheEndOfARunningCall) {
   CallStatus status = fresh_status();
   auto theme = ffi::lower_value(theme::ThemeEngine::resolve(preferences::AppTheme::light()),
