@@ -1,0 +1,69 @@
+#!/usr/bin/env python3
+"""Generates the core's C interface from interface/wrenfold_core.toml.
+
+  generate.py --description FILE --header OUT.h --core-dir DIR   write the header and the core's
+                                                                  wrappers and converters
+  generate.py --description FILE --check-header COMMITTED.h      fail when the committed header
+                                                                  differs from the description
+  generate.py --description FILE --checksums                     print every item's checksum
+
+Each back end reads the same model (wrengen.model); a new one adds a module and an option here.
+"""
+
+from __future__ import annotations
+
+import argparse
+import sys
+import tomllib
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+
+from wrengen import c_header, core_cpp  # noqa: E402
+from wrengen.checksum import items  # noqa: E402
+from wrengen.model import DescriptionError, load  # noqa: E402
+
+
+def write_if_changed(path: Path, text: str) -> None:
+    """Leaves an unchanged file untouched so that nothing rebuilds for nothing."""
+    path.parent.mkdir(parents=True, exist_ok=True)
+    if path.exists() and path.read_text(encoding="utf-8") == text:
+        return
+    path.write_text(text, encoding="utf-8")
+
+
+def main() -> int:
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--description", type=Path, required=True)
+    parser.add_argument("--header", type=Path, help="where to write the C header")
+    parser.add_argument("--core-dir", type=Path, help="where to write the core's sources")
+    parser.add_argument("--check-header", type=Path, help="a committed header to compare")
+    parser.add_argument("--checksums", action="store_true", help="print name and checksum")
+    args = parser.parse_args()
+
+    try:
+        interface = load(args.description)
+    except (DescriptionError, KeyError, tomllib.TOMLDecodeError) as error:
+        print(f"{args.description}: {error}", file=sys.stderr)
+        return 1
+
+    header = c_header.generate(interface)
+    if args.header:
+        write_if_changed(args.header, header)
+    if args.core_dir:
+        for name, text in core_cpp.generate(interface).items():
+            write_if_changed(args.core_dir / name, text)
+    if args.checksums:
+        for item in items(interface):
+            print(f"{item.function} {item.checksum}")
+    if args.check_header:
+        committed = args.check_header.read_text(encoding="utf-8") if args.check_header.exists() else ""
+        if committed != header:
+            print(f"{args.check_header} is stale: rebuild the target update_interface_header "
+                  "and commit the result", file=sys.stderr)
+            return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,1 @@
+"""The interface generator: the description's model, checksums and one module per back end."""
