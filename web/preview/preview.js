@@ -392,15 +392,17 @@
 
   // ---- colour scheme -----------------------------------------------------------------------
 
+  // A target keeps being one after its media was switched to "all" or "not all".
+  function firstMedia(key, current) { return schemeOriginals.has(key) ? schemeOriginals.get(key) : current; }
   function schemeTargets() {
     var targets = [];
     document.querySelectorAll('link[rel~="stylesheet"][media]').forEach(function (link) {
-      if (link.media.indexOf('prefers-color-scheme') >= 0) targets.push({ key: link, get: function () { return link.media; }, set: function (m) { link.media = m; } });
+      if (firstMedia(link, link.media).indexOf('prefers-color-scheme') >= 0) targets.push({ key: link, get: function () { return link.media; }, set: function (m) { link.media = m; } });
     });
     function walk(rules) {
       Array.prototype.forEach.call(rules, function (rule) {
         if (rule.media && rule.cssRules) {
-          if (rule.media.mediaText.indexOf('prefers-color-scheme') >= 0) {
+          if (firstMedia(rule, rule.media.mediaText).indexOf('prefers-color-scheme') >= 0) {
             targets.push({ key: rule, get: function () { return rule.media.mediaText; }, set: function (m) { rule.media.mediaText = m; } });
           }
           walk(rule.cssRules);
