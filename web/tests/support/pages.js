@@ -66,6 +66,12 @@ function load(html, { dark = false } = {}) {
   });
 }
 
+// jsdom has no canvas: the code editor's painted rulers fail to draw there. Those failures are
+// the only script errors a code-editor page may show in these tests.
+function pageFaults(errors) {
+  return errors.filter((e) => !/Cannot set properties of null \(setting '(fillStyle|globalAlpha|lineWidth|strokeStyle)'\)|getContext/.test(e));
+}
+
 async function waitFor(predicate, { timeout = 20000, what = 'condition' } = {}) {
   const start = Date.now();
   for (;;) {
@@ -93,4 +99,4 @@ const HOSTILE = [
   'separator \u2028 paragraph \u2029 astral \u{1F426}\u{1D11E}',
 ].join('\n');
 
-module.exports = { build, recordingBridge, load, waitFor, sent, assetBase, assets, HOSTILE, path };
+module.exports = { pageFaults, build, recordingBridge, load, waitFor, sent, assetBase, assets, HOSTILE, path };
