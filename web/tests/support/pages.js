@@ -69,7 +69,8 @@ function load(html, { dark = false } = {}) {
 // jsdom has no canvas: the code editor's painted rulers fail to draw there. Those failures are
 // the only script errors a code-editor page may show in these tests.
 function pageFaults(errors) {
-  return errors.filter((e) => !/Cannot set properties of null \(setting '(fillStyle|globalAlpha|lineWidth|strokeStyle)'\)|getContext/.test(e));
+  const canvas = /Cannot (set|read) properties of null \((setting|reading) '(fillStyle|strokeStyle|globalAlpha|lineWidth|clearRect|fillRect|drawImage|beginPath|putImageData|createImageData|getImageData)'\)/;
+  return errors.filter((e) => !canvas.test(e));
 }
 
 async function waitFor(predicate, { timeout = 20000, what = 'condition' } = {}) {
