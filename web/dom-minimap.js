@@ -79,13 +79,19 @@
   // `added` children now at `start` are copied in; falls back to a full copy when out of step.
   Minimap.prototype.spliceChildren = function (start, removed, added) {
     if (!this.mirror) return;
-    var copies = this.mirror.childNodes;
+    // Walk siblings rather than index live child lists, which re-collect on every change.
+    var copyCount = this.mirror.childNodes.length;
     var expected = this.content.childNodes.length - added + removed;
-    if (copies.length !== expected || start < 0 || start + removed > copies.length) { this.refresh(); return; }
-    for (var i = 0; i < removed; i++) this.mirror.removeChild(copies[start]);
-    var before = copies[start] || null;
-    for (var j = 0; j < added; j++) {
-      this.mirror.insertBefore(this.content.childNodes[start + j].cloneNode(true), before);
+    if (copyCount !== expected || start < 0 || start + removed > copyCount) { this.refresh(); return; }
+    var copy = this.mirror.childNodes[start] || null;
+    for (var i = 0; i < removed; i++) {
+      var next = copy.nextSibling;
+      this.mirror.removeChild(copy);
+      copy = next;
+    }
+    var source = this.content.childNodes[start] || null;
+    for (var j = 0; j < added && source; j++, source = source.nextSibling) {
+      this.mirror.insertBefore(source.cloneNode(true), copy);
     }
     this.updateFrame();
   };

@@ -18,6 +18,7 @@
 
   var lastBlocks = null;
   var lastHtml = null;
+  var lastSources = null; // per cached block, the HTML it was parsed from, when those spell lastHtml
   var previewMinimap = null;
   var minimapTimer = null;
   var pendingSplice = null;
@@ -75,9 +76,17 @@
     anchor.appendChild(node);
     return anchor;
   }
+  // An inert template in a document of its own: nothing in it runs or loads, and parsing there
+  // skips the live document's bookkeeping.
   function parseBlocks(html) {
-    var template = document.createElement('template');
-    template.innerHTML = html;
+    var template;
+    if (window.DOMParser && !/<\/template/i.test(html)) {
+      template = new DOMParser().parseFromString('<template>' + html + '</template>', 'text/html').querySelector('template');
+    }
+    if (!template) {
+      template = document.createElement('template');
+      template.innerHTML = html;
+    }
     return blocksOf(template.content);
   }
 
@@ -317,13 +326,75 @@
 
   // ---- content updates ---------------------------------------------------------------------
 
+  function childIndex(node) {
+    var index = 0;
+    for (var n = node.previousSibling; n; n = n.previousSibling) index++;
+    return index;
+  }
+
+  function escapeText(text) {
+    return text.replace(/&/g, '&amp;').replace(/\u00a0/g, '&nbsp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
+  }
+  function sourceOf(node, key) {
+    if (node.nodeType === 1) return key.slice(1);
+    if (node.nodeType === 3) return escapeText(node.nodeValue);
+    if (node.nodeType === 8) return '<!--' + node.nodeValue + '-->';
+    return null;
+  }
+  // The keys of parsed blocks, and their sources when those spell `html` exactly.
+  function describe(nodes, html) {
+    var keys = nodes.map(blockKey);
+    var sources = nodes.map(function (node, i) { return sourceOf(node, keys[i]); });
+    var exact = sources.indexOf(null) < 0 && sources.join('') === html;
+    return { nodes: nodes, keys: keys, sources: exact ? sources : null };
+  }
+
+  // Parses only the blocks the text change can touch, when the last body spelled its blocks
+  // exactly: blocks wholly inside the unchanged head and tail keep their keys. Gives the same
+  // keys as parsing everything, or null when that cannot be shown.
+  function reparseChanged(html) {
+    if (lastSources === null || lastHtml === null) return null;
+    var old = lastHtml;
+    var limit = Math.min(old.length, html.length);
+    var head = 0;
+    while (head < limit && old.charCodeAt(head) === html.charCodeAt(head)) head++;
+    var tailChars = 0;
+    while (tailChars < limit - head && old.charCodeAt(old.length - 1 - tailChars) === html.charCodeAt(html.length - 1 - tailChars)) tailChars++;
+    var n = lastSources.length;
+    var p = 0;
+    var start = 0;
+    while (p < n && start + lastSources[p].length <= head) start += lastSources[p++].length;
+    // One block back on each side: the block next to the change may join with it.
+    if (p > 0) start -= lastSources[--p].length;
+    var s = 0;
+    var tail = 0;
+    while (s < n - p && tail + lastSources[n - 1 - s].length <= tailChars) tail += lastSources[n - 1 - s++].length;
+    if (s > 0) tail -= lastSources[n - 1 - --s].length;
+    if (start + tail > html.length) return null;
+    var middleHtml = html.slice(start, html.length - tail);
+    var middle = describe(parseBlocks(middleHtml), middleHtml);
+    if (middle.sources === null) return null;
+    var isText = function (key) { return key !== undefined && key.charAt(0) === 't'; };
+    var firstKey = middle.keys.length ? middle.keys[0] : lastBlocks[n - s];
+    var lastKey = middle.keys.length ? middle.keys[middle.keys.length - 1] : lastBlocks[p - 1];
+    if ((p > 0 && isText(lastBlocks[p - 1]) && isText(firstKey)) || (s > 0 && isText(lastBlocks[n - s]) && isText(lastKey))) return null;
+    var nodes = [];
+    middle.nodes.forEach(function (node, i) { nodes[p + i] = node; });
+    return {
+      nodes: nodes,
+      keys: lastBlocks.slice(0, p).concat(middle.keys, lastBlocks.slice(n - s)),
+      sources: lastSources.slice(0, p).concat(middle.sources, lastSources.slice(n - s)),
+    };
+  }
+
   function applyIncremental(html) {
     if (lastBlocks === null) return false;
-    var incoming = parseBlocks(html);
     var root = contentRoot();
     var live = blocksOf(root);
     if (live.length !== lastBlocks.length) return false;
-    var keys = incoming.map(blockKey);
+    var parsed = reparseChanged(html) || describe(parseBlocks(html), html);
+    var incoming = parsed.nodes;
+    var keys = parsed.keys;
     var n = lastBlocks.length;
     var m = keys.length;
     var p = 0;
@@ -334,6 +405,7 @@
     var added = m - p - s;
     if (removed === 0 && added === 0) {
       lastBlocks = keys;
+      lastSources = parsed.sources;
       return true;
     }
     if (removed + added > MAX_INCREMENTAL_BLOCKS) return false;
@@ -346,9 +418,9 @@
       anchors.push(anchor);
     }
     lastBlocks = keys;
-    var children = Array.prototype.slice.call(root.childNodes);
+    lastSources = parsed.sources;
     var first = anchors.length ? anchors[0] : insertionPoint;
-    pendingSplice = { start: first ? children.indexOf(first) : children.length, removed: removed, added: added };
+    pendingSplice = { start: first ? childIndex(first) : root.childNodes.length, removed: removed, added: added };
     if (anchors.length) renderRoots(anchors);
     else window.postRenderComplete();
     return true;
@@ -365,7 +437,9 @@
     var incremental = !resetScroll && applyIncremental(html);
     if (!incremental) {
       var blocks = parseBlocks(html);
-      lastBlocks = blocks.map(blockKey);
+      var described = describe(blocks, html);
+      lastBlocks = described.keys;
+      lastSources = described.sources;
       var root = contentRoot();
       while (root.firstChild) root.removeChild(root.firstChild);
       blocks.forEach(function (block) { root.appendChild(anchorFor(block)); });

@@ -76,6 +76,20 @@ test('preview page', async (t) => {
     assert.strictEqual(root.textContent, 'ayb');
   });
 
+  await t.test('edits near text, comments and odd spellings give the blocks a full parse gives', () => {
+    const bodies = ['a<p>x</p>b<!-- c -->', 'a<p>x</p>b<!-- c -->d', 'a b<!-- c -->d', 'a b<!-- c -->d<p>\u00a0y</p>',
+      'a b<!-- c -->d<p>&nbsp;z</p>', 'a b<!-- c --><p>z</p>', '<p title="1 > 0">q</p>\n<p>r</p>', '<p title="1 > 0">q</p>\n<p>s</p>',
+      paragraphs(10), paragraphs(10, 9), paragraphs(10, 0) + 'tail', 'head' + paragraphs(10, 0) + 'tail'];
+    apply(bodies[0], true);
+    for (const body of bodies.slice(1)) {
+      apply(body);
+      const template = doc.createElement('template');
+      template.innerHTML = body;
+      const expected = [...template.content.childNodes].map((n) => n.nodeType === 1 ? n.outerHTML : n.nodeValue);
+      assert.deepStrictEqual(anchors().map((a) => a.firstChild.nodeType === 1 ? a.firstChild.outerHTML : a.firstChild.nodeValue), expected, body);
+    }
+  });
+
   await t.test('code cards, math once and diagrams', async () => {
     const body = ['<pre><code class="language-rust">fn main() { let x = 1; }</code></pre>',
       '<pre><code class="language-none">plain</code></pre>',
