@@ -19,3 +19,16 @@ function(wren_add_tests)
       ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan.supp")
   endforeach()
 endfunction()
+
+# Page-script tests: one CTest test per node test file, run with node's own runner and labelled
+# "js". ENVIRONMENT entries reach the scripts (tool paths, the staged asset folder).
+find_program(WREN_NODE node REQUIRED)
+function(wren_add_node_tests)
+  cmake_parse_arguments(ARG "" "" "SOURCES;ENVIRONMENT" ${ARGN})
+  foreach(source ${ARG_SOURCES})
+    get_filename_component(name ${source} NAME)
+    string(REGEX REPLACE "\\.test\\.js$" "" name ${name})
+    add_test(NAME js.${name} COMMAND ${WREN_NODE} --test --test-reporter=spec ${source})
+    set_tests_properties(js.${name} PROPERTIES LABELS js ENVIRONMENT "${ARG_ENVIRONMENT}")
+  endforeach()
+endfunction()

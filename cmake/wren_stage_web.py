@@ -1,0 +1,80 @@
+#!/usr/bin/env python3
+"""Stages the folder the web pages address as their asset base.
+
+Usage: wren_stage_web.py WEB_DIR ESBUILD OUTPUT_DIR STAMP
+Copies the pinned libraries from WEB_DIR/node_modules and our own scripts from WEB_DIR, minifies
+Prism with esbuild and patches its autoloader to load through the page's bridge hook.
+"""
+import pathlib
+import shutil
+import subprocess
+import sys
+
+AUTOLOADER_ANCHOR = "function addScript(src, success, error) {"
+AUTOLOADER_HOOK = (
+    "\n\t\tif (typeof window !== 'undefined' && typeof window.__wrenPrismBridge === 'function') {"
+    "\n\t\t\twindow.__wrenPrismBridge(src, success, error);"
+    "\n\t\t\treturn;"
+    "\n\t\t}"
+)
+
+
+def copy(source: pathlib.Path, target: pathlib.Path) -> None:
+    target.parent.mkdir(parents=True, exist_ok=True)
+    if source.is_dir():
+        shutil.copytree(source, target, dirs_exist_ok=True)
+    else:
+        shutil.copyfile(source, target)
+
+
+def minify(esbuild: str, source: pathlib.Path, target: pathlib.Path) -> None:
+    target.parent.mkdir(parents=True, exist_ok=True)
+    subprocess.run([esbuild, str(source), "--minify", "--log-level=warning", f"--outfile={target}"], check=True)
+
+
+def main() -> int:
+    web, esbuild, out, stamp = sys.argv[1:]
+    web = pathlib.Path(web)
+    out = pathlib.Path(out)
+    modules = web / "node_modules"
+    if out.exists():
+        shutil.rmtree(out)
+
+    copy(modules / "monaco-editor/min/vs", out / "vendor/monaco/vs")
+    copy(web / "vendor-src/json.js", out / "vendor/monaco/vs/basic-languages/json/json.js")
+
+    prism = modules / "prismjs"
+    minify(esbuild, prism / "prism.js", out / "vendor/prism/prism.min.js")
+    components = out / "vendor/prism/components"
+    components.mkdir(parents=True)
+    for component in sorted((prism / "components").glob("prism-*.min.js")):
+        shutil.copyfile(component, components / component.name)
+    copy(prism / "themes/prism.min.css", out / "vendor/prism/themes/prism.min.css")
+    copy(modules / "prism-themes/themes/prism-dracula.min.css", out / "vendor/prism/themes/prism-dracula.min.css")
+    autoloader = (prism / "plugins/autoloader/prism-autoloader.js").read_text(encoding="utf-8")
+    if autoloader.count(AUTOLOADER_ANCHOR) != 1:
+        print("wren_stage_web: the Prism autoloader no longer has the script-loading function to patch",
+              file=sys.stderr)
+        return 1
+    patched = out / "prism-autoloader.patched.js"
+    patched.write_text(autoloader.replace(AUTOLOADER_ANCHOR, AUTOLOADER_ANCHOR + AUTOLOADER_HOOK), encoding="utf-8")
+    minify(esbuild, patched, out / "vendor/prism/plugins/autoloader/prism-autoloader.min.js")
+    patched.unlink()
+
+    katex = modules / "katex/dist"
+    copy(katex / "katex.min.js", out / "katex.min.js")
+    copy(katex / "katex.min.css", out / "katex.min.css")
+    copy(katex / "fonts", out / "fonts")
+    copy(katex / "contrib/auto-render.min.js", out / "auto-render.min.js")
+    copy(modules / "mermaid/dist/mermaid.min.js", out / "mermaid.min.js")
+
+    copy(web / "dom-minimap.js", out / "dom-minimap.js")
+    copy(web / "js/active-block-scanner.js", out / "js/active-block-scanner.js")
+    copy(web / "js/svg-paste.js", out / "js/svg-paste.js")
+
+    pathlib.Path(stamp).write_text("staged\n", encoding="utf-8")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

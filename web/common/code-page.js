@@ -1,0 +1,59 @@
+// Shared start of the editor, merge and diff page scripts: the bridge guard, error reporting and
+// loading the worker-less code editor with the JSON tokenizer.
+var wrenCodePage = (function () {
+  'use strict';
+
+  function start(bridgeName) {
+    function post(message) {
+      var bridge = window[bridgeName];
+      if (bridge && typeof bridge.post === 'function') bridge.post(message);
+    }
+    window.addEventListener('error', function (event) {
+      post({ type: 'error', message: event.message + ' at ' + event.lineno + ':' + event.colno });
+    });
+    var previousError = console.error;
+    console.error = function () {
+      var parts = Array.prototype.map.call(arguments, function (a) { return String(a); });
+      post({ type: 'error', message: 'Console Error: ' + parts.join(' ') });
+      return previousError.apply(console, arguments);
+    };
+    return { post: post };
+  }
+
+  function loadEditor(config, ready) {
+    var base = config && typeof config.assetBase === 'string' ? config.assetBase : '';
+    // No language services are needed, so no worker is ever started.
+    window.MonacoEnvironment = { getWorker: function () { return null; } };
+    window.require.config({ paths: { vs: base + 'vendor/monaco/vs' } });
+    window.require(['vs/editor/editor.main'], function () {
+      window.require(['vs/basic-languages/json/json'], function (json) {
+        var monaco = window.monaco;
+        var known = monaco.languages.getLanguages().some(function (l) { return l.id === 'json'; });
+        if (!known) monaco.languages.register({ id: 'json', extensions: ['.json'], aliases: ['JSON', 'json'] });
+        monaco.languages.setMonarchTokensProvider('json', json.language);
+        monaco.languages.setLanguageConfiguration('json', json.conf);
+        ready(monaco);
+      });
+    });
+  }
+
+  function themeData(theme, extraColors) {
+    theme = theme || {};
+    var colors = {};
+    var pairs = [['editor.background', 'editorBg'], ['editor.lineHighlightBackground', 'editorLineHighlight'],
+                 ['editorCursor.foreground', 'editorCursor'], ['editor.selectionBackground', 'editorSelection']]
+      .concat(extraColors || []);
+    pairs.forEach(function (pair) {
+      if (typeof theme[pair[1]] === 'string' && theme[pair[1]] !== '') colors[pair[0]] = theme[pair[1]];
+    });
+    return { base: theme.isDark === true ? 'vs-dark' : 'vs', inherit: true, rules: [], colors: colors };
+  }
+
+  // The configuration's font-size text as a number; `fallback` when missing, zero or not a number.
+  function fontSize(value, fallback) {
+    var n = Number(value);
+    return value === undefined || value === null || !isFinite(n) || n === 0 ? fallback : n;
+  }
+
+  return { start: start, loadEditor: loadEditor, themeData: themeData, fontSize: fontSize };
+})();

@@ -1,0 +1,207 @@
+// The Markdown editor page: formatting commands, context-menu actions, image and SVG paste,
+// the block under the caret and change messages to the host.
+(function () {
+  'use strict';
+  var page = wrenCodePage.start('WRENEditorBridge');
+  var config = window.__wrenEditorConfig || {};
+  var PLAIN_PASTE_MS = 1000;
+  var plainPasteUntil = 0;
+  window.wrenIsSvgDocument = false;
+
+  var WRAPS = {
+    bold: ['**', '**'], italic: ['*', '*'], underline: ['<u>', '</u>'], strikethrough: ['~~', '~~'],
+    'inline-code': ['`', '`'], mermaid: ['```mermaid\ngraph TD\n    A --> B\n', '\n```\n'],
+    'math-block': ['$$\n', '\n$$'], 'inline-math': ['$', '$'],
+  };
+  var PREFIXES = { h1: '# ', h2: '## ', h3: '### ', 'bullet-list': '- ', 'numbered-list': '1. ', blockquote: '> ' };
+
+  wrenCodePage.loadEditor(config, function (monaco) {
+    // Fenced "svg" blocks are coloured as XML, and either name selects an SVG document's language.
+    monaco.languages.register({ id: 'xml', aliases: ['SVG', 'svg'] });
+
+    var editor = null;
+
+    function isReadOnly() { return editor.getOption(monaco.editor.EditorOption.readOnly); }
+
+    window.formatMarkdown = function (prefix, suffix) {
+      if (!editor) return;
+      var selection = editor.getSelection();
+      var text = editor.getModel().getValueInRange(selection);
+      var lead = /^\s*/.exec(text)[0];
+      var trail = /\s*$/.exec(text.slice(lead.length))[0];
+      var inner = text.slice(lead.length, text.length - trail.length);
+      editor.executeEdits('formatting', [{ range: selection, text: lead + prefix + inner + suffix + trail, forceMoveMarkers: true }]);
+      editor.focus();
+    };
+
+    window.formatLinePrefix = function (prefix) {
+      if (!editor) return;
+      var line = editor.getPosition().lineNumber;
+      if (!editor.getModel().getLineContent(line).startsWith(prefix)) {
+        editor.executeEdits('formatting', [{ range: new monaco.Range(line, 1, line, 1), text: prefix, forceMoveMarkers: true }]);
+      }
+      editor.focus();
+    };
+
+    window.applyFormat = function (name) {
+      if (!editor || isReadOnly() || window.wrenIsSvgDocument) return false;
+      if (Object.prototype.hasOwnProperty.call(WRAPS, name)) window.formatMarkdown(WRAPS[name][0], WRAPS[name][1]);
+      else if (Object.prototype.hasOwnProperty.call(PREFIXES, name)) window.formatLinePrefix(PREFIXES[name]);
+      else return false;
+      return true;
+    };
+
+    window.replaceAllUndoable = function (text) {
+      if (!editor) return;
+      var model = editor.getModel();
+      if (model.getValue() === text) return;
+      var position = editor.getPosition();
+      var scrollTop = editor.getScrollTop();
+      var scrollLeft = editor.getScrollLeft();
+      editor.pushUndoStop();
+      editor.executeEdits('replace-all', [{ range: model.getFullModelRange(), text: text }]);
+      editor.pushUndoStop();
+      if (position) editor.setPosition(position);
+      editor.setScrollTop(scrollTop);
+      editor.setScrollLeft(scrollLeft);
+    };
+
+    window.openFindReplace = function () {
+      if (!editor) return false;
+      var action = editor.getAction('editor.action.startFindReplaceAction');
+      if (!action) return false;
+      editor.focus();
+      action.run();
+      return true;
+    };
+
+    window.wrenSetDocumentLanguage = function (id) {
+      window.wrenIsSvgDocument = id === 'xml';
+      if (window.wrenSvgDocumentKey) window.wrenSvgDocumentKey.set(window.wrenIsSvgDocument);
+      var model = editor && editor.getModel();
+      if (model && model.getLanguageId() !== id) monaco.editor.setModelLanguage(model, id);
+    };
+
+    monaco.editor.defineTheme('customTheme', wrenCodePage.themeData(config.theme));
+    editor = monaco.editor.create(document.getElementById('container'), {
+      value: typeof config.initialText === 'string' ? config.initialText : '',
+      language: 'markdown',
+      theme: 'customTheme',
+      automaticLayout: true,
+      fontSize: wrenCodePage.fontSize(config.fontSize, 14),
+      minimap: { enabled: true },
+      wordWrap: 'on',
+      lineNumbers: 'on',
+      folding: true,
+      glyphMargin: true,
+      lineDecorationsWidth: 10,
+      lineNumbersMinChars: 5,
+      scrollBeyondLastLine: true,
+      wordBasedSuggestions: 'off',
+    });
+    window.editor = editor;
+    document.getElementById('container').addEventListener('click', function () { editor.focus(); });
+
+    window.wrenSvgDocumentKey = editor.createContextKey('isSvgDocument', false);
+    window.isSelectionInMarkdownCodeBlock = editor.createContextKey('isSelectionInMarkdownCodeBlock', false);
+
+    var S = 'editorHasSelection && !editorReadonly && !isSelectionInMarkdownCodeBlock && !isSvgDocument';
+    var N = '!editorHasSelection && !editorReadonly && !isSelectionInMarkdownCodeBlock && !isSvgDocument';
+    var A = '!editorReadonly && !isSelectionInMarkdownCodeBlock && !isSvgDocument';
+    function insert(text) {
+      editor.executeEdits('insert', [{ range: editor.getSelection(), text: text, forceMoveMarkers: true }], function (inverse) {
+        var r = inverse[0].range;
+        return [new monaco.Selection(r.endLineNumber, r.endColumn, r.endLineNumber, r.endColumn)];
+      });
+    }
+    var actions = [
+      ['md-bold', 'Bold Selection', S, function () { window.formatMarkdown('**', '**'); }],
+      ['md-italic', 'Italic Selection', S, function () { window.formatMarkdown('*', '*'); }],
+      ['md-strikethrough', 'Strikethrough Selection', S, function () { window.formatMarkdown('~~', '~~'); }],
+      ['md-underline', 'Underline Selection', S, function () { window.formatMarkdown('<u>', '</u>'); }],
+      ['md-code', 'Format as Code', S, function () { window.formatMarkdown('`', '`'); }],
+      ['md-h1', 'Insert Header 1', N, function () { window.formatLinePrefix('# '); }],
+      ['md-h2', 'Insert Header 2', N, function () { window.formatLinePrefix('## '); }],
+      ['md-h3', 'Insert Header 3', N, function () { window.formatLinePrefix('### '); }],
+      ['md-list-unordered', 'Insert Unordered List', N, function () { window.formatLinePrefix('- '); }],
+      ['md-list-ordered', 'Insert Ordered List', N, function () { window.formatLinePrefix('1. '); }],
+      ['md-blockquote', 'Insert Blockquote', N, function () { window.formatLinePrefix('> '); }],
+      ['md-mermaid', 'Insert Mermaid Diagram', A, function () {
+        insert('```mermaid\ngraph TD\n    A --> B\n```\n');
+        editor.focus();
+      }],
+      ['md-math-block', 'Insert Math Block', A, function () {
+        insert('$$\n\n$$\n');
+        var end = editor.getPosition();
+        editor.setPosition({ lineNumber: Math.max(end.lineNumber - 2, 1), column: 1 });
+        editor.focus();
+      }],
+    ];
+    actions.forEach(function (a, index) {
+      editor.addAction({ id: a[0], label: a[1], precondition: a[2], contextMenuGroupId: '1_modification',
+                         contextMenuOrder: index + 1, run: a[3] });
+    });
+    editor.addCommand(monaco.KeyMod.CtrlCmd | monaco.KeyCode.KeyB, function () { window.applyFormat('bold'); });
+    editor.addCommand(monaco.KeyMod.CtrlCmd | monaco.KeyCode.KeyI, function () { window.applyFormat('italic'); });
+    editor.addCommand(monaco.KeyMod.CtrlCmd | monaco.KeyCode.KeyU, function () { window.applyFormat('underline'); });
+
+    function updateCodeBlockKey() {
+      var inBlock = window.isSelectionInCodeBlock
+        ? window.isSelectionInCodeBlock(editor.getModel(), editor.getSelection(), editor.getPosition()) : false;
+      window.isSelectionInMarkdownCodeBlock.set(!!inBlock);
+    }
+    function postActiveBlock() {
+      var block = window.getActiveBlockAtCursor ? window.getActiveBlockAtCursor(editor.getModel(), editor.getPosition()) : null;
+      page.post({ type: 'activeBlock', block: block === undefined ? null : block });
+    }
+
+    page.post({ type: 'ready' });
+    editor.onDidChangeModelContent(function (event) {
+      // A flush is the host's own set-value call: it has that text, and a late echo could
+      // overwrite a newer edit.
+      if (!event.isFlush) page.post({ type: 'change', text: editor.getValue() });
+      updateCodeBlockKey();
+      postActiveBlock();
+    });
+    editor.onDidChangeCursorPosition(postActiveBlock);
+    editor.onDidChangeCursorSelection(function () {
+      updateCodeBlockKey();
+      postActiveBlock();
+    });
+    updateCodeBlockKey();
+    postActiveBlock();
+
+    window.addEventListener('keydown', function (event) {
+      if ((event.metaKey || event.ctrlKey) && event.shiftKey && (event.key === 'v' || event.key === 'V')) {
+        plainPasteUntil = Date.now() + PLAIN_PASTE_MS;
+      }
+    }, true);
+    document.getElementById('container').addEventListener('paste', function (event) {
+      var data = event.clipboardData;
+      if (!data) return;
+      var items = Array.prototype.slice.call(data.items || []);
+      var image = items.filter(function (item) { return item.type && item.type.indexOf('image') === 0; })[0];
+      if (image) {
+        event.preventDefault();
+        event.stopPropagation();
+        var reader = new FileReader();
+        reader.onload = function () { page.post({ type: 'pasteImage', dataUrl: reader.result }); };
+        reader.readAsDataURL(image.getAsFile());
+        return;
+      }
+      if (Date.now() < plainPasteUntil || window.wrenIsSvgDocument) return;
+      var text = data.getData('text/plain');
+      var model = editor.getModel();
+      var selection = editor.getSelection();
+      if (!model || !selection || !window.wrenSvgPasteBlock) return;
+      if (window.isSelectionInCodeBlock && window.isSelectionInCodeBlock(model, selection, editor.getPosition())) return;
+      var block = window.wrenSvgPasteBlock(text, selection.startColumn === 1);
+      if (block === null || block === undefined) return;
+      event.preventDefault();
+      event.stopPropagation();
+      editor.pushUndoStop();
+      editor.executeEdits('svg-paste', [{ range: selection, text: block, forceMoveMarkers: true }]);
+      editor.pushUndoStop();
+    }, true);
+  });
+})();

@@ -1,0 +1,83 @@
+// The chat page built by the core, driven through its two snippets.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert');
+const { build, recordingBridge, load, sent, HOSTILE } = require('./support/pages.js');
+
+const theme = { accent: '#3366ff', textPrimary: '#111111', success: '#22aa55' };
+const quoteId = 'id "with" \'quotes\' & <tags>';
+const messages = [
+  { id: 'u1', role: 'user', bodyHtml: '<p>question</p>', canInsert: false },
+  { id: 's1', role: 'system', bodyHtml: '<p>system</p>', canInsert: false },
+  { id: 'a1', role: 'assistant', bodyHtml: '<p>answer</p><pre><code>let x = "s"; // c\n42</code></pre>', canInsert: true },
+  { id: quoteId, role: 'assistant', bodyHtml: '', canInsert: true },
+];
+
+test('chat page', async (t) => {
+  const html = build({ build: 'chat', messages, theme, bridgeScript: recordingBridge('WRENChatBridge'), showTypingIndicator: true });
+  const { window, errors } = await load(html);
+  const doc = window.document;
+  const transcript = doc.getElementById('transcript');
+
+  await t.test('only the template scripts run, under a policy that loads nothing', () => {
+    assert.strictEqual(doc.querySelectorAll('script').length, 3);
+    const csp = doc.querySelector('meta[http-equiv="Content-Security-Policy"]').getAttribute('content');
+    assert.strictEqual(csp, "default-src 'none'; script-src 'unsafe-inline'; style-src 'unsafe-inline'; img-src data:");
+    assert.deepStrictEqual(errors, []);
+  });
+
+  await t.test('bubbles by role, dots without buttons, insert only where offered', () => {
+    const containers = [...transcript.querySelectorAll('.message-container')];
+    assert.deepStrictEqual(containers.map((c) => c.className),
+      ['message-container user', 'message-container assistant', 'message-container assistant',
+       'message-container assistant', 'message-container assistant']);
+    assert.deepStrictEqual(containers.map((c) => c.querySelector('.sender').textContent), ['You', 'Assistant', 'Assistant', 'Assistant', 'Assistant']);
+    const actions = (id) => [...doc.getElementById('actions-' + id).querySelectorAll('button')].map((b) => b.getAttribute('data-wren-action'));
+    assert.deepStrictEqual(actions('u1'), ['copy']);
+    assert.deepStrictEqual(actions('a1'), ['copy', 'insert']);
+    assert.deepStrictEqual(actions(quoteId), []);
+    assert.strictEqual(doc.getElementById('bubble-' + quoteId).className, 'bubble typing');
+    assert.strictEqual(doc.getElementById('bubble-' + quoteId).querySelectorAll('.dot').length, 3);
+    const typing = containers[4];
+    assert.strictEqual(typing.id, 'msg-__typing__');
+    assert.strictEqual(typing.querySelectorAll('button').length, 0);
+  });
+
+  await t.test('code is coloured once, from text nodes only', () => {
+    const code = transcript.querySelector('pre code');
+    assert.strictEqual(code.getAttribute('data-wren-hl'), '1');
+    assert.deepStrictEqual([...code.querySelectorAll('span')].map((s) => s.className + ':' + s.textContent),
+      ['keyword:let', 'string:"s"', 'comment:// c', 'number:42']);
+    const before = code.innerHTML;
+    window.highlightCodeBlocks();
+    assert.strictEqual(code.innerHTML, before);
+  });
+
+  await t.test('a streamed message is patched in place, its id quoted', () => {
+    const userBubble = doc.getElementById('bubble-u1');
+    const snippet = build({ build: 'chatUpdateMessage', message: { id: quoteId, role: 'assistant', bodyHtml: '<p>done</p>', canInsert: true } });
+    window.eval(snippet);
+    assert.strictEqual(doc.getElementById('bubble-u1'), userBubble, 'other bubbles are not rebuilt');
+    const bubble = doc.getElementById('bubble-' + quoteId);
+    assert.strictEqual(bubble.className, 'bubble');
+    assert.strictEqual(bubble.innerHTML, '<p>done</p>');
+    const buttons = doc.getElementById('actions-' + quoteId).querySelectorAll('button');
+    assert.strictEqual(buttons.length, 2);
+    buttons[1].querySelector('svg').dispatchEvent(new window.MouseEvent('click', { bubbles: true }));
+    buttons[0].dispatchEvent(new window.MouseEvent('click', { bubbles: true }));
+    assert.deepStrictEqual(sent(window), [{ type: 'insertMessage', id: quoteId }, { type: 'copyMessage', id: quoteId }]);
+    assert.ok(buttons[0].classList.contains('acted'));
+  });
+
+  await t.test('texts arrive intact through both snippets', () => {
+    const body = '<p></p>';
+    window.eval(build({ build: 'chatSetMessages', messages: [{ id: 'h', role: 'assistant', bodyHtml: body, canInsert: false }], showTypingIndicator: false }));
+    const bubble = doc.getElementById('bubble-h');
+    bubble.firstChild.textContent = 'placeholder';
+    window.eval(build({ build: 'chatUpdateMessage', message: { id: 'h', role: 'assistant', bodyHtml: '<p>' + HOSTILE.replace(/</g, '&lt;') + '</p>', canInsert: false } }));
+    assert.strictEqual(doc.getElementById('bubble-h').textContent, HOSTILE.replace(/\r\n/g, '\n'));
+    assert.strictEqual(transcript.querySelectorAll('.message-container').length, 1);
+    assert.strictEqual(window.__pwned, undefined);
+  });
+  window.close();
+});

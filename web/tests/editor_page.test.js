@@ -1,0 +1,125 @@
+// The editor page built by the core, on the real code editor without workers.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert');
+const { build, recordingBridge, load, waitFor, sent, assetBase, HOSTILE, pageFaults } = require('./support/pages.js');
+
+test('editor page', async (t) => {
+  const html = build({ build: 'editor', initialText: HOSTILE, fontSize: 0, assetBase,
+                       theme: { isDark: true, editorBg: '#101010' }, bridgeScript: recordingBridge('WRENEditorBridge') });
+  const { window, errors } = await load(html);
+  await waitFor(() => sent(window, 'ready').length, { what: 'ready' });
+  const editor = window.editor;
+  const model = editor.getModel();
+  const monaco = window.monaco;
+  const clear = () => { window.__sent.length = 0; };
+  const types = () => sent(window).map((m) => m.type).filter((type) => type !== 'error');
+  const select = (l1, c1, l2, c2) => editor.setSelection(new monaco.Selection(l1, c1, l2, c2));
+  const eol = (text) => text.replace(/\r\n|\r|\n/g, model.getEOL());
+
+  await t.test('starts with the document, the theme and the default size', () => {
+    assert.strictEqual(window.__wrenEditorConfig.initialText, HOSTILE);
+    assert.strictEqual(editor.getValue(), eol(HOSTILE));
+    assert.strictEqual(window.__pwned, undefined);
+    const own = [...window.document.querySelectorAll('script')].filter((s) => !/vendor\/monaco\/vs\/(?!loader\.js)/.test(s.src));
+    assert.strictEqual(own.length, 6, 'the template scripts and the modules the code editor loads');
+    assert.strictEqual(editor.getOption(monaco.editor.EditorOption.fontSize), 16);
+    assert.strictEqual(model.getLanguageId(), 'markdown');
+    assert.deepStrictEqual(sent(window).filter((m) => m.type !== 'error').slice(0, 2), [{ type: 'ready' }, { type: 'activeBlock', block: null }]);
+    assert.deepStrictEqual(pageFaults(errors), []);
+  });
+
+  await t.test('a flush posts the active block only; a whole replacement is one undo step', () => {
+    clear();
+    editor.setValue('one\n```mermaid\ngraph TD\n```');
+    assert.deepStrictEqual([...new Set(types())], ['activeBlock']);
+    clear();
+    window.replaceAllUndoable('two');
+    assert.ok(types().includes('change'));
+    assert.strictEqual(sent(window, 'change').pop().text, 'two');
+    const version = model.getAlternativeVersionId();
+    window.replaceAllUndoable('two');
+    assert.strictEqual(model.getAlternativeVersionId(), version, 'an equal text adds no step');
+    editor.trigger('test', 'undo');
+    assert.strictEqual(editor.getValue(), 'one\n```mermaid\ngraph TD\n```');
+    clear();
+    editor.setPosition({ lineNumber: 3, column: 2 });
+    assert.deepStrictEqual(sent(window, 'activeBlock').pop(), { type: 'activeBlock', block: { type: 'mermaid', content: 'graph TD' } });
+  });
+
+  await t.test('wrapping keeps outer spaces; prefixes are not doubled', () => {
+    editor.setValue('  word \n# title\nplain');
+    select(1, 1, 1, 8);
+    window.formatMarkdown('**', '**');
+    assert.strictEqual(model.getLineContent(1), '  **word** ');
+    editor.setPosition({ lineNumber: 2, column: 3 });
+    window.formatLinePrefix('# ');
+    assert.strictEqual(model.getLineContent(2), '# title');
+    editor.setPosition({ lineNumber: 3, column: 3 });
+    assert.strictEqual(window.applyFormat('h2'), true);
+    assert.strictEqual(model.getLineContent(3), '## plain');
+  });
+
+  await t.test('formatting commands refuse what they cannot do', () => {
+    assert.strictEqual(window.applyFormat('no-such'), false);
+    window.wrenSetDocumentLanguage('xml');
+    assert.strictEqual(model.getLanguageId(), 'xml');
+    assert.strictEqual(window.applyFormat('bold'), false);
+    window.wrenSetDocumentLanguage('markdown');
+    editor.updateOptions({ readOnly: true });
+    assert.strictEqual(window.applyFormat('bold'), false);
+    editor.updateOptions({ readOnly: false });
+    editor.setValue('x');
+    select(1, 1, 1, 2);
+    assert.strictEqual(window.applyFormat('inline-math'), true);
+    assert.strictEqual(editor.getValue(), '$x$');
+  });
+
+  await t.test('context actions insert blocks', () => {
+    assert.ok(editor.getAction('md-bold') && editor.getAction('md-blockquote'));
+    editor.setValue('a');
+    editor.setPosition({ lineNumber: 1, column: 2 });
+    editor.getAction('md-math-block').run();
+    assert.strictEqual(editor.getValue(), 'a$$\n\n$$\n');
+    assert.deepStrictEqual(JSON.parse(JSON.stringify(editor.getPosition())), { lineNumber: 2, column: 1 });
+  });
+
+  await t.test('paste: images go to the host, drawings are fenced, the plain chord and code blocks step aside', async () => {
+    const svg = '<svg viewBox="0 0 1 1"><rect/></svg>';
+    // Sent to the container, where the page listens first; the code editor's own paste
+    // handling (which needs a real clipboard) does not see these events.
+    const container = window.document.getElementById('container');
+    function paste(items, text) {
+      const event = new window.Event('paste', { bubbles: true, cancelable: true });
+      Object.defineProperty(event, 'clipboardData', { value: { items, getData: () => text } });
+      container.dispatchEvent(event);
+      return event.defaultPrevented;
+    }
+    const image = { type: 'image/png', getAsFile: () => new window.File(['png'], 'a.png', { type: 'image/png' }) };
+    const cases = [
+      { name: 'image', text: 'a', at: [1, 2], items: [image], result: 'a' },
+      { name: 'drawing mid-line', text: 'ab', at: [1, 2], items: [], clip: svg, result: 'a\n```svg\n' + svg + '\n```\nb' },
+      { name: 'drawing at line start', text: 'ab', at: [1, 1], items: [], clip: svg, result: '```svg\n' + svg + '\n```\nab' },
+      { name: 'inside a code block', text: '```\nx\n```', at: [2, 1], items: [], clip: svg, result: '```\nx\n```' },
+      { name: 'prose', text: 'a', at: [1, 1], items: [], clip: 'just text', result: 'a' },
+    ];
+    for (const c of cases) {
+      editor.setValue(c.text);
+      editor.setPosition({ lineNumber: c.at[0], column: c.at[1] });
+      clear();
+      paste(c.items, c.clip || '');
+      assert.strictEqual(editor.getValue(), c.result, c.name);
+    }
+    editor.setValue('a');
+    clear();
+    paste([image], '');
+    await waitFor(() => sent(window, 'pasteImage').length, { what: 'the image' });
+    assert.strictEqual(sent(window, 'pasteImage')[0].dataUrl, 'data:image/png;base64,' + Buffer.from('png').toString('base64'));
+    editor.setValue('ab');
+    editor.setPosition({ lineNumber: 1, column: 1 });
+    window.dispatchEvent(new window.KeyboardEvent('keydown', { key: 'V', ctrlKey: true, shiftKey: true }));
+    paste([], svg);
+    assert.strictEqual(editor.getValue(), 'ab', 'within a second of the plain-paste chord');
+  });
+  window.close();
+});
