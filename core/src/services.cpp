@@ -118,7 +118,7 @@ git_service::RestoreSummary HistoryService::restore_workspace_to_commit(const st
 
 git_service::DiffSummaryInput HistoryService::diff_summary_input(const std::string&, const std::string&,
                                                                  const std::optional<std::string>&) {
-  throw UnexpectedFailure("history service: diff summary not available");
+  throw WrenError::generic("Change summaries are not available: this history cannot compare commits");
 }
 
 std::vector<git_service::OrphanedShadowDir> HistoryService::list_orphaned_shadow_dirs() {
