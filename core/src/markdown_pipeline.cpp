@@ -12,6 +12,7 @@
 #include "front_matter.hpp"
 #include "graph.hpp"
 #include "html_sanitize.hpp"
+#include "markdown_bounds.hpp"
 #include "math_preprocess.hpp"
 #include "unicode.hpp"
 
@@ -167,8 +168,11 @@ RenderResult render_markdown(std::string_view text, RenderTarget target, const c
   // 4. Math delimiters become raw math elements.
   const std::string with_math = math_preprocess::preprocess_math(linked);
 
-  // 5, 6. Parse, then take fenced SVG blocks out of the tree.
-  Parsed parsed = parse(with_math);
+  // 5, 6. Parse, within the bounds on table padding and nesting, then take fenced SVG blocks
+  // out of the tree.
+  const std::string bounded = markdown_bounds::escape_padded_tables(with_math);
+  Parsed parsed = parse(bounded);
+  markdown_bounds::flatten_deep_blocks(parsed.document.get(), bounded);
   RenderResult result;
   result.svg_blocks = intercept_svg_blocks(parsed.document.get(), target);
 

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <unordered_set>
 #include <vector>
 
 #include "base64.hpp"
@@ -164,6 +165,7 @@ struct Attribute {
 // Parses the attribute text of a start tag; the error is the reader's description.
 std::variant<std::vector<Attribute>, std::string> parse_attributes(std::string_view body) {
   std::vector<Attribute> attrs;
+  std::unordered_set<std::string_view> names;
   std::size_t p = 0;
   while (true) {
     const std::size_t before = p;
@@ -192,8 +194,8 @@ std::variant<std::vector<Attribute>, std::string> parse_attributes(std::string_v
     if (value.find('<') != std::string_view::npos) {
       return fmt::format("the value of the attribute {} holds <", path_util::lossy_utf8(name));
     }
-    for (const auto& a : attrs) {
-      if (a.name == name) return fmt::format("the attribute {} appears twice", path_util::lossy_utf8(name));
+    if (!names.insert(name).second) {
+      return fmt::format("the attribute {} appears twice", path_util::lossy_utf8(name));
     }
     attrs.push_back({name, value});
   }

@@ -208,3 +208,28 @@ TEST(RenderCitations, WorksFromAnyThread) {
 
 }  // namespace
 }  // namespace wren::citations
+
+namespace wren::citations {
+namespace {
+
+// A citation the style cannot print (MLA with the author left out of a work known only by its
+// author) shows the marker as written, never the processor's own error text.
+TEST(RenderCitations, CitationsWithNoPrintedFormStayAsWritten) {
+  struct Case {
+    std::string text;
+    CslStyle style;
+    std::string expected;
+  };
+  const std::vector<Case> cases{
+      {"See [-@doe2019].", CslStyle::Mla, "See [-@doe2019]."},
+      {"[-@doe2019] and [@doe2019]", CslStyle::Mla, "[-@doe2019] and (Doe)"},
+      {"[-@doe2019]", CslStyle::Apa, "(2019)"},
+  };
+  for (const auto& c : cases) {
+    const auto out = render_citations(c.text, loaded(), c.style);
+    EXPECT_EQ(out.text, c.expected) << c.text << " in " << c.style.name();
+  }
+}
+
+}  // namespace
+}  // namespace wren::citations

@@ -55,14 +55,20 @@ std::optional<std::vector<CitationItem>> parse_items(std::string_view inner) {
 std::vector<CitationRef> parse_citations(std::string_view text) {
   const auto code = graph::inline_code_ranges(text);
   std::vector<CitationRef> refs;
+  // Brackets are visited left to right, so the first "]" after one serves every bracket up to it.
+  size_t close = 0;
   size_t i = 0;
   while ((i = text.find('[', i)) != std::string_view::npos) {
     const size_t open = i;
     ++i;  // a rejected bracket is skipped by one character only
     if (graph::in_code_range(code, open) || (open > 0 && text[open - 1] == '\\')) continue;
-    const size_t close = text.find(']', open + 1);
-    if (close == std::string_view::npos) continue;
-    const std::string_view inner = unicode::trim(text.substr(open + 1, close - open - 1));
+    if (close != std::string_view::npos && close <= open) close = text.find(']', open + 1);
+    if (close == std::string_view::npos) break;
+    // Every item starts with "@" or "-@"; checking that first keeps a run of brackets from
+    // trimming and splitting the same long inner text again and again.
+    const std::string_view lead = unicode::trim_start(text.substr(open + 1, close - open - 1));
+    if (lead.empty() || (lead.front() != '@' && lead.front() != '-')) continue;
+    const std::string_view inner = unicode::trim_end(lead);
     if (inner.empty()) continue;
     auto items = parse_items(inner);
     if (!items) continue;

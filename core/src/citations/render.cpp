@@ -112,6 +112,16 @@ const BibEntry* Bibliography::get(std::string_view key) const {
 }
 
 namespace render {
+namespace {
+
+// The processor writes its own bracketed notice in place of a citation the style cannot print;
+// such a marker stays as it was written instead.
+bool is_processor_error(std::string_view rendered) {
+  return rendered.find("[NO_PRINTED_FORM]") != std::string_view::npos ||
+         rendered.find("[CSL STYLE ERROR") != std::string_view::npos;
+}
+
+}  // namespace
 
 RenderedCitations render_citations(std::string_view text, const Bibliography& bibliography,
                                    CslStyle style) {
@@ -158,7 +168,14 @@ RenderedCitations render_citations(std::string_view text, const Bibliography& bi
   std::string out(text);
   size_t cite = requests.empty() || output.citations.empty() ? 0 : requests.size();
   for (size_t i = refs.size(); i-- > 0;) {
-    const std::string replacement = raw[i] ? *raw[i] : escape_brackets(output.citations[--cite]);
+    std::string replacement;
+    if (raw[i]) {
+      replacement = *raw[i];
+    } else if (const std::string& rendered = output.citations[--cite]; is_processor_error(rendered)) {
+      replacement = std::string(text.substr(refs[i].start, refs[i].end - refs[i].start));
+    } else {
+      replacement = escape_brackets(rendered);
+    }
     out.replace(refs[i].start, refs[i].end - refs[i].start, replacement);
   }
 

@@ -23,17 +23,30 @@ struct Frame {
     std::vector<ScopeId> name_scopes;     // pushed at the begin match
     std::vector<ScopeId> content_scopes;  // pushed after the begin match
     std::string end_source;               // end/while pattern with back-references filled in; empty = the rule's own
-    // Positions on the line being tokenized; -1 once the line is done, so that states compare
-    // equal across lines.
-    int32_t enter_pos = -1;
-    int32_t prev_anchor = -1;
 
     bool operator==(const Frame&) const = default;
 };
 
+// A frame with the frames it is nested in. Nodes never change once made, so the states of
+// consecutive lines share every frame they have in common: copying a state is one pointer,
+// however deep the nesting.
+struct FrameNode {
+    Frame frame;
+    std::shared_ptr<const FrameNode> parent;
+    uint32_t depth = 1;                          // frames from the root to this one
+    const FrameNode* nearest_while = nullptr;    // this or the closest enclosing begin/while frame
+
+    FrameNode() = default;
+    FrameNode(const FrameNode&) = delete;
+    FrameNode& operator=(const FrameNode&) = delete;
+    ~FrameNode();  // releases a long chain without recursing down it
+};
+
 struct ParserState {
-    std::vector<Frame> frames;  // empty = the grammar's initial state
-    bool operator==(const ParserState&) const = default;
+    std::shared_ptr<const FrameNode> top;  // null = the grammar's initial state
+    uint32_t depth() const { return top ? top->depth : 0; }
+    // Frame by frame, stopping where both share their nodes.
+    bool operator==(const ParserState& other) const;
 };
 
 // A change of the scope stack at a byte position of the line.

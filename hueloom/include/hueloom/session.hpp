@@ -12,6 +12,7 @@
 #include "hueloom/document.hpp"
 #include "hueloom/grammar.hpp"
 #include "hueloom/interior.hpp"
+#include "hueloom/scope_tree.hpp"
 #include "hueloom/style.hpp"
 
 namespace hueloom {
@@ -36,11 +37,9 @@ struct HighlightUpdate {
     int32_t line_delta = 0;
 };
 
-using ScopeStack = std::vector<grammar::ScopeId>;
-
 struct LineCache {
     grammar::ParserState parse_state;
-    ScopeStack scope_stack;
+    session::ScopeTree::Id scope_stack = session::ScopeTree::empty;  // a node of the session's tree
     std::vector<Span> spans;
     bool valid = false;
 };
@@ -57,10 +56,6 @@ namespace session {
 
 // The fenced code blocks of the lines, in document order.
 std::vector<FenceRegion> detect_fences(const std::vector<LineRecord>& lines);
-
-struct ScopeStackHash {
-    size_t operator()(const ScopeStack& s) const;
-};
 
 struct StyleKeyHash {
     size_t operator()(const style::Style& s) const;
@@ -83,6 +78,7 @@ public:
 
     std::vector<style::Style> style_table() const { return styles_; }
     uint16_t style_id_for_stack(const ScopeStack& stack);
+    uint16_t style_id_for_stack(session::ScopeTree::Id stack);
     void reset_styles();
 
     // Replaces the fenced-code highlighter; nothing is re-highlighted.
@@ -100,14 +96,16 @@ public:
 
 private:
     HighlightUpdate advance(uint32_t budget);
-    std::vector<Span> line_spans(const std::string& text, const std::vector<grammar::ScopeOp>& ops, ScopeStack& stack);
+    std::vector<Span> line_spans(const std::string& text, const std::vector<grammar::ScopeOp>& ops,
+                                 session::ScopeTree::Id& stack);
 
     std::vector<LineRecord> lines_;
     std::vector<LineCache> cache_;
     style::GrammarTheme grammar_theme_;
     std::vector<style::Style> styles_;
     std::optional<uint32_t> pending_from_line_;
-    std::unordered_map<ScopeStack, uint16_t, session::ScopeStackHash> stack_styles_;
+    session::ScopeTree scopes_;          // every scope stack the session has met
+    std::vector<int32_t> stack_styles_;  // style id per node of `scopes_`, -1 until resolved
     std::unordered_map<style::Style, uint16_t, session::StyleKeyHash> style_ids_;
     const grammar::Grammar* syntax_;
     std::shared_ptr<interior::FenceHighlighter> fence_highlighter_;

@@ -2,6 +2,7 @@
 
 #include <oniguruma.h>
 
+#include <algorithm>
 #include <atomic>
 #include <deque>
 #include <map>
@@ -572,6 +573,70 @@ std::string escape_regex(std::string_view text) {
     return out;
 }
 
+// The frames while one line is tokenized: those open at the line start stay shared nodes;
+// those pushed on this line live here with their positions until the line is done.
+class FrameStack {
+public:
+    explicit FrameStack(std::shared_ptr<const FrameNode> base) : base_(std::move(base)) {}
+
+    size_t size() const { return (base_ ? base_->depth : 0) + live_.size(); }
+    bool empty() const { return size() == 0; }
+    const Frame& top() const { return live_.empty() ? base_->frame : live_.back().frame; }
+    // Where the top frame began and the anchor before it, on this line; -1 for older frames.
+    int top_enter_pos() const { return live_.empty() ? -1 : live_.back().enter_pos; }
+    int top_prev_anchor() const { return live_.empty() ? -1 : live_.back().prev_anchor; }
+
+    void push(Frame frame, int enter_pos, int prev_anchor) {
+        live_.push_back(Live{std::move(frame), enter_pos, prev_anchor});
+    }
+    void pop() {
+        if (!live_.empty()) live_.pop_back();
+        else base_ = base_->parent;
+    }
+
+    // The begin/while frames open at the line start, outermost first.
+    std::vector<const FrameNode*> while_frames() const {
+        std::vector<const FrameNode*> out;
+        for (const FrameNode* n = base_ ? base_->nearest_while : nullptr; n;
+             n = n->parent ? n->parent->nearest_while : nullptr)
+            out.push_back(n);
+        return {out.rbegin(), out.rend()};
+    }
+
+    // Every frame, outermost first.
+    std::vector<const Frame*> frames() const {
+        std::vector<const Frame*> out;
+        for (const FrameNode* n = base_.get(); n; n = n->parent.get()) out.push_back(&n->frame);
+        std::reverse(out.begin(), out.end());
+        for (const auto& l : live_) out.push_back(&l.frame);
+        return out;
+    }
+
+    // The state after the line: the frames pushed on it become nodes.
+    std::shared_ptr<const FrameNode> commit(const CompiledSet& set) {
+        for (auto& l : live_) {
+            auto node = std::make_shared<FrameNode>();
+            node->frame = std::move(l.frame);
+            node->depth = base_ ? base_->depth + 1 : 1;
+            bool is_while = set.rule(node->frame.rule).kind == Kind::BeginWhile;
+            node->nearest_while = is_while ? node.get() : (base_ ? base_->nearest_while : nullptr);
+            node->parent = std::move(base_);
+            base_ = std::move(node);
+        }
+        live_.clear();
+        return base_;
+    }
+
+private:
+    struct Live {
+        Frame frame;
+        int enter_pos;
+        int prev_anchor;
+    };
+    std::shared_ptr<const FrameNode> base_;
+    std::vector<Live> live_;
+};
+
 class LineTokenizer {
 public:
     LineTokenizer(const CompiledSet& set, std::string_view line, bool first_line, std::vector<ScopeOp>& ops)
@@ -582,37 +647,33 @@ public:
     }
 
     void run(ParserState& state) {
-        auto& frames = state.frames;
+        FrameStack frames(std::move(state.top));
         if (frames.empty()) {
             Frame root;
             root.rule = set_.grammars[set_.base].root;
             root.name_scopes = {set_.base_scope};
-            frames.push_back(std::move(root));
+            frames.push(std::move(root), -1, -1);
             push(0, set_.base_scope);
         }
         int len = int(line_.size());
         int pos = 0;
         int anchor = -1;
         // Each begin/while rule must hold again on this line, outermost first.
-        for (size_t i = 1; i < frames.size(); ++i) {
-            const Rule& r = set_.rule(frames[i].rule);
-            if (r.kind != Kind::BeginWhile) continue;
-            const Regex& re = frames[i].end_source.empty() ? *r.end : sc_.dynamic_regex(frames[i].end_source);
+        for (const FrameNode* node : frames.while_frames()) {
+            const Rule& r = set_.rule(node->frame.rule);
+            const Regex& re = node->frame.end_source.empty() ? *r.end : sc_.dynamic_regex(node->frame.end_source);
             MatchResult m;
             if (sc_.searcher.run(re, line_, len, pos, true, first_line_, true, m)) {
                 emit_captures(r.end_captures, m, frames, len);
                 pos = m.end();
                 anchor = pos;
             } else {
-                while (frames.size() > i) pop_frame(frames, pos);
+                while (frames.size() >= node->depth) pop_frame(frames, pos);
                 break;
             }
         }
         scan(frames, pos, len, anchor, 1);
-        for (auto& f : frames) {
-            f.enter_pos = -1;
-            f.prev_anchor = -1;
-        }
+        state.top = frames.commit(set_);
     }
 
 private:
@@ -627,9 +688,9 @@ private:
     void pop(int pos, size_t n) {
         for (size_t i = 0; i < n; ++i) ops_.push_back(ScopeOp{uint32_t(pos), ScopeOp::pop});
     }
-    void pop_frame(std::vector<Frame>& frames, int pos) {
-        pop(pos, frames.back().content_scopes.size() + frames.back().name_scopes.size());
-        frames.pop_back();
+    void pop_frame(FrameStack& frames, int pos) {
+        pop(pos, frames.top().content_scopes.size() + frames.top().name_scopes.size());
+        frames.pop();
     }
 
     std::string group_text(const MatchResult& m, int g) const {
@@ -708,8 +769,9 @@ private:
     // when it lies at or after the new one (patterns with \G depend on the start and are not cached).
     bool search(const Regex& re, int from, int end, bool allow_g, bool cacheable, MatchResult& probe,
                 MatchResult*& out) {
-        unsigned options = (allow_g ? 1u : 0u);
-        // Where \G cannot match, a pattern with \G is as position-independent as any other.
+        // Where \G cannot match, a pattern with \G is as position-independent as any other, and
+        // a pattern without \G does not care whether it could.
+        unsigned options = (allow_g && re.has_g()) ? 1u : 0u;
         // The cache is sized once per line: results are handed out by address.
         if (cacheable && (!re.has_g() || !allow_g) && re.id() < sc_.cache.size()) {
             CacheEntry& e = sc_.cache[re.id()];
@@ -731,23 +793,25 @@ private:
         return found;
     }
 
-    std::vector<std::string_view> stack_names(const std::vector<Frame>& frames, std::vector<std::string>& store) const {
+    std::vector<std::string_view> stack_names(const FrameStack& frames, std::vector<std::string>& store) const {
         store.clear();
-        for (const auto& f : frames) {
-            for (auto s : f.name_scopes) store.push_back(scope_name(s));
-            for (auto s : f.content_scopes) store.push_back(scope_name(s));
+        for (const Frame* f : frames.frames()) {
+            for (auto s : f->name_scopes) store.push_back(scope_name(s));
+            for (auto s : f->content_scopes) store.push_back(scope_name(s));
         }
         return std::vector<std::string_view>(store.begin(), store.end());
     }
 
-    void scan(std::vector<Frame>& frames, int pos, int end, int anchor, size_t floor) {
+    void scan(FrameStack& frames, int pos, int end, int anchor, size_t floor) {
         MatchResult best_m, probe, held;
         std::vector<ScopeId> name_buf;
         while (pos < end) {
             if (++steps_ > size_t(line_.size()) * 4 + 256) return;  // a grammar that cannot advance
-            const Frame& top = frames.back();
-            const Rule& tr = set_.rule(top.rule);
-            const auto& cands = set_.scanner(top.rule);
+            const Frame& top = frames.top();
+            const uint32_t top_rule = top.rule;
+            const int top_enter_pos = frames.top_enter_pos();
+            const Rule& tr = set_.rule(top_rule);
+            const auto& cands = set_.scanner(top_rule);
             bool allow_g = anchor == pos;
             const Candidate* best = nullptr;
             const MatchResult* best_res = nullptr;
@@ -799,14 +863,15 @@ private:
             int ms = m.start(), me = m.end();
             if (best->is_end) {
                 if (frames.size() <= floor) return;
-                Frame f = frames.back();
-                pop(ms, f.content_scopes.size());
+                const size_t content = top.content_scopes.size(), names = top.name_scopes.size();
+                const int prev_anchor = frames.top_prev_anchor();
+                pop(ms, content);
                 emit_captures(tr.end_captures, m, frames, end);
-                pop(me, f.name_scopes.size());
-                frames.pop_back();
-                anchor = f.prev_anchor;
+                pop(me, names);
+                frames.pop();
+                anchor = prev_anchor;
                 pos = me;
-                if (me == ms && f.enter_pos == ms) return;  // entered and left at one spot: would loop
+                if (me == ms && top_enter_pos == ms) return;  // entered and left at one spot: would loop
                 continue;
             }
             const Rule& r = set_.rule(best->rule);
@@ -820,7 +885,7 @@ private:
                 continue;
             }
             // begin/end or begin/while
-            if (me == ms && top.rule == best->rule && top.enter_pos == ms) return;
+            if (me == ms && top_rule == best->rule && top_enter_pos == ms) return;
             Frame f;
             f.rule = best->rule;
             f.name_scopes = atoms(r.name, m, name_buf);
@@ -829,15 +894,13 @@ private:
             f.content_scopes = atoms(r.content_name, m, name_buf);
             for (auto s : f.content_scopes) push(me, s);
             if (r.end_has_backrefs) f.end_source = fill_backrefs(r.end_source, m);
-            f.enter_pos = ms;
-            f.prev_anchor = anchor;
-            frames.push_back(std::move(f));
+            frames.push(std::move(f), ms, anchor);
             anchor = me;
             pos = me;
         }
     }
 
-    void emit_captures(const std::vector<uint32_t>& caps, const MatchResult& m, std::vector<Frame>& frames, int end) {
+    void emit_captures(const std::vector<uint32_t>& caps, const MatchResult& m, FrameStack& frames, int end) {
         if (caps.empty()) return;
         struct Open {
             int end;
@@ -864,11 +927,10 @@ private:
                 size_t depth = frames.size();
                 Frame holder;
                 holder.rule = id;
-                holder.enter_pos = s;
-                frames.push_back(std::move(holder));
+                frames.push(std::move(holder), s, -1);
                 scan(frames, s, e, s, depth + 1);
                 while (frames.size() > depth + 1) pop_frame(frames, e);
-                frames.pop_back();
+                frames.pop();
             }
             open.push_back(Open{e, names.size()});
         }
@@ -882,6 +944,24 @@ private:
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
+
+FrameNode::~FrameNode() {
+    // Unlink the chain one node at a time; the default would recurse once per frame.
+    std::shared_ptr<const FrameNode> next = std::move(parent);
+    while (next && next.use_count() == 1) {
+        auto after = std::move(const_cast<FrameNode&>(*next).parent);
+        next = std::move(after);
+    }
+}
+
+bool ParserState::operator==(const ParserState& other) const {
+    if (depth() != other.depth()) return false;
+    const FrameNode* a = top.get();
+    const FrameNode* b = other.top.get();
+    for (; a != b; a = a->parent.get(), b = b->parent.get())
+        if (!(a->frame == b->frame)) return false;
+    return true;
+}
 
 Grammar::Grammar(std::unique_ptr<CompiledSet> set) : set_(std::move(set)) {}
 Grammar::~Grammar() = default;

@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <random>
 
+#include "seeded_hash.hpp"
 #include "spans.hpp"
 
 namespace hueloom {
 
 namespace session {
-
-namespace {
 
 uint64_t hash_seed() {
     static const uint64_t seed = [] {
@@ -17,19 +16,6 @@ uint64_t hash_seed() {
         return (uint64_t(rd()) << 32) ^ rd();
     }();
     return seed;
-}
-
-uint64_t mix(uint64_t h, uint64_t v) {
-    h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
-    return h * 0xff51afd7ed558ccdULL;
-}
-
-}  // namespace
-
-size_t ScopeStackHash::operator()(const ScopeStack& s) const {
-    uint64_t h = hash_seed();
-    for (auto id : s) h = mix(h, id);
-    return size_t(h);
 }
 
 size_t StyleKeyHash::operator()(const style::Style& s) const {
@@ -67,21 +53,42 @@ void Session::reset_styles() {
     style_ids_.emplace(base, 0);
 }
 
-uint16_t Session::style_id_for_stack(const ScopeStack& stack) {
-    auto it = stack_styles_.find(stack);
-    if (it != stack_styles_.end()) return it->second;
+uint16_t Session::style_id_for_stack(const ScopeStack& stack) { return style_id_for_stack(scopes_.find_or_add(stack)); }
+
+namespace {
+
+// The scopes a stack's style is resolved from, outermost first. Past this depth the middle of
+// the stack is left out, so that a pathologically nested text costs a bounded amount per
+// stack; no ordinary text nests that deep.
+constexpr uint32_t max_resolved_depth = 64;
+
+std::vector<grammar::ScopeId> resolved_scopes(const session::ScopeTree& tree, session::ScopeTree::Id stack) {
+    std::vector<grammar::ScopeId> inner, outer;
+    uint32_t depth = tree.depth(stack);
+    uint32_t keep_inner = depth <= max_resolved_depth ? depth : max_resolved_depth - session::ScopeTree::outer_depth;
+    session::ScopeTree::Id at = stack;
+    for (uint32_t i = 0; i < keep_inner; ++i, at = tree.parent(at)) inner.push_back(tree.innermost(at));
+    if (keep_inner < depth)
+        for (at = tree.outer(stack); at != session::ScopeTree::empty; at = tree.parent(at))
+            outer.push_back(tree.innermost(at));
+    outer.insert(outer.begin(), inner.begin(), inner.end());
+    std::reverse(outer.begin(), outer.end());
+    return outer;
+}
+
+}  // namespace
+
+uint16_t Session::style_id_for_stack(session::ScopeTree::Id stack) {
+    if (stack < stack_styles_.size() && stack_styles_[stack] >= 0) return uint16_t(stack_styles_[stack]);
     std::vector<std::string> names;
-    names.reserve(stack.size());
-    for (auto id : stack) names.push_back(grammar::scope_name(id));
+    for (auto id : resolved_scopes(scopes_, stack)) names.push_back(grammar::scope_name(id));
     std::vector<std::string_view> views(names.begin(), names.end());
     auto resolved = style::resolve(grammar_theme_, views);
     style::Style s;
     s.fg = resolved.foreground;
     s.bold = resolved.bold;
     s.italic = resolved.italic;
-    // The root scope never counts: the whole document would be code otherwise.
-    for (size_t i = 1; i < views.size() && !s.monospace; ++i)
-        s.monospace = selector::prefix_matches("markup.raw", views[i]) || selector::prefix_matches("source", views[i]);
+    s.monospace = scopes_.monospace(stack);
     uint16_t id;
     auto found = style_ids_.find(s);
     if (found != style_ids_.end()) {
@@ -91,7 +98,8 @@ uint16_t Session::style_id_for_stack(const ScopeStack& stack) {
         styles_.push_back(s);
         style_ids_.emplace(s, id);
     }
-    stack_styles_.emplace(stack, id);
+    if (stack_styles_.size() <= stack) stack_styles_.resize(scopes_.size(), -1);
+    stack_styles_[stack] = id;
     return id;
 }
 
@@ -139,7 +147,7 @@ std::vector<LineSpans> Session::spans_for_lines(uint32_t first, uint32_t count) 
 }
 
 std::vector<Span> Session::line_spans(const std::string& text, const std::vector<grammar::ScopeOp>& ops,
-                                      ScopeStack& stack) {
+                                      session::ScopeTree::Id& stack) {
     std::vector<Span> spans;
     size_t walk = 0;
     uint32_t units = 0;
@@ -157,11 +165,7 @@ std::vector<Span> Session::line_spans(const std::string& text, const std::vector
     for (const auto& op : ops) {
         emit(op.pos);
         prev = std::max<size_t>(prev, op.pos);
-        if (op.scope == grammar::ScopeOp::pop) {
-            if (!stack.empty()) stack.pop_back();
-        } else {
-            stack.push_back(op.scope);
-        }
+        stack = op.scope == grammar::ScopeOp::pop ? scopes_.pop(stack) : scopes_.push(stack, op.scope);
     }
     emit(text.size());
     (void)prev;
@@ -179,7 +183,7 @@ HighlightUpdate Session::advance(uint32_t budget) {
         return update;
     }
     grammar::ParserState state = cache_[first].parse_state;
-    ScopeStack stack = cache_[first].scope_stack;
+    session::ScopeTree::Id stack = cache_[first].scope_stack;
     std::vector<uint32_t> changed;
     uint32_t n = 0;
     uint32_t line = first;
