@@ -1,5 +1,7 @@
 #include "error_report.hpp"
 
+#include <fmt/format.h>
+
 #include "json/record.hpp"
 
 WREN_JSON_RECORD(wren::error_report::ErrorReport, "ErrorReport", field("report_id", &T::report_id),
@@ -10,6 +12,24 @@ WREN_JSON_RECORD(wren::error_report::ErrorReport, "ErrorReport", field("report_i
                  field("component", &T::component));
 
 namespace wren::error_report {
+namespace {
+
+// The time since the epoch, or zero for a clock set before it.
+std::chrono::nanoseconds since_epoch(const WallClock& clock) {
+  auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(clock().time_since_epoch());
+  return elapsed.count() < 0 ? std::chrono::nanoseconds::zero() : elapsed;
+}
+
+}  // namespace
+
+std::string ErrorReporter::generate_report_id(const WallClock& clock) {
+  auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(since_epoch(clock)).count();
+  return fmt::format("wren-{:x}", static_cast<uint64_t>(millis));
+}
+
+uint64_t ErrorReporter::now_unix(const WallClock& clock) {
+  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(since_epoch(clock)).count());
+}
 
 std::string write_error_report_json(const ErrorReport& report) { return json::encode(report); }
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "wall_clock.hpp"
+
 namespace wren::error_report {
 
 inline constexpr std::string_view pending_error_file_name = "pending_error.json";
@@ -22,6 +24,21 @@ struct ErrorReport {
   std::string component;
 
   friend bool operator==(const ErrorReport&, const ErrorReport&) = default;
+};
+
+// `error_message` is present exactly when `success` is false.
+struct ReportSubmitResult {
+  bool success = false;
+  std::optional<std::string> error_message;
+  bool operator==(const ReportSubmitResult&) const = default;
+};
+
+// Ids and time stamps of new reports; a clock set before 1970 reads as the epoch.
+struct ErrorReporter {
+  // "wren-" and the milliseconds since the epoch in lower-case hexadecimal.
+  static std::string generate_report_id(const WallClock& clock = system_now);
+  // Whole seconds since the epoch.
+  static uint64_t now_unix(const WallClock& clock = system_now);
 };
 
 // Compact JSON, every key present (absent optionals as null).
