@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "ai/model_listing.hpp"
 #include "error.hpp"
 #include "log.hpp"
 #include "path_util.hpp"
@@ -161,6 +162,12 @@ preferences::UserPreferences WrenCore::get_preferences() const {
 
 void WrenCore::save_preferences(const preferences::UserPreferences& prefs) const {
   preferences::save_preferences(app_->preferences, prefs);
+}
+
+std::vector<std::string> WrenCore::list_models(const std::string& provider,
+                                               const std::string& endpoint,
+                                               const std::optional<std::string>& api_key) const {
+  return ai::model_listing::list_models(provider, endpoint, api_key);
 }
 
 std::vector<std::string> WrenCore::get_recent_files() const {

@@ -104,6 +104,9 @@ class WrenCore {
   void save_preferences(const preferences::UserPreferences& prefs) const;
 
   std::vector<preferences::AiProviderPreset> ai_provider_presets() const;
+  // The models the provider serves, sorted; the caller waits while the shared runtime asks.
+  std::vector<std::string> list_models(const std::string& provider, const std::string& endpoint,
+                                       const std::optional<std::string>& api_key) const;
 
   // Loads the BibLaTeX file, keeps it as the loaded bibliography and stores its path as the
   // `bibliography_path` preference; answers its entry count. A load failure changes nothing.

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace wren::ai {
 
@@ -25,6 +26,10 @@ struct AiStreamError {
     return {AiErrorKind::MissingOrInvalidKey,
             "This provider requires an API key. Add one in Settings."};
   }
+  // Classifies a refused request: 401, 403 or a body naming the authorization header is a
+  // missing or invalid key, 429 is rate limiting, anything else "Other".
+  static AiStreamError from_http(uint16_t status, std::string_view status_text,
+                                 std::string_view body);
   bool operator==(const AiStreamError&) const = default;
 };
 

@@ -1,0 +1,23 @@
+#include <fmt/format.h>
+
+#include "ai/mod.hpp"
+#include "log.hpp"
+#include "unicode.hpp"
+
+namespace wren::ai {
+
+AiStreamError AiStreamError::from_http(uint16_t status, std::string_view status_text,
+                                       std::string_view body) {
+  bool rejected_key = status == 401 || status == 403 ||
+                      unicode::lower(body).find("authorization header") != std::string::npos;
+  if (rejected_key) {
+    log::logger("ai")->warn(
+        "AI provider rejected the request; classifying as a missing or invalid key");
+    return missing_key();
+  }
+  std::string message = body.empty() ? fmt::format("HTTP Error {}", status_text)
+                                     : fmt::format("HTTP Error {}: {}", status_text, body);
+  return {status == 429 ? AiErrorKind::RateLimited : AiErrorKind::Other, std::move(message)};
+}
+
+}  // namespace wren::ai
