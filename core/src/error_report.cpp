@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "json/record.hpp"
+#include "service_post.hpp"
 
 WREN_JSON_RECORD(wren::error_report::ErrorReport, "ErrorReport", field("report_id", &T::report_id),
                  field("timestamp_unix", &T::timestamp_unix), field("error_type", &T::error_type),
@@ -29,6 +30,17 @@ std::string ErrorReporter::generate_report_id(const WallClock& clock) {
 
 uint64_t ErrorReporter::now_unix(const WallClock& clock) {
   return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(since_epoch(clock)).count());
+}
+
+ReportSubmitResult send_report(const std::string& endpoint, const ErrorReport& report,
+                               std::chrono::milliseconds timeout) {
+  if (endpoint.empty()) return {false, "No telemetry endpoint configured."};
+  auto answer = service_post::post_json(endpoint, "Wrenfold-ErrorReporter/1.0", write_error_report_json(report), timeout);
+  if (answer.error_message) return {false, std::move(answer.error_message)};
+  if (!service_post::is_success(answer.status)) {
+    return {false, fmt::format("Server returned HTTP {}", answer.status)};
+  }
+  return {true, std::nullopt};
 }
 
 std::string write_error_report_json(const ErrorReport& report) { return json::encode(report); }

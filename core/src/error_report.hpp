@@ -1,6 +1,7 @@
 // Error reports: the record sent to the telemetry endpoint and kept as "pending_error.json".
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -40,6 +41,11 @@ struct ErrorReporter {
   // Whole seconds since the epoch.
   static uint64_t now_unix(const WallClock& clock = system_now);
 };
+
+// Posts the report's JSON form to the endpoint as given (not trimmed), waiting for the status;
+// every outcome is in the result. `timeout` bounds the whole request.
+ReportSubmitResult send_report(const std::string& endpoint, const ErrorReport& report,
+                               std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
 // Compact JSON, every key present (absent optionals as null).
 std::string write_error_report_json(const ErrorReport& report);

@@ -4,7 +4,9 @@
 
 #include <fmt/format.h>
 
+#include "error.hpp"
 #include "json/record.hpp"
+#include "service_post.hpp"
 #include "unicode.hpp"
 
 namespace wren::feedback {
@@ -217,6 +219,35 @@ FeedbackValidation validate_feedback(const FeedbackDraft& draft) {
   result.message = first_problem(draft, wire, result.character_count);
   result.can_send = !result.message;
   return result;
+}
+
+FeedbackSubmitResult send_feedback(const std::string& endpoint, const FeedbackDraft& draft,
+                                   std::chrono::milliseconds timeout) {
+  const auto refused = [](std::string message) {
+    return FeedbackSubmitResult{false, false, std::nullopt, std::move(message)};
+  };
+  const std::string target(unicode::trim(endpoint));
+  if (target.empty()) return refused("No feedback endpoint configured.");
+  FeedbackValidation validation = validate_feedback(draft);
+  if (!validation.can_send) return refused(*validation.message);
+
+  auto answer = service_post::post_json(target, "Wrenfold-Feedback/1.0", wire_body(draft).text, timeout);
+  if (answer.error_message) return refused(*answer.error_message);
+  if (service_post::is_success(answer.status)) {
+    FeedbackOk ok;
+    try {
+      ok = read_feedback_ok_json(answer.body);
+    } catch (const WrenError&) {
+      // An accepted submission is a success whatever the answer says.
+    }
+    return {true, ok.duplicate, ok.feedback_id, std::nullopt};
+  }
+  try {
+    auto error = read_feedback_error_json(answer.body).error;
+    if (error && !unicode::trim(*error).empty()) return refused(*error);
+  } catch (const WrenError&) {
+  }
+  return refused(fmt::format("Server returned HTTP {}", answer.status));
 }
 
 FeedbackOk read_feedback_ok_json(std::string_view text) { return json::decode<FeedbackOk>(text); }

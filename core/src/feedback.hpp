@@ -2,6 +2,7 @@
 // sent for it, and the service's answers.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -82,6 +83,11 @@ std::vector<LinkSpan> find_links(std::string_view trimmed_body);
 
 // The service's own rules, in its order, with its wording; never fails.
 FeedbackValidation validate_feedback(const FeedbackDraft& draft);
+
+// Validates the draft and posts its wire body to the trimmed endpoint, waiting for the answer;
+// every outcome is in the result. `timeout` bounds the whole request.
+FeedbackSubmitResult send_feedback(const std::string& endpoint, const FeedbackDraft& draft,
+                                   std::chrono::milliseconds timeout = std::chrono::seconds(15));
 
 // Both throw WrenError (JsonError) with the reader's message.
 FeedbackOk read_feedback_ok_json(std::string_view text);

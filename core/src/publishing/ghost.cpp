@@ -1,16 +1,26 @@
 #include "publishing/ghost.hpp"
 
 #include <chrono>
+#include <map>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "base64.hpp"
 #include "crypto/key.hpp"
+#include "http_client/reason_phrase.hpp"
+#include "http_client/shared_runtime.hpp"
+#include "markdown_pipeline.hpp"
+#include "path_util.hpp"
+#include "services.hpp"
 #include "svg_block.hpp"
+#include "unicode.hpp"
 
 namespace wren::publishing::ghost {
 namespace {
 
 constexpr uint64_t token_lifetime_seconds = 300;
+constexpr size_t quoted_body_limit = 300;
 
 int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -41,6 +51,71 @@ std::vector<std::string_view> split_at_colons(std::string_view key) {
 
 std::string segment(const json::Value& object) {
   return base64::encode_url_unpadded(object.dump(json::Style::Compact, true));
+}
+
+PublishResult failure(std::string message) { return {false, std::nullopt, std::move(message)}; }
+
+bool is_success(int status) { return status >= 200 && status <= 299; }
+
+// The string at `collection`, first element, "url" of a JSON body, if there is one.
+std::optional<std::string> first_url(std::string_view body, std::string_view collection) {
+  try {
+    const json::Value parsed = json::Value::parse(body);
+    const json::Value* items = parsed.find(collection);
+    const auto* array = items ? items->get_if<json::Value::Array>() : nullptr;
+    if (!array || array->empty()) return std::nullopt;
+    const json::Value* url = array->front().find("url");
+    const auto* text = url ? url->get_if<std::string>() : nullptr;
+    return text ? std::optional<std::string>(*text) : std::nullopt;
+  } catch (const WrenError&) {
+    return std::nullopt;
+  }
+}
+
+struct Sent {
+  std::optional<std::string> no_response;  // the HTTP layer's text when nothing came back
+  std::optional<std::string> unreadable;   // the text when the body could not be read whole
+  int status = 0;
+  std::string body;
+};
+
+Sent send(http_client::Request request, const PublishOptions& options) {
+  request.connect_timeout = options.connect_timeout;
+  request.stall_timeout = options.stall_timeout;
+  http_client::Outcome outcome = http_client::perform_shared(std::move(request));
+  Sent sent;
+  if (outcome.failure) {
+    (outcome.response.status == 0 ? sent.no_response : sent.unreadable) = outcome.failure->description;
+    return sent;
+  }
+  sent.status = outcome.response.status;
+  sent.body = path_util::lossy_utf8(outcome.response.body);
+  return sent;
+}
+
+// The uploaded picture's address, or the upload error.
+struct Uploaded {
+  std::optional<std::string> address;
+  std::string error;
+};
+
+Uploaded upload_picture(std::string_view base, std::string_view authorization,
+                        const svg_block::ValidSvg& svg, const PublishOptions& options) {
+  const std::string boundary = "wren-" + markdown_pipeline::new_nonce();
+  Sent sent = send(upload_request(base, authorization, boundary, upload_body(boundary, svg.upload_name(), svg.text)),
+                   options);
+  if (sent.no_response) return {std::nullopt, "network error: " + *sent.no_response};
+  if (sent.unreadable) return {std::nullopt, "could not read the response: " + *sent.unreadable};
+  if (!is_success(sent.status)) return {std::nullopt, api_error_message(sent.status, sent.body)};
+  auto address = first_url(sent.body, "images");
+  if (!address) return {std::nullopt, "the response had no image URL"};
+  return {std::move(address), {}};
+}
+
+void replace_all(std::string& text, std::string_view from, std::string_view to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
 }
 
 }  // namespace
@@ -117,6 +192,68 @@ std::string picture_element(std::string_view address, std::string_view alt) {
     else escaped += c;
   }
   return "<img src=\"" + escaped + "\" alt=\"" + svg_block::html_escape(alt) + "\">";
+}
+
+std::string api_error_message(int status, std::string_view body) {
+  return fmt::format("Ghost API error ({}): {}", http_client::status_text(status),
+                     unicode::first_bytes_on_boundary(body, quoted_body_limit));
+}
+
+http_client::Request upload_request(std::string_view base, std::string_view authorization,
+                                    std::string_view boundary, std::string body) {
+  http_client::Request request;
+  request.method = "POST";
+  request.url = std::string(base) + std::string(images_path);
+  request.headers = {{"Authorization", std::string(authorization)},
+                     {"Content-Type", "multipart/form-data; boundary=" + std::string(boundary)}};
+  request.body = std::move(body);
+  return request;
+}
+
+http_client::Request post_request(std::string_view base, std::string_view authorization, std::string body) {
+  http_client::Request request;
+  request.method = "POST";
+  request.url = std::string(base) + std::string(posts_path);
+  request.headers = {{"Content-Type", "application/json"}, {"Authorization", std::string(authorization)}};
+  request.body = std::move(body);
+  return request;
+}
+
+PublishResult publish(const PublishingProfile& profile, const std::string& title, const std::string& markdown,
+                      const std::string& api_key, const CitationContext& citations,
+                      const PublishOptions& options) {
+  AdminToken token = generate_ghost_jwt(api_key, options.clock);
+  if (!token.token) return failure("Failed to generate authentication token: " + token.error);
+  const std::string base = admin_base_url(profile);
+  if (!http_client::may_carry_credentials(base)) {
+    return failure(fmt::format("The admin token was not sent: {} uses plain http to another machine; use "
+                               "https or a server on this machine.",
+                               http_client::redacted_url(base)));
+  }
+  const std::string authorization = "Ghost " + *token.token;
+
+  const citations::Bibliography* bibliography = citations.bibliography ? &*citations.bibliography : nullptr;
+  auto style = bibliography ? std::optional<citations::CslStyle>(citations.style) : std::nullopt;
+  auto rendered = markdown_pipeline::markdown_to_html_with_svg_blocks(markdown, markdown_pipeline::RenderTarget::Publish,
+                                                                      bibliography, style);
+  std::map<std::string, std::string> uploaded;
+  for (const auto& block : rendered.svg_blocks) {
+    const std::string name = block.svg.upload_name();
+    auto cached = uploaded.find(name);
+    if (cached == uploaded.end()) {
+      Uploaded picture = upload_picture(base, authorization, block.svg, options);
+      if (!picture.address) return failure("Could not upload an SVG image to Ghost: " + picture.error);
+      cached = uploaded.emplace(name, std::move(*picture.address)).first;
+    }
+    replace_all(rendered.html, "<p>" + block.placeholder + "</p>", picture_element(cached->second, block.svg.alt()));
+  }
+
+  std::string body = build_post_body(profile, title, rendered.html).dump(json::Style::Compact, true);
+  Sent sent = send(post_request(base, authorization, std::move(body)), options);
+  if (sent.no_response) return failure("Network error publishing to Ghost: " + *sent.no_response);
+  if (sent.unreadable) return failure("Failed to read Ghost response: " + *sent.unreadable);
+  if (!is_success(sent.status)) return failure(api_error_message(sent.status, sent.body));
+  return {true, first_url(sent.body, "posts"), std::nullopt};
 }
 
 }  // namespace wren::publishing::ghost
