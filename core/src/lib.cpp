@@ -55,7 +55,7 @@ AppState::AppState(std::string dir, services::Services given)
       recent_files(join(data_dir, "recent_files.json")),
       recent_workspaces(join(data_dir, "recent_workspaces.json")),
       preferences(join(data_dir, "preferences.json")),
-      publishing_profiles_path(join(data_dir, "publishing_profiles.json")),
+      publishing_profiles(publishing::profiles::profiles_path(data_dir)),
       chat_sessions(data_dir),
       services(std::move(given)) {}
 

@@ -15,6 +15,7 @@
 #include "preferences.hpp"
 #include "preferences/ai_presets.hpp"
 #include "preferences/store.hpp"
+#include "publishing/profiles.hpp"
 #include "recent_list.hpp"
 #include "services.hpp"
 #include "session.hpp"
@@ -30,7 +31,7 @@ struct AppState {
   recent_files::RecentFilesStore recent_files;
   recent_workspaces::RecentWorkspacesStore recent_workspaces;
   preferences::PreferencesStore preferences;
-  std::string publishing_profiles_path;
+  publishing::profiles::ProfilesStore publishing_profiles;
   chat_history::ChatSessionManager chat_sessions;
 
   services::Services services;

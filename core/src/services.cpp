@@ -7,6 +7,7 @@
 #include "error.hpp"
 #include "git_service/history_service.hpp"
 #include "log.hpp"
+#include "publishing/mod.hpp"
 #include "svg_block.hpp"
 
 namespace wren::services {
@@ -74,6 +75,28 @@ class ThreadSpawner : public AiRequestSpawner {
     } catch (...) {
       log::logger("ai::openai_client")->error("AI request ended by a failure");
     }
+  }
+};
+
+class SitePublisher : public PublishingService {
+ public:
+  publishing::PublishResult publish_document(const CitationContext& citations,
+                                             const publishing::PublishingProfile& profile,
+                                             const std::string& title, const std::string& markdown,
+                                             const std::string& api_key) override {
+    return publishing::publish(profile, title, markdown, api_key, citations);
+  }
+};
+
+class ServiceSender : public FeedbackService {
+ public:
+  feedback::FeedbackSubmitResult submit_feedback(const std::string& endpoint,
+                                                 const feedback::FeedbackDraft& draft) override {
+    return feedback::send_feedback(endpoint, draft);
+  }
+  error_report::ReportSubmitResult submit_error_report(const std::string& endpoint,
+                                                       const error_report::ErrorReport& report) override {
+    return error_report::send_report(endpoint, report);
   }
 };
 
@@ -154,6 +177,8 @@ Services built_in(const std::string& app_data_dir) {
   services.renderer = std::make_shared<PipelineRenderer>();
   services.history = git_service::make_history_service(app_data_dir);
   services.ai = std::make_shared<ThreadSpawner>();
+  services.publishing = std::make_shared<SitePublisher>();
+  services.feedback = std::make_shared<ServiceSender>();
   return services;
 }
 

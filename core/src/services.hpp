@@ -29,33 +29,6 @@ struct CitationContext {
   citations::CslStyle style;
 };
 
-namespace publishing {
-struct PublishResult {
-  bool success = false;
-  std::optional<std::string> url;
-  std::optional<std::string> error_message;
-  bool operator==(const PublishResult&) const = default;
-};
-}  // namespace publishing
-
-namespace feedback {
-struct FeedbackSubmitResult {
-  bool success = false;
-  bool duplicate = false;
-  std::optional<std::string> feedback_id;
-  std::optional<std::string> error_message;
-  bool operator==(const FeedbackSubmitResult&) const = default;
-};
-}  // namespace feedback
-
-namespace error_report {
-struct ReportSubmitResult {
-  bool success = false;
-  std::optional<std::string> error_message;
-  bool operator==(const ReportSubmitResult&) const = default;
-};
-}  // namespace error_report
-
 namespace services {
 
 // The version history: the shadow repositories under the data directory's "history" folder.

@@ -17,6 +17,8 @@ size_t previous_char_start(std::string_view text, size_t end);
 void append_utf8(char32_t c, std::string& out);
 
 bool is_white_space(char32_t c);
+// The Unicode Alphabetic property (ASCII letters included).
+bool is_alphabetic(char32_t c);
 // A letter or digit in the Unicode sense (Alphabetic or Numeric), or "_".
 bool is_word_char(char32_t c);
 
@@ -44,5 +46,8 @@ void lower_into(std::string_view text, LoweredText& out);
 
 // The prefix of `text` holding at most `count` scalar values.
 std::string_view first_chars(std::string_view text, size_t count);
+
+// The longest prefix of at most `max_bytes` bytes that does not end inside a UTF-8 sequence.
+std::string_view first_bytes_on_boundary(std::string_view text, size_t max_bytes);
 
 }  // namespace wren::unicode

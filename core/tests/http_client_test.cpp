@@ -71,10 +71,10 @@ TEST(Transfer, UnformedRequestsAreRefusedWithoutNetwork) {
     Request request;
     std::string description_start;
   };
-  Request bad_header{"GET", "http://127.0.0.1:1/", {{"Authorization", "Bearer a\nb"}}, "", {}, {}};
+  Request bad_header{"GET", "http://127.0.0.1:1/", {{"Authorization", "Bearer a\nb"}}, "", {}, {}, {}, {}};
   for (auto& c : std::vector<Case>{
-           {Request{"GET", "", {}, "", {}, {}}, "builder error: "},
-           {Request{"GET", "not a url", {}, "", {}, {}}, "builder error: "},
+           {Request{"GET", "", {}, "", {}, {}, {}, {}}, "builder error: "},
+           {Request{"GET", "not a url", {}, "", {}, {}, {}, {}}, "builder error: "},
            {bad_header, "builder error for url (http://127.0.0.1:1/): invalid header value"},
        }) {
     Transfer transfer(c.request, {});

@@ -60,7 +60,7 @@ TEST(WrenCore, CreationLogsAndFormsThePaths) {
   EXPECT_EQ(core.app().preferences.path, dir.str() + "/preferences.json");
   EXPECT_EQ(core.app().recent_files.path, dir.str() + "/recent_files.json");
   EXPECT_EQ(core.app().recent_workspaces.path, dir.str() + "/recent_workspaces.json");
-  EXPECT_EQ(core.app().publishing_profiles_path, dir.str() + "/publishing_profiles.json");
+  EXPECT_EQ(core.app().publishing_profiles.path, dir.str() + "/publishing_profiles.json");
   // A missing data directory does not stop creation; the chat store makes its folder there.
   WrenCore elsewhere = WrenCore::new_(dir.str() + "/missing/\xff");
   EXPECT_EQ(elsewhere.app().preferences.path,

@@ -175,7 +175,7 @@ TEST(FeedbackForms, WireBodyCleansAndOmits) {
        R"({"source":"app","body":"b","contact":"a  b","app_version":"2.1","platform":"Linux 6"})"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(wire_body(c.draft), c.body);
+    EXPECT_EQ(wire_body(c.draft).text, c.body);
   }
 }
 

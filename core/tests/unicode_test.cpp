@@ -48,3 +48,23 @@ TEST(Unicode, WordCharactersAndPrefixes) {
 
 }  // namespace
 }  // namespace wren::unicode
+
+namespace wren::unicode {
+namespace {
+
+TEST(Unicode, AlphabeticAndByteCuts) {
+  for (char32_t c : {U'a', U'Z', U'\u00aa', U'\u00e9', U'\u4e2d', U'\U0001D400'}) {
+    EXPECT_TRUE(is_alphabetic(c)) << static_cast<uint32_t>(c);
+  }
+  for (char32_t c : {U'0', U'_', U' ', U'\u0663', U'\u20ac', U'\U0001F600'}) {
+    EXPECT_FALSE(is_alphabetic(c)) << static_cast<uint32_t>(c);
+  }
+  EXPECT_EQ(first_bytes_on_boundary("abc", 3), "abc");
+  EXPECT_EQ(first_bytes_on_boundary("ab\u20ac", 4), "ab");
+  EXPECT_EQ(first_bytes_on_boundary("ab\u20ac", 5), "ab\u20ac");
+  EXPECT_EQ(first_bytes_on_boundary("\U0001F600x", 3), "");
+  EXPECT_EQ(first_bytes_on_boundary("a\U0001F600", 5), "a\U0001F600");
+}
+
+}  // namespace
+}  // namespace wren::unicode

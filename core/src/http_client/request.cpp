@@ -184,6 +184,13 @@ void Transfer::configure() {
   if (request_.timeout) {
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(request_.timeout->count()));
   }
+  if (request_.connect_timeout) {
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request_.connect_timeout->count()));
+  }
+  if (request_.stall_timeout) {
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(request_.stall_timeout->count()));
+  }
 }
 
 size_t Transfer::header_line(char* data, size_t size, size_t count, void* self) {

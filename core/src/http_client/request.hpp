@@ -34,6 +34,10 @@ struct Request {
   std::optional<std::chrono::milliseconds> timeout;
   // The roots a server's chain must end in; the built-in set when empty.
   std::shared_ptr<const RootSet> roots;
+  // How long connecting may take, and how long the transfer may go without moving a byte;
+  // none by default.
+  std::optional<std::chrono::milliseconds> connect_timeout;
+  std::optional<std::chrono::seconds> stall_timeout;
 };
 
 enum class FailureKind {

@@ -1,32 +1,29 @@
-// Publishing profiles: where and how a note is published, and the file
-// "publishing_profiles.json" that lists them.
+// Publishing a note to its profile's site: the outcome record, and the dispatch by platform.
 #pragma once
 
+#include <optional>
 #include <string>
-#include <string_view>
-#include <vector>
+
+#include "publishing/profiles.hpp"
+
+namespace wren {
+struct CitationContext;
+}
 
 namespace wren::publishing {
 
-inline constexpr std::string_view profiles_file_name = "publishing_profiles.json";
-
-enum class PublishingPlatform { Ghost };
-
-struct PublishingProfile {
-  std::string id;
-  std::string name;
-  PublishingPlatform platform = PublishingPlatform::Ghost;
-  std::string site_url;
-  // Carried across the interface only; the key lives in the keychain under "publishing-" + id.
-  std::string api_key;
-  bool publish_as_draft = false;
-
-  friend bool operator==(const PublishingProfile&, const PublishingProfile&) = default;
+// Every failure arrives here rather than as an error: `error_message` is present exactly when
+// `success` is false, and `url` only on success, when the site named the new post.
+struct PublishResult {
+  bool success = false;
+  std::optional<std::string> url;
+  std::optional<std::string> error_message;
+  bool operator==(const PublishResult&) const = default;
 };
 
-// The whole file, pretty-printed; every profile's key is written as "" whatever it holds.
-std::string write_publishing_profiles_json(const std::vector<PublishingProfile>& profiles);
-// All profiles or none: throws WrenError (JsonError). Keys found in the file are dropped.
-std::vector<PublishingProfile> read_publishing_profiles_json(std::string_view text);
+// Renders the note with the citation context and publishes it with the key given (the profile's
+// own key is not read); the caller waits while the requests run on the shared runtime.
+PublishResult publish(const PublishingProfile& profile, const std::string& title, const std::string& markdown,
+                      const std::string& api_key, const CitationContext& citations);
 
 }  // namespace wren::publishing
