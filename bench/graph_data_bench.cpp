@@ -1,5 +1,7 @@
 // Graph data and the tag index read every note of the workspace on each request; this
-// measures them on a generated workspace of 20,000 notes (the walk's cap).
+// measures them on a generated workspace of 20,000 notes (the walk's cap), and the link
+// refresh that answers backlinks, tags and the graph from one scan against the 150 ms pause
+// after typing, beside the three fresh reads it replaces.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -7,10 +9,12 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include <fmt/format.h>
 
 #include "graph_data.hpp"
+#include "link_refresh.hpp"
 #include "tags.hpp"
 
 namespace {
@@ -34,6 +38,8 @@ class Workspace {
       for (int k : {1, 7, 101}) out << fmt::format("See [[note-{:05}]].\n", (i * 31 + k) % NOTE_COUNT);
       if (i % 10 == 0) out << fmt::format("Later: [[missing-{}]]\n", i % 300);
     }
+    // The refresh reads again what was written in the last two seconds.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
   }
   ~Workspace() { fs::remove_all(root_); }
   const std::string& root() const { return root_; }
@@ -74,5 +80,36 @@ void BM_TagIndex(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_TagIndex)->Unit(benchmark::kMillisecond);
+
+// One refresh as the editor runs it after typing: the open note's backlinks, the tag index
+// and the workspace graph, with the cache of the refresh before.
+void BM_LinkRefreshAll(benchmark::State& state) {
+  const auto& w = workspace();
+  const wren::graph::LiveDocument live{w.note(5), "[[note-00001]]"};
+  wren::graph::LinkRefresh refresh;
+  refresh.refresh(w.root(), live);
+  for (auto _ : state) {
+    auto scan = refresh.refresh(w.root(), live);
+    auto backlinks = wren::graph::backlinks_in(scan.index, scan.resolved, w.note(5));
+    auto tags = wren::graph::tag_index_in(scan);
+    auto graph = wren::graph::graph_of(scan.index, scan.resolved, wren::graph::GraphScope::Workspace, live.path);
+    benchmark::DoNotOptimize(backlinks.size() + tags.size() + graph.nodes.size());
+    state.counters["notes_read"] = static_cast<double>(scan.notes_read);
+  }
+}
+BENCHMARK(BM_LinkRefreshAll)->Unit(benchmark::kMillisecond);
+
+// The same three answers, each from a fresh read of every note.
+void BM_FreshReadsAll(benchmark::State& state) {
+  const auto& w = workspace();
+  const wren::graph::LiveDocument live{w.note(5), "[[note-00001]]"};
+  for (auto _ : state) {
+    auto backlinks = wren::graph::find_backlinks(w.root(), w.note(5), live);
+    auto tags = wren::tags::build_tag_index(w.root(), live);
+    auto graph = wren::graph::build_graph(w.root(), wren::graph::GraphScope::Workspace, live.path, live.text);
+    benchmark::DoNotOptimize(backlinks.size() + tags.size() + graph.nodes.size());
+  }
+}
+BENCHMARK(BM_FreshReadsAll)->Unit(benchmark::kMillisecond);
 
 }  // namespace

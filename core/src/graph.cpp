@@ -1,14 +1,11 @@
 #include "graph.hpp"
 
 #include <algorithm>
-#include <exception>
-#include <iterator>
-#include <system_error>
-#include <thread>
 
 #include "error.hpp"
 #include "file_io.hpp"
 #include "front_matter.hpp"
+#include "parallel_chunks.hpp"
 #include "path_util.hpp"
 #include "unicode.hpp"
 #include "workspace.hpp"
@@ -196,8 +193,25 @@ std::string parent_folder(std::string_view path, std::string_view root) {
   return std::string(path.substr(0, slash));
 }
 
+// Whether two folders have the same components, as workspace::strip_root compares them;
+// called for every link resolved, so it allocates nothing.
 bool same_folder(std::string_view a, std::string_view b) {
-  return workspace::strip_root(a, b) == std::optional<std::string>("");
+  if (a == b) return true;
+  auto absolute = [](std::string_view p) { return !p.empty() && p.front() == '/'; };
+  if (absolute(a) != absolute(b)) return false;
+  while (true) {
+    std::string_view x = workspace::next_component(a);
+    std::string_view y = workspace::next_component(b);
+    if (x != y) return false;
+    if (x.empty()) return true;
+  }
+}
+
+std::string_view parent_view(std::string_view path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string_view::npos) return {};
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
 }
 
 // Indexes the note's path under its stem and relative path; false for a path that is not text.
@@ -223,40 +237,6 @@ std::vector<WikiLink> links_of(std::string_view text) {
   return links;
 }
 
-// Runs `work(begin, end, slot)` over [0, count) in contiguous chunks, on a few threads for a
-// large workspace: reading thousands of small files is bound by system calls, which overlap
-// across threads. Each chunk fills its own slot, so results keep the walk's order and no
-// lock is needed; the caller waits for all of them.
-template <class Slot, class Work>
-std::vector<Slot> in_chunks(size_t count, Work work) {
-  constexpr size_t kMinFilesPerThread = 256;
-  const size_t wanted = std::min<size_t>({std::max(1u, std::thread::hardware_concurrency()), 4,
-                                          std::max<size_t>(1, count / kMinFilesPerThread)});
-  std::vector<Slot> slots(wanted);
-  std::vector<std::exception_ptr> errors(wanted);
-  auto run = [&](size_t chunk) {
-    try {
-      work(count * chunk / wanted, count * (chunk + 1) / wanted, slots[chunk]);
-    } catch (...) {
-      errors[chunk] = std::current_exception();
-    }
-  };
-  std::vector<std::thread> pool;
-  for (size_t chunk = 1; chunk < wanted; ++chunk) {
-    try {
-      pool.emplace_back(run, chunk);
-    } catch (const std::system_error&) {
-      run(chunk);  // no thread to be had: do it here
-    }
-  }
-  run(0);
-  for (auto& thread : pool) thread.join();
-  for (auto& error : errors) {
-    if (error) std::rethrow_exception(error);
-  }
-  return slots;
-}
-
 }  // namespace
 
 std::string note_text(const std::string& path, const LiveDocument& live) {
@@ -269,32 +249,36 @@ std::string note_text(const std::string& path, const LiveDocument& live) {
   return {};
 }
 
-WorkspaceIndex index_workspace(const std::string& root, const LiveDocument& live) {
+NoteFacts note_facts(std::string_view text, std::string_view stem) {
+  return {note_title(text, stem), links_of(text)};
+}
+
+WorkspaceIndex index_walk(const std::string& root, workspace::WalkResult walk) {
   WorkspaceIndex index;
-  auto walk = workspace::find_markdown_files(root);
   index.files = std::move(walk.files);
   index.truncated = walk.truncated;
   index.by_stem.reserve(index.files.size());
   index.by_relative_path.reserve(index.files.size());
-  std::vector<const std::string*> notes;
+  index.notes.reserve(index.files.size());
   for (const auto& path : index.files) {
-    if (add_keys(root, path, index)) notes.push_back(&path);
+    if (add_keys(root, path, index)) index.notes.push_back({path, parent_folder(path, root), nullptr});
   }
-  auto chunks = in_chunks<std::vector<IndexedFile>>(notes.size(), [&](size_t begin, size_t end, auto& out) {
-    for (size_t i = begin; i < end; ++i) {
-      const std::string& path = *notes[i];
-      std::string text = note_text(path, live);
-      out.push_back({path, note_title(text, workspace::file_stem(path)), parent_folder(path, root),
-                     links_of(text)});
-    }
-  });
-  index.notes.reserve(notes.size());
-  for (auto& chunk : chunks) std::move(chunk.begin(), chunk.end(), std::back_inserter(index.notes));
   return index;
 }
 
-std::optional<std::string> resolve_link(std::string_view target_in, std::string_view folder,
-                                        const WorkspaceIndex& index) {
+WorkspaceIndex index_workspace(const std::string& root, const LiveDocument& live) {
+  WorkspaceIndex index = index_walk(root, workspace::find_markdown_files(root));
+  parallel::in_chunks<int>(index.notes.size(), [&](size_t begin, size_t end, int&) {
+    for (size_t i = begin; i < end; ++i) {
+      IndexedFile& note = index.notes[i];
+      note.facts = std::make_shared<const NoteFacts>(note_facts(note_text(note.path, live), workspace::file_stem(note.path)));
+    }
+  });
+  return index;
+}
+
+const std::string* resolve_link_path(std::string_view target_in, std::string_view folder,
+                                     const WorkspaceIndex& index) {
   std::string target(target_in);
   std::replace(target.begin(), target.end(), '\\', '/');
   size_t slash = target.rfind('/');
@@ -302,51 +286,67 @@ std::optional<std::string> resolve_link(std::string_view target_in, std::string_
     size_t first = target.find_first_not_of('/');
     std::string key = unicode::lower(first == std::string::npos ? "" : target.substr(first));
     auto hit = index.by_relative_path.find(key);
-    if (hit != index.by_relative_path.end()) return hit->second;
+    if (hit != index.by_relative_path.end()) return &hit->second;
   }
   std::string stem = unicode::lower(slash == std::string::npos ? target : target.substr(slash + 1));
   auto entry = index.by_stem.find(stem);
-  if (entry == index.by_stem.end() || entry->second.empty()) return std::nullopt;
+  if (entry == index.by_stem.end() || entry->second.empty()) return nullptr;
   for (const auto& path : entry->second) {
-    if (same_folder(parent_folder(path, ""), folder)) return path;
+    if (same_folder(parent_view(path), folder)) return &path;
   }
-  return entry->second.front();
+  return &entry->second.front();
 }
 
-std::vector<Backlink> find_backlinks(const std::string& root, const std::string& target_path,
-                                     const LiveDocument& live) {
-  // The index without titles: resolution needs only the paths, and only linking notes need
-  // their titles.
-  WorkspaceIndex index;
-  auto walk = workspace::find_markdown_files(root);
-  index.by_stem.reserve(walk.files.size());
-  index.by_relative_path.reserve(walk.files.size());
-  std::vector<const std::string*> notes;
-  for (const auto& path : walk.files) {
-    if (add_keys(root, path, index)) notes.push_back(&path);
-  }
-  auto chunks = in_chunks<std::vector<Backlink>>(notes.size(), [&](size_t begin, size_t end, auto& out) {
+std::optional<std::string> resolve_link(std::string_view target, std::string_view folder,
+                                        const WorkspaceIndex& index) {
+  const std::string* path = resolve_link_path(target, folder, index);
+  if (!path) return std::nullopt;
+  return *path;
+}
+
+ResolvedLinks resolve_all_links(const WorkspaceIndex& index) {
+  std::unordered_map<std::string_view, uint32_t> note_of;
+  note_of.reserve(index.notes.size());
+  for (size_t i = 0; i < index.notes.size(); ++i) note_of.emplace(index.notes[i].path, static_cast<uint32_t>(i));
+  ResolvedLinks resolved(index.notes.size());
+  parallel::in_chunks<int>(index.notes.size(), [&](size_t begin, size_t end, int&) {
     for (size_t i = begin; i < end; ++i) {
-      const std::string& path = *notes[i];
-      if (path == target_path) continue;
-      std::string text = note_text(path, live);
-      std::optional<std::string> title;
-      const std::string folder = parent_folder(path, root);
-      for (auto& link : links_of(text)) {
-        auto resolved = resolve_link(strip_markdown_extension(link.target), folder, index);
-        if (!resolved || *resolved != target_path) continue;
-        if (!title) title = note_title(text, workspace::file_stem(path));
-        out.push_back({path, *title, std::move(link.context), link.line_number});
+      const IndexedFile& note = index.notes[i];
+      resolved[i].reserve(note.links().size());
+      for (const auto& link : note.links()) {
+        const std::string* path = resolve_link_path(strip_markdown_extension(link.target), note.folder, index);
+        resolved[i].push_back(path ? note_of.at(*path) : UNRESOLVED);
       }
     }
   });
+  return resolved;
+}
+
+std::vector<Backlink> backlinks_in(const WorkspaceIndex& index, const ResolvedLinks& resolved,
+                                   const std::string& target_path) {
   std::vector<Backlink> backlinks;
-  for (auto& chunk : chunks) std::move(chunk.begin(), chunk.end(), std::back_inserter(backlinks));
+  for (size_t i = 0; i < index.notes.size(); ++i) {
+    const IndexedFile& note = index.notes[i];
+    if (note.path == target_path) continue;
+    for (size_t k = 0; k < note.links().size(); ++k) {
+      const uint32_t to = resolved[i][k];
+      if (to != UNRESOLVED && index.notes[to].path == target_path) {
+        const WikiLink& link = note.links()[k];
+        backlinks.push_back({note.path, note.title(), link.context, link.line_number});
+      }
+    }
+  }
   std::stable_sort(backlinks.begin(), backlinks.end(), [](const Backlink& a, const Backlink& b) {
     if (a.source_path != b.source_path) return a.source_path < b.source_path;
     return a.line_number < b.line_number;
   });
   return backlinks;
+}
+
+std::vector<Backlink> find_backlinks(const std::string& root, const std::string& target_path,
+                                     const LiveDocument& live) {
+  const WorkspaceIndex index = index_workspace(root, live);
+  return backlinks_in(index, resolve_all_links(index), target_path);
 }
 
 }  // namespace wren::graph

@@ -4,11 +4,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#include "workspace.hpp"
 
 namespace wren::graph {
 
@@ -49,11 +52,21 @@ std::string note_title(std::string_view text, std::string_view stem);
 
 std::string strip_markdown_extension(std::string_view target);
 
+// What a note's text alone decides.
+struct NoteFacts {
+  std::string title;
+  std::vector<WikiLink> links;
+};
+NoteFacts note_facts(std::string_view text, std::string_view stem);
+
+// The facts are shared, so a refresh that reuses a note's parse does not copy it.
 struct IndexedFile {
   std::string path;
-  std::string title;
   std::string folder;  // the note's parent folder
-  std::vector<WikiLink> links;
+  std::shared_ptr<const NoteFacts> facts;
+
+  const std::string& title() const { return facts->title; }
+  const std::vector<WikiLink>& links() const { return facts->links; }
 };
 
 struct WorkspaceIndex {
@@ -76,10 +89,21 @@ struct LiveDocument {
 std::string note_text(const std::string& path, const LiveDocument& live);
 
 WorkspaceIndex index_workspace(const std::string& root, const LiveDocument& live = {});
+// The index of a walk's notes with its keys, each note's title and links still empty.
+WorkspaceIndex index_walk(const std::string& root, workspace::WalkResult walk);
 
 // The note a stripped link target names, seen from a note in `folder`; none when unresolved.
 std::optional<std::string> resolve_link(std::string_view target, std::string_view folder,
                                         const WorkspaceIndex& index);
+// The same as the path held in `index`, or nullptr.
+const std::string* resolve_link_path(std::string_view target, std::string_view folder,
+                                     const WorkspaceIndex& index);
+
+// Every note's links resolved once, [note][link] as in `index.notes`: the position in
+// `index.notes` of the note the link names, or UNRESOLVED.
+inline constexpr uint32_t UNRESOLVED = UINT32_MAX;
+using ResolvedLinks = std::vector<std::vector<uint32_t>>;
+ResolvedLinks resolve_all_links(const WorkspaceIndex& index);
 
 struct Backlink {
   std::string source_path;
@@ -90,6 +114,8 @@ struct Backlink {
 };
 
 // Every link to `target_path` from another note, by source path, then line.
+std::vector<Backlink> backlinks_in(const WorkspaceIndex& index, const ResolvedLinks& resolved,
+                                   const std::string& target_path);
 std::vector<Backlink> find_backlinks(const std::string& root, const std::string& target_path,
                                      const LiveDocument& live = {});
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <numeric>
 #include <unordered_map>
 
 #include "graph.hpp"
@@ -54,40 +55,74 @@ void retain_edges_within_ids(std::vector<GraphEdge>& edges, const IdSet& ids) {
   });
 }
 
-GraphData build_graph(const std::string& folder, GraphScope scope,
-                      const std::optional<std::string>& document_path, std::string_view text) {
-  const WorkspaceIndex index = index_workspace(folder, LiveDocument{document_path, text});
+GraphData graph_of(const WorkspaceIndex& index, const ResolvedLinks& resolved, GraphScope scope,
+                   const std::optional<std::string>& document_path) {
+  // Nodes are numbered as met: the notes in walk order, then the missing targets in the order
+  // their first link is met. Edges are pairs of those numbers until the ids are sorted.
+  const auto note_count = static_cast<uint32_t>(index.notes.size());
+  std::vector<std::string> missing;
+  std::unordered_map<std::string, uint32_t> missing_number;
+  std::vector<std::pair<uint32_t, uint32_t>> links;
+  for (uint32_t i = 0; i < note_count; ++i) {
+    const IndexedFile& note = index.notes[i];
+    for (size_t k = 0; k < note.links().size(); ++k) {
+      uint32_t to = resolved[i][k];
+      if (to == UNRESOLVED) {
+        std::string target = strip_markdown_extension(note.links()[k].target);
+        auto [slot, added] = missing_number.try_emplace(target, note_count + static_cast<uint32_t>(missing.size()));
+        if (added) missing.push_back(std::move(target));
+        to = slot->second;
+      }
+      links.emplace_back(i, to);
+    }
+  }
+  auto id_of = [&](uint32_t node) -> const std::string& {
+    return node < note_count ? index.notes[node].path : missing[node - note_count];
+  };
+
+  // Sorted by id, notes before missing nodes of the same id; equal ids share a rank, so
+  // sorting edges by ranks sorts them by their ids.
+  std::vector<uint32_t> order(note_count + missing.size());
+  std::iota(order.begin(), order.end(), 0u);
+  std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return id_of(a) < id_of(b); });
+  std::vector<uint32_t> rank(order.size());
+  std::vector<uint32_t> node_of_rank;
+  for (size_t i = 0; i < order.size(); ++i) {
+    if (i == 0 || id_of(order[i]) != id_of(order[i - 1])) node_of_rank.push_back(order[i]);
+    rank[order[i]] = static_cast<uint32_t>(node_of_rank.size() - 1);
+  }
+  for (auto& [from, to] : links) {
+    from = rank[from];
+    to = rank[to];
+  }
+  std::sort(links.begin(), links.end());
+  links.erase(std::unique(links.begin(), links.end()), links.end());
 
   GraphData data;
   data.truncated = index.truncated;
-  data.nodes.reserve(index.notes.size());
-  for (const auto& note : index.notes) data.nodes.push_back(GraphNode{note.path, note.title, note.path, true});
-
-  IdSet missing;
-  for (const auto& note : index.notes) {
-    for (const auto& link : note.links) {
-      std::string target = strip_markdown_extension(link.target);
-      if (auto resolved = resolve_link(target, note.folder, index)) {
-        data.edges.push_back(GraphEdge{note.path, std::move(*resolved)});
-        continue;
-      }
-      if (missing.insert(target).second) data.nodes.push_back(GraphNode{target, target, std::nullopt, false});
-      data.edges.push_back(GraphEdge{note.path, std::move(target)});
+  data.nodes.reserve(order.size());
+  for (uint32_t node : order) {
+    if (node < note_count) {
+      const IndexedFile& note = index.notes[node];
+      data.nodes.push_back(GraphNode{note.path, note.title(), note.path, true});
+    } else {
+      data.nodes.push_back(GraphNode{id_of(node), id_of(node), std::nullopt, false});
     }
   }
-
-  std::stable_sort(data.nodes.begin(), data.nodes.end(),
-                   [](const GraphNode& a, const GraphNode& b) { return a.id < b.id; });
-  std::sort(data.edges.begin(), data.edges.end(), [](const GraphEdge& a, const GraphEdge& b) {
-    return a.source != b.source ? a.source < b.source : a.target < b.target;
-  });
-  data.edges.erase(std::unique(data.edges.begin(), data.edges.end()), data.edges.end());
+  data.edges.reserve(links.size());
+  for (auto [from, to] : links) data.edges.push_back(GraphEdge{id_of(node_of_rank[from]), id_of(node_of_rank[to])});
 
   if (scope == GraphScope::Workspace || !document_path) return data;
   const IdSet keep = local_neighbourhood(*document_path, data.edges);
   retain_nodes_in_ids(data.nodes, keep);
   retain_edges_within_ids(data.edges, keep);
   return data;
+}
+
+GraphData build_graph(const std::string& folder, GraphScope scope,
+                      const std::optional<std::string>& document_path, std::string_view text) {
+  const WorkspaceIndex index = index_workspace(folder, LiveDocument{document_path, text});
+  return graph_of(index, resolve_all_links(index), scope, document_path);
 }
 
 GraphData build_document_graph(GraphScope scope, const std::optional<std::string>& document_path,

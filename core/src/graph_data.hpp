@@ -8,6 +8,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "graph.hpp"
+
 namespace wren::graph {
 
 struct GraphNode {
@@ -53,6 +55,10 @@ void retain_edges_within_ids(std::vector<GraphEdge>& edges, const IdSet& ids);
 // LOCAL_GRAPH_MAX_NODES nodes within LOCAL_GRAPH_MAX_DEPTH links.
 GraphData build_graph(const std::string& folder, GraphScope scope,
                       const std::optional<std::string>& document_path, std::string_view text);
+
+// The same from an index already built and its links resolved.
+GraphData graph_of(const WorkspaceIndex& index, const ResolvedLinks& resolved, GraphScope scope,
+                   const std::optional<std::string>& document_path);
 
 // A window's graph: the workspace root's when the document lies under it, else the document's
 // own folder's; empty for an untitled document.

@@ -73,28 +73,33 @@ std::vector<std::string> note_tags(std::string_view text) {
   return list;
 }
 
-std::vector<TagEntry> build_tag_index(const std::string& root, const graph::LiveDocument& live) {
-  std::vector<TagEntry> entries;
-  std::unordered_map<std::string, size_t> by_key;
-  for (const auto& path : workspace::find_markdown_files(root).files) {
-    if (!path_util::is_valid_utf8(path)) continue;
-    const std::string text = graph::note_text(path, live);
-    for (auto& tag : note_tags(text)) {
-      auto [slot, inserted] = by_key.try_emplace(path_util::ascii_lower(tag), entries.size());
-      if (inserted) entries.push_back(TagEntry{std::move(tag), 0, {}});
-      TagEntry& entry = entries[slot->second];
-      ++entry.count;
-      entry.paths.push_back(path);
-    }
+void TagIndexBuilder::add(const std::string& path, const std::vector<std::string>& tags) {
+  for (const auto& tag : tags) {
+    auto [slot, inserted] = by_key_.try_emplace(path_util::ascii_lower(tag), entries_.size());
+    if (inserted) entries_.push_back(TagEntry{tag, 0, {}});
+    TagEntry& entry = entries_[slot->second];
+    ++entry.count;
+    entry.paths.push_back(path);
   }
-  std::stable_sort(entries.begin(), entries.end(), [](const TagEntry& a, const TagEntry& b) {
+}
+
+std::vector<TagEntry> TagIndexBuilder::finish() && {
+  std::stable_sort(entries_.begin(), entries_.end(), [](const TagEntry& a, const TagEntry& b) {
     if (a.count != b.count) return a.count > b.count;
     std::string la = path_util::ascii_lower(a.tag);
     std::string lb = path_util::ascii_lower(b.tag);
     if (la != lb) return la < lb;
     return a.tag < b.tag;
   });
-  return entries;
+  return std::move(entries_);
+}
+
+std::vector<TagEntry> build_tag_index(const std::string& root, const graph::LiveDocument& live) {
+  TagIndexBuilder builder;
+  for (const auto& path : workspace::find_markdown_files(root).files) {
+    if (path_util::is_valid_utf8(path)) builder.add(path, note_tags(graph::note_text(path, live)));
+  }
+  return std::move(builder).finish();
 }
 
 }  // namespace wren::tags

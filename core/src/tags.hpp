@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -28,6 +29,17 @@ void add_tag_with_parents(std::string_view candidate, std::unordered_set<std::st
 
 // The note's tags: front matter first, then inline tags outside code, each once.
 std::vector<std::string> note_tags(std::string_view text);
+
+// Gathers notes' tag lists, given in walk order, into the sorted index.
+class TagIndexBuilder {
+ public:
+  void add(const std::string& path, const std::vector<std::string>& tags);
+  std::vector<TagEntry> finish() &&;
+
+ private:
+  std::vector<TagEntry> entries_;
+  std::unordered_map<std::string, size_t> by_key_;
+};
 
 // Every tag of the root's Markdown files, the open document's text standing in for its file.
 // Sorted by count descending, then by name.

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "document.hpp"
@@ -31,18 +32,6 @@ std::optional<std::string> canonical_path(const std::string& path) {
   return std::string(resolved.get());
 }
 
-std::vector<std::string_view> components(std::string_view path) {
-  std::vector<std::string_view> parts;
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t end = std::min(path.find('/', start), path.size());
-    std::string_view part = path.substr(start, end - start);
-    if (!part.empty() && part != ".") parts.push_back(part);
-    start = end + 1;
-  }
-  return parts;
-}
-
 std::string not_a_directory(std::string_view path) {
   return fmt::format("Workspace path is not a directory: {}", path_util::lossy_utf8(path));
 }
@@ -61,30 +50,46 @@ std::string join_path(std::string_view base, std::string_view name) {
   return out;
 }
 
+std::string_view next_component(std::string_view& rest) {
+  while (!rest.empty()) {
+    size_t slash = std::min(rest.find('/'), rest.size());
+    std::string_view part = rest.substr(0, slash);
+    rest.remove_prefix(std::min(slash + 1, rest.size()));
+    if (!part.empty() && part != ".") return part;
+  }
+  return {};
+}
+
 std::optional<std::string> strip_root(std::string_view path, std::string_view root) {
   // The root's own leading "/" is a component of its own.
   if (!root.empty() && root.front() == '/' && (path.empty() || path.front() != '/')) return std::nullopt;
   if (!path.empty() && path.front() == '/' && (root.empty() || root.front() != '/')) return std::nullopt;
-  auto path_parts = components(path);
-  auto root_parts = components(root);
-  if (root_parts.size() > path_parts.size() ||
-      !std::equal(root_parts.begin(), root_parts.end(), path_parts.begin())) {
-    return std::nullopt;
+  for (std::string_view part = next_component(root); !part.empty(); part = next_component(root)) {
+    if (next_component(path) != part) return std::nullopt;
   }
   std::string rest;
-  for (size_t i = root_parts.size(); i < path_parts.size(); ++i) {
+  for (std::string_view part = next_component(path); !part.empty(); part = next_component(path)) {
     if (!rest.empty()) rest += '/';
-    rest.append(path_parts[i]);
+    rest.append(part);
   }
   return rest;
 }
 
 bool path_less(std::string_view a, std::string_view b) {
-  // A separator sorts below every byte, which orders whole components first.
-  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    auto key = [](char c) { return c == '/' ? 0 : static_cast<unsigned char>(c) + 1; };
-    return key(x) < key(y);
-  });
+  // Only the first differing byte decides, found eight bytes at a time: paths of one walk
+  // share long prefixes. A separator sorts below every byte, which orders whole components
+  // first.
+  const size_t common = std::min(a.size(), b.size());
+  size_t i = 0;
+  for (uint64_t x, y; i + 8 <= common; i += 8) {
+    std::memcpy(&x, a.data() + i, 8);
+    std::memcpy(&y, b.data() + i, 8);
+    if (x != y) break;
+  }
+  while (i < common && a[i] == b[i]) ++i;
+  if (i == common) return a.size() < b.size();
+  auto key = [](char c) { return c == '/' ? 0 : static_cast<unsigned char>(c) + 1; };
+  return key(a[i]) < key(b[i]);
 }
 
 std::vector<FolderEntry> list_folder(const std::string& folder) {

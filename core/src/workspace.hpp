@@ -100,6 +100,9 @@ std::string join_path(std::string_view base, std::string_view name);
 // The path with the root removed from its front, compared component by component and
 // rejoined with "/"; none when the path does not lie under the root.
 std::optional<std::string> strip_root(std::string_view path, std::string_view root);
+// The next component of `rest`, which it consumes, skipping empty ones and "."; empty at
+// the end.
+std::string_view next_component(std::string_view& rest);
 // Component-by-component byte order: "a/b.md" sorts before "a.md".
 bool path_less(std::string_view a, std::string_view b);
 // The final component without its extension; empty when it is not valid UTF-8.

@@ -65,19 +65,19 @@ TEST(IndexWorkspace, TitlesLinksAndLiveText) {
   EXPECT_FALSE(index.truncated);
   ASSERT_EQ(index.notes.size(), 3u);
   EXPECT_EQ(index.notes[0].path, dir.str() + "/Plan.md");
-  EXPECT_EQ(index.notes[0].title, "Project Plan");
+  EXPECT_EQ(index.notes[0].title(), "Project Plan");
   EXPECT_EQ(index.notes[0].folder, dir.str());
-  EXPECT_EQ(index.notes[0].links,
+  EXPECT_EQ(index.notes[0].links(),
             (std::vector<WikiLink>{{"Other", "See [[Other]] and `[[code]]`", 5}}));
-  EXPECT_EQ(index.notes[1].title, "bad");  // unreadable as text: still indexed by its stem
-  EXPECT_TRUE(index.notes[1].links.empty());
+  EXPECT_EQ(index.notes[1].title(), "bad");  // unreadable as text: still indexed by its stem
+  EXPECT_TRUE(index.notes[1].links().empty());
   EXPECT_EQ(index.notes[2].folder, dir.str() + "/sub");
   EXPECT_EQ(index.by_stem.at("other"), std::vector<std::string>{dir.str() + "/sub/Other.md"});
   EXPECT_EQ(index.by_relative_path.at("sub/other"), dir.str() + "/sub/Other.md");
 
   auto live = index_workspace(dir.str(), {dir.str() + "/sub/Other.md", "# Live\n[[Plan]]"});
-  EXPECT_EQ(live.notes[2].title, "Live");
-  EXPECT_EQ(live.notes[2].links.size(), 1u);
+  EXPECT_EQ(live.notes[2].title(), "Live");
+  EXPECT_EQ(live.notes[2].links().size(), 1u);
 }
 
 TEST(FindBacklinks, FromOtherNotesSorted) {

@@ -140,7 +140,8 @@ std::string device_label(git_repository* imported_repo, std::string_view device_
 std::optional<crypto::marker::EncryptionMarker> marker_in_force(git_repository* imported_repo,
                                                                  std::string_view folder_key,
                                                                  const git_oid& commit) {
-  std::string suffix = "/" + std::string(folder_key);
+  std::string suffix = "/";
+  suffix += folder_key;
   git_reference_iterator* raw_iterator = nullptr;
   check_plain(git_reference_iterator_glob_new(&raw_iterator, imported_repo,
                                               (std::string(DEVICE_REF_PREFIX) + "*").c_str()));

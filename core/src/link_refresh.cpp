@@ -1,0 +1,107 @@
+#include "link_refresh.hpp"
+
+#include <sys/stat.h>
+
+#include <ctime>
+#include <optional>
+
+#include "parallel_chunks.hpp"
+#include "workspace.hpp"
+
+namespace wren::graph {
+namespace {
+
+using FileStamp = LinkRefresh::FileStamp;
+
+int64_t nanoseconds(const timespec& t) { return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
+
+std::optional<FileStamp> stamp_of(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+  return FileStamp{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino),
+                   static_cast<int64_t>(info.st_size), nanoseconds(info.st_mtim), nanoseconds(info.st_ctim)};
+}
+
+// File times advance in clock ticks of the file system, so a file written shortly before it
+// was read may be written again without its stamp moving. Such a note is read again at every
+// refresh until its times lie this far behind the refresh's start.
+constexpr int64_t kSettledNs = 2'000'000'000;
+
+bool settled(const FileStamp& stamp, int64_t started_ns) {
+  return stamp.modified_ns < started_ns - kSettledNs && stamp.changed_ns < started_ns - kSettledNs;
+}
+
+enum class Source : uint8_t { Live, Reused, Read, ReadUnsettled };
+
+}  // namespace
+
+int64_t wall_clock_ns() {
+  timespec now {};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return nanoseconds(now);
+}
+
+WorkspaceScan LinkRefresh::refresh(const std::string& root, const LiveDocument& live) {
+  std::lock_guard lock(mutex_);
+  const int64_t started = clock_();
+  ++generation_;
+  WorkspaceScan scan;
+  scan.index = index_walk(root, workspace::find_markdown_files(root));
+  auto& notes = scan.index.notes;
+  scan.tags.resize(notes.size());
+  std::vector<Source> sources(notes.size());
+  std::vector<FileStamp> stamps(notes.size());
+
+  // The chunks only look entries up and mark each one they use, so they share the cache
+  // without a lock.
+  parallel::in_chunks<int>(notes.size(), [&](size_t begin, size_t end, int&) {
+    for (size_t i = begin; i < end; ++i) {
+      IndexedFile& note = notes[i];
+      auto parse = [&](std::string_view text) {
+        note.facts = std::make_shared<const NoteFacts>(note_facts(text, workspace::file_stem(note.path)));
+        scan.tags[i] = std::make_shared<const std::vector<std::string>>(tags::note_tags(text));
+      };
+      if (live.path && *live.path == note.path) {
+        sources[i] = Source::Live;
+        // The file's entry, if any, stays for when the document is closed.
+        if (auto hit = notes_.find(note.path); hit != notes_.end()) hit->second.seen = generation_;
+        parse(live.text);
+        continue;
+      }
+      auto stamp = stamp_of(note.path);
+      auto hit = stamp ? notes_.find(note.path) : notes_.end();
+      if (hit != notes_.end() && hit->second.stamp == *stamp) {
+        sources[i] = Source::Reused;
+        hit->second.seen = generation_;
+        note.facts = hit->second.facts;
+        scan.tags[i] = hit->second.tags;
+        continue;
+      }
+      parse(note_text(note.path, {}));
+      sources[i] = stamp && settled(*stamp, started) ? Source::Read : Source::ReadUnsettled;
+      if (stamp) stamps[i] = *stamp;
+    }
+  });
+
+  for (size_t i = 0; i < notes.size(); ++i) {
+    const IndexedFile& note = notes[i];
+    if (sources[i] == Source::Read) {
+      notes_.insert_or_assign(note.path, Cached{stamps[i], note.facts, scan.tags[i], generation_});
+    } else if (sources[i] == Source::ReadUnsettled) {
+      notes_.erase(note.path);
+    }
+    if (sources[i] == Source::Read || sources[i] == Source::ReadUnsettled) ++scan.notes_read;
+  }
+  // Notes this walk did not see were renamed away or deleted.
+  std::erase_if(notes_, [&](const auto& entry) { return entry.second.seen != generation_; });
+  scan.resolved = resolve_all_links(scan.index);
+  return scan;
+}
+
+std::vector<tags::TagEntry> tag_index_in(const WorkspaceScan& scan) {
+  tags::TagIndexBuilder builder;
+  for (size_t i = 0; i < scan.index.notes.size(); ++i) builder.add(scan.index.notes[i].path, *scan.tags[i]);
+  return std::move(builder).finish();
+}
+
+}  // namespace wren::graph

@@ -1,0 +1,65 @@
+// One read of a workspace that backlinks, the tag index and the graph data all answer from,
+// keeping what it parsed of each note between calls. Every refresh still walks the folder and
+// stats every note, so an outside edit, rename or deletion is seen at the next refresh; only
+// a note whose file is unchanged is not read again.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "graph.hpp"
+#include "graph_data.hpp"
+#include "tags.hpp"
+
+namespace wren::graph {
+
+struct WorkspaceScan {
+  WorkspaceIndex index;
+  ResolvedLinks resolved;
+  using Tags = std::shared_ptr<const std::vector<std::string>>;
+  std::vector<Tags> tags;  // of index.notes, in the same order
+  size_t notes_read = 0;  // notes read from disk by this refresh; the others were reused
+};
+
+// Nanoseconds since the epoch, on the clock file times are set from.
+int64_t wall_clock_ns();
+
+class LinkRefresh {
+ public:
+  explicit LinkRefresh(std::function<int64_t()> clock = wall_clock_ns) : clock_(std::move(clock)) {}
+
+  // The scan of `root`, the live document's text standing in for its file.
+  WorkspaceScan refresh(const std::string& root, const LiveDocument& live = {});
+
+  // What tells a file's content unchanged without reading it.
+  struct FileStamp {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t size = 0;
+    int64_t modified_ns = 0;
+    int64_t changed_ns = 0;
+    bool operator==(const FileStamp&) const = default;
+  };
+
+ private:
+  struct Cached {
+    FileStamp stamp;
+    std::shared_ptr<const NoteFacts> facts;
+    WorkspaceScan::Tags tags;
+    uint64_t seen = 0;  // the last refresh whose walk listed the note
+  };
+  std::function<int64_t()> clock_;
+  std::mutex mutex_;
+  uint64_t generation_ = 0;
+  std::unordered_map<std::string, Cached> notes_;
+};
+
+// Backlinks and the graph come from `scan.index` and `scan.resolved` (backlinks_in, graph_of).
+std::vector<tags::TagEntry> tag_index_in(const WorkspaceScan& scan);
+
+}  // namespace wren::graph

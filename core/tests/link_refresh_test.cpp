@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "link_refresh.hpp"
+#include "temp_dir.hpp"
+
+namespace wren::graph {
+namespace {
+
+namespace fs = std::filesystem;
+using wren::testing::TempDir;
+
+constexpr int64_t kSecond = 1'000'000'000;
+
+// Sets a file's modification time; its change time moves to now as a side effect.
+void set_modified(const std::string& path, int64_t ns) {
+  const timespec times[2] = {{ns / kSecond, ns % kSecond}, {ns / kSecond, ns % kSecond}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+int64_t modified_of(const std::string& path) {
+  struct stat info {};
+  EXPECT_EQ(::stat(path.c_str(), &info), 0);
+  return info.st_mtim.tv_sec * kSecond + info.st_mtim.tv_nsec;
+}
+
+// Every answer of the refresh against a fresh full read of the same disk.
+void expect_same_as_fresh_read(LinkRefresh& refresh, const std::string& root, const LiveDocument& live,
+                               const std::vector<std::string>& targets) {
+  const WorkspaceScan scan = refresh.refresh(root, live);
+  for (const auto& target : targets) {
+    SCOPED_TRACE(target);
+    EXPECT_EQ(backlinks_in(scan.index, scan.resolved, target), find_backlinks(root, target, live));
+  }
+  EXPECT_EQ(tag_index_in(scan), tags::build_tag_index(root, live));
+  const WorkspaceIndex fresh = index_workspace(root, live);
+  const ResolvedLinks fresh_links = resolve_all_links(fresh);
+  for (auto scope : {GraphScope::Workspace, GraphScope::Local}) {
+    for (const auto& document : targets) {
+      EXPECT_EQ(graph_of(scan.index, scan.resolved, scope, document), graph_of(fresh, fresh_links, scope, document));
+    }
+    if (live.path) {
+      EXPECT_EQ(graph_of(scan.index, scan.resolved, scope, live.path), build_graph(root, scope, live.path, live.text));
+    }
+  }
+}
+
+class NoteMaker {
+ public:
+  explicit NoteMaker(unsigned seed) : rng_(seed) {}
+
+  std::string name() { return fmt::format("n{}", pick(12)); }
+  std::string relative() { return fmt::format("{}{}.md", pick(3) == 0 ? "" : fmt::format("d{}/", pick(3)), name()); }
+
+  std::string text() {
+    std::string out;
+    if (pick(3) == 0) out += fmt::format("---\ntitle: T{}\ntags: [t{}, x/y{}]\n---\n", pick(9), pick(5), pick(3));
+    if (pick(2) == 0) out += fmt::format("# Head {}\n", pick(9));
+    for (int line = 0, lines = 1 + pick(5); line < lines; ++line) {
+      switch (pick(5)) {
+        case 0: out += fmt::format("see [[{}]] and [[d{}/{}|label]]\n", name(), pick(3), name()); break;
+        case 1: out += fmt::format("#tag{} #Tag{}/sub and `[[{}]]`\n", pick(4), pick(4), name()); break;
+        case 2: out += fmt::format("[[missing{}]] #{}\n", pick(3), name()); break;
+        default: out += "plain words here\n";
+      }
+    }
+    return out;
+  }
+
+  // The same text with one character changed: the size stays.
+  static std::string same_size_variant(std::string text) {
+    for (char& c : text) {
+      if (c >= '0' && c <= '8') {
+        ++c;
+        return text;
+      }
+    }
+    return text.empty() ? text : (text[0] = text[0] == 'a' ? 'b' : 'a', text);
+  }
+
+  int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
+
+ private:
+  std::mt19937 rng_;
+};
+
+std::vector<std::string> notes_under(const std::string& root) {
+  std::vector<std::string> out;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (entry.is_regular_file()) out.push_back(entry.path().string());
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// Outside edits of every kind between refreshes. Each change is stamped a second after the
+// last, as a later edit would be, and the clock runs an hour ahead so that every note counts
+// as settled and is reused when its stamp has not moved.
+TEST(LinkRefresh, EqualsAFreshReadAfterRandomOutsideChanges) {
+  for (unsigned seed : {1u, 2u, 3u}) {
+    SCOPED_TRACE(seed);
+    TempDir dir;
+    const std::string root = dir.str();
+    NoteMaker maker(seed);
+    int64_t stamp = 1'600'000'000 * kSecond;
+    auto write = [&](const std::string& path, const std::string& text) {
+      dir.write(path.substr(root.size() + 1), text);
+      set_modified(path, stamp += kSecond);
+    };
+    for (int i = 0; i < 20; ++i) write(root + "/" + maker.relative(), maker.text());
+
+    LinkRefresh refresh([] { return wall_clock_ns() + 3600 * kSecond; });
+    for (int round = 0; round < 40; ++round) {
+      SCOPED_TRACE(round);
+      auto notes = notes_under(root);
+      const std::string some = notes.empty() ? root + "/n0.md" : notes[maker.pick(static_cast<int>(notes.size()))];
+      switch (maker.pick(7)) {
+        case 0: write(some, maker.text()); break;
+        case 1: write(some, NoteMaker::same_size_variant(testing::read_all(some))); break;
+        case 2: {  // same size and the old modification time put back: only the change time moves
+          const int64_t before = modified_of(some);
+          dir.write(some.substr(root.size() + 1), NoteMaker::same_size_variant(testing::read_all(some)));
+          set_modified(some, before);
+          break;
+        }
+        case 3: {  // renamed, possibly over another note
+          const std::string to = dir.file(maker.relative());
+          if (fs::exists(some)) fs::rename(some, to);
+          break;
+        }
+        case 4: fs::remove(some); break;
+        case 5: write(root + "/" + maker.relative(), maker.text()); break;
+        default: break;  // nothing changed
+      }
+      LiveDocument live;
+      std::string live_text = maker.text();
+      if (maker.pick(3) == 0) live = {some, live_text};
+      std::vector<std::string> targets(notes.begin(), notes.begin() + std::min<size_t>(notes.size(), 6));
+      targets.push_back(some);
+      expect_same_as_fresh_read(refresh, root, live, targets);
+    }
+  }
+}
+
+TEST(LinkRefresh, ReadsOnlyWhatChanged) {
+  TempDir dir;
+  const std::string root = dir.str();
+  for (int i = 0; i < 5; ++i) dir.write(fmt::format("n{}.md", i), fmt::format("# N{}\n[[n{}]] #t{}\n", i, (i + 1) % 5, i));
+  LinkRefresh refresh([] { return wall_clock_ns() + 3600 * kSecond; });
+  EXPECT_EQ(refresh.refresh(root).notes_read, 5u);
+  EXPECT_EQ(refresh.refresh(root).notes_read, 0u);
+  dir.write("n2.md", "# Changed\n");
+  set_modified(root + "/n2.md", 1'600'000'000 * kSecond);
+  auto scan = refresh.refresh(root);
+  EXPECT_EQ(scan.notes_read, 1u);
+  EXPECT_EQ(scan.index.notes[2].title(), "Changed");
+  // The open document is taken from memory and never read.
+  EXPECT_EQ(refresh.refresh(root, {root + "/n3.md", "# Live"}).notes_read, 0u);
+}
+
+// A note written moments before a refresh may be written again within the same tick of the
+// file system's clock, leaving its stamp as it was; it is read again until it has settled.
+TEST(LinkRefresh, ReadsRecentlyWrittenNotesAgainUntilTheySettle) {
+  TempDir dir;
+  const std::string root = dir.str();
+  dir.write("a.md", "# One\n");
+  int64_t now = wall_clock_ns();
+  LinkRefresh refresh([&] { return now; });
+  EXPECT_EQ(refresh.refresh(root).notes_read, 1u);
+  EXPECT_EQ(refresh.refresh(root).notes_read, 1u);
+  now += 3 * kSecond;
+  EXPECT_EQ(refresh.refresh(root).notes_read, 1u);
+  EXPECT_EQ(refresh.refresh(root).notes_read, 0u);
+}
+
+}  // namespace
+}  // namespace wren::graph
