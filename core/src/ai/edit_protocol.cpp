@@ -21,11 +21,19 @@ bool is_char_boundary(std::string_view text, size_t offset) {
   return offset >= text.size() || (static_cast<unsigned char>(text[offset]) & 0xC0) != 0x80;
 }
 
+// Built by appending: GCC 12 at -O3 misreads `"<" + std::string(tag)` as an overlapping copy.
+std::string tag_text(std::string_view opening, std::string_view tag) {
+  std::string text(opening);
+  text.append(tag);
+  text.push_back('>');
+  return text;
+}
+
 // The trimmed text between the first opening tag and the closing tag after it.
 std::optional<std::string> find_tag_content(std::string_view text, std::string_view tag,
                                             bool ignore_case) {
-  std::string open = "<" + std::string(tag) + ">";
-  std::string close = "</" + std::string(tag) + ">";
+  std::string open = tag_text("<", tag);
+  std::string close = tag_text("</", tag);
   std::string lowered;
   std::string_view searched = text;
   if (ignore_case) {
@@ -44,8 +52,8 @@ std::optional<std::string> find_tag_content(std::string_view text, std::string_v
 
 // The text without its opening-to-closing tag spans, searched through ASCII lower case.
 std::string strip_tag_spans(std::string_view text, std::string_view tag, bool drop_unterminated) {
-  std::string open = "<" + std::string(tag) + ">";
-  std::string close = "</" + std::string(tag) + ">";
+  std::string open = tag_text("<", tag);
+  std::string close = tag_text("</", tag);
   std::string folded = path_util::ascii_lower(text);
   std::string out;
   size_t at = 0;

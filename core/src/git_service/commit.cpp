@@ -1,5 +1,6 @@
 // Commit on save: one file's bytes placed in HEAD's tree (sealed first when the history is
 // encrypted), and the whole-folder commit that restore and sync make first.
+#include <strings.h>
 #include <unistd.h>
 
 #include <set>
@@ -275,7 +276,25 @@ git_oid stage_folder(git_repository* repo, const git_commit* head_commit, const 
   return tree_id;
 }
 
+namespace {
+
+// libgit2 1.5 leaks when git_index_read_tree refuses an entry; only crafted trees hold one.
+bool index_can_hold(const git_tree* tree) {
+  for (size_t i = 0, n = git_tree_entrycount(tree); i < n; ++i) {
+    const git_tree_entry* entry = git_tree_entry_byindex(tree, i);
+    std::string_view name = git_tree_entry_name(entry);
+    if (git_tree_entry_type(entry) != GIT_OBJECT_BLOB || name.empty() || name == "." || name == ".." ||
+        name.find_first_of("/\\") != std::string_view::npos || strcasecmp(name.data(), ".git") == 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 void mirror_in_index(git_repository* repo, const git_tree* tree) {
+  if (!index_can_hold(tree)) return;
   git_index* raw = nullptr;
   if (git_repository_index(&raw, repo) < 0) return;
   Index index(raw);

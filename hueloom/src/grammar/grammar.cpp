@@ -668,7 +668,9 @@ public:
                 pos = m.end();
                 anchor = pos;
             } else {
-                while (frames.size() >= node->depth) pop_frame(frames, pos);
+                // Popping can free `node` itself, so its depth is read first.
+                const auto depth = node->depth;
+                while (frames.size() >= depth) pop_frame(frames, pos);
                 break;
             }
         }
