@@ -145,6 +145,32 @@ class WrenCore {
   }
   void delete_chat_session(const std::string& id) const { app_->chat_sessions.delete_session(id); }
 
+  // Publishing profiles, kept in "publishing_profiles.json" without their keys.
+  std::vector<publishing::PublishingProfile> get_publishing_profiles() const;
+  void add_publishing_profile(const publishing::PublishingProfile& profile) const;
+  void update_publishing_profile(const publishing::PublishingProfile& profile) const;
+  // Also clears the default profile preference when it named the deleted id.
+  void delete_publishing_profile(const std::string& id) const;
+  // The stored profile the preferences name as default; none when it names no stored profile.
+  std::optional<publishing::PublishingProfile> default_publishing_profile() const;
+  // With an id, refused unless a stored profile has it; with none, clears the default.
+  void set_default_publishing_profile(const std::optional<std::string>& id) const;
+
+  // Feedback and error reports; submitting waits for the endpoint, every outcome in the result.
+  feedback::FeedbackValidation validate_feedback(const feedback::FeedbackDraft& draft) const;
+  feedback::FeedbackSubmitResult submit_feedback(const feedback::FeedbackDraft& draft) const;
+  // A new report, kept as the pending report; a failure to keep it is logged and dropped.
+  error_report::ErrorReport create_error_report(const std::string& error_type, const std::string& error_message,
+                                                const std::optional<std::string>& stack_trace,
+                                                const std::string& app_version, const std::string& os_info,
+                                                const std::optional<std::string>& user_description,
+                                                const std::string& component) const;
+  // None when there is no pending report or it does not read.
+  std::optional<error_report::ErrorReport> get_pending_error_report() const;
+  void clear_pending_error_report() const;
+  // Sent only with the error-report permission on and an endpoint set.
+  error_report::ReportSubmitResult submit_error_report(const error_report::ErrorReport& report) const;
+
   std::vector<std::string> get_recent_files() const;
   void clear_recent_files() const;
   std::vector<std::string> get_recent_workspaces() const;
