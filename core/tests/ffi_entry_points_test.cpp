@@ -7,38 +7,12 @@
 #include <limits>
 
 #include "ffi/frame.hpp"
-#include "ffi/handles.hpp"
-#include "ffi_driver.hpp"
-#include "lib.hpp"
-#include "temp_dir.hpp"
-#include "wrenfold_core.h"
-#include "wrenfold_core_codecs.hpp"
+#include "ffi_core_fixture.hpp"
 
 namespace wren::testing {
 namespace {
 
-template <class T, class Read>
-T lifted(CoreBuffer buffer, Read read) {
-  ffi::ArgBuffer owned(buffer);
-  return ffi::lift_buffer<T>(owned, read);
-}
-
-class EntryPointsTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    core_ = wrenfold_core_fn_constructor_wrencore_new(buffer_of(dir_.str()), &status_);
-    ASSERT_EQ(status_.code, 0);
-  }
-  void TearDown() override {
-    wrenfold_core_fn_free_wrencore(core_, &status_);
-    EXPECT_EQ(status_.code, 0);
-  }
-  uint64_t core() { return wrenfold_core_fn_clone_wrencore(core_, &status_); }
-
-  TempDir dir_;
-  CallStatus status_ = fresh_status();
-  uint64_t core_ = 0;
-};
+using EntryPointsTest = FfiCoreTest;
 
 TEST_F(EntryPointsTest, SyncAffordances) {
   struct Case {
@@ -106,7 +80,7 @@ TEST_F(EntryPointsTest, NewDeviceIdentities) {
 
 TEST_F(EntryPointsTest, DocumentKindOfTheDefaultSessionIsFourBytes) {
   EXPECT_EQ(hex(take_bytes(wrenfold_core_fn_method_wrencore_get_document_kind(core(), &status_))), "00 00 00 01");
-  const std::string svg = dir_.write("picture.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\"/>");
+  const std::string svg = data_.write("picture.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\"/>");
   wrenfold_core_fn_method_wrencore_open_file(core(), buffer_of(svg), &status_);
   ASSERT_EQ(status_.code, 0);
   EXPECT_EQ(hex(take_bytes(wrenfold_core_fn_method_wrencore_get_document_kind(core(), &status_))), "00 00 00 02");
