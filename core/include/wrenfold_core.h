@@ -112,6 +112,7 @@ CoreBuffer wrenfold_core_fn_method_wrencore_export_history(uint64_t receiver, Co
 CoreBuffer wrenfold_core_fn_method_wrencore_import_history(uint64_t receiver, CoreBuffer workspace_root, CoreBuffer pack, CoreBuffer refs, CallStatus* status);
 uint32_t wrenfold_core_fn_method_wrencore_forget_device(uint64_t receiver, CoreBuffer workspace_root, CoreBuffer device_id, CallStatus* status);
 CoreBuffer wrenfold_core_fn_method_wrencore_newest_unexported_commit_at(uint64_t receiver, CoreBuffer workspace_root, CoreBuffer own_refs, CallStatus* status);
+CoreBuffer wrenfold_core_fn_method_wrencore_describe_device(uint64_t receiver, CoreBuffer refs, CallStatus* status);
 CoreBuffer wrenfold_core_fn_method_wrencore_list_models(uint64_t receiver, CoreBuffer provider, CoreBuffer endpoint, CoreBuffer api_key, CallStatus* status);
 void wrenfold_core_fn_method_wrencore_ask_assistant_stream(uint64_t receiver, CoreBuffer messages, int8_t is_planning_mode, CoreBuffer api_key, uint64_t callback, CallStatus* status);
 void wrenfold_core_fn_method_wrencore_summarize_changes(uint64_t receiver, CoreBuffer workspace_root, CoreBuffer from_commit, CoreBuffer to_commit, CoreBuffer api_key, uint64_t callback, CallStatus* status);
@@ -295,6 +296,7 @@ uint16_t wrenfold_core_checksum_method_wrencore_export_history(void);
 uint16_t wrenfold_core_checksum_method_wrencore_import_history(void);
 uint16_t wrenfold_core_checksum_method_wrencore_forget_device(void);
 uint16_t wrenfold_core_checksum_method_wrencore_newest_unexported_commit_at(void);
+uint16_t wrenfold_core_checksum_method_wrencore_describe_device(void);
 uint16_t wrenfold_core_checksum_method_wrencore_list_models(void);
 uint16_t wrenfold_core_checksum_method_wrencore_ask_assistant_stream(void);
 uint16_t wrenfold_core_checksum_method_wrencore_summarize_changes(void);

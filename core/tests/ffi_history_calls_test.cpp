@@ -131,6 +131,14 @@ TEST_F(FfiHistoryTest, HistoryTravelsToAnotherDevicesCore) {
   EXPECT_EQ(hex(newest(std::nullopt)).substr(0, 2), "01");
   EXPECT_EQ(hex(newest(exported->refs)), "00");
 
+  // The Devices list reads a device's row from the refs it published.
+  EXPECT_EQ(ok(wrenfold_core_fn_method_wrencore_describe_device(core(), lowered(exported->refs, ffi::write_bytes),
+                                                                &status_)),
+            wire(history_pack::describe_device(exported->refs), ffi::codec::write_DeviceSummary));
+  EXPECT_EQ(history_pack::describe_device(exported->refs).device_id, laptop.id);
+  wrenfold_core_fn_method_wrencore_describe_device(core(), lowered(std::string("{"), ffi::write_bytes), &status_);
+  EXPECT_FALSE(declared_error().empty());
+
   TempDir phone_data;
   uint64_t phone = wrenfold_core_fn_constructor_wrencore_new(buffer_of(phone_data.str()), &status_);
   auto phone_call = [&] { return wrenfold_core_fn_clone_wrencore(phone, &status_); };
