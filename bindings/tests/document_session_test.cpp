@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "support.hpp"
 #include "temp_dir.hpp"
 #include "wrenfold_core/wrenfold_core.hpp"
 
@@ -103,6 +104,21 @@ TEST_F(DocumentSessionTest, EightThreadsShareOneSession) {
     });
   }
   for (auto& thread : threads) thread.join();
+}
+
+TEST_F(DocumentSessionTest, AnArgumentTheCoreCannotReadComesBackAsCorePanic) {
+  // Preferences cut short after their first byte, as no caller of the bindings can write them.
+  try {
+    runtime::callCoreWithError(&throwWrenError, [&](CallStatus* status) {
+      const uint64_t receiver = core->cloneHandle();
+      return wrenfold_core_fn_method_wrencore_save_preferences(receiver, testing::coreBufferOf("01"), status);
+    });
+    FAIL() << "the core read the cut preferences";
+  } catch (const BindingInternalError& error) {
+    EXPECT_EQ(error.which(), BindingInternalError::Case::corePanic);
+    EXPECT_EQ(std::string(error.what()).rfind("Failed to convert arg 'prefs':\n", 0), 0u) << error.what();
+    EXPECT_GT(std::string(error.what()).size(), std::string("Failed to convert arg 'prefs':\n").size());
+  }
 }
 
 TEST(ProxyLifetimeTest, ANoHandleProxyReleasesWithoutACoreCall) {

@@ -9,8 +9,6 @@
 
 namespace wrenfold_core {
 
-[[noreturn]] void throwWrenError(CoreBuffer buffer);
-
 DocumentKind FfiConverterTypeDocumentKind::read(runtime::ByteReader& reader) {
   switch (reader.readInt<int32_t>()) {
     case 1: return DocumentKind::markdown;

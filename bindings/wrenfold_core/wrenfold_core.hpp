@@ -164,6 +164,13 @@ class WrenError : public std::exception {
   using Value = std::variant<IoError, JsonError, Generic, SyncFailed, FileChangedOnDisk, NothingToMerge, AlreadyOpen>;
 
   WrenError(Value value);
+  WrenError(IoError value) : WrenError(Value(std::move(value))) {}
+  WrenError(JsonError value) : WrenError(Value(std::move(value))) {}
+  WrenError(Generic value) : WrenError(Value(std::move(value))) {}
+  WrenError(SyncFailed value) : WrenError(Value(std::move(value))) {}
+  WrenError(FileChangedOnDisk value) : WrenError(Value(std::move(value))) {}
+  WrenError(NothingToMerge value) : WrenError(Value(std::move(value))) {}
+  WrenError(AlreadyOpen value) : WrenError(Value(std::move(value))) {}
   const Value& value() const noexcept { return value_; }
   const std::string& errorDescription() const noexcept { return description_; }
   const char* what() const noexcept override { return description_.c_str(); }
@@ -2099,6 +2106,9 @@ class HighlightSession : public HighlightSessionProtocol {
  private:
   uint64_t handle_;
 };
+
+// Lifts the WrenError in a call's error buffer, freed on every path, and throws it.
+[[noreturn]] void throwWrenError(CoreBuffer buffer);
 
 // Free functions
 std::optional<::wrenfold_core::ActiveBlockInfo> activeBlockAt(const std::string& text, uint32_t line, uint32_t column);

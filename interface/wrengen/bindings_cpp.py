@@ -183,7 +183,10 @@ class BindingsBackend:
                  f"class {name} : public std::exception {{", " public:"]
         lines += self.variant_structs(enum, "  ")
         lines += [f"  using Value = std::variant<{self.variant_list(enum)}>;", "",
-                  f"  {name}(Value value);",
+                  f"  {name}(Value value);"]
+        lines += [f"  {name}({v.name} value) : {name}(Value(std::move(value))) {{}}"
+                  for v in enum.variants]
+        lines += [
                   "  const Value& value() const noexcept { return value_; }",
                   "  const std::string& errorDescription() const noexcept { return description_; }",
                   "  const char* what() const noexcept override { return description_.c_str(); }",
@@ -590,6 +593,9 @@ class BindingsBackend:
             out += self.callback_declaration(cb)
         for obj in self.interface.objects.values():
             out += self.object_declaration(obj)
+        if "WrenError" in self.errors:
+            out += ["// Lifts the WrenError in a call's error buffer, freed on every path, and throws it.",
+                    "[[noreturn]] void throwWrenError(CoreBuffer buffer);", ""]
         out.append("// Free functions")
         out += [f"{self.signature(op)};" for op in self.functions()]
         out += ["", "namespace detail {", "// For tests: the callback tables and their handle maps."]
@@ -608,8 +614,6 @@ class BindingsBackend:
                '#include "runtime/core_call.hpp"', '#include "runtime/debug_text.hpp"',
                '#include "runtime/hashing.hpp"', "", f"namespace {NAMESPACE} {{", ""]
         types = self.ordered_types()
-        if "WrenError" in self.errors:
-            out += ["[[noreturn]] void throwWrenError(CoreBuffer buffer);", ""]
         for item in types:
             if isinstance(item, Record):
                 out += self.record_source(item)
