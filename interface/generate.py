@@ -11,6 +11,8 @@
                                                                   differ from the description
   generate.py --description FILE --checks-table OUT.inc          write the bindings' start-up check
                                                                   list alone
+  generate.py --description FILE --bindings-samples OUT.inc      write the bindings' round-trip
+                                                                  cases
 
 Each back end reads the same model (wrengen.model); a new one adds a module and an option here.
 """
@@ -24,7 +26,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
-from wrengen import bindings_cpp, c_header, core_cpp  # noqa: E402
+from wrengen import bindings_cpp, bindings_samples, c_header, core_cpp  # noqa: E402
 from wrengen.checksum import items  # noqa: E402
 from wrengen.model import DescriptionError, load  # noqa: E402
 
@@ -47,6 +49,7 @@ def main() -> int:
     parser.add_argument("--bindings-dir", type=Path, help="where to write the C++ bindings")
     parser.add_argument("--check-bindings", type=Path, help="committed bindings to compare")
     parser.add_argument("--checks-table", type=Path, help="where to write the check list alone")
+    parser.add_argument("--bindings-samples", type=Path, help="where to write the round-trip cases")
     args = parser.parse_args()
 
     try:
@@ -69,6 +72,8 @@ def main() -> int:
             write_if_changed(args.bindings_dir / name, text)
     if args.checks_table:
         write_if_changed(args.checks_table, bindings_cpp.checks_table(interface))
+    if args.bindings_samples:
+        write_if_changed(args.bindings_samples, bindings_samples.generate(interface))
     stale = False
     if args.check_bindings:
         for name, text in bindings_cpp.generate(interface).items():
