@@ -59,6 +59,8 @@ bool isWellFormedUtf8(const uint8_t* data, size_t size) noexcept {
 }
 
 std::string repairUtf8(const uint8_t* data, size_t size) {
+  // Almost every text is well-formed: one check, then one copy.
+  if (isWellFormedUtf8(data, size)) return std::string(reinterpret_cast<const char*>(data), size);
   std::string out;
   out.reserve(size);
   size_t at = 0;

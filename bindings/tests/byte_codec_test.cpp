@@ -15,6 +15,7 @@ namespace wrenfold_core {
 namespace {
 
 using runtime::ByteReader;
+using runtime::liftWhole;
 using runtime::ByteWriter;
 using testing::coreBufferOf;
 using testing::fromHex;
@@ -227,6 +228,11 @@ TEST(CallStatusTest, EachCodeIsReadAsItsMeaning) {
 TEST(CallStatusDeathTest, CancellationStopsTheProcess) {
   CallStatus cancelled{3, {0, 0, nullptr}};
   EXPECT_DEATH(runtime::checkCallStatus(cancelled, &throwWrenError), "Cancellation not supported yet");
+}
+
+TEST(CraftedResultDeathTest, AResultWithoutDataStopsNamingTheEntryPoint) {
+  EXPECT_DEATH(liftWhole<FfiConverterTypeDocumentState>(CoreBuffer{0, 0, nullptr}, "wrenfold_core_fn_method_x"),
+               "wrenfold_core_fn_method_x: the core handed over a buffer without data");
 }
 
 TEST(WrenErrorTest, EveryCaseDescribesItself) {
