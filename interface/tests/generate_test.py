@@ -10,6 +10,7 @@ from pathlib import Path
 INTERFACE = Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(INTERFACE))
 
+from wrengen import bindings_cpp  # noqa: E402
 from wrengen.checksum import crc16_xmodem, items  # noqa: E402
 from wrengen.model import DescriptionError, load  # noqa: E402
 
@@ -111,6 +112,40 @@ call = "f(r)"
             with self.subTest(expected):
                 with self.assertRaisesRegex(DescriptionError, expected):
                     load_text(text)
+
+
+
+class BindingsTest(unittest.TestCase):
+    SMALL = """
+contract_version = 30
+namespace = "wrenfold_core"
+[[record]]
+name = "Plan"
+travels = "none"
+fields = ["export: bool", "file_paths: sequence<optional<string>>", "nested: optional<sequence<Plan>>"]
+[[enum]]
+name = "Shape"
+travels = "none"
+variants = [{ wire = 1, name = "Default" }, { wire = 2, name = "InSync" }]
+[[enum]]
+name = "Held"
+travels = "none"
+variants = [{ wire = 1, name = "Named", fields = ["string"] }, { wire = 2, name = "Free" }]
+"""
+
+    def test_names_follow_the_front_end_rules(self):
+        self.assertEqual(bindings_cpp.lower_camel("save_file"), "saveFile")
+        self.assertEqual(bindings_cpp.lower_camel("export"), "export_")
+        self.assertEqual(bindings_cpp.enum_case("InSync"), "inSync")
+        self.assertEqual(bindings_cpp.enum_case("Default"), "default_")
+
+    def test_every_type_form_is_generated(self):
+        header = bindings_cpp.generate(load_text(self.SMALL))["wrenfold_core.hpp"]
+        self.assertIn("bool export_;", header)
+        self.assertIn("std::vector<std::optional<std::string>> filePaths;", header)
+        self.assertIn("std::optional<std::vector<::wrenfold_core::Plan>> nested;", header)
+        self.assertIn("enum class Shape { default_, inSync };", header)
+        self.assertIn("std::string value;", header)
 
 
 if __name__ == "__main__":
