@@ -21,14 +21,19 @@ GlibMainQueue::~GlibMainQueue() {
 }
 
 void GlibMainQueue::post(Task task) {
-  std::lock_guard lock(shared_->mutex);
-  if (shared_->closed) return;
-  shared_->tasks.push_back(std::move(task));
-  if (shared_->scheduled) return;
-  shared_->scheduled = true;
-  auto* keep = new std::shared_ptr<Shared>(shared_);
-  g_main_context_invoke_full(
-      nullptr, G_PRIORITY_DEFAULT,
+  {
+    std::lock_guard lock(shared_->mutex);
+    if (shared_->closed) return;
+    shared_->tasks.push_back(std::move(task));
+    if (shared_->scheduled) return;
+    shared_->scheduled = true;
+  }
+  // An idle source always runs later, from the loop, even when posted on the main thread itself
+  // (g_main_context_invoke would run it at once, inside the caller).
+  GSource* source = g_idle_source_new();
+  g_source_set_priority(source, G_PRIORITY_DEFAULT);
+  g_source_set_callback(
+      source,
       [](gpointer data) -> gboolean {
         auto& shared = *static_cast<std::shared_ptr<Shared>*>(data);
         for (;;) {
@@ -45,7 +50,9 @@ void GlibMainQueue::post(Task task) {
           next();
         }
       },
-      keep, [](gpointer data) { delete static_cast<std::shared_ptr<Shared>*>(data); });
+      new std::shared_ptr<Shared>(shared_), [](gpointer data) { delete static_cast<std::shared_ptr<Shared>*>(data); });
+  g_source_attach(source, nullptr);
+  g_source_unref(source);
 }
 
 void ManualMainQueue::post(Task task) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gtk/gtk.h>
+#include <gtkmm/init.h>
 
 #include <chrono>
 #include <functional>
@@ -12,6 +13,8 @@ namespace wren::app::testing {
 inline void startGtk() {
   static const bool started = [] {
     gtk_init();
+    // What Gtk::Application does for the app: gtkmm's wrappers for the widgets we hand it.
+    Gtk::init_gtkmm_internals();
     return true;
   }();
   (void)started;

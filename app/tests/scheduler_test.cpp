@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <string>
 #include <thread>
@@ -105,6 +106,55 @@ TEST(WorkerQueue, RunsOffTheCallingThreadAndHandsResultsBackInOrder) {
   std::vector<int> expected(20);
   for (int i = 0; i < 20; ++i) expected[i] = i;
   EXPECT_EQ(results, expected);
+}
+
+}  // namespace
+}  // namespace wren::app
+
+#include <glib.h>
+
+namespace wren::app {
+namespace {
+
+void iterateUntil(const std::function<bool()>& done) {
+  for (int i = 0; i < 10000 && !done(); ++i) g_main_context_iteration(nullptr, FALSE);
+}
+
+TEST(GlibMainQueue, RunsLaterInPostOrderFromAnyThread) {
+  GlibMainQueue queue;
+  std::vector<int> order;
+  queue.post([&] {
+    order.push_back(1);
+    queue.post([&] { order.push_back(4); });
+  });
+  EXPECT_TRUE(order.empty()) << "never inside the caller, even on the main thread";
+  queue.post([&] { order.push_back(2); });
+  std::thread([&] { queue.post([&] { order.push_back(3); }); }).join();
+  iterateUntil([&] { return order.size() == 4; });
+  EXPECT_EQ(order, (std::vector<int>{1, 2, 3, 4}));
+}
+
+}  // namespace
+}  // namespace wren::app
+
+#include "platform/glib_scheduler.hpp"
+
+namespace wren::app {
+namespace {
+
+TEST(GlibScheduler, FiresAfterItsDelayUnlessCancelled) {
+  GlibScheduler scheduler;
+  bool fired = false, cancelled = false;
+  const auto start = scheduler.now();
+  auto kept = scheduler.schedule(std::chrono::milliseconds(30), [&] { fired = true; });
+  auto dropped = scheduler.schedule(std::chrono::milliseconds(10), [&] { cancelled = true; });
+  dropped.cancel();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!fired && std::chrono::steady_clock::now() < deadline) g_main_context_iteration(nullptr, TRUE);
+  EXPECT_TRUE(fired);
+  EXPECT_FALSE(cancelled);
+  EXPECT_GE((scheduler.now() - start).count(), 29);
+  EXPECT_FALSE(kept.pending());
 }
 
 }  // namespace
