@@ -30,11 +30,27 @@ target_sources(wrenfold_core PRIVATE
   ${WREN_INTERFACE_GENERATED}/core/wrenfold_core_entry_points.cpp)
 target_include_directories(wrenfold_core PUBLIC ${WREN_INTERFACE_GENERATED}/core/include)
 
-# Copies the generated header over the committed one, after a change to the description.
+# The C++ bindings, generated into the build tree; bindings/ builds the committed copy.
+set(WREN_INTERFACE_BINDINGS ${WREN_INTERFACE_GENERATED}/bindings)
+set(WREN_COMMITTED_BINDINGS ${PROJECT_SOURCE_DIR}/bindings/wrenfold_core)
+set(wren_interface_bindings_files wrenfold_core.hpp wrenfold_core.cpp wrenfold_core_checks.inc)
+list(TRANSFORM wren_interface_bindings_files PREPEND ${WREN_INTERFACE_BINDINGS}/
+     OUTPUT_VARIABLE wren_interface_bindings_outputs)
+add_custom_command(
+  OUTPUT ${wren_interface_bindings_outputs}
+  COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/interface/generate.py
+          --description ${WREN_INTERFACE_DESCRIPTION} --bindings-dir ${WREN_INTERFACE_BINDINGS}
+  DEPENDS ${WREN_INTERFACE_DESCRIPTION} ${wren_interface_scripts}
+  COMMENT "Generating the C++ bindings from interface/wrenfold_core.toml"
+  VERBATIM)
+
+# Copies the generated header and bindings over the committed ones, after a change to the
+# description.
 add_custom_target(update_interface_header
   COMMAND ${CMAKE_COMMAND} -E copy ${WREN_INTERFACE_HEADER} ${WREN_COMMITTED_HEADER}
-  DEPENDS ${WREN_INTERFACE_HEADER}
-  COMMENT "Updating core/include/wrenfold_core.h from the description"
+  COMMAND ${CMAKE_COMMAND} -E copy ${wren_interface_bindings_outputs} ${WREN_COMMITTED_BINDINGS}
+  DEPENDS ${WREN_INTERFACE_HEADER} ${wren_interface_bindings_outputs}
+  COMMENT "Updating core/include/wrenfold_core.h and bindings/wrenfold_core from the description"
   VERBATIM)
 
 if(WREN_BUILD_TESTS)
@@ -45,8 +61,13 @@ if(WREN_BUILD_TESTS)
   add_test(NAME interface_exports_match_header
            COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/interface/tests/check_exports.py
                    ${CMAKE_NM} $<TARGET_FILE:wrenfold_core> ${WREN_COMMITTED_HEADER})
+  add_test(NAME interface_bindings_are_current
+           COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/interface/generate.py
+                   --description ${WREN_INTERFACE_DESCRIPTION}
+                   --check-bindings ${WREN_COMMITTED_BINDINGS})
   set_tests_properties(interface_generator_test interface_header_is_current
-                       interface_exports_match_header PROPERTIES LABELS unit)
+                       interface_exports_match_header interface_bindings_are_current
+                       PROPERTIES LABELS unit)
 endif()
 
 if(WREN_BUILD_TESTS)
