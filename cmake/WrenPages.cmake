@@ -36,6 +36,7 @@ target_sources(wrenfold_core PRIVATE ${wren_page_assets})
 # The folder the pages address as "{{ASSET_BASE}}".
 set(WREN_WEB_ASSETS_DIR ${CMAKE_BINARY_DIR}/web-assets)
 set(wren_web_stamp ${CMAKE_BINARY_DIR}/web-assets.stamp)
+file(GLOB wren_bridge_scripts CONFIGURE_DEPENDS ${wren_web_dir}/*/bridge-webkit.js)
 find_program(WREN_ESBUILD_STAGE esbuild PATHS ${wren_web_dir}/node_modules/.bin NO_DEFAULT_PATH NO_CACHE)
 add_custom_command(
   OUTPUT ${wren_web_stamp}
@@ -44,6 +45,7 @@ add_custom_command(
   DEPENDS ${CMAKE_SOURCE_DIR}/cmake/wren_stage_web.py ${wren_web_dir}/package-lock.json
           ${wren_web_dir}/vendor-src/json.js ${wren_web_dir}/dom-minimap.js
           ${wren_web_dir}/js/active-block-scanner.js ${wren_web_dir}/js/svg-paste.js
+          ${wren_bridge_scripts}
   COMMENT "Staging the web pages' asset folder"
   VERBATIM)
 add_custom_target(wren_web_assets ALL DEPENDS ${wren_web_stamp})

@@ -1,5 +1,6 @@
 # One GoogleTest executable per test file. The label comes from the file name:
-# *_gui_test.cpp, *_keyring_test.cpp, *_net_test.cpp, *_js_test.cpp, else "unit".
+# *_gui_test.cpp (run under scripts/gui-test), *_keyring_test.cpp, *_net_test.cpp, *_js_test.cpp,
+# else "unit".
 find_package(GTest REQUIRED)
 
 function(wren_add_tests)
@@ -14,6 +15,10 @@ function(wren_add_tests)
     endforeach()
     add_executable(${name} ${source})
     wren_warnings(${name})
+    if(label STREQUAL "gui")
+      # Listing and running go through the private X server of scripts/gui-test.
+      set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/scripts/gui-test)
+    endif()
     target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} GTest::gtest GTest::gmock GTest::gtest_main)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS ${label}
       ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan.supp")

@@ -71,6 +71,8 @@ def main() -> int:
     copy(web / "dom-minimap.js", out / "dom-minimap.js")
     copy(web / "js/active-block-scanner.js", out / "js/active-block-scanner.js")
     copy(web / "js/svg-paste.js", out / "js/svg-paste.js")
+    for bridge in sorted(web.glob("*/bridge-webkit.js")):
+        copy(bridge, out / bridge.parent.name / bridge.name)
 
     pathlib.Path(stamp).write_text("staged\n", encoding="utf-8")
     return 0

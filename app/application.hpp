@@ -1,0 +1,39 @@
+// The GTK application: one process per user (default uniqueness, so one core holds every
+// document claim); a file argument opens in a window, a folder becomes that window's workspace.
+#pragma once
+
+#include <gtkmm.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "views/editor_window.hpp"
+
+namespace wren::app {
+
+class WrenfoldApplication : public Gtk::Application {
+ public:
+  static Glib::RefPtr<WrenfoldApplication> create();
+
+  // Builds a window for a file or folder (none: an untitled document). The document controller
+  // plugs in here.
+  using WindowFactory = std::function<EditorWindow*(WrenfoldApplication&, const std::optional<std::string>& file,
+                                                    const std::optional<std::string>& folder)>;
+  void setWindowFactory(WindowFactory factory) { factory_ = std::move(factory); }
+  EditorWindow* openWindow(const std::optional<std::string>& file, const std::optional<std::string>& folder);
+
+ protected:
+  WrenfoldApplication();
+  void on_startup() override;
+  void on_activate() override;
+  void on_open(const type_vec_files& files, const Glib::ustring& hint) override;
+
+ private:
+  void quitAfterAsking();
+
+  WindowFactory factory_;
+};
+
+}  // namespace wren::app

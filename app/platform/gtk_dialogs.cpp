@@ -1,0 +1,93 @@
+#include "platform/gtk_dialogs.hpp"
+
+#include <adwaita.h>
+
+#include <memory>
+
+namespace wren::app {
+
+namespace {
+
+AdwMessageDialog* messageDialog(Gtk::Window& parent, const std::string& heading, const std::string& body) {
+  GtkWidget* dialog = adw_message_dialog_new(parent.gobj(), heading.c_str(), body.c_str());
+  gtk_widget_set_name(dialog, "rt.alert");
+  return ADW_MESSAGE_DIALOG(dialog);
+}
+
+void choose(Gtk::Window& parent, Gtk::FileChooser::Action action, const std::string& title, const std::string& accept,
+            const std::string& suggestedName, std::function<void(std::optional<std::string>)> chosen) {
+  auto chooser = Gtk::FileChooserNative::create(title, parent, action, accept, "Cancel");
+  chooser->set_modal(true);
+  if (action == Gtk::FileChooser::Action::OPEN) {
+    auto filter = Gtk::FileFilter::create();
+    filter->set_name("Markdown and SVG");
+    for (const char* pattern : {"*.md", "*.markdown", "*.txt", "*.svg", "*.MD", "*.SVG"}) filter->add_pattern(pattern);
+    filter->add_mime_type("text/plain");
+    chooser->add_filter(filter);
+  }
+  if (!suggestedName.empty()) chooser->set_current_name(suggestedName);
+  // The chooser keeps itself alive until it answers.
+  auto keep = std::make_shared<Glib::RefPtr<Gtk::FileChooserNative>>(chooser);
+  chooser->signal_response().connect([keep, chosen = std::move(chosen)](int response) {
+    std::optional<std::string> path;
+    if (response == static_cast<int>(Gtk::ResponseType::ACCEPT)) {
+      if (auto file = (*keep)->get_file()) {
+        if (!file->get_path().empty()) path = file->get_path();
+      }
+    }
+    (*keep)->hide();
+    chosen(path);
+    keep->reset();
+  });
+  chooser->show();
+}
+
+}  // namespace
+
+void showAlert(Gtk::Window& parent, const std::string& title, const std::string& message) {
+  AdwMessageDialog* dialog = messageDialog(parent, title, message);
+  adw_message_dialog_add_response(dialog, "ok", "OK");
+  adw_message_dialog_set_default_response(dialog, "ok");
+  adw_message_dialog_set_close_response(dialog, "ok");
+  gtk_window_present(GTK_WINDOW(dialog));
+}
+
+void askUnsaved(Gtk::Window& parent, const UnsavedPrompt& prompt, std::function<void(UnsavedChoice)> answer) {
+  AdwMessageDialog* dialog = messageDialog(parent, prompt.heading, prompt.body);
+  adw_message_dialog_add_response(dialog, "cancel", prompt.cancelLabel.c_str());
+  adw_message_dialog_add_response(dialog, "discard", prompt.discardLabel.c_str());
+  adw_message_dialog_set_response_appearance(dialog, "discard", ADW_RESPONSE_DESTRUCTIVE);
+  if (!prompt.saveLabel.empty()) {
+    adw_message_dialog_add_response(dialog, "save", prompt.saveLabel.c_str());
+    adw_message_dialog_set_response_appearance(dialog, "save", ADW_RESPONSE_SUGGESTED);
+    adw_message_dialog_set_default_response(dialog, "save");
+  } else {
+    adw_message_dialog_set_default_response(dialog, "cancel");
+  }
+  adw_message_dialog_set_close_response(dialog, "cancel");
+  auto* callback = new std::function<void(UnsavedChoice)>(std::move(answer));
+  g_signal_connect_data(
+      dialog, "response", G_CALLBACK(+[](AdwMessageDialog*, const char* response, gpointer data) {
+        auto& answer = *static_cast<std::function<void(UnsavedChoice)>*>(data);
+        const std::string id = response ? response : "cancel";
+        answer(id == "save" ? UnsavedChoice::save : id == "discard" ? UnsavedChoice::discard : UnsavedChoice::cancel);
+      }),
+      callback, [](gpointer data, GClosure*) { delete static_cast<std::function<void(UnsavedChoice)>*>(data); },
+      GConnectFlags(0));
+  gtk_window_present(GTK_WINDOW(dialog));
+}
+
+void chooseFileToOpen(Gtk::Window& parent, std::function<void(std::optional<std::string>)> chosen) {
+  choose(parent, Gtk::FileChooser::Action::OPEN, "Open", "_Open", "", std::move(chosen));
+}
+
+void chooseSavePath(Gtk::Window& parent, const std::string& suggestedName,
+                    std::function<void(std::optional<std::string>)> chosen) {
+  choose(parent, Gtk::FileChooser::Action::SAVE, "Save As", "_Save", suggestedName, std::move(chosen));
+}
+
+void chooseFolder(Gtk::Window& parent, std::function<void(std::optional<std::string>)> chosen) {
+  choose(parent, Gtk::FileChooser::Action::SELECT_FOLDER, "Open Workspace", "_Open", "", std::move(chosen));
+}
+
+}  // namespace wren::app

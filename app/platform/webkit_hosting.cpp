@@ -1,0 +1,162 @@
+#include "platform/webkit_hosting.hpp"
+
+#include <gio/gio.h>
+
+#include <map>
+
+#include "platform/logger.hpp"
+#include "platform/web_resources.hpp"
+#include "web/asset_scheme.hpp"
+#include "web/link_policy.hpp"
+
+namespace wren::app {
+
+namespace {
+
+struct SchemeOwner {
+  std::function<std::optional<std::filesystem::path>()> documentFolder;
+};
+
+std::map<WebKitWebView*, SchemeOwner>& schemeOwners() {
+  static std::map<WebKitWebView*, SchemeOwner> owners;
+  return owners;
+}
+
+void failRequest(WebKitURISchemeRequest* request) {
+  GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "fileDoesNotExist");
+  webkit_uri_scheme_request_finish_error(request, error);
+  g_error_free(error);
+}
+
+void answerSchemeRequest(WebKitURISchemeRequest* request, gpointer) {
+  const char* scheme = webkit_uri_scheme_request_get_scheme(request);
+  const char* uri = webkit_uri_scheme_request_get_uri(request);
+  WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
+  auto owner = schemeOwners().find(view);
+  if (!scheme || !uri || owner == schemeOwners().end()) return failRequest(request);
+  // The path exactly as written in the URL (still percent-encoded): decoding happens once, later.
+  GUri* parsed = g_uri_parse(uri, G_URI_FLAGS_ENCODED, nullptr);
+  if (!parsed) return failRequest(request);
+  std::string path = g_uri_get_path(parsed);
+  g_uri_unref(parsed);
+  auto response = serveSchemeRequest(scheme, path, webResourcesDirectory(), owner->second.documentFolder());
+  if (!response) return failRequest(request);
+  auto* bytes = new std::string(std::move(response->bytes));
+  GBytes* data = g_bytes_new_with_free_func(bytes->data(), bytes->size(),
+                                            [](gpointer p) { delete static_cast<std::string*>(p); }, bytes);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(data);
+  WebKitURISchemeResponse* answer = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(data)));
+  webkit_uri_scheme_response_set_content_type(answer, response->mimeType.c_str());
+  webkit_uri_scheme_request_finish_with_response(request, answer);
+  g_object_unref(answer);
+  g_object_unref(stream);
+  g_bytes_unref(data);
+}
+
+void registerSchemesOnce() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  WebKitWebContext* context = webkit_web_context_get_default();
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  for (std::string_view scheme : {kAssetScheme, kBundleScheme}) {
+    const std::string name(scheme);
+    webkit_web_context_register_uri_scheme(context, name.c_str(), answerSchemeRequest, nullptr, nullptr);
+    webkit_security_manager_register_uri_scheme_as_secure(security, name.c_str());
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, name.c_str());
+  }
+}
+
+struct PolicyData {
+  ExternalOpener opener;
+};
+
+gboolean decidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                      gpointer data) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    return FALSE;
+  }
+  auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
+  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+  const char* target = request ? webkit_uri_request_get_uri(request) : nullptr;
+  const char* page = webkit_web_view_get_uri(view);
+  const bool linkActivation =
+      webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED;
+  const auto url = target ? std::optional<std::string>(target) : std::nullopt;
+  switch (linkPolicyDecision(url, page ? std::optional<std::string>(page) : std::nullopt, linkActivation)) {
+    case LinkDecision::allow:
+      // A new window is never made; an allowed anchor jump happens in place.
+      if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+        webkit_policy_decision_ignore(decision);
+      } else {
+        webkit_policy_decision_use(decision);
+      }
+      break;
+    case LinkDecision::openOutside:
+      static_cast<PolicyData*>(data)->opener(*url);
+      webkit_policy_decision_ignore(decision);
+      break;
+    case LinkDecision::cancel:
+      webkit_policy_decision_ignore(decision);
+      break;
+  }
+  return TRUE;
+}
+
+GtkWidget* refuseNewWindow(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
+
+}  // namespace
+
+ExternalOpener defaultExternalOpener() {
+  return [](const std::string& url) {
+    GError* error = nullptr;
+    if (!g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error)) {
+      Log::webview.error(std::string("Open link failed: ") + (error ? error->message : "unknown error"));
+      g_clear_error(&error);
+    }
+  };
+}
+
+WebKitWebView* createPageWebView() {
+  registerSchemesOnce();
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content, nullptr));
+  g_object_unref(content);
+  const GdkRGBA clear{0, 0, 0, 0};
+  webkit_web_view_set_background_color(view, &clear);
+  g_signal_connect(view, "create", G_CALLBACK(refuseNewWindow), nullptr);
+  return view;
+}
+
+void applyLinkPolicy(WebKitWebView* view, ExternalOpener opener) {
+  g_signal_connect_data(view, "decide-policy", G_CALLBACK(decidePolicy), new PolicyData{std::move(opener)},
+                        [](gpointer data, GClosure*) { delete static_cast<PolicyData*>(data); },
+                        GConnectFlags(0));
+}
+
+void serveSchemes(WebKitWebView* view, std::function<std::optional<std::filesystem::path>()> documentFolder) {
+  registerSchemesOnce();
+  schemeOwners()[view] = SchemeOwner{std::move(documentFolder)};
+  g_object_weak_ref(G_OBJECT(view), [](gpointer, GObject* gone) {
+    schemeOwners().erase(reinterpret_cast<WebKitWebView*>(gone));
+  }, nullptr);
+}
+
+void evaluateScript(WebKitWebView* view, const std::string& script, std::function<void(const std::string&)> onError) {
+  auto* handler = onError ? new std::function<void(const std::string&)>(std::move(onError)) : nullptr;
+  webkit_web_view_evaluate_javascript(
+      view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        auto* handler = static_cast<std::function<void(const std::string&)>*>(data);
+        GError* error = nullptr;
+        JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+        if (value) g_object_unref(value);
+        if (error && handler) (*handler)(error->message);
+        g_clear_error(&error);
+        delete handler;
+      },
+      handler);
+}
+
+}  // namespace wren::app

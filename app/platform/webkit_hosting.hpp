@@ -1,0 +1,34 @@
+// What every page host shares on WebKitGTK: a web view with a transparent background, the link
+// policy on navigations and new-window requests, no new windows, the two URL schemes registered
+// once per process and answered for the view that asked, and script evaluation.
+#pragma once
+
+#include <webkit/webkit.h>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace wren::app {
+
+// Opens a URL outside the app (the system's default application); replaceable for tests.
+using ExternalOpener = std::function<void(const std::string& url)>;
+ExternalOpener defaultExternalOpener();
+
+// A new web view (floating reference) with its own user content manager and no background.
+WebKitWebView* createPageWebView();
+
+// Judges every navigation and new-window request of `view` with the link policy; a link sent
+// outside goes to `opener` and the navigation is cancelled.
+void applyLinkPolicy(WebKitWebView* view, ExternalOpener opener);
+
+// Serves "wren-asset" from `documentFolder()` for this view and "wren-bundle" from the web
+// resources; the registration ends with the view.
+void serveSchemes(WebKitWebView* view, std::function<std::optional<std::filesystem::path>()> documentFolder);
+
+// Evaluates without waiting; `onError` receives the failure's message.
+void evaluateScript(WebKitWebView* view, const std::string& script,
+                    std::function<void(const std::string&)> onError = nullptr);
+
+}  // namespace wren::app

@@ -1,0 +1,51 @@
+#include <gtest/gtest.h>
+
+#include "editor_text_binding.hpp"
+
+namespace wren::app {
+namespace {
+
+TEST(EditorTextBinding, FiftyCharacterRule) {
+  const std::string base(100, 'a');
+  struct Case {
+    std::string update;
+    bool replaces;
+  } cases[] = {
+      {base + std::string(50, 'b'), false},
+      {base.substr(0, 50), false},
+      {base + std::string(51, 'b'), true},
+      {base.substr(0, 49), true},
+      {std::string(100, 'z'), false},
+      // 51 emoji flags are 51 characters, though many more bytes.
+      {base + [] {
+         std::string flags;
+         for (int i = 0; i < 50; ++i) flags += "\U0001F1E9\U0001F1EA";
+         return flags;
+       }(),
+       false},
+  };
+  for (const auto& c : cases) {
+    EditorTextBinding binding;
+    binding.editorWrote(base, nullptr);
+    binding.textUpdate(c.update);
+    EXPECT_EQ(binding.text("") == c.update, c.replaces) << c.update.size();
+  }
+}
+
+TEST(EditorTextBinding, UnsyncedShowsTheViewModelAndGenerationsAlwaysReplace) {
+  EditorTextBinding binding;
+  EXPECT_EQ(binding.text("from the model"), "from the model");
+  std::string forwarded;
+  binding.editorWrote("typed", [&](const std::string& t) { forwarded = t; });
+  EXPECT_EQ(forwarded, "typed");
+  binding.generationChanged("reloaded");
+  EXPECT_EQ(binding.text("ignored"), "reloaded");
+
+  EditorTextBinding fresh;
+  fresh.textUpdate("x");
+  EXPECT_EQ(fresh.text("model"), "x") << "an unsynced host takes any update";
+  EXPECT_EQ(characterCount("e\u0301\U0001F1E9\U0001F1EA"), 2u);
+}
+
+}  // namespace
+}  // namespace wren::app

@@ -1,0 +1,151 @@
+#include <adwaita.h>
+#include <gtest/gtest.h>
+
+#include "application.hpp"
+#include "gtk_support.hpp"
+#include "views/editor_window.hpp"
+
+namespace wren::app {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct RecordingCommands : DocumentCommands {
+  void newDocument() override { calls.push_back("new"); dirty = false; }
+  void openPath(const std::string& path) override { calls.push_back("open " + path); }
+  void openWorkspace(const std::string& folder) override { calls.push_back("workspace " + folder); }
+  void save() override {
+    calls.push_back("save");
+    if (saveSucceeds) dirty = false;
+  }
+  void saveAs(const std::string& path) override { calls.push_back("saveAs " + path); }
+  bool hasUnsavedChanges() override { return dirty; }
+  bool isUntitled() override { return untitled; }
+  std::string documentFileName() override { return untitled ? "Untitled" : "a.md"; }
+
+  std::vector<std::string> calls;
+  bool dirty = true;
+  bool untitled = false;
+  bool saveSucceeds = true;
+};
+
+// The message dialog the window raised, or null.
+AdwMessageDialog* openDialog() {
+  GListModel* toplevels = gtk_window_get_toplevels();
+  for (guint i = 0; i < g_list_model_get_n_items(toplevels); ++i) {
+    auto* window = static_cast<GtkWidget*>(g_list_model_get_item(toplevels, i));
+    g_object_unref(window);
+    if (ADW_IS_MESSAGE_DIALOG(window) && gtk_widget_get_visible(window)) return ADW_MESSAGE_DIALOG(window);
+  }
+  return nullptr;
+}
+
+class EditorWindowGui : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    testing::startGtk();
+    adw_init();
+    application = Gtk::Application::create("com.wrenfold.tests.window", Gio::Application::Flags::NON_UNIQUE);
+    application->register_application();
+    installAccelerators(*application);
+  }
+  void SetUp() override {
+    window = new EditorWindow(application);
+    commands = std::make_shared<RecordingCommands>();
+    window->attach(commands);
+    window->present();
+    ASSERT_TRUE(testing::spinUntil([&] { return window->get_mapped(); }));
+  }
+  void TearDown() override {
+    if (auto* dialog = openDialog()) gtk_window_destroy(GTK_WINDOW(dialog));
+    delete window;
+  }
+
+  void answer(const char* response) {
+    ASSERT_TRUE(testing::spinUntil([] { return openDialog() != nullptr; }));
+    // As a click on the button does: answer, then close.
+    AdwMessageDialog* dialog = openDialog();
+    adw_message_dialog_response(dialog, response);
+    gtk_window_close(GTK_WINDOW(dialog));
+    ASSERT_TRUE(testing::spinUntil([] { return openDialog() == nullptr; }, 2s));
+  }
+
+  static inline Glib::RefPtr<Gtk::Application> application;
+  EditorWindow* window = nullptr;
+  std::shared_ptr<RecordingCommands> commands;
+};
+
+TEST_F(EditorWindowGui, ClosingADirtyDocumentAsksAndCancelKeepsTheWindow) {
+  window->close();
+  ASSERT_TRUE(testing::spinUntil([] { return openDialog() != nullptr; }));
+  EXPECT_STREQ(adw_message_dialog_get_heading(openDialog()), "Save Changes?");
+  EXPECT_STREQ(adw_message_dialog_get_response_label(openDialog(), "discard"), "Don't Save");
+  EXPECT_STREQ(adw_message_dialog_get_response_label(openDialog(), "save"), "Save");
+  answer("cancel");
+  testing::spinFor(200ms);
+  EXPECT_TRUE(window->get_visible());
+  EXPECT_TRUE(commands->calls.empty());
+}
+
+TEST_F(EditorWindowGui, SaveThenClose) {
+  window->close();
+  answer("save");
+  EXPECT_TRUE(testing::spinUntil([&] { return !window->get_visible(); }));
+  EXPECT_EQ(commands->calls, (std::vector<std::string>{"save"}));
+}
+
+TEST_F(EditorWindowGui, ARefusedSaveKeepsTheWindowOpen) {
+  commands->saveSucceeds = false;
+  window->close();
+  answer("save");
+  testing::spinFor(200ms);
+  EXPECT_TRUE(window->get_visible());
+  EXPECT_EQ(commands->calls, (std::vector<std::string>{"save"}));
+}
+
+TEST_F(EditorWindowGui, DontSaveCloses) {
+  window->close();
+  answer("discard");
+  EXPECT_TRUE(testing::spinUntil([&] { return !window->get_visible(); }));
+  EXPECT_TRUE(commands->calls.empty());
+}
+
+TEST_F(EditorWindowGui, NewAsksWithTheDiscardTexts) {
+  window->activate_action("win.new");
+  ASSERT_TRUE(testing::spinUntil([] { return openDialog() != nullptr; }));
+  EXPECT_STREQ(adw_message_dialog_get_heading(openDialog()), "Discard Unsaved Changes?");
+  EXPECT_STREQ(adw_message_dialog_get_body(openDialog()),
+               "Are you sure you want to create a new file? All unsaved changes in the current file will be lost.");
+  answer("cancel");
+  EXPECT_TRUE(commands->calls.empty());
+  window->activate_action("win.new");
+  answer("discard");
+  EXPECT_EQ(commands->calls, (std::vector<std::string>{"new"}));
+  window->activate_action("win.new");
+  testing::spinFor(100ms);
+  EXPECT_EQ(openDialog(), nullptr) << "a clean document is replaced at once";
+  EXPECT_EQ(commands->calls.size(), 2u);
+}
+
+TEST_F(EditorWindowGui, ACleanWindowClosesWithoutAsking) {
+  commands->dirty = false;
+  window->close();
+  EXPECT_TRUE(testing::spinUntil([&] { return !window->get_visible(); }));
+}
+
+TEST_F(EditorWindowGui, ActionsHaveCtrlAcceleratorsAndViewModesSwitchPanes) {
+  for (const auto& [action, accel] : std::vector<std::pair<std::string, std::string>>{
+           {"win.new", "<Control>n"}, {"win.open", "<Control>o"}, {"win.save", "<Control>s"},
+           {"win.save-as", "<Shift><Control>s"}}) {
+    auto accels = application->get_accels_for_action(action);
+    ASSERT_EQ(accels.size(), 1u) << action;
+    EXPECT_EQ(std::string(accels[0]), accel);
+  }
+  window->activate_action("win.view-split");
+  EXPECT_EQ(window->panels().viewMode(), PanelState::split);
+  window->activate_action("win.view-preview");
+  EXPECT_EQ(window->panels().viewMode(), PanelState::previewOnly);
+}
+
+}  // namespace
+}  // namespace wren::app

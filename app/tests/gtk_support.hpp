@@ -1,0 +1,38 @@
+// GUI tests: GTK started once per process, and waits that poll the main loop until a condition
+// holds or a deadline passes (never a fixed sleep).
+#pragma once
+
+#include <gtk/gtk.h>
+#include <gtkmm/init.h>
+
+#include <chrono>
+#include <functional>
+
+namespace wren::app::testing {
+
+inline void startGtk() {
+  static const bool started = [] {
+    gtk_init();
+    // What Gtk::Application does for the app: gtkmm's wrappers for the widgets we hand it.
+    Gtk::init_gtkmm_internals();
+    return true;
+  }();
+  (void)started;
+}
+
+inline bool spinUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    g_main_context_iteration(nullptr, FALSE);
+    if (!g_main_context_pending(nullptr)) g_usleep(2000);
+  }
+  return true;
+}
+
+// Keeps the loop turning for `span`, for checks that something does not happen.
+inline void spinFor(std::chrono::milliseconds span) {
+  spinUntil([] { return false; }, span);
+}
+
+}  // namespace wren::app::testing

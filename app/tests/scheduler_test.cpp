@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/main_queue.hpp"
+#include "platform/manual_scheduler.hpp"
+#include "platform/worker_queue.hpp"
+
+namespace wren::app {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(ManualScheduler, RunsTimersInDueOrderAndOnlyWithinTheStep) {
+  ManualScheduler clock;
+  std::vector<std::string> ran;
+  auto late = clock.schedule(200ms, [&] { ran.push_back("late@" + std::to_string(clock.now().count())); });
+  auto early = clock.schedule(150ms, [&] { ran.push_back("early@" + std::to_string(clock.now().count())); });
+  auto tie = clock.schedule(150ms, [&] { ran.push_back("tie"); });
+  clock.advance(149ms);
+  EXPECT_TRUE(ran.empty());
+  clock.advance(1ms);
+  EXPECT_EQ(ran, (std::vector<std::string>{"early@150", "tie"}));
+  clock.advance(100ms);
+  EXPECT_EQ(ran.back(), "late@200");
+  EXPECT_EQ(clock.pendingCount(), 0u);
+}
+
+TEST(ManualScheduler, CancelledOrDroppedHandlesNeverFire) {
+  ManualScheduler clock;
+  int fired = 0;
+  auto kept = clock.schedule(10ms, [&] { ++fired; });
+  kept.cancel();
+  { auto dropped = clock.schedule(10ms, [&] { ++fired; }); }
+  clock.advance(1s);
+  EXPECT_EQ(fired, 0);
+}
+
+TEST(ManualScheduler, TimersScheduledByATimerRunInsideTheSameStep) {
+  ManualScheduler clock;
+  std::vector<long> at;
+  TimerHandle second;
+  auto first = clock.schedule(10ms, [&] {
+    at.push_back(clock.now().count());
+    second = clock.schedule(10ms, [&] { at.push_back(clock.now().count()); });
+  });
+  clock.advance(25ms);
+  EXPECT_EQ(at, (std::vector<long>{10, 20}));
+  EXPECT_EQ(clock.now(), 25ms);
+}
+
+TEST(Debouncer, OnlyTheLastCallWithinTheDelayRuns) {
+  ManualScheduler clock;
+  Debouncer debounce(clock, 150ms);
+  std::vector<int> ran;
+  for (int i = 0; i < 5; ++i) {
+    debounce.call([&, i] { ran.push_back(i); });
+    clock.advance(50ms);
+  }
+  EXPECT_TRUE(ran.empty());
+  clock.advance(99ms);
+  EXPECT_TRUE(ran.empty());
+  clock.advance(1ms);
+  EXPECT_EQ(ran, (std::vector<int>{4}));
+  EXPECT_FALSE(debounce.pending());
+}
+
+TEST(ManualMainQueue, DrainsInPostOrderIncludingTasksPostedWhileDraining) {
+  ManualMainQueue queue;
+  std::vector<int> order;
+  queue.post([&] {
+    order.push_back(1);
+    queue.post([&] { order.push_back(3); });
+  });
+  queue.post([&] { order.push_back(2); });
+  EXPECT_EQ(queue.drain(), 3u);
+  EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+}
+
+TEST(WorkerQueue, RunsOffTheCallingThreadAndHandsResultsBackInOrder) {
+  ManualMainQueue main;
+  std::vector<int> results;
+  const auto caller = std::this_thread::get_id();
+  std::atomic<int> offThread{0};
+  std::promise<void> allDone;
+  std::atomic<int> remaining{20};
+  {
+    WorkerQueue workers(1);
+    for (int i = 0; i < 20; ++i) {
+      workers.submit([&, i] {
+        if (std::this_thread::get_id() != caller) ++offThread;
+        main.post([&, i] { results.push_back(i); });
+        if (--remaining == 0) allDone.set_value();
+      });
+    }
+    allDone.get_future().wait();
+  }
+  main.drain();
+  EXPECT_EQ(offThread.load(), 20);
+  std::vector<int> expected(20);
+  for (int i = 0; i < 20; ++i) expected[i] = i;
+  EXPECT_EQ(results, expected);
+}
+
+}  // namespace
+}  // namespace wren::app
+
+#include <glib.h>
+
+namespace wren::app {
+namespace {
+
+void iterateUntil(const std::function<bool()>& done) {
+  for (int i = 0; i < 10000 && !done(); ++i) g_main_context_iteration(nullptr, FALSE);
+}
+
+TEST(GlibMainQueue, RunsLaterInPostOrderFromAnyThread) {
+  GlibMainQueue queue;
+  std::vector<int> order;
+  queue.post([&] {
+    order.push_back(1);
+    queue.post([&] { order.push_back(4); });
+  });
+  EXPECT_TRUE(order.empty()) << "never inside the caller, even on the main thread";
+  queue.post([&] { order.push_back(2); });
+  std::thread([&] { queue.post([&] { order.push_back(3); }); }).join();
+  iterateUntil([&] { return order.size() == 4; });
+  EXPECT_EQ(order, (std::vector<int>{1, 2, 3, 4}));
+}
+
+}  // namespace
+}  // namespace wren::app
+
+#include "platform/glib_scheduler.hpp"
+
+namespace wren::app {
+namespace {
+
+TEST(GlibScheduler, FiresAfterItsDelayUnlessCancelled) {
+  GlibScheduler scheduler;
+  bool fired = false, cancelled = false;
+  const auto start = scheduler.now();
+  auto kept = scheduler.schedule(std::chrono::milliseconds(30), [&] { fired = true; });
+  auto dropped = scheduler.schedule(std::chrono::milliseconds(10), [&] { cancelled = true; });
+  dropped.cancel();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!fired && std::chrono::steady_clock::now() < deadline) g_main_context_iteration(nullptr, TRUE);
+  EXPECT_TRUE(fired);
+  EXPECT_FALSE(cancelled);
+  EXPECT_GE((scheduler.now() - start).count(), 29);
+  EXPECT_FALSE(kept.pending());
+}
+
+}  // namespace
+}  // namespace wren::app

@@ -1,0 +1,37 @@
+// GUI tests: reading a value out of a live page.
+#pragma once
+
+#include <webkit/webkit.h>
+
+#include <optional>
+#include <string>
+
+#include "gtk_support.hpp"
+
+namespace wren::app::testing {
+
+// Evaluates `script` in `view` and returns its value as text (JSON for non-strings).
+inline std::optional<std::string> evaluateToText(WebKitWebView* view, const std::string& script) {
+  struct Result {
+    bool done = false;
+    std::optional<std::string> text;
+  } result;
+  webkit_web_view_evaluate_javascript(
+      view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
+      [](GObject* source, GAsyncResult* async, gpointer data) {
+        auto* out = static_cast<Result*>(data);
+        JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), async, nullptr);
+        if (value) {
+          char* text = jsc_value_is_string(value) ? jsc_value_to_string(value) : jsc_value_to_json(value, 0);
+          if (text) out->text = text;
+          g_free(text);
+          g_object_unref(value);
+        }
+        out->done = true;
+      },
+      &result);
+  spinUntil([&] { return result.done; });
+  return result.text;
+}
+
+}  // namespace wren::app::testing

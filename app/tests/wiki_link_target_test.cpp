@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "temp_dir.hpp"
+#include "web/wiki_link_target.hpp"
+
+namespace wren::app {
+namespace {
+
+namespace fs = std::filesystem;
+using Kind = WikiLinkAction::Kind;
+
+TEST(WikiLinkTarget, Table) {
+  wren::testing::TempDir tmp;
+  const std::string root = tmp.str();
+  const std::string open = tmp.write("sub/Current.md", "x");
+  tmp.write("sub/Note.md", "beside");
+  tmp.write("Note.md", "root");
+  tmp.write("Note One.md", "x");
+  tmp.write("Folder/Note.md", "x");
+  tmp.write("sub/photo.png", "x");
+  tmp.write("Upper.MD", "x");
+  tmp.write("b/Deep.md", "x");
+  tmp.write("a/Deep.md", "x");
+  tmp.write(".hidden/Secret.md", "x");
+  tmp.write("elsewhere/Escape.md", "x");
+  fs::create_symlink(tmp.path() / "elsewhere", tmp.path() / "sub" / "out");
+  const std::vector<std::string> files = {root + "/b/Deep.md", root + "/a/Deep.md", root + "/Note.md"};
+
+  struct Case {
+    const char* target;
+    WikiLinkAction expected;
+  } cases[] = {
+      {"Note", {Kind::openHere, root + "/sub/Note.md"}},
+      {"Note#Heading", {Kind::openHere, root + "/sub/Note.md"}},
+      {"Note%20One", {Kind::openHere, root + "/Note One.md"}},
+      {"  Note One\t", {Kind::openHere, root + "/Note One.md"}},
+      {"../Other", {Kind::refuse, std::string(kTraversalRefused)}},
+      {"a..b", {Kind::refuse, std::string(kTraversalRefused)}},
+      {"%2e%2e/Other", {Kind::refuse, std::string(kTraversalRefused)}},
+      {".hidden/Secret", {Kind::refuse, std::string(kTraversalRefused)}},
+      {"\\Folder\\Note", {Kind::openHere, root + "/Folder/Note.md"}},
+      {"./Folder/Note", {Kind::openHere, root + "/Folder/Note.md"}},
+      {"/Folder/Note", {Kind::openHere, root + "/Folder/Note.md"}},
+      {"photo.png", {Kind::openExternally, root + "/sub/photo.png"}},
+      {"absent.png", {}},
+      {"Upper.MD", {Kind::openHere, root + "/Upper.MD"}},
+      {"Deep", {Kind::openHere, root + "/a/Deep.md"}},
+      {"Missing Note", {Kind::createNote, "Missing Note"}},
+      {"Folder/New", {Kind::createNote, "New"}},
+      {"out/Escape", {Kind::createNote, "Escape"}},
+      {"", {}},
+      {" \t ", {}},
+      {"#Heading", {}},
+      {"No\u200Bte", {Kind::openHere, root + "/sub/Note.md"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(resolveWikiLinkTarget(c.target, open, root, files), c.expected) << c.target;
+  }
+}
+
+TEST(WikiLinkTarget, WithoutAnOpenFileOnlyTheWorkspaceIsSearched) {
+  wren::testing::TempDir tmp;
+  tmp.write("Note.md", "x");
+  EXPECT_EQ(resolveWikiLinkTarget("Note", std::nullopt, tmp.str(), {}),
+            (WikiLinkAction{Kind::openHere, tmp.str() + "/Note.md"}));
+  EXPECT_EQ(resolveWikiLinkTarget("Note", std::nullopt, std::nullopt, {}), (WikiLinkAction{Kind::createNote, "Note"}));
+}
+
+}  // namespace
+}  // namespace wren::app
