@@ -104,12 +104,36 @@ void BM_FreshReadsAll(benchmark::State& state) {
   const auto& w = workspace();
   const wren::graph::LiveDocument live{w.note(5), "[[note-00001]]"};
   for (auto _ : state) {
+    std::size_t sizes = 0;
+    for (int answer = 0; answer < 3; ++answer) {
+      const auto index = wren::graph::index_workspace(w.root(), live);
+      const auto resolved = wren::graph::resolve_all_links(index);
+      if (answer == 0) sizes += wren::graph::backlinks_in(index, resolved, w.note(5)).size();
+      if (answer == 1) {
+        wren::tags::TagIndexBuilder builder;
+        for (const auto& note : index.notes) builder.add(note.path, wren::tags::note_tags(wren::graph::note_text(note.path, live)));
+        sizes += std::move(builder).finish().size();
+      }
+      if (answer == 2) sizes += wren::graph::graph_of(index, resolved, wren::graph::GraphScope::Workspace, live.path).nodes.size();
+    }
+    benchmark::DoNotOptimize(sizes);
+  }
+}
+BENCHMARK(BM_FreshReadsAll)->Unit(benchmark::kMillisecond);
+
+// The three workspace calls as a window makes them after typing, each walking and stating the
+// workspace through the shared refresh.
+void BM_WorkspaceCallsAll(benchmark::State& state) {
+  const auto& w = workspace();
+  const wren::graph::LiveDocument live{w.note(5), "[[note-00001]]"};
+  wren::graph::find_backlinks(w.root(), w.note(5), live);
+  for (auto _ : state) {
     auto backlinks = wren::graph::find_backlinks(w.root(), w.note(5), live);
     auto tags = wren::tags::build_tag_index(w.root(), live);
     auto graph = wren::graph::build_graph(w.root(), wren::graph::GraphScope::Workspace, live.path, live.text);
     benchmark::DoNotOptimize(backlinks.size() + tags.size() + graph.nodes.size());
   }
 }
-BENCHMARK(BM_FreshReadsAll)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WorkspaceCallsAll)->Unit(benchmark::kMillisecond);
 
 }  // namespace

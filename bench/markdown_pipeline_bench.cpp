@@ -1,5 +1,7 @@
 // Rendering a large note: the full pipeline (front matter, wiki links, math, SVG interception,
-// sanitising) against cmark-gfm alone on the same text. Goal: within 2.5x of cmark-gfm.
+// sanitising) against cmark-gfm alone on the same text. Goal: within 2x of cmark-gfm. The
+// pipeline writes the note from cmark's tree; the FullParse rows force cmark's HTML through
+// the HTML5 sanitiser instead, as notes with unusual raw HTML still go.
 // Peak RSS is reported after each benchmark; cmark-gfm runs first, so each figure is that
 // benchmark's own peak.
 #include <benchmark/benchmark.h>
@@ -14,6 +16,7 @@
 #include "graph.hpp"
 #include "html_sanitize.hpp"
 #include "markdown_pipeline.hpp"
+#include "markdown_pipeline_paths.hpp"
 #include "math_preprocess.hpp"
 
 namespace {
@@ -78,6 +81,23 @@ void BM_FullPipelinePreview(benchmark::State& state) {
   report(state);
 }
 BENCHMARK(BM_FullPipelinePreview)->Unit(benchmark::kMillisecond);
+
+void BM_FullPipelineExport(benchmark::State& state) {
+  using wren::markdown_pipeline::RenderTarget;
+  for (auto _ : state) benchmark::DoNotOptimize(wren::markdown_pipeline::markdown_to_html(note(), RenderTarget::Export));
+  report(state);
+}
+BENCHMARK(BM_FullPipelineExport)->Unit(benchmark::kMillisecond);
+
+void BM_FullPipelinePreviewFullParse(benchmark::State& state) {
+  using namespace wren::markdown_pipeline;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(
+        render_markdown_by(SanitisePath::FullParse, note(), RenderTarget::Preview, nullptr, std::nullopt, false));
+  }
+  report(state);
+}
+BENCHMARK(BM_FullPipelinePreviewFullParse)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 // Content search and backlinks over a generated workspace of 20,000 notes of about 2 KB, with
-// ripgrep over the same tree in the same run as the yardstick for search.
+// ripgrep over the same tree in the same run as the yardstick for search (goal for a rare word:
+// within 1.5x of rg on all cores; the search reads and scans on the same four threads as the index).
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 

@@ -5,6 +5,7 @@
 #include "error.hpp"
 #include "file_io.hpp"
 #include "front_matter.hpp"
+#include "link_refresh.hpp"
 #include "parallel_chunks.hpp"
 #include "path_util.hpp"
 #include "unicode.hpp"
@@ -345,8 +346,8 @@ std::vector<Backlink> backlinks_in(const WorkspaceIndex& index, const ResolvedLi
 
 std::vector<Backlink> find_backlinks(const std::string& root, const std::string& target_path,
                                      const LiveDocument& live) {
-  const WorkspaceIndex index = index_workspace(root, live);
-  return backlinks_in(index, resolve_all_links(index), target_path);
+  const WorkspaceScan scan = refresh_shared(root, live);
+  return backlinks_in(scan.index, scan.resolved, target_path);
 }
 
 }  // namespace wren::graph

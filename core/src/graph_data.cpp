@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "graph.hpp"
+#include "link_refresh.hpp"
 #include "workspace.hpp"
 
 namespace wren::graph {
@@ -121,8 +122,8 @@ GraphData graph_of(const WorkspaceIndex& index, const ResolvedLinks& resolved, G
 
 GraphData build_graph(const std::string& folder, GraphScope scope,
                       const std::optional<std::string>& document_path, std::string_view text) {
-  const WorkspaceIndex index = index_workspace(folder, LiveDocument{document_path, text});
-  return graph_of(index, resolve_all_links(index), scope, document_path);
+  const WorkspaceScan scan = refresh_shared(folder, LiveDocument{document_path, text});
+  return graph_of(scan.index, scan.resolved, scope, document_path);
 }
 
 GraphData build_document_graph(GraphScope scope, const std::optional<std::string>& document_path,

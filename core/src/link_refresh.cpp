@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <ctime>
 #include <optional>
 
@@ -96,6 +97,28 @@ WorkspaceScan LinkRefresh::refresh(const std::string& root, const LiveDocument& 
   std::erase_if(notes_, [&](const auto& entry) { return entry.second.seen != generation_; });
   scan.resolved = resolve_all_links(scan.index);
   return scan;
+}
+
+WorkspaceScan refresh_shared(const std::string& root, const LiveDocument& live) {
+  // A window asks about its workspace or, for a lone note, the note's folder; a handful of
+  // folders covers every open window without holding the facts of folders long closed.
+  constexpr size_t kFolders = 4;
+  static std::mutex mutex;
+  static std::vector<std::pair<std::string, std::shared_ptr<LinkRefresh>>> refreshes;  // most recent last
+  std::shared_ptr<LinkRefresh> refresh;
+  {
+    std::lock_guard lock(mutex);
+    auto it = std::find_if(refreshes.begin(), refreshes.end(), [&](const auto& entry) { return entry.first == root; });
+    if (it != refreshes.end()) {
+      refresh = it->second;
+      refreshes.erase(it);
+    } else {
+      refresh = std::make_shared<LinkRefresh>();
+      if (refreshes.size() == kFolders) refreshes.erase(refreshes.begin());
+    }
+    refreshes.emplace_back(root, refresh);
+  }
+  return refresh->refresh(root, live);
 }
 
 std::vector<tags::TagEntry> tag_index_in(const WorkspaceScan& scan) {

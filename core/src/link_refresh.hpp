@@ -62,4 +62,8 @@ class LinkRefresh {
 // Backlinks and the graph come from `scan.index` and `scan.resolved` (backlinks_in, graph_of).
 std::vector<tags::TagEntry> tag_index_in(const WorkspaceScan& scan);
 
+// The scan of `root` from the refresh the process keeps for that folder (for the last few
+// folders asked about), which find_backlinks, build_tag_index and build_graph answer from.
+WorkspaceScan refresh_shared(const std::string& root, const LiveDocument& live = {});
+
 }  // namespace wren::graph

@@ -13,7 +13,10 @@
 #include "graph.hpp"
 #include "html_sanitize.hpp"
 #include "markdown_bounds.hpp"
+#include "markdown_pipeline_paths.hpp"
+#include "markdown_tree_html.hpp"
 #include "math_preprocess.hpp"
+#include "path_util.hpp"
 #include "unicode.hpp"
 
 namespace wren::markdown_pipeline {
@@ -154,8 +157,9 @@ std::string new_nonce() {
   return out;
 }
 
-RenderResult render_markdown(std::string_view text, RenderTarget target, const citations::Bibliography* bibliography,
-                             std::optional<citations::CslStyle> style, bool collect_svg_blocks) {
+std::optional<RenderResult> render_markdown_by(SanitisePath path, std::string_view text, RenderTarget target,
+                                               const citations::Bibliography* bibliography,
+                                               std::optional<citations::CslStyle> style, bool collect_svg_blocks) {
   // 1. Front matter is metadata, not content.
   const std::string_view body = front_matter::split_front_matter(text).body;
 
@@ -176,14 +180,26 @@ RenderResult render_markdown(std::string_view text, RenderTarget target, const c
   RenderResult result;
   result.svg_blocks = intercept_svg_blocks(parsed.document.get(), target);
 
-  // 7. HTML, with the bibliography block straight after it.
-  std::string html = render_html(parsed);
-  parsed = Parsed{};
-  html += bibliography_html;
-
-  // 8. Sanitise.
-  result.html = html_sanitize::sanitize(
-      html, target == RenderTarget::Preview ? html_sanitize::Strictness::Preview : html_sanitize::Strictness::Strict);
+  // 7, 8. HTML with the bibliography block straight after it, sanitised. Most notes are written
+  // from the tree with the policy directly; raw HTML that needs a real HTML5 parse to be
+  // understood sends the note through cmark's renderer and the sanitiser.
+  const auto strictness =
+      target == RenderTarget::Preview ? html_sanitize::Strictness::Preview : html_sanitize::Strictness::Strict;
+  std::optional<std::string> from_tree;
+  // The HTML parser repairs broken UTF-8 its own way; such a note takes the full parse.
+  const bool valid_text = path_util::is_valid_utf8(bounded) && path_util::is_valid_utf8(bibliography_html);
+  if (path != SanitisePath::FullParse && valid_text) {
+    from_tree = markdown_tree_html::render(parsed.document.get(), bibliography_html, strictness);
+  }
+  if (!from_tree && path == SanitisePath::TreeOnly) return std::nullopt;
+  if (from_tree) {
+    result.html = std::move(*from_tree);
+  } else {
+    std::string html = render_html(parsed);
+    parsed = Parsed{};
+    html += bibliography_html;
+    result.html = html_sanitize::sanitize(html, strictness);
+  }
 
   // 9. Pictures go in after sanitising, so their data URLs never meet the scheme allow-list.
   if (!collect_svg_blocks) {
@@ -191,6 +207,11 @@ RenderResult render_markdown(std::string_view text, RenderTarget target, const c
     result.svg_blocks.clear();
   }
   return result;
+}
+
+RenderResult render_markdown(std::string_view text, RenderTarget target, const citations::Bibliography* bibliography,
+                             std::optional<citations::CslStyle> style, bool collect_svg_blocks) {
+  return std::move(*render_markdown_by(SanitisePath::Either, text, target, bibliography, style, collect_svg_blocks));
 }
 
 std::string markdown_to_html(std::string_view text, RenderTarget target, const citations::Bibliography* bibliography,

@@ -5,6 +5,7 @@
 
 #include "front_matter.hpp"
 #include "graph.hpp"
+#include "link_refresh.hpp"
 #include "path_util.hpp"
 #include "unicode.hpp"
 #include "workspace.hpp"
@@ -95,11 +96,7 @@ std::vector<TagEntry> TagIndexBuilder::finish() && {
 }
 
 std::vector<TagEntry> build_tag_index(const std::string& root, const graph::LiveDocument& live) {
-  TagIndexBuilder builder;
-  for (const auto& path : workspace::find_markdown_files(root).files) {
-    if (path_util::is_valid_utf8(path)) builder.add(path, note_tags(graph::note_text(path, live)));
-  }
-  return std::move(builder).finish();
+  return graph::tag_index_in(graph::refresh_shared(root, live));
 }
 
 }  // namespace wren::tags

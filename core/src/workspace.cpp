@@ -15,6 +15,7 @@
 #include "error.hpp"
 #include "file_io.hpp"
 #include "graph.hpp"
+#include "parallel_chunks.hpp"
 #include "path_util.hpp"
 #include "unicode.hpp"
 
@@ -272,6 +273,56 @@ std::string stem_of(std::string_view path) {
 
 std::string file_stem(std::string_view path) { return stem_of(path); }
 
+namespace {
+
+// One note's hits, found on a worker; ranked later, when the merge knows how many it keeps.
+struct ScannedNote {
+  size_t index = 0;  // in walk order
+  ContentSearchFile file;
+  std::vector<bool> heading;  // per hit: whether its line is a heading
+};
+
+// The first `cap` matching lines of the note at `path` (perhaps none, when the query only spans
+// lines), or nothing when the note lacks the query or cannot be read as UTF-8 text.
+std::optional<ScannedNote> scan_note(const std::string& path, std::string_view q, bool whole_word, uint32_t cap,
+                                     unicode::LoweredText& lowered) {
+  std::optional<std::string> text;
+  try {
+    text = file_io::read_file_if_exists(path);
+  } catch (const WrenError&) {
+    return std::nullopt;
+  }
+  if (!text || !path_util::is_valid_utf8(*text)) return std::nullopt;
+  // Lower-casing is per character, so every lower-cased line lies inside the lower-cased
+  // text: a text without the query has no hit and is dropped before the line scan.
+  if (unicode::lower(*text).find(q) == std::string::npos) return std::nullopt;
+
+  ScannedNote note;
+  std::string_view rest = *text;
+  uint32_t line_number = 0;
+  while (!rest.empty() && note.file.hits.size() < cap) {
+    size_t end = rest.find('\n');
+    std::string_view line = rest.substr(0, end);
+    rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
+    ++line_number;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    std::string_view trimmed = unicode::trim(line);
+    if (trimmed.empty()) continue;
+    unicode::lower_into(trimmed, lowered);
+    size_t at = find_match(lowered.text, q, whole_word);
+    if (at == std::string_view::npos) continue;
+    note.heading.push_back(trimmed.front() == '#');
+    note.file.hits.push_back({line_number, std::string(trimmed), lowered.source_offset[at],
+                              lowered.source_offset[at + q.size()]});
+  }
+  note.file.path = path_util::lossy_utf8(path);
+  note.file.file_name = file_name_of(path);
+  note.file.title = graph::note_title(*text, stem_of(path));
+  return note;
+}
+
+}  // namespace
+
 ContentSearchResults WorkspaceManager::search_content_ranked(const std::string& root,
                                                              std::string_view query,
                                                              bool whole_word, uint32_t cap) {
@@ -280,57 +331,45 @@ ContentSearchResults WorkspaceManager::search_content_ranked(const std::string& 
   if (q.empty()) return results;
   auto walk = find_markdown_files(root);
   results.truncated = walk.truncated;
-  uint32_t total = 0;
-  unicode::LoweredText lowered;
-  for (const auto& path : walk.files) {
-    ++results.files_scanned;
-    std::optional<std::string> text;
-    try {
-      text = file_io::read_file_if_exists(path);
-    } catch (const WrenError&) {
-      continue;
-    }
-    if (!text || !path_util::is_valid_utf8(*text)) continue;
-    // Lower-casing is per character, so every lower-cased line lies inside the lower-cased
-    // text: a text without the query has no hit and is dropped before the line scan.
-    if (unicode::lower(*text).find(q) == std::string::npos) continue;
 
-    ContentSearchFile file;
-    bool heading_hit = false;
-    std::string_view rest = *text;
-    uint32_t line_number = 0;
-    while (!rest.empty() && total < cap) {
-      size_t end = rest.find('\n');
-      std::string_view line = rest.substr(0, end);
-      rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
-      ++line_number;
-      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-      std::string_view trimmed = unicode::trim(line);
-      if (trimmed.empty()) continue;
-      unicode::lower_into(trimmed, lowered);
-      size_t at = find_match(lowered.text, q, whole_word);
-      if (at == std::string_view::npos) continue;
-      const bool heading = trimmed.front() == '#';
-      heading_hit = heading_hit || heading;
-      file.hits.push_back({line_number, std::string(trimmed), lowered.source_offset[at],
-                           lowered.source_offset[at + q.size()]});
-      ++total;
-    }
-    if (!file.hits.empty()) {
-      file.path = path_util::lossy_utf8(path);
-      file.file_name = file_name_of(path);
-      file.title = graph::note_title(*text, stem_of(path));
-      if (unicode::lower(file.title).find(q) != std::string::npos) {
-        file.rank = 0;
-      } else {
-        file.rank = heading_hit ? 1 : 2;
+  // Notes are read and scanned on the pool, each on its own; the merge below then takes them
+  // in walk order and applies the cap across notes exactly as one reader going down the list.
+  auto chunks = parallel::in_chunks<std::vector<ScannedNote>>(
+      walk.files.size(), [&](size_t begin, size_t end, std::vector<ScannedNote>& found) {
+        unicode::LoweredText lowered;
+        for (size_t i = begin; i < end; ++i) {
+          if (auto note = scan_note(walk.files[i], q, whole_word, cap, lowered)) {
+            note->index = i;
+            found.push_back(std::move(*note));
+          }
+        }
+      });
+
+  uint32_t total = 0;
+  results.files_scanned = static_cast<uint32_t>(walk.files.size());
+  for (auto& chunk : chunks) {
+    for (ScannedNote& scanned : chunk) {
+      if (!scanned.file.hits.empty()) {
+        ContentSearchFile file = std::move(scanned.file);
+        const size_t kept = std::min<size_t>(file.hits.size(), cap - total);
+        file.hits.resize(kept);
+        const auto kept_end = scanned.heading.begin() + static_cast<std::ptrdiff_t>(kept);
+        const bool heading_hit = std::find(scanned.heading.begin(), kept_end, true) != kept_end;
+        if (unicode::lower(file.title).find(q) != std::string::npos) {
+          file.rank = 0;
+        } else {
+          file.rank = heading_hit ? 1 : 2;
+        }
+        total += static_cast<uint32_t>(kept);
+        results.files.push_back(std::move(file));
       }
-      results.files.push_back(std::move(file));
+      if (total >= cap) {
+        results.truncated = true;
+        results.files_scanned = static_cast<uint32_t>(scanned.index + 1);
+        break;
+      }
     }
-    if (total >= cap) {
-      results.truncated = true;
-      break;
-    }
+    if (total >= cap) break;
   }
   std::stable_sort(results.files.begin(), results.files.end(),
                    [](const ContentSearchFile& a, const ContentSearchFile& b) {

@@ -1,3 +1,4 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "temp_dir.hpp"
@@ -120,6 +121,40 @@ TEST(ContentSearch, HitCap) {
   auto under = ranked(dir, "match", false, 502);
   EXPECT_FALSE(under.truncated);
   EXPECT_EQ(under.files_scanned, 3u);
+}
+
+// Enough notes to be scanned on several threads: the cap still falls in walk order, counts
+// only what it keeps, and ranks a cut note by the hits it kept.
+TEST(ContentSearch, ManyNotesKeepWalkOrderAndTheCap) {
+  TempDir dir;
+  for (int i = 0; i < 1200; ++i) {
+    const auto name = fmt::format("n{:04}.md", i);
+    if (i % 3 == 0) {
+      dir.write(name, "rareword once\nplain\n");
+    } else if (i == 901) {
+      dir.write(name, "rareword first\nrareword second\n## rareword heading after the cut\n");
+    } else {
+      dir.write(name, "nothing here\n");
+    }
+  }
+  // 301 notes with one hit precede n0901; the cap of 303 keeps two of its three lines.
+  auto capped = ranked(dir, "rareword", false, 303);
+  EXPECT_TRUE(capped.truncated);
+  EXPECT_EQ(capped.files_scanned, 902u);
+  ASSERT_EQ(capped.files.size(), 302u);
+  EXPECT_EQ(capped.files[0].path, join_path(dir.str(), "n0901.md"));  // most hits first
+  EXPECT_EQ(capped.files[0].hits.size(), 2u);
+  EXPECT_EQ(capped.files[0].rank, 2u);  // its heading hit lies past the cap
+  for (size_t i = 1; i < capped.files.size(); ++i) {
+    EXPECT_EQ(capped.files[i].path, join_path(dir.str(), fmt::format("n{:04}.md", (i - 1) * 3))) << i;
+  }
+
+  auto all = ranked(dir, "rareword", false, 10000);
+  EXPECT_FALSE(all.truncated);
+  EXPECT_EQ(all.files_scanned, 1200u);
+  ASSERT_EQ(all.files.size(), 401u);
+  EXPECT_EQ(all.files[0].path, join_path(dir.str(), "n0901.md"));
+  EXPECT_EQ(all.files[0].rank, 1u);
 }
 
 TEST(ContentSearch, PlainSearchFirstHitShortened) {

@@ -10,6 +10,8 @@
 #include <fmt/format.h>
 
 #include "link_refresh.hpp"
+#include "path_util.hpp"
+#include "workspace.hpp"
 #include "temp_dir.hpp"
 
 namespace wren::graph {
@@ -32,23 +34,32 @@ int64_t modified_of(const std::string& path) {
   return info.st_mtim.tv_sec * kSecond + info.st_mtim.tv_nsec;
 }
 
+// The tag index from reading every note afresh.
+std::vector<tags::TagEntry> fresh_tag_index(const std::string& root, const LiveDocument& live) {
+  tags::TagIndexBuilder builder;
+  for (const auto& path : workspace::find_markdown_files(root).files) {
+    if (path_util::is_valid_utf8(path)) builder.add(path, tags::note_tags(note_text(path, live)));
+  }
+  return std::move(builder).finish();
+}
+
 // Every answer of the refresh against a fresh full read of the same disk.
 void expect_same_as_fresh_read(LinkRefresh& refresh, const std::string& root, const LiveDocument& live,
                                const std::vector<std::string>& targets) {
   const WorkspaceScan scan = refresh.refresh(root, live);
-  for (const auto& target : targets) {
-    SCOPED_TRACE(target);
-    EXPECT_EQ(backlinks_in(scan.index, scan.resolved, target), find_backlinks(root, target, live));
-  }
-  EXPECT_EQ(tag_index_in(scan), tags::build_tag_index(root, live));
   const WorkspaceIndex fresh = index_workspace(root, live);
   const ResolvedLinks fresh_links = resolve_all_links(fresh);
+  for (const auto& target : targets) {
+    SCOPED_TRACE(target);
+    EXPECT_EQ(backlinks_in(scan.index, scan.resolved, target), backlinks_in(fresh, fresh_links, target));
+  }
+  EXPECT_EQ(tag_index_in(scan), fresh_tag_index(root, live));
   for (auto scope : {GraphScope::Workspace, GraphScope::Local}) {
     for (const auto& document : targets) {
       EXPECT_EQ(graph_of(scan.index, scan.resolved, scope, document), graph_of(fresh, fresh_links, scope, document));
     }
     if (live.path) {
-      EXPECT_EQ(graph_of(scan.index, scan.resolved, scope, live.path), build_graph(root, scope, live.path, live.text));
+      EXPECT_EQ(graph_of(scan.index, scan.resolved, scope, live.path), graph_of(fresh, fresh_links, scope, live.path));
     }
   }
 }
@@ -179,6 +190,37 @@ TEST(LinkRefresh, ReadsRecentlyWrittenNotesAgainUntilTheySettle) {
   now += 3 * kSecond;
   EXPECT_EQ(refresh.refresh(root).notes_read, 1u);
   EXPECT_EQ(refresh.refresh(root).notes_read, 0u);
+}
+
+// The workspace calls answer from the shared refresh, yet see every outside change at once:
+// a rewrite that keeps the size and the modification time, a deletion, a new note.
+TEST(LinkRefresh, WorkspaceCallsSeeOutsideChanges) {
+  TempDir dir;
+  const std::string root = dir.str();
+  const std::string target = root + "/target.md";
+  dir.write("target.md", "# Target\n");
+  dir.write("a.md", "[[target]] #one\n");
+  const int64_t old_time = modified_of(root + "/a.md") - 60 * kSecond;
+  set_modified(root + "/a.md", old_time);
+  EXPECT_EQ(find_backlinks(root, target).size(), 1u);
+  EXPECT_EQ(tags::build_tag_index(root).size(), 1u);
+
+  dir.write("a.md", "[[nobody]] #two\n");  // same size
+  set_modified(root + "/a.md", old_time);
+  EXPECT_TRUE(find_backlinks(root, target).empty());
+  const auto tags_now = tags::build_tag_index(root);
+  ASSERT_EQ(tags_now.size(), 1u);
+  EXPECT_EQ(tags_now[0].tag, "two");
+
+  dir.write("b.md", "[[target]]\n");
+  fs::remove(root + "/a.md");
+  const auto backlinks = find_backlinks(root, target);
+  ASSERT_EQ(backlinks.size(), 1u);
+  EXPECT_EQ(backlinks[0].source_path, root + "/b.md");
+  EXPECT_TRUE(tags::build_tag_index(root).empty());
+  const auto graph = build_graph(root, GraphScope::Workspace, target, "# Target\n[[b]]");
+  EXPECT_EQ(graph.nodes.size(), 2u);
+  EXPECT_EQ(graph.edges.size(), 2u);  // the live text links b, and b links back
 }
 
 }  // namespace
