@@ -290,15 +290,20 @@ HighlightUpdate Session::apply_edit(const TextEdit& edit) {
     cache_.insert(cache_.begin() + first, std::make_move_iterator(entries.begin()),
                   std::make_move_iterator(entries.end()));
     auto shift = [&](uint32_t v) { return uint32_t(std::max<int64_t>(0, int64_t(v) + delta)); };
+    // The entry of a pending line holds the state to resume from, not a highlighted line's: a
+    // run that starts earlier must not converge on it before highlighting that line.
+    std::optional<uint32_t> resume_line;
     if (pending_from_line_) {
         uint32_t u = *pending_from_line_;
         if (u > old_last) u = shift(u);
+        if (u > first) resume_line = u;
         pending_from_line_ = std::min(first, u);
     } else {
         pending_from_line_ = first;
     }
     if (dirty_until_ > old_last) dirty_until_ = shift(dirty_until_);
     dirty_until_ = std::max(dirty_until_, first + m - 1);
+    if (resume_line) dirty_until_ = std::max(dirty_until_, std::min<uint32_t>(*resume_line, uint32_t(lines_.size() - 1)));
     // An edit inside a block the fence highlighter re-styles must reach the block's end, where
     // the overlay of the whole block is recomputed.
     if (fence_highlighter_) {
