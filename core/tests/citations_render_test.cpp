@@ -213,8 +213,8 @@ namespace wren::citations {
 namespace {
 
 // A citation the style cannot print (MLA with the author left out of a work known only by its
-// author) shows the marker as written, never the processor's own error text.
-TEST(RenderCitations, CitationsWithNoPrintedFormStayAsWritten) {
+// author) is written back as text, never the processor's own error text.
+TEST(RenderCitations, CitationsWithNoPrintedFormAreWrittenBackAsText) {
   struct Case {
     std::string text;
     CslStyle style;
@@ -224,6 +224,8 @@ TEST(RenderCitations, CitationsWithNoPrintedFormStayAsWritten) {
       {"See [-@doe2019].", CslStyle::Mla, "See [-@doe2019]."},
       {"[-@doe2019] and [@doe2019]", CslStyle::Mla, "[-@doe2019] and (Doe)"},
       {"[-@doe2019]", CslStyle::Apa, "(2019)"},
+      {"See [ -@doe2019 ].", CslStyle::Mla, "See [-@doe2019]."},
+      {"[-@doe2019; -@doe2019]", CslStyle::Mla, "[-@doe2019; -@doe2019]"},
   };
   for (const auto& c : cases) {
     const auto out = render_citations(c.text, loaded(), c.style);

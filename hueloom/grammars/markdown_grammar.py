@@ -253,14 +253,18 @@ def grammar():
                 },
             ]
         },
+        # A begin rule rather than a match, so that \G stands after the box and the item's
+        # text is still read as a block; it holds for as long as the item does.
         "task": {
-            "match": r"\G(\[)([ xX])(\])(?=[ \t])",
-            "name": "meta.task.markdown",
-            "captures": {
+            "begin": r"\G(\[)([ xX])(\])(?=[ \t])",
+            "beginCaptures": {
+                "0": {"name": "meta.task.markdown"},
                 "1": {"name": "punctuation.definition.task.markdown"},
                 "2": {"name": "constant.language.task-state.markdown"},
                 "3": {"name": "punctuation.definition.task.markdown"},
             },
+            "while": r"(^|\G)",
+            "patterns": [{"include": "#block"}],
         },
         "table": {
             "name": "markup.table.markdown",

@@ -131,3 +131,77 @@ TEST(MarkdownGrammar, TheWarmUpCorpusReachesEveryEmbeddedGrammar) {
 
 }  // namespace
 }  // namespace hueloom
+
+namespace hueloom {
+namespace {
+
+// After a task box the item's text is read as usual: emphasis, code and links keep their scopes.
+TEST(MarkdownGrammar, TaskItemsHighlightTheTextAfterTheBox) {
+    struct Case {
+        const char* text;
+        const char* expected;  // every token: line, [text], its scopes after "text.html.markdown"
+    } cases[] = {
+        {"- [x] **b**\n",
+         "0 [-] markup.list.unnumbered.markdown punctuation.definition.list.begin.markdown\n"
+         "0 [ ] markup.list.unnumbered.markdown\n"
+         "0 [[] markup.list.unnumbered.markdown meta.task.markdown punctuation.definition.task.markdown\n"
+         "0 [x] markup.list.unnumbered.markdown meta.task.markdown constant.language.task-state.markdown\n"
+         "0 []] markup.list.unnumbered.markdown meta.task.markdown punctuation.definition.task.markdown\n"
+         "0 [ ] markup.list.unnumbered.markdown meta.paragraph.markdown\n"
+         "0 [**] markup.list.unnumbered.markdown meta.paragraph.markdown markup.bold.markdown "
+         "punctuation.definition.bold.markdown\n"
+         "0 [b] markup.list.unnumbered.markdown meta.paragraph.markdown markup.bold.markdown\n"
+         "0 [**] markup.list.unnumbered.markdown meta.paragraph.markdown markup.bold.markdown "
+         "punctuation.definition.bold.markdown\n"
+         "0 [\n] markup.list.unnumbered.markdown meta.paragraph.markdown\n"},
+        {"1. [ ] `c` [l](u)\n  *i*\n",
+         "0 [1.] markup.list.numbered.markdown punctuation.definition.list.begin.markdown\n"
+         "0 [ ] markup.list.numbered.markdown\n"
+         "0 [[] markup.list.numbered.markdown meta.task.markdown punctuation.definition.task.markdown\n"
+         "0 [ ] markup.list.numbered.markdown meta.task.markdown constant.language.task-state.markdown\n"
+         "0 []] markup.list.numbered.markdown meta.task.markdown punctuation.definition.task.markdown\n"
+         "0 [ ] markup.list.numbered.markdown meta.paragraph.markdown\n"
+         "0 [`] markup.list.numbered.markdown meta.paragraph.markdown markup.raw.inline.markdown "
+         "punctuation.definition.raw.markdown\n"
+         "0 [c] markup.list.numbered.markdown meta.paragraph.markdown markup.raw.inline.markdown\n"
+         "0 [`] markup.list.numbered.markdown meta.paragraph.markdown markup.raw.inline.markdown "
+         "punctuation.definition.raw.markdown\n"
+         "0 [ ] markup.list.numbered.markdown meta.paragraph.markdown\n"
+         "0 [[] markup.list.numbered.markdown meta.paragraph.markdown meta.link.inline.markdown "
+         "punctuation.definition.link.description.begin.markdown\n"
+         "0 [l] markup.list.numbered.markdown meta.paragraph.markdown meta.link.inline.markdown "
+         "meta.link.inline.description.markdown\n"
+         "0 []] markup.list.numbered.markdown meta.paragraph.markdown meta.link.inline.markdown "
+         "punctuation.definition.link.description.end.markdown\n"
+         "0 [(] markup.list.numbered.markdown meta.paragraph.markdown meta.link.inline.markdown "
+         "punctuation.definition.metadata.markdown\n"
+         "0 [u] markup.list.numbered.markdown meta.paragraph.markdown meta.link.inline.markdown "
+         "markup.underline.link.markdown\n"
+         "0 [)] markup.list.numbered.markdown meta.paragraph.markdown meta.link.inline.markdown "
+         "punctuation.definition.metadata.markdown\n"
+         "0 [\n] markup.list.numbered.markdown meta.paragraph.markdown\n"
+         "1 [  ] markup.list.numbered.markdown meta.paragraph.markdown\n"
+         "1 [*] markup.list.numbered.markdown meta.paragraph.markdown markup.italic.markdown "
+         "punctuation.definition.italic.markdown\n"
+         "1 [i] markup.list.numbered.markdown meta.paragraph.markdown markup.italic.markdown\n"
+         "1 [*] markup.list.numbered.markdown meta.paragraph.markdown markup.italic.markdown "
+         "punctuation.definition.italic.markdown\n"
+         "1 [\n] markup.list.numbered.markdown meta.paragraph.markdown\n"},
+        // Not a task: no space after the box.
+        {"- [x]y\n",
+         "0 [-] markup.list.unnumbered.markdown punctuation.definition.list.begin.markdown\n"
+         "0 [ ] markup.list.unnumbered.markdown\n"
+         "0 [[x]y\n] markup.list.unnumbered.markdown meta.paragraph.markdown\n"},
+    };
+    for (const auto& c : cases) {
+        std::string got;
+        for (const auto& t : md(c.text)) {
+            std::string scopes = t.scopes.substr(std::string_view("text.html.markdown").size());
+            got += std::to_string(t.line) + " [" + t.text + "]" + scopes + "\n";
+        }
+        EXPECT_EQ(got, c.expected) << c.text;
+    }
+}
+
+}  // namespace
+}  // namespace hueloom

@@ -115,7 +115,7 @@ namespace render {
 namespace {
 
 // The processor writes its own bracketed notice in place of a citation the style cannot print;
-// such a marker stays as it was written instead.
+// such a marker is written back as text instead, like one citing a missing key.
 bool is_processor_error(std::string_view rendered) {
   return rendered.find("[NO_PRINTED_FORM]") != std::string_view::npos ||
          rendered.find("[CSL STYLE ERROR") != std::string_view::npos;
@@ -172,7 +172,7 @@ RenderedCitations render_citations(std::string_view text, const Bibliography& bi
     if (raw[i]) {
       replacement = *raw[i];
     } else if (const std::string& rendered = output.citations[--cite]; is_processor_error(rendered)) {
-      replacement = std::string(text.substr(refs[i].start, refs[i].end - refs[i].start));
+      replacement = fallback_text(refs[i], bibliography);
     } else {
       replacement = escape_brackets(rendered);
     }

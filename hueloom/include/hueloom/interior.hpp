@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -30,12 +31,26 @@ struct InteriorSpan {
     bool operator==(const InteriorSpan&) const = default;
 };
 
+// What a highlighter keeps of one block between two highlights of it (its last syntax tree,
+// say), so that highlighting the edited block again redoes only what the edit changed.
+class BlockMemo {
+public:
+    virtual ~BlockMemo() = default;
+};
+
 class FenceHighlighter {
 public:
     virtual ~FenceHighlighter() = default;
     virtual bool supports(std::string_view lang) const = 0;
     // nullopt when the code cannot be highlighted (the grammar spans then stay).
     virtual std::optional<std::vector<InteriorSpan>> highlight(std::string_view lang, std::string_view code) const = 0;
+    // The same result as `highlight`, reusing and then replacing what `memo` holds of the
+    // block's previous code; an empty memo is filled.
+    virtual std::optional<std::vector<InteriorSpan>> highlight_block(std::string_view lang, std::string_view code,
+                                                                     std::unique_ptr<BlockMemo>& memo) const {
+        (void)memo;
+        return highlight(lang, code);
+    }
 };
 
 }  // namespace hueloom::interior

@@ -42,6 +42,7 @@ struct LineCache {
     session::ScopeTree::Id scope_stack = session::ScopeTree::empty;  // a node of the session's tree
     std::vector<Span> spans;
     bool valid = false;
+    bool overlaid = false;  // `spans` came from the fence overlay, not the grammar
 };
 
 // A fenced code block: its info word and its interior lines.
@@ -59,6 +60,10 @@ std::vector<FenceRegion> detect_fences(const std::vector<LineRecord>& lines);
 
 struct StyleKeyHash {
     size_t operator()(const style::Style& s) const;
+};
+
+struct ScopesHash {
+    size_t operator()(const std::vector<grammar::ScopeId>& scopes) const;
 };
 
 }  // namespace session
@@ -84,18 +89,33 @@ public:
     // Replaces the fenced-code highlighter; nothing is re-highlighted.
     void set_fence_highlighter(std::shared_ptr<interior::FenceHighlighter> highlighter) {
         fence_highlighter_ = std::move(highlighter);
+        block_parses_.clear();  // what the previous highlighter kept means nothing to the new one
     }
     const std::shared_ptr<interior::FenceHighlighter>& fence_highlighter() const { return fence_highlighter_; }
     // Re-styles the supported fenced blocks whose last interior line lies in the `count` lines
     // from `first` with the fence highlighter's classes; returns the lines whose spans it changed.
     std::vector<uint32_t> apply_fence_overlay(uint32_t first, uint32_t count);
+    std::vector<uint32_t> apply_fence_overlay(uint32_t first, uint32_t count, const std::vector<FenceRegion>& blocks);
 
     const std::vector<LineRecord>& lines() const { return lines_; }
     const std::vector<LineCache>& cache() const { return cache_; }
     uint32_t processed_lines() const { return processed_lines_; }
 
 private:
+    // A block's parse kept by the fence highlighter, found again by its first line and language.
+    struct BlockParse {
+        uint32_t start_line;
+        std::string lang;
+        std::unique_ptr<interior::BlockMemo> memo;
+    };
+
     HighlightUpdate advance(uint32_t budget);
+    // The non-empty fenced blocks the fence highlighter re-styles, in document order.
+    std::vector<FenceRegion> overlaid_blocks() const;
+    // After an edit: lines still styled by an overlay that no longer applies, and blocks not
+    // wholly overlaid, are put back into the run's reach.
+    void schedule_overlay_changes(const std::vector<FenceRegion>& blocks);
+    void remember_stack_style(session::ScopeTree::Id stack, uint16_t id);
     std::vector<Span> line_spans(const std::string& text, const std::vector<grammar::ScopeOp>& ops,
                                  session::ScopeTree::Id& stack);
 
@@ -106,9 +126,12 @@ private:
     std::optional<uint32_t> pending_from_line_;
     session::ScopeTree scopes_;          // every scope stack the session has met
     std::vector<int32_t> stack_styles_;  // style id per node of `scopes_`, -1 until resolved
+    // Style ids of stacks nested past the resolved depth, by the scopes they resolve from.
+    std::unordered_map<std::vector<grammar::ScopeId>, uint16_t, session::ScopesHash> deep_styles_;
     std::unordered_map<style::Style, uint16_t, session::StyleKeyHash> style_ids_;
     const grammar::Grammar* syntax_;
     std::shared_ptr<interior::FenceHighlighter> fence_highlighter_;
+    std::vector<BlockParse> block_parses_;
     Rgba default_fg_;
     uint32_t dirty_until_ = 0;
     uint32_t processed_lines_ = 0;

@@ -15,8 +15,14 @@
 
 struct TSLanguage;
 struct TSQuery;
+struct TSTree;
 
 namespace hueloom::treesitter {
+
+struct TreeDeleter {
+    void operator()(TSTree* tree) const;
+};
+using TreePtr = std::unique_ptr<TSTree, TreeDeleter>;
 
 // The tree-sitter Rust grammar compiled into the library.
 const TSLanguage* rust_language();
@@ -81,6 +87,11 @@ public:
     // nullopt when highlighting cannot start (the grammar does not load or the parse fails).
     std::optional<Result> highlight(const HighlightConfiguration& config, std::string_view code,
                                     const InjectionLookup& lookup = {});
+    // The same, re-parsing incrementally: `tree` is the syntax tree of `old_code` and is
+    // replaced by the tree of `code` (left as it was when highlighting cannot start).
+    std::optional<Result> highlight_again(const HighlightConfiguration& config, std::string_view old_code,
+                                          std::string_view code, TreePtr& tree,
+                                          const InjectionLookup& lookup = {});
 
 private:
     struct Impl;
@@ -98,6 +109,9 @@ public:
     bool supports(std::string_view lang) const override;
     std::optional<std::vector<interior::InteriorSpan>> highlight(std::string_view lang,
                                                                  std::string_view code) const override;
+    // Keeps the block's syntax tree, so typing in a long block re-parses only around the edit.
+    std::optional<std::vector<interior::InteriorSpan>> highlight_block(
+        std::string_view lang, std::string_view code, std::unique_ptr<interior::BlockMemo>& memo) const override;
 };
 
 // The process-wide Rust configuration, made on first use.

@@ -643,7 +643,7 @@ public:
         : set_(set), line_(line), first_line_(first_line), ops_(ops), sc_(scratch()) {
         ++sc_.generation;
         size_t regexes = next_regex_id.load();
-        if (sc_.cache.size() < regexes) sc_.cache.resize(regexes + 256);
+        if (sc_.cache.size() < 2 * regexes) sc_.cache.resize(2 * (regexes + 256));
     }
 
     void run(ParserState& state) {
@@ -775,8 +775,11 @@ private:
         // a pattern without \G does not care whether it could.
         unsigned options = (allow_g && re.has_g()) ? 1u : 0u;
         // The cache is sized once per line: results are handed out by address.
-        if (cacheable && (!re.has_g() || !allow_g) && re.id() < sc_.cache.size()) {
-            CacheEntry& e = sc_.cache[re.id()];
+        // Searches inside a capture end early; they keep a slot of their own so that they do not
+        // evict the result for the rest of the line.
+        const size_t slot = 2 * size_t(re.id()) + (end == int(line_.size()) ? 0 : 1);
+        if (cacheable && (!re.has_g() || !allow_g) && slot < sc_.cache.size()) {
+            CacheEntry& e = sc_.cache[slot];
             if (e.generation == sc_.generation && e.end == end && e.options == options && e.from <= from &&
                 (!e.found || e.result.start() >= from)) {
                 out = &e.result;

@@ -174,6 +174,11 @@ struct SpanBuilder {
 }  // namespace
 
 std::vector<uint32_t> Session::apply_fence_overlay(uint32_t first, uint32_t count) {
+    return apply_fence_overlay(first, count, overlaid_blocks());
+}
+
+std::vector<uint32_t> Session::apply_fence_overlay(uint32_t first, uint32_t count,
+                                                   const std::vector<FenceRegion>& blocks) {
     std::vector<uint32_t> rewritten;
     if (!fence_highlighter_ || count == 0) return rewritten;
     const uint64_t last = uint64_t(first) + count - 1;
@@ -181,9 +186,15 @@ std::vector<uint32_t> Session::apply_fence_overlay(uint32_t first, uint32_t coun
     std::optional<uint16_t> base;
     std::array<std::optional<uint16_t>, 11> class_ids;
 
-    for (const auto& block : session::detect_fences(lines_)) {
-        if (block.start_line > block.end_line || block.end_line < first || block.end_line > last) continue;
-        if (!fence_highlighter_->supports(block.lang)) continue;
+    // What the highlighter kept of blocks that are gone is dropped.
+    std::erase_if(block_parses_, [&](const BlockParse& parse) {
+        return std::none_of(blocks.begin(), blocks.end(), [&](const FenceRegion& b) {
+            return b.start_line == parse.start_line && b.lang == parse.lang;
+        });
+    });
+
+    for (const auto& block : blocks) {
+        if (block.end_line < first || block.end_line > last) continue;
         std::string code;
         std::vector<std::pair<uint32_t, uint32_t>> interior;  // offset and length in `code`
         for (uint32_t l = block.start_line; l <= block.end_line; ++l) {
@@ -192,7 +203,11 @@ std::vector<uint32_t> Session::apply_fence_overlay(uint32_t first, uint32_t coun
             interior.emplace_back(uint32_t(code.size()), uint32_t(body.size()));
             code += body;
         }
-        auto spans = fence_highlighter_->highlight(block.lang, code);
+        auto parse = std::find_if(block_parses_.begin(), block_parses_.end(), [&](const BlockParse& p) {
+            return p.start_line == block.start_line && p.lang == block.lang;
+        });
+        if (parse == block_parses_.end()) parse = block_parses_.insert(block_parses_.end(), {block.start_line, block.lang, nullptr});
+        auto spans = fence_highlighter_->highlight_block(block.lang, code, parse->memo);
         if (!spans) continue;
         std::stable_sort(spans->begin(), spans->end(),
                          [](const auto& a, const auto& b) { return a.start < b.start; });
@@ -235,6 +250,7 @@ std::vector<uint32_t> Session::apply_fence_overlay(uint32_t first, uint32_t coun
                 pos = std::max(pos, r.e);
             }
             out.emit(pos, interior[i].second, *base);
+            cache_[line].overlaid = true;
             if (out.spans != cache_[line].spans) {
                 cache_[line].spans = std::move(out.spans);
                 rewritten.push_back(line);

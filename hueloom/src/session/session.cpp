@@ -46,6 +46,7 @@ Session::Session(const HighlightTheme& theme)
 
 void Session::reset_styles() {
     stack_styles_.clear();
+    deep_styles_.clear();
     style_ids_.clear();
     style::Style base;
     base.fg = default_fg_;
@@ -78,10 +79,29 @@ std::vector<grammar::ScopeId> resolved_scopes(const session::ScopeTree& tree, se
 
 }  // namespace
 
+size_t session::ScopesHash::operator()(const std::vector<grammar::ScopeId>& scopes) const {
+    uint64_t h = hash_seed();
+    for (auto id : scopes) h = mix(h, id);
+    return size_t(h);
+}
+
 uint16_t Session::style_id_for_stack(session::ScopeTree::Id stack) {
     if (stack < stack_styles_.size() && stack_styles_[stack] >= 0) return uint16_t(stack_styles_[stack]);
+    auto scopes = resolved_scopes(scopes_, stack);
+    // Every stack past the resolved depth is a node of its own, but most of them resolve from
+    // the same scopes (a run of one bracket): those share one resolution.
+    const bool deep = scopes_.depth(stack) > max_resolved_depth;
+    std::vector<grammar::ScopeId> key;
+    if (deep) {
+        key = scopes;
+        key.push_back(scopes_.monospace(stack) ? 1 : 0);  // the left-out middle can make code
+        if (auto hit = deep_styles_.find(key); hit != deep_styles_.end()) {
+            remember_stack_style(stack, hit->second);
+            return hit->second;
+        }
+    }
     std::vector<std::string> names;
-    for (auto id : resolved_scopes(scopes_, stack)) names.push_back(grammar::scope_name(id));
+    for (auto id : scopes) names.push_back(grammar::scope_name(id));
     std::vector<std::string_view> views(names.begin(), names.end());
     auto resolved = style::resolve(grammar_theme_, views);
     style::Style s;
@@ -98,13 +118,19 @@ uint16_t Session::style_id_for_stack(session::ScopeTree::Id stack) {
         styles_.push_back(s);
         style_ids_.emplace(s, id);
     }
+    if (deep) deep_styles_.emplace(std::move(key), id);
+    remember_stack_style(stack, id);
+    return id;
+}
+
+void Session::remember_stack_style(session::ScopeTree::Id stack, uint16_t id) {
     if (stack_styles_.size() <= stack) stack_styles_.resize(scopes_.size(), -1);
     stack_styles_[stack] = id;
-    return id;
 }
 
 HighlightUpdate Session::set_text(std::string_view text) {
     lines_ = document::split_lines(text);
+    block_parses_.clear();
     cache_.clear();
     cache_.reserve(lines_.size());
     for (size_t i = 0; i < lines_.size(); ++i) cache_.push_back(fresh_entry(i == 0));
@@ -188,11 +214,14 @@ HighlightUpdate Session::advance(uint32_t budget) {
     uint32_t n = 0;
     uint32_t line = first;
     bool stopped = false;  // by the budget, before the run finished
+    const std::vector<FenceRegion> blocks = overlaid_blocks();
+    auto block = blocks.begin();
     while (true) {
         LineCache& entry = cache_[line];
         entry.parse_state = state;
         entry.scope_stack = stack;
         entry.valid = true;
+        entry.overlaid = false;
         ops_.clear();
         syntax_->tokenize_line(lines_[line].text, line == 0, state, ops_);
         auto spans = line_spans(lines_[line].text, ops_, stack);
@@ -200,6 +229,10 @@ HighlightUpdate Session::advance(uint32_t budget) {
             entry.spans = std::move(spans);
             changed.push_back(line);
         }
+        // A line of an overlaid block now holds grammar spans: the run must reach the block's
+        // end, where the overlay is computed again, even if the parser state converges first.
+        while (block != blocks.end() && block->end_line < line) ++block;
+        if (block != blocks.end() && block->start_line <= line) dirty_until_ = std::max(dirty_until_, block->end_line);
         ++n;
         if (line + 1 >= lines_.size()) break;
         const LineCache& next = cache_[line + 1];
@@ -222,7 +255,7 @@ HighlightUpdate Session::advance(uint32_t budget) {
         processed_lines_ = n;
     }
     if (fence_highlighter_) {
-        auto rewritten = apply_fence_overlay(first, processed_lines_);
+        auto rewritten = apply_fence_overlay(first, processed_lines_, blocks);
         if (!rewritten.empty()) {
             changed.insert(changed.end(), rewritten.begin(), rewritten.end());
             std::sort(changed.begin(), changed.end());
@@ -257,27 +290,57 @@ HighlightUpdate Session::apply_edit(const TextEdit& edit) {
     cache_.insert(cache_.begin() + first, std::make_move_iterator(entries.begin()),
                   std::make_move_iterator(entries.end()));
     auto shift = [&](uint32_t v) { return uint32_t(std::max<int64_t>(0, int64_t(v) + delta)); };
+    // The entry of a pending line holds the state to resume from, not a highlighted line's: a
+    // run that starts earlier must not converge on it before highlighting that line.
+    std::optional<uint32_t> resume_line;
     if (pending_from_line_) {
         uint32_t u = *pending_from_line_;
         if (u > old_last) u = shift(u);
+        if (u > first) resume_line = u;
         pending_from_line_ = std::min(first, u);
     } else {
         pending_from_line_ = first;
     }
     if (dirty_until_ > old_last) dirty_until_ = shift(dirty_until_);
     dirty_until_ = std::max(dirty_until_, first + m - 1);
+    if (resume_line) dirty_until_ = std::max(dirty_until_, std::min<uint32_t>(*resume_line, uint32_t(lines_.size() - 1)));
     // An edit inside a block the fence highlighter re-styles must reach the block's end, where
     // the overlay of the whole block is recomputed.
     if (fence_highlighter_) {
-        for (const auto& block : session::detect_fences(lines_)) {
-            if (block.start_line > block.end_line || block.start_line > first + m - 1) continue;
-            if (block.end_line >= first && fence_highlighter_->supports(block.lang))
+        for (auto& parse : block_parses_)
+            if (parse.start_line > old_last) parse.start_line = shift(parse.start_line);
+        const auto blocks = overlaid_blocks();
+        for (const auto& block : blocks) {
+            if (block.start_line <= first + m - 1 && block.end_line >= first)
                 dirty_until_ = std::max(dirty_until_, block.end_line);
         }
+        schedule_overlay_changes(blocks);
     }
     auto update = advance(line_budget_);
     update.line_delta = int32_t(delta);
     return update;
+}
+
+std::vector<FenceRegion> Session::overlaid_blocks() const {
+    std::vector<FenceRegion> out;
+    if (!fence_highlighter_) return out;
+    for (auto& block : session::detect_fences(lines_))
+        if (block.start_line <= block.end_line && fence_highlighter_->supports(block.lang)) out.push_back(std::move(block));
+    return out;
+}
+
+void Session::schedule_overlay_changes(const std::vector<FenceRegion>& blocks) {
+    uint32_t from = *pending_from_line_;
+    auto block = blocks.begin();
+    for (uint32_t line = 0; line < cache_.size(); ++line) {
+        while (block != blocks.end() && block->end_line < line) ++block;
+        const bool inside = block != blocks.end() && block->start_line <= line;
+        if (cache_[line].overlaid == inside) continue;
+        // An overlay left where no block is, or a block line without one.
+        from = std::min(from, line);
+        dirty_until_ = std::max(dirty_until_, inside ? block->end_line : line);
+    }
+    pending_from_line_ = from;
 }
 
 }  // namespace hueloom

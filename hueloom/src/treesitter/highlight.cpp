@@ -269,9 +269,33 @@ bool predicates_hold(const Pattern& pattern, const TSQueryMatch& match, std::str
 struct CursorDeleter {
     void operator()(TSQueryCursor* c) const { ts_query_cursor_delete(c); }
 };
-struct TreeDeleter {
-    void operator()(TSTree* t) const { ts_tree_delete(t); }
-};
+// Where the text from `byte` on starts, as the parser counts rows and columns.
+TSPoint point_at(std::string_view text, uint32_t byte) {
+    TSPoint p{0, 0};
+    size_t line_start = 0;
+    for (size_t at = text.find('\n'); at != std::string_view::npos && at < byte; at = text.find('\n', at + 1)) {
+        ++p.row;
+        line_start = at + 1;
+    }
+    p.column = uint32_t(byte - line_start);
+    return p;
+}
+
+// The one replaced range that turns `before` into `after`: their common prefix and suffix stay.
+TSInputEdit edit_between(std::string_view before, std::string_view after) {
+    size_t prefix = 0, limit = std::min(before.size(), after.size());
+    while (prefix < limit && before[prefix] == after[prefix]) ++prefix;
+    size_t suffix = 0;
+    while (suffix < limit - prefix && before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix]) ++suffix;
+    TSInputEdit edit{};
+    edit.start_byte = uint32_t(prefix);
+    edit.old_end_byte = uint32_t(before.size() - suffix);
+    edit.new_end_byte = uint32_t(after.size() - suffix);
+    edit.start_point = point_at(before, edit.start_byte);
+    edit.old_end_point = point_at(before, edit.old_end_byte);
+    edit.new_end_point = point_at(after, edit.new_end_byte);
+    return edit;
+}
 
 }  // namespace
 
@@ -299,12 +323,13 @@ struct Highlighter::Impl {
 
     ~Impl() { ts_parser_delete(parser); }
 
+    // `old` (already edited to the new code) lets the parse reuse its unchanged subtrees; the
+    // new tree is handed to `keep` when one is given.
     bool layer(const HighlightConfiguration& config, std::string_view code, const std::vector<TSRange>& ranges,
-               uint32_t depth, const InjectionLookup& lookup) {
+               uint32_t depth, const InjectionLookup& lookup, const TSTree* old = nullptr, TreePtr* keep = nullptr) {
         if (!ts_parser_set_language(parser, config.language())) return false;
         if (!ts_parser_set_included_ranges(parser, ranges.data(), uint32_t(ranges.size()))) return false;
-        std::unique_ptr<TSTree, TreeDeleter> tree(ts_parser_parse_string(parser, nullptr, code.data(),
-                                                                         uint32_t(code.size())));
+        TreePtr tree(ts_parser_parse_string(parser, old, code.data(), uint32_t(code.size())));
         if (!tree) return false;
         TSNode root = ts_tree_root_node(tree.get());
         std::unique_ptr<TSQueryCursor, CursorDeleter> cursor(ts_query_cursor_new());
@@ -351,6 +376,7 @@ struct Highlighter::Impl {
         }
         for (const auto& inj : injections)
             if (!layer(*inj.config, code, inj.ranges, depth + 1, lookup)) return false;
+        if (keep) *keep = std::move(tree);
         return true;
     }
 
@@ -416,6 +442,8 @@ struct Highlighter::Impl {
     }
 };
 
+void TreeDeleter::operator()(TSTree* tree) const { ts_tree_delete(tree); }
+
 Highlighter::Highlighter() : impl_(std::make_unique<Impl>()) {}
 Highlighter::~Highlighter() = default;
 
@@ -424,6 +452,26 @@ std::optional<Highlighter::Result> Highlighter::highlight(const HighlightConfigu
     impl_->intervals.clear();
     if (code.size() >= UINT32_MAX) return std::nullopt;
     if (!impl_->layer(config, code, {}, 0, lookup)) return std::nullopt;
+    return Result{impl_->events(uint32_t(code.size()))};
+}
+
+std::optional<Highlighter::Result> Highlighter::highlight_again(const HighlightConfiguration& config,
+                                                                std::string_view old_code, std::string_view code,
+                                                                TreePtr& tree, const InjectionLookup& lookup) {
+    if (!tree) {
+        impl_->intervals.clear();
+        if (code.size() >= UINT32_MAX || !impl_->layer(config, code, {}, 0, lookup, nullptr, &tree)) return std::nullopt;
+        return Result{impl_->events(uint32_t(code.size()))};
+    }
+    impl_->intervals.clear();
+    if (code.size() >= UINT32_MAX || old_code.size() >= UINT32_MAX) return std::nullopt;
+    // The edit goes into a copy, so a parse that fails leaves the tree as it was.
+    TreePtr edited(ts_tree_copy(tree.get()));
+    const TSInputEdit edit = edit_between(old_code, code);
+    ts_tree_edit(edited.get(), &edit);
+    TreePtr fresh;
+    if (!impl_->layer(config, code, {}, 0, lookup, edited.get(), &fresh)) return std::nullopt;
+    tree = std::move(fresh);
     return Result{impl_->events(uint32_t(code.size()))};
 }
 

@@ -82,19 +82,18 @@ const HighlightConfiguration& rust_configuration() {
 
 bool TreeSitterFenceHighlighter::supports(std::string_view lang) const { return lang == "rs" || lang == "rust"; }
 
-std::optional<std::vector<interior::InteriorSpan>> TreeSitterFenceHighlighter::highlight(std::string_view lang,
-                                                                                       std::string_view code) const {
-    if (!supports(lang)) return std::nullopt;
-    const auto& config = rust_configuration();
-    Highlighter highlighter;
-    // Injected token trees would be Rust again: no second pass over them.
-    auto result = highlighter.highlight(config, code, [](std::string_view) { return nullptr; });
-    // A block with syntax errors is still overlaid: the parse recovers around them, and falling
-    // back would flip the block's styling at every keystroke that briefly breaks the code.
-    if (!result) return std::nullopt;
+namespace {
+
+// The block's code and syntax tree from its last highlight.
+struct RustBlockMemo final : interior::BlockMemo {
+    std::string code;
+    TreePtr tree;
+};
+
+std::vector<interior::InteriorSpan> spans_of(const std::vector<HighlightEvent>& events) {
     std::vector<interior::InteriorSpan> spans;
     std::vector<Capture> stack;
-    for (const auto& ev : result->events) {
+    for (const auto& ev : events) {
         switch (ev.kind) {
             case HighlightEvent::Kind::Start: stack.push_back(capture_for_highlight(ev.highlight)); break;
             case HighlightEvent::Kind::Source:
@@ -107,6 +106,40 @@ std::optional<std::vector<interior::InteriorSpan>> TreeSitterFenceHighlighter::h
         }
     }
     return spans;
+}
+
+// Injected token trees would be Rust again: no second pass over them.
+const InjectionLookup no_injections = [](std::string_view) -> const HighlightConfiguration* { return nullptr; };
+
+}  // namespace
+
+std::optional<std::vector<interior::InteriorSpan>> TreeSitterFenceHighlighter::highlight(std::string_view lang,
+                                                                                       std::string_view code) const {
+    if (!supports(lang)) return std::nullopt;
+    Highlighter highlighter;
+    auto result = highlighter.highlight(rust_configuration(), code, no_injections);
+    // A block with syntax errors is still overlaid: the parse recovers around them, and falling
+    // back would flip the block's styling at every keystroke that briefly breaks the code.
+    if (!result) return std::nullopt;
+    return spans_of(result->events);
+}
+
+std::optional<std::vector<interior::InteriorSpan>> TreeSitterFenceHighlighter::highlight_block(
+    std::string_view lang, std::string_view code, std::unique_ptr<interior::BlockMemo>& memo) const {
+    if (!supports(lang)) return std::nullopt;
+    auto* kept = dynamic_cast<RustBlockMemo*>(memo.get());
+    if (!kept) {
+        memo = std::make_unique<RustBlockMemo>();
+        kept = static_cast<RustBlockMemo*>(memo.get());
+    }
+    Highlighter highlighter;
+    auto result = highlighter.highlight_again(rust_configuration(), kept->code, code, kept->tree, no_injections);
+    if (!result) {
+        memo.reset();
+        return std::nullopt;
+    }
+    kept->code.assign(code);
+    return spans_of(result->events);
 }
 
 }  // namespace hueloom::treesitter
