@@ -17,22 +17,22 @@ using testing::RecordedRequest;
 using testing::RecordingServer;
 
 const std::string& api_key = testing::ghost_api_key;
-constexpr int64_t issued_at = 1700000000;
+constexpr int64_t fixed_issued_at = 1700000000;
 
 bool token_is_valid(const std::optional<std::string>& authorization) {
-  return testing::ghost_token_is_valid(authorization, issued_at);
+  return testing::ghost_token_is_valid(authorization, fixed_issued_at);
 }
 
 // The site checks tokens against the fixed clock the publishes here run on.
 struct GhostSite : testing::GhostSite {
-  GhostSite() : testing::GhostSite(issued_at) {}
+  GhostSite() : testing::GhostSite(fixed_issued_at) {}
 };
 
 CitationContext no_bibliography() { return {std::nullopt, citations::CslStyle::Apa}; }
 
 PublishOptions fixed_clock() {
   PublishOptions options;
-  options.clock = [] { return std::chrono::system_clock::time_point(std::chrono::seconds(issued_at)); };
+  options.clock = [] { return std::chrono::system_clock::time_point(std::chrono::seconds(fixed_issued_at)); };
   return options;
 }
 
