@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 
@@ -32,6 +33,10 @@ struct BenchCore {
     dir = std::filesystem::temp_directory_path() / ("wren-facade-bench-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     core.emplace(wren::WrenCore::new_(dir.string()));
+    // With a bibliography loaded, each rendering also reads the citation style preference.
+    const auto bib = dir / "refs.bib";
+    std::ofstream(bib) << "@book{ames, author = {Ames, Al}, title = {A}, year = {2001}}\n";
+    core->set_bibliography(bib.string());
   }
   ~BenchCore() { std::filesystem::remove_all(dir); }
   std::filesystem::path dir;
@@ -43,12 +48,23 @@ BenchCore& bench_core() {
   return c;
 }
 
+// The first render of a process pays for the libraries' start-up; neither timed run should.
+void warm_up() {
+  static const bool warmed = [] {
+    benchmark::DoNotOptimize(wren::markdown_pipeline::markdown_to_html(large_note(), RenderTarget::Export));
+    return true;
+  }();
+  (void)warmed;
+}
+
 void BM_MarkdownToHtmlExport1MB(benchmark::State& state) {
+  warm_up();
   for (auto _ : state) benchmark::DoNotOptimize(wren::markdown_pipeline::markdown_to_html(large_note(), RenderTarget::Export));
 }
 BENCHMARK(BM_MarkdownToHtmlExport1MB)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_ExportHtml1MB(benchmark::State& state) {
+  warm_up();
   auto& c = bench_core();
   c.core->set_content(large_note());
   const std::string out = (c.dir / "export.html").string();
@@ -57,7 +73,12 @@ void BM_ExportHtml1MB(benchmark::State& state) {
 BENCHMARK(BM_ExportHtml1MB)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_PipelinePreview20KB(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(wren::markdown_pipeline::markdown_to_html(small_note(), RenderTarget::Preview));
+  auto& c = bench_core();
+  const auto bibliography = *c.core->app().bibliography.lock();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(wren::markdown_pipeline::markdown_to_html(small_note(), RenderTarget::Preview,
+                                                                       &*bibliography, wren::citations::CslStyle::Apa));
+  }
 }
 BENCHMARK(BM_PipelinePreview20KB)->Unit(benchmark::kMicrosecond);
 
