@@ -17,7 +17,8 @@ set(wren_page_files
   diff_js=${wren_web_dir}/diff/diff.js
   chat_html=${wren_pages_src}/chat_shell.html
   chat_css=${wren_pages_src}/chat.css
-  chat_js=${wren_web_dir}/chat/chat.js)
+  chat_js=${wren_web_dir}/chat/chat.js
+  export_js=${wren_web_dir}/export/export.js)
 set(wren_page_depends ${CMAKE_SOURCE_DIR}/cmake/wren_embed.py)
 foreach(pair ${wren_page_files})
   string(REGEX REPLACE "^[^=]*=" "" path ${pair})

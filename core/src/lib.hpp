@@ -145,32 +145,6 @@ class WrenCore {
   }
   void delete_chat_session(const std::string& id) const { app_->chat_sessions.delete_session(id); }
 
-  // Publishing profiles, kept in "publishing_profiles.json" without their keys.
-  std::vector<publishing::PublishingProfile> get_publishing_profiles() const;
-  void add_publishing_profile(const publishing::PublishingProfile& profile) const;
-  void update_publishing_profile(const publishing::PublishingProfile& profile) const;
-  // Also clears the default profile preference when it named the deleted id.
-  void delete_publishing_profile(const std::string& id) const;
-  // The stored profile the preferences name as default; none when it names no stored profile.
-  std::optional<publishing::PublishingProfile> default_publishing_profile() const;
-  // With an id, refused unless a stored profile has it; with none, clears the default.
-  void set_default_publishing_profile(const std::optional<std::string>& id) const;
-
-  // Feedback and error reports; submitting waits for the endpoint, every outcome in the result.
-  feedback::FeedbackValidation validate_feedback(const feedback::FeedbackDraft& draft) const;
-  feedback::FeedbackSubmitResult submit_feedback(const feedback::FeedbackDraft& draft) const;
-  // A new report, kept as the pending report; a failure to keep it is logged and dropped.
-  error_report::ErrorReport create_error_report(const std::string& error_type, const std::string& error_message,
-                                                const std::optional<std::string>& stack_trace,
-                                                const std::string& app_version, const std::string& os_info,
-                                                const std::optional<std::string>& user_description,
-                                                const std::string& component) const;
-  // None when there is no pending report or it does not read.
-  std::optional<error_report::ErrorReport> get_pending_error_report() const;
-  void clear_pending_error_report() const;
-  // Sent only with the error-report permission on and an endpoint set.
-  error_report::ReportSubmitResult submit_error_report(const error_report::ErrorReport& report) const;
-
   std::vector<std::string> get_recent_files() const;
   void clear_recent_files() const;
   std::vector<std::string> get_recent_workspaces() const;
@@ -246,6 +220,70 @@ class WrenCore {
                                         std::move(callback));
   }
   void cancel_assistant_stream() const { default_session_->cancel_assistant_stream(); }
+
+  // Markdown to sanitised preview HTML with the loaded bibliography, in the style of the
+  // `citation_style` preference; renderings of all windows run one at a time.
+  std::string convert_and_sanitize(const std::string& markdown) const;
+  // An SVG document's picture (or the invalid-SVG warning), else convert_and_sanitize.
+  std::string render_preview_body(const std::string& content, DocumentKind kind) const;
+  // The user's CSS snippets of the data directory's "snippets" folder.
+  std::string preview_snippet_css() const;
+
+  std::vector<publishing::PublishingProfile> get_publishing_profiles() const;
+  void add_publishing_profile(const publishing::PublishingProfile& profile) const;
+  void update_publishing_profile(const publishing::PublishingProfile& profile) const;
+  // Also clears the default profile when it named this one.
+  void delete_publishing_profile(const std::string& id) const;
+  // None when no default is stored or it names no profile.
+  std::optional<publishing::PublishingProfile> default_publishing_profile() const;
+  // An id must name a profile; none clears the default.
+  void set_default_publishing_profile(const std::optional<std::string>& id) const;
+
+  feedback::FeedbackValidation validate_feedback(const feedback::FeedbackDraft& draft) const;
+  // Sends to the `feedback_endpoint` preference, the caller waiting.
+  feedback::FeedbackSubmitResult submit_feedback(const feedback::FeedbackDraft& draft) const;
+  // Keeps the new report as the pending one, replacing any; never fails.
+  error_report::ErrorReport create_error_report(const std::string& error_type, const std::string& error_message,
+                                                const std::optional<std::string>& stack_trace,
+                                                const std::string& app_version, const std::string& os_info,
+                                                const std::optional<std::string>& user_description,
+                                                const std::string& component) const;
+  // None when there is none or it does not read.
+  std::optional<error_report::ErrorReport> get_pending_error_report() const;
+  void clear_pending_error_report() const;
+  // Only with telemetry on and an endpoint set; the pending report is left for the caller.
+  error_report::ReportSubmitResult submit_error_report(const error_report::ErrorReport& report) const;
+
+  // More of the default session's operations.
+  void export_html(const std::string& destination_path) const { default_session_->export_html(destination_path); }
+  publishing::PublishResult publish_current_document(const std::string& profile_id,
+                                                     const std::string& api_key) const {
+    return default_session_->publish_current_document(profile_id, api_key);
+  }
+  std::vector<graph::Backlink> get_backlinks(const std::string& workspace_root,
+                                             const std::string& target_path) const {
+    return default_session_->get_backlinks(workspace_root, target_path);
+  }
+  std::vector<tags::TagEntry> get_tag_index(const std::string& workspace_root) const {
+    return default_session_->get_tag_index(workspace_root);
+  }
+  graph::GraphData get_graph_data(graph::GraphScope scope) const { return default_session_->build_graph_data(scope); }
+  daily_notes::DailyNoteResult open_or_create_daily_note(const std::string& date_iso, const std::string& date_long,
+                                                         const std::string& time) const {
+    return default_session_->open_or_create_daily_note(date_iso, date_long, time);
+  }
+  std::optional<std::string> get_workspace_path() const { return default_session_->get_workspace_root(); }
+  void set_workspace_path(const std::string& path) const { default_session_->set_workspace_root(path); }
+  workspace::WorkspaceNode get_workspace_tree() const { return default_session_->get_workspace_tree(); }
+  std::vector<workspace::WorkspaceNode> search_workspace(const std::string& query) const {
+    return default_session_->search_workspace(query);
+  }
+  std::vector<workspace::ContentSearchResult> search_workspace_content(const std::string& query) const {
+    return default_session_->search_workspace_content(query);
+  }
+  workspace::ContentSearchResults search_workspace_content_ranked(const std::string& query, bool whole_word) const {
+    return default_session_->search_workspace_content_ranked(query, whole_word);
+  }
 
   AppState& app() const { return *app_; }
   const std::shared_ptr<session::DocumentSession>& default_session() const {

@@ -13,12 +13,18 @@
 
 #include "ai/mod.hpp"
 #include "chat_history.hpp"
+#include "daily_notes.hpp"
 #include "document.hpp"
 #include "error.hpp"
 #include "external_change.hpp"
 #include "git_service/log_records.hpp"
+#include "graph.hpp"
+#include "graph_data.hpp"
 #include "locks.hpp"
 #include "merge3.hpp"
+#include "publishing/mod.hpp"
+#include "tags.hpp"
+#include "workspace.hpp"
 
 namespace wren {
 
@@ -145,6 +151,32 @@ class DocumentSession {
   DocumentState finish_outside_change_merge(const std::string& result,
                                             const std::string& disk_sha256);
 
+  // Publishes the open document, unsaved edits included, to the profile's blog with the key
+  // given; the caller waits for the blog's answer.
+  publishing::PublishResult publish_current_document(const std::string& profile_id,
+                                                     const std::string& api_key);
+  // Writes the document as one standalone HTML page; the document itself is not saved.
+  void export_html(const std::string& destination_path);
+
+  // This window's folder. Setting it also stores it as the folder a new window opens in.
+  std::optional<std::string> get_workspace_root();
+  void set_workspace_root(const std::string& path);
+  workspace::WorkspaceNode get_workspace_tree();
+  std::vector<workspace::WorkspaceNode> search_workspace(const std::string& query);
+  std::vector<workspace::ContentSearchResult> search_workspace_content(const std::string& query);
+  workspace::ContentSearchResults search_workspace_content_ranked(const std::string& query,
+                                                                  bool whole_word);
+  daily_notes::DailyNoteResult open_or_create_daily_note(const std::string& date_iso,
+                                                         const std::string& date_long,
+                                                         const std::string& time);
+
+  // Backlinks, tags and the graph read the open document's unsaved text in place of its file.
+  std::vector<graph::Backlink> get_backlinks(const std::string& workspace_root,
+                                             const std::string& target_path);
+  std::vector<tags::TagEntry> get_tag_index(const std::string& workspace_root);
+  graph::GraphData build_graph_data(graph::GraphScope scope);
+  graph::GraphData get_graph_data(graph::GraphScope scope) { return build_graph_data(scope); }
+
   // Test seam: runs after each merge made without the document lock, before the re-check.
   std::function<void()> after_unlocked_merge;
 
@@ -153,6 +185,15 @@ class DocumentSession {
   ai::StreamCancellation supersede();
 
   // The caller holds the document lock.
+  // The root, or Generic `missing_message` when this window has none.
+  std::string require_workspace_root(const char* missing_message);
+  // A copy of the open document's path and text, taken under the document lock.
+  struct LiveCopy {
+    std::optional<std::string> path;
+    std::string text;
+  };
+  LiveCopy copy_live_document();
+
   std::optional<MergeInputs> outside_change_merge_inputs(const DocumentState& state);
   // Records the disk version in the history and installs `merged` over it (document lock held).
   void adopt_merged_text(DocumentState& state, const MergeInputs& inputs, std::string merged);

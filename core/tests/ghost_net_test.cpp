@@ -1,14 +1,12 @@
 #include <gtest/gtest.h>
-#include <openssl/hmac.h>
 
 #include <atomic>
 #include <chrono>
 #include <thread>
 
-#include "base64.hpp"
+#include "ghost_site.hpp"
 #include "json/value.hpp"
 #include "publishing/ghost.hpp"
-#include "recording_server.hpp"
 #include "services.hpp"
 
 namespace wren::publishing::ghost {
@@ -18,88 +16,23 @@ using namespace std::chrono_literals;
 using testing::RecordedRequest;
 using testing::RecordingServer;
 
-const std::string secret_hex = "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff";
-const std::string api_key = "key-7:" + secret_hex;
-constexpr int64_t issued_at = 1700000000;
+const std::string& api_key = testing::ghost_api_key;
+constexpr int64_t fixed_issued_at = 1700000000;
 
-std::string base64url_decode(std::string_view text) {
-  static const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
-  std::string out;
-  unsigned bits = 0;
-  int count = 0;
-  for (char c : text) {
-    bits = bits << 6 | static_cast<unsigned>(alphabet.find(c));
-    count += 6;
-    if (count >= 8) {
-      count -= 8;
-      out += static_cast<char>((bits >> count) & 0xFF);
-    }
-  }
-  return out;
-}
-
-// The stand-in's own check of an admin token: signature by the known secret, 300-second life.
 bool token_is_valid(const std::optional<std::string>& authorization) {
-  if (!authorization || !authorization->starts_with("Ghost ")) return false;
-  std::string token = authorization->substr(6);
-  size_t last_dot = token.rfind('.');
-  std::string signing_input = token.substr(0, last_dot);
-  std::string secret;
-  for (size_t i = 0; i < secret_hex.size(); i += 2) secret += static_cast<char>(std::stoi(secret_hex.substr(i, 2), nullptr, 16));
-  unsigned char tag[32];
-  unsigned int length = 0;
-  HMAC(EVP_sha256(), secret.data(), static_cast<int>(secret.size()),
-       reinterpret_cast<const unsigned char*>(signing_input.data()), signing_input.size(), tag, &length);
-  std::string signature = token.substr(last_dot + 1);
-  if (signature.size() != 43 || signature != base64::encode_url_unpadded(std::string_view(reinterpret_cast<char*>(tag), length))) {
-    return false;
-  }
-  auto header = json::Value::parse(base64url_decode(token.substr(0, token.find('.'))));
-  auto payload = json::Value::parse(base64url_decode(signing_input.substr(signing_input.find('.') + 1)));
-  return header.dump() == R"({"alg":"HS256","kid":"key-7","typ":"JWT"})" &&
-         payload.dump() == R"({"aud":"/admin/","exp":1700000300,"iat":1700000000})";
+  return testing::ghost_token_is_valid(authorization, fixed_issued_at);
 }
 
-// A Ghost site: answers uploads and posts as the test sets, refusing requests with a bad token.
-struct GhostSite {
-  int upload_status = 201;
-  std::string upload_body = R"({"images":[{"url":"https://cdn.example/i.svg?a=1&b=\"2\"","ref":null}]})";
-  int post_status = 201;
-  std::string post_body = R"({"posts":[{"id":"p1","url":"https://blog.example/hello/"}]})";
-  std::chrono::milliseconds post_delay{0};
-  std::atomic<int> uploads{0};
-
-  RecordingServer server{[this](const RecordedRequest& request, httplib::Response& response) {
-    if (!token_is_valid(request.header("Authorization"))) {
-      response.status = 401;
-      response.set_content(R"({"errors":[{"message":"Invalid token"}]})", "application/json");
-      return;
-    }
-    if (request.target == "/blog/ghost/api/admin/images/upload/") {
-      int n = ++uploads;
-      response.status = upload_status;
-      std::string body = upload_body;
-      if (auto at = body.find("i.svg"); at != std::string::npos) body.replace(at, 1, std::to_string(n));
-      response.set_content(body, "application/json");
-    } else if (request.target == "/blog/ghost/api/admin/posts/?source=html") {
-      std::this_thread::sleep_for(post_delay);
-      response.status = post_status;
-      response.set_content(post_body, "application/json");
-    } else {
-      response.status = 404;
-    }
-  }};
-
-  PublishingProfile profile(bool draft = true) const {
-    return {"p", "Blog", PublishingPlatform::Ghost, server.url("/blog/"), "", draft};
-  }
+// The site checks tokens against the fixed clock the publishes here run on.
+struct GhostSite : testing::GhostSite {
+  GhostSite() : testing::GhostSite(fixed_issued_at) {}
 };
 
 CitationContext no_bibliography() { return {std::nullopt, citations::CslStyle::Apa}; }
 
 PublishOptions fixed_clock() {
   PublishOptions options;
-  options.clock = [] { return std::chrono::system_clock::time_point(std::chrono::seconds(issued_at)); };
+  options.clock = [] { return std::chrono::system_clock::time_point(std::chrono::seconds(fixed_issued_at)); };
   return options;
 }
 

@@ -62,24 +62,6 @@ std::vector<std::string> run_stream(const std::string& endpoint,
   return callback->calls();
 }
 
-// Serves `pieces` as one chunked event stream, pausing `pause` after each.
-void serve_pieces(httplib::Server& server, std::vector<std::string> pieces,
-                  std::chrono::milliseconds pause = 0ms, int status = 200) {
-  server.Post("/v1/chat/completions", [pieces, pause, status](const httplib::Request&,
-                                                              httplib::Response& res) {
-    res.status = status;
-    res.set_chunked_content_provider(
-        "text/event-stream", [pieces, pause](size_t, httplib::DataSink& sink) {
-          for (const auto& piece : pieces) {
-            if (!sink.write(piece.data(), piece.size())) return false;
-            if (pause > 0ms) std::this_thread::sleep_for(pause);
-          }
-          sink.done();
-          return true;
-        });
-  });
-}
-
 TEST(StreamChat, ScriptedAnswerAtEverySplit) {
   LoopbackServer server;
   // "/cut/N" sends the script as two chunks split after N bytes; "/bytes" one byte at a time.
@@ -94,7 +76,7 @@ TEST(StreamChat, ScriptedAnswerAtEverySplit) {
   });
   std::vector<std::string> bytes;
   for (char c : script) bytes.emplace_back(1, c);
-  serve_pieces(server.server(), bytes, 1ms);
+  testing::serve_event_stream(server.server(), bytes, 1ms);
   server.start();
   for (size_t cut = 0; cut <= script.size(); ++cut) {
     ASSERT_EQ(run_stream(server.url("/cut/" + std::to_string(cut))), script_calls) << "cut " << cut;
@@ -221,10 +203,10 @@ TEST(StreamChat, SilenceEndsWithTheIdleMessage) {
       "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/v1/chat/completions";
 
   LoopbackServer comments;
-  serve_pieces(comments.server(), std::vector<std::string>(30, ": still here\n\n"), 100ms);
+  testing::serve_event_stream(comments.server(), std::vector<std::string>(30, ": still here\n\n"), 100ms);
   comments.start();
   LoopbackServer stalled_error;
-  serve_pieces(stalled_error.server(), {"partial error body", ""}, 2500ms, 500);
+  testing::serve_event_stream(stalled_error.server(), {"partial error body", ""}, 2500ms, 500);
   stalled_error.start();
 
   for (const std::string& url : {silent_url, comments.url("/v1/chat/completions"),
@@ -243,7 +225,7 @@ TEST(StreamChat, SilenceEndsWithTheIdleMessage) {
 TEST(StreamChat, EventsJustUnderTheLimitKeepTheStreamOpen) {
   LoopbackServer server;
   std::string event = "data: {\"choices\":[{\"delta\":{\"content\":\"tick\"}}]}\n\n";
-  serve_pieces(server.server(), {event, ": comments do not count\n\n" + event, event}, 700ms);
+  testing::serve_event_stream(server.server(), {event, ": comments do not count\n\n" + event, event}, 700ms);
   server.start();
   auto calls = run_stream(server.url("/v1/chat/completions"));
   EXPECT_EQ(calls, (std::vector<std::string>{"token:tick", "token:tick", "token:tick", "complete"}));
@@ -251,7 +233,7 @@ TEST(StreamChat, EventsJustUnderTheLimitKeepTheStreamOpen) {
 
 TEST(StreamChat, OversizedErrorBodyIsCutAtTheCap) {
   LoopbackServer server;
-  serve_pieces(server.server(), {std::string(3000, 'x')}, 0ms, 502);
+  testing::serve_event_stream(server.server(), {std::string(3000, 'x')}, 0ms, 502);
   server.start();
   StreamOptions options = quick_options();
   options.limits.max_error_body = 1000;
@@ -287,7 +269,7 @@ TEST(StreamChat, CancelAndSupersedeEndTheStreamSilently) {
 TEST(StreamChat, TlsWithTestRoots) {
   testing::TestCertificates certs;
   LoopbackServer server(std::make_unique<httplib::SSLServer>(certs.server, certs.server_key));
-  serve_pieces(server.server(), {"data: {\"choices\":[{\"delta\":{\"content\":\"secure\"}}]}\n\n"});
+  testing::serve_event_stream(server.server(), {"data: {\"choices\":[{\"delta\":{\"content\":\"secure\"}}]}\n\n"});
   server.start();
   std::string url = server.url("/v1/chat/completions", "https");
   auto refused = run_stream(url, "sk");

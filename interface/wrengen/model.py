@@ -255,23 +255,26 @@ def check(interface: Interface) -> None:
             require_bound(interface, TypeRef("named", name="WrenError"), "result", op.entry_point)
 
 
-def require_bound(interface: Interface, ref: TypeRef, direction: str, where: str) -> None:
+def require_bound(interface: Interface, ref: TypeRef, direction: str, where: str,
+                  checked: set[str] | None = None) -> None:
     """An operation may only reach types bound to core types that travel its way."""
+    checked = set() if checked is None else checked
     if ref.kind in ("optional", "sequence"):
-        require_bound(interface, ref.inner, direction, where)
+        require_bound(interface, ref.inner, direction, where, checked)
         return
     if ref.kind != "named":
         return
     item = interface.named(ref.name)
-    if isinstance(item, (Object, Callback)):
-        return
+    if isinstance(item, (Object, Callback)) or item.name in checked:
+        return  # a record that holds itself (a tree) is checked once
+    checked.add(item.name)
     if not item.cpp:
         raise DescriptionError(f"{where}: {item.name} has no core type yet")
     if item.travels not in (direction, "both"):
         raise DescriptionError(f"{where}: {item.name} does not travel as {direction}")
     fields = item.fields if isinstance(item, Record) else [f for v in item.variants for f in v.fields]
     for f in fields:
-        require_bound(interface, f.type, direction, f"{where} via {item.name}")
+        require_bound(interface, f.type, direction, f"{where} via {item.name}", checked)
 
 
 def reached_types(interface: Interface, refs: list[TypeRef]) -> list[str]:

@@ -21,5 +21,7 @@ extern const std::string_view diff_js;
 extern const std::string_view chat_html;
 extern const std::string_view chat_css;
 extern const std::string_view chat_js;
+// The exported HTML page's script.
+extern const std::string_view export_js;
 
 }  // namespace wren::pages::assets

@@ -209,6 +209,53 @@ static void broken_buffers_are_refused(uint64_t core) {
   expect_message(&status, "buffer has null data with a non-zero length");
 }
 
+static void self_test_texts_rendering_and_the_workspace(uint64_t core, const char* dir) {
+  CallStatus status = fresh_status();
+  /* The self-test texts come without a length in front and leave the status alone. */
+  CoreBuffer document = wrenfold_core_fn_func_smoke_document(&status);
+  CHECK(status.code == 0 && document.len == 157);
+  CHECK(document.len >= 22 && memcmp(document.data, "# Skrivola smoke test\n", 22) == 0);
+  CHECK(document.len == 157 && document.data[156] == '\n');
+  release(document);
+  CoreBuffer probe = wrenfold_core_fn_func_smoke_editor_probe(&status);
+  CHECK(status.code == 0 && probe.len > 15 && memcmp(probe.data, "JSON.stringify(", 15) == 0);
+  CHECK(memchr(probe.data, '"', (size_t)probe.len) == NULL);
+  release(probe);
+  release(wrenfold_core_fn_func_smoke_preview_probe(&status));
+  CHECK(status.code == 0);
+
+  const char* em = "<p><em>x</em></p>\n";
+  CoreBuffer html = wrenfold_core_fn_method_wrencore_convert_and_sanitize(
+      wrenfold_core_fn_clone_wrencore(core, &status), text("*x*"), &status);
+  CHECK(status.code == 0 && buffer_equals(html, em, strlen(em)));
+  release(html);
+
+  /* A file is no workspace: a declared Generic error with the path. */
+  char note[512];
+  snprintf(note, sizeof note, "%s/plain.md", dir);
+  write_file(note, "x");
+  char message[600];
+  snprintf(message, sizeof message, "Workspace path is not a directory: %s", note);
+  uint8_t expected[700];
+  put_u32(expected, 3);
+  put_u32(expected + 4, (uint32_t)strlen(message));
+  memcpy(expected + 8, message, strlen(message));
+  wrenfold_core_fn_method_wrencore_set_workspace_path(wrenfold_core_fn_clone_wrencore(core, &status), text(note),
+                                                      &status);
+  expect_status(&status, 1, expected, 8 + strlen(message));
+  wrenfold_core_fn_method_wrencore_set_workspace_path(wrenfold_core_fn_clone_wrencore(core, &status), text(dir),
+                                                      &status);
+  CHECK(status.code == 0);
+  uint8_t root[520];
+  root[0] = 1; /* present */
+  put_u32(root + 1, (uint32_t)strlen(dir));
+  memcpy(root + 5, dir, strlen(dir));
+  CoreBuffer stored = wrenfold_core_fn_method_wrencore_get_workspace_path(
+      wrenfold_core_fn_clone_wrencore(core, &status), &status);
+  CHECK(status.code == 0 && buffer_equals(stored, root, 5 + strlen(dir)));
+  release(stored);
+}
+
 int main(void) {
   CHECK(ffi_wrenfold_core_contract_version() == 30);
   CHECK(ffi_wrenfold_core_contract_version() == WRENFOLD_CORE_CONTRACT_VERSION);
@@ -223,6 +270,7 @@ int main(void) {
   missing_file_is_an_io_error(core, dir);
   lift_failures_name_the_argument(core, dir);
   broken_buffers_are_refused(core);
+  self_test_texts_rendering_and_the_workspace(core, dir);
 
   wrenfold_core_fn_free_wrencore(core, &status);
   CHECK(status.code == 0);

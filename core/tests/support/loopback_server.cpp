@@ -29,6 +29,21 @@ std::string LoopbackServer::url(std::string_view path, std::string_view scheme) 
   return std::string(scheme) + "://" + host_ + ":" + std::to_string(port_) + std::string(path);
 }
 
+void serve_event_stream(httplib::Server& server, std::vector<std::string> pieces, std::chrono::milliseconds pause,
+                        int status) {
+  server.Post("/v1/chat/completions", [pieces, pause, status](const httplib::Request&, httplib::Response& res) {
+    res.status = status;
+    res.set_chunked_content_provider("text/event-stream", [pieces, pause](size_t, httplib::DataSink& sink) {
+      for (const auto& piece : pieces) {
+        if (!sink.write(piece.data(), piece.size())) return false;
+        if (pause > std::chrono::milliseconds(0)) std::this_thread::sleep_for(pause);
+      }
+      sink.done();
+      return true;
+    });
+  });
+}
+
 EndlessEventServer::EndlessEventServer() {
   server_.server().Post("/v1/chat/completions", [this](const httplib::Request&,
                                                        httplib::Response& res) {

@@ -5,10 +5,12 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 namespace wren::testing {
 
@@ -34,6 +36,11 @@ class LoopbackServer {
   int port_ = 0;
   std::thread thread_;
 };
+
+// A provider on `server` that answers every chat request with `pieces` as one chunked event
+// stream, pausing `pause` after each piece.
+void serve_event_stream(httplib::Server& server, std::vector<std::string> pieces,
+                        std::chrono::milliseconds pause = std::chrono::milliseconds(0), int status = 200);
 
 // A provider that streams the token "more" every 20 ms on /v1/chat/completions, to every
 // request, and notes when a client goes away.

@@ -12,7 +12,10 @@
 #include "pages/diff_shell.hpp"
 #include "pages/editor_shell.hpp"
 #include "pages/merge_shell.hpp"
+#include "markdown_pipeline.hpp"
+#include "pages/export_page.hpp"
 #include "pages/preview.hpp"
+#include "smoke.hpp"
 
 namespace {
 
@@ -184,6 +187,17 @@ std::string build(const Value& r) {
     const Value* m = r.find("message");
     return chat_shell::build_chat_update_message_js(message(m ? *m : Value()));
   }
+  // The page an export writes: the note rendered in export mode (or a given body) under a title.
+  if (name == "export") {
+    std::string body = r.find("markdown")
+                           ? markdown_pipeline::markdown_to_html(text(r, "markdown"), markdown_pipeline::RenderTarget::Export)
+                           : text(r, "bodyHtml");
+    return pages::build_export_page(text(r, "title"), body);
+  }
+  if (name == "previewBody") return markdown_pipeline::markdown_to_html(text(r, "markdown"), markdown_pipeline::RenderTarget::Preview);
+  if (name == "smokeDocument") return smoke::smoke_document();
+  if (name == "smokeEditorProbe") return smoke::smoke_editor_probe();
+  if (name == "smokePreviewProbe") return smoke::smoke_preview_probe();
   throw std::runtime_error("unknown build: " + name);
 }
 
