@@ -3067,6 +3067,14 @@ void WrenCore::acknowledgeDiskChange() {
   });
 }
 
+void WrenCore::addPublishingProfile(const ::wrenfold_core::PublishingProfile& profile) {
+  runtime::callCoreWithError(&throwWrenError, [&](CallStatus* status) {
+    const uint64_t receiver = cloneHandle();
+    const auto a_profile = ::wrenfold_core::FfiConverterTypePublishingProfile::lower(profile);
+    return wrenfold_core_fn_method_wrencore_add_publishing_profile(receiver, a_profile, status);
+  });
+}
+
 std::vector<::wrenfold_core::AiProviderPreset> WrenCore::aiProviderPresets() {
   return runtime::infallible("WrenCore.aiProviderPresets", [&] {
     const auto raw = runtime::callCore([&](CallStatus* status) {
@@ -3074,6 +3082,19 @@ std::vector<::wrenfold_core::AiProviderPreset> WrenCore::aiProviderPresets() {
       return wrenfold_core_fn_method_wrencore_ai_provider_presets(receiver, status);
     });
     return runtime::liftWhole<runtime::SequenceConverter<::wrenfold_core::FfiConverterTypeAiProviderPreset>>(raw, "wrenfold_core_fn_method_wrencore_ai_provider_presets");
+  });
+}
+
+void WrenCore::askAssistantStream(const std::vector<::wrenfold_core::ChatMessage>& messages, bool isPlanningMode, const std::optional<std::string>& apiKey, const std::shared_ptr<::wrenfold_core::AiStreamCallback>& callback) {
+  return runtime::infallible("WrenCore.askAssistantStream", [&] {
+    runtime::callCore([&](CallStatus* status) {
+      const uint64_t receiver = cloneHandle();
+      const auto a_messages = runtime::SequenceConverter<::wrenfold_core::FfiConverterTypeChatMessage>::lower(messages);
+      const auto a_isPlanningMode = runtime::BoolConverter::lower(isPlanningMode);
+      const auto a_apiKey = runtime::OptionalConverter<runtime::StringConverter>::lower(apiKey);
+      const uint64_t a_callback = detail::handleMapAiStreamCallback().insert(runtime::requireObject(callback, "WrenCore.askAssistantStream"));
+      return wrenfold_core_fn_method_wrencore_ask_assistant_stream(receiver, a_messages, a_isPlanningMode, a_apiKey, a_callback, status);
+    });
   });
 }
 
@@ -3135,6 +3156,15 @@ void WrenCore::clearBibliography() {
   });
 }
 
+void WrenCore::clearPendingErrorReport() {
+  return runtime::infallible("WrenCore.clearPendingErrorReport", [&] {
+    runtime::callCore([&](CallStatus* status) {
+      const uint64_t receiver = cloneHandle();
+      return wrenfold_core_fn_method_wrencore_clear_pending_error_report(receiver, status);
+    });
+  });
+}
+
 void WrenCore::clearRecentFiles() {
   return runtime::infallible("WrenCore.clearRecentFiles", [&] {
     runtime::callCore([&](CallStatus* status) {
@@ -3172,6 +3202,60 @@ std::string WrenCore::conflictedCopyExplanation() {
   });
 }
 
+std::string WrenCore::convertAndSanitize(const std::string& markdown) {
+  return runtime::infallible("WrenCore.convertAndSanitize", [&] {
+    const auto raw = runtime::callCore([&](CallStatus* status) {
+      const uint64_t receiver = cloneHandle();
+      const auto a_markdown = runtime::StringConverter::lower(markdown);
+      return wrenfold_core_fn_method_wrencore_convert_and_sanitize(receiver, a_markdown, status);
+    });
+    return runtime::StringConverter::lift(raw);
+  });
+}
+
+::wrenfold_core::ErrorReport WrenCore::createErrorReport(const std::string& errorType, const std::string& errorMessage, const std::optional<std::string>& stackTrace, const std::string& appVersion, const std::string& osInfo, const std::optional<std::string>& userDescription, const std::string& component) {
+  return runtime::infallible("WrenCore.createErrorReport", [&] {
+    const auto raw = runtime::callCore([&](CallStatus* status) {
+      const uint64_t receiver = cloneHandle();
+      const auto a_errorType = runtime::StringConverter::lower(errorType);
+      const auto a_errorMessage = runtime::StringConverter::lower(errorMessage);
+      const auto a_stackTrace = runtime::OptionalConverter<runtime::StringConverter>::lower(stackTrace);
+      const auto a_appVersion = runtime::StringConverter::lower(appVersion);
+      const auto a_osInfo = runtime::StringConverter::lower(osInfo);
+      const auto a_userDescription = runtime::OptionalConverter<runtime::StringConverter>::lower(userDescription);
+      const auto a_component = runtime::StringConverter::lower(component);
+      return wrenfold_core_fn_method_wrencore_create_error_report(receiver, a_errorType, a_errorMessage, a_stackTrace, a_appVersion, a_osInfo, a_userDescription, a_component, status);
+    });
+    return runtime::liftWhole<::wrenfold_core::FfiConverterTypeErrorReport>(raw, "wrenfold_core_fn_method_wrencore_create_error_report");
+  });
+}
+
+std::optional<::wrenfold_core::PublishingProfile> WrenCore::defaultPublishingProfile() {
+  return runtime::infallible("WrenCore.defaultPublishingProfile", [&] {
+    const auto raw = runtime::callCore([&](CallStatus* status) {
+      const uint64_t receiver = cloneHandle();
+      return wrenfold_core_fn_method_wrencore_default_publishing_profile(receiver, status);
+    });
+    return runtime::liftWhole<runtime::OptionalConverter<::wrenfold_core::FfiConverterTypePublishingProfile>>(raw, "wrenfold_core_fn_method_wrencore_default_publishing_profile");
+  });
+}
+
+void WrenCore::deleteChatSession(const std::string& id) {
+  runtime::callCoreWithError(&throwWrenError, [&](CallStatus* status) {
+    const uint64_t receiver = cloneHandle();
+    const auto a_id = runtime::StringConverter::lower(id);
+    return wrenfold_core_fn_method_wrencore_delete_chat_session(receiver, a_id, status);
+  });
+}
+
+void WrenCore::deletePublishingProfile(const std::string& id) {
+  runtime::callCoreWithError(&throwWrenError, [&](CallStatus* status) {
+    const uint64_t receiver = cloneHandle();
+    const auto a_id = runtime::StringConverter::lower(id);
+    return wrenfold_core_fn_method_wrencore_delete_publishing_profile(receiver, a_id, status);
+  });
+}
+
 void WrenCore::deleteUserTheme(const std::string& name) {
   runtime::callCoreWithError(&throwWrenError, [&](CallStatus* status) {
     const uint64_t receiver = cloneHandle();
@@ -3199,6 +3283,15 @@ std::string WrenCore::describeConflictedCopies(uint32_t count) {
     });
     return runtime::StringConverter::lift(raw);
   });
+}
+
+::wrenfold_core::DeviceSummary WrenCore::describeDevice(const std::vector<uint8_t>& refs) {
+  const auto raw = runtime::callCoreWithError(&throwWrenError, [&](CallStatus* status) {
+    const uint64_t receiver = cloneHandle();
+    const auto a_refs = runtime::BytesConverter::lower(refs);
+    return wrenfold_core_fn_method_wrencore_describe_device(receiver, a_refs, status);
+  });
+  return runtime::liftWhole<::wrenfold_core::FfiConverterTypeDeviceSummary>(raw, "wrenfold_core_fn_method_wrencore_describe_device");
 }
 
 std::string WrenCore::describeDeviceRemovalEffect() {
@@ -3233,6 +3326,25 @@ std::string WrenCore::describeDeviceRemoved() {
   });
 }
 
+std::optional<::wrenfold_core::HistoryExport> WrenCore::exportHistory(const std::string& workspaceRoot, const ::wrenfold_core::DeviceIdentity& identity, const std::optional<std::vector<uint8_t>>& existingOwnRefs) {
+  const auto raw = runtime::callCoreWithError(&throwWrenError, [&](CallStatus* status) {
+    const uint64_t receiver = cloneHandle();
+    const auto a_workspaceRoot = runtime::StringConverter::lower(workspaceRoot);
+    const auto a_identity = ::wrenfold_core::FfiConverterTypeDeviceIdentity::lower(identity);
+    const auto a_existingOwnRefs = runtime::OptionalConverter<runtime::BytesConverter>::lower(existingOwnRefs);
+    return wrenfold_core_fn_method_wrencore_export_history(receiver, a_workspaceRoot, a_identity, a_existingOwnRefs, status);
+  });
+  return runtime::liftWhole<runtime::OptionalConverter<::wrenfold_core::FfiConverterTypeHistoryExport>>(raw, "wrenfold_core_fn_method_wrencore_export_history");
+}
+
+void WrenCore::exportHtml(const std::string& destinationPath) {
+  runtime::callCoreWithError(&throwWrenError, [&](CallStatus* status) {
+    const uint64_t receiver = cloneHandle();
+    const auto a_destinationPath = runtime::StringConverter::lower(destinationPath);
+    return wrenfold_core_fn_method_wrencore_export_html(receiver, a_destinationPath, status);
+  });
+}
+
 ::wrenfold_core::DocumentState WrenCore::finishOutsideChangeMerge(const std::string& result, const std::string& diskSha256) {
   const auto raw = runtime::callCoreWithError(&throwWrenError, [&](CallStatus* status) {
     const uint64_t receiver = cloneHandle();
@@ -3243,6 +3355,16 @@ std::string WrenCore::describeDeviceRemoved() {
   return runtime::liftWhole<::wrenfold_core::FfiConverterTypeDocumentState>(raw, "wrenfold_core_fn_method_wrencore_finish_outside_change_merge");
 }
 
+uint32_t WrenCore::forgetDevice(const std::string& workspaceRoot, const std::string& deviceId) {
+  const auto raw = runtime::callCoreWithError(&throwWrenError, [&](CallStatus* status) {
+    const uint64_t receiver = cloneHandle();
+    const auto a_workspaceRoot = runtime::StringConverter::lower(workspaceRoot);
+    const auto a_deviceId = runtime::StringConverter::lower(deviceId);
+    return wrenfold_core_fn_method_wrencore_forget_device(receiver, a_workspaceRoot, a_deviceId, status);
+  });
+  return runtime::IntConverter<uint32_t>::lift(raw);
+}
+
 std::vector<std::string> WrenCore::getAvailableThemes() {
   return runtime::infallible("WrenCore.getAvailableThemes", [&] {
     const auto raw = runtime::callCore([&](CallStatus* status) {
@@ -3250,6 +3372,26 @@ std::vector<std::string> WrenCore::getAvailableThemes() {
       return wrenfold_core_fn_method_wrencore_get_available_themes(receiver, status);
     });
     return runtime::liftWhole<runtime::SequenceConverter<runtime::StringConverter>>(raw, "wrenfold_core_fn_method_wrencore_get_available_themes");
+  });
+}
+
+std::vector<::wrenfold_core::Backlink> WrenCore::getBacklinks(const std::string& workspaceRoot, const std::string& targetPath) {
+  const auto raw = runtime::callCoreWithError(&throwWrenError, [&](CallStatus* status) {
+    const uint64_t receiver = cloneHandle();
+    const auto a_workspaceRoot = runtime::StringConverter::lower(workspaceRoot);
+    const auto a_targetPath = runtime::StringConverter::lower(targetPath);
+    return wrenfold_core_fn_method_wrencore_get_backlinks(receiver, a_workspaceRoot, a_targetPath, status);
+  });
+  return runtime::liftWhole<runtime::SequenceConverter<::wrenfold_core::FfiConverterTypeBacklink>>(raw, "wrenfold_core_fn_method_wrencore_get_backlinks");
+}
+
+std::vector<::wrenfold_core::ChatSessionMeta> WrenCore::getChatSessions() {
+  return runtime::infallible("WrenCore.getChatSessions", [&] {
+    const auto raw = runtime::callCore([&](CallStatus* status) {
+      const uint64_t receiver = cloneHandle();
+      return wrenfold_core_fn_method_wrencore_get_chat_sessions(receiver, status);
+    });
+    return runtime::liftWhole<runtime::SequenceConverter<::wrenfold_core::FfiConverterTypeChatSessionMeta>>(raw, "wrenfold_core_fn_method_wrencore_get_chat_sessions");
   });
 }
 
@@ -3300,6 +3442,25 @@ std::string WrenCore::getGitContentAtCommit(const std::string& commitHash) {
   return runtime::liftWhole<::wrenfold_core::FfiConverterTypeGitHistoryResult>(raw, "wrenfold_core_fn_method_wrencore_get_git_history");
 }
 
+::wrenfold_core::GraphData WrenCore::getGraphData(const ::wrenfold_core::GraphScope& scope) {
+  const auto raw = runtime::callCoreWithError(&throwWrenError, [&](CallStatus* status) {
+    const uint64_t receiver = cloneHandle();
+    const auto a_scope = ::wrenfold_core::FfiConverterTypeGraphScope::lower(scope);
+    return wrenfold_core_fn_method_wrencore_get_graph_data(receiver, a_scope, status);
+  });
+  return runtime::liftWhole<::wrenfold_core::FfiConverterTypeGraphData>(raw, "wrenfold_core_fn_method_wrencore_get_graph_data");
+}
+
+std::optional<::wrenfold_core::ErrorReport> WrenCore::getPendingErrorReport() {
+  return runtime::infallible("WrenCore.getPendingErrorReport", [&] {
+    const auto raw = runtime::callCore([&](CallStatus* status) {
+      const uint64_t receiver = cloneHandle();
+      return wrenfold_core_fn_method_wrencore_get_pending_error_report(receiver, status);
+    });
+    return runtime::liftWhole<runtime::OptionalConverter<::wrenfold_core::FfiConverterTypeErrorReport>>(raw, "wrenfold_core_fn_method_wrencore_get_pending_error_report");
+  });
+}
+
 ::wrenfold_core::UserPreferences WrenCore::getPreferences() {
   return runtime::infallible("WrenCore.getPreferences", [&] {
     const auto raw = runtime::callCore([&](CallStatus* status) {
@@ -3307,6 +3468,16 @@ std::string WrenCore::getGitContentAtCommit(const std::string& commitHash) {
       return wrenfold_core_fn_method_wrencore_get_preferences(receiver, status);
     });
     return runtime::liftWhole<::wrenfold_core::FfiConverterTypeUserPreferences>(raw, "wrenfold_core_fn_method_wrencore_get_preferences");
+  });
+}
+
+std::vector<::wrenfold_core::PublishingProfile> WrenCore::getPublishingProfiles() {
+  return runtime::infallible("WrenCore.getPublishingProfiles", [&] {
+    const auto raw = runtime::callCore([&](CallStatus* status) {
+      const uint64_t receiver = cloneHandle();
+      return wrenfold_core_fn_method_wrencore_get_publishing_profiles(receiver, status);
+    });
+    return runtime::liftWhole<runtime::SequenceConverter<::wrenfold_core::FfiConverterTypePublishingProfile>>(raw, "wrenfold_core_fn_method_wrencore_get_publishing_profiles");
   });
 }
 
@@ -3330,6 +3501,15 @@ std::vector<std::string> WrenCore::getRecentWorkspaces() {
   });
 }
 
+std::vector<::wrenfold_core::TagEntry> WrenCore::getTagIndex(const std::string& workspaceRoot) {
+  const auto raw = runtime::callCoreWithError(&throwWrenError, [&](CallStatus* status) {
+    const uint64_t receiver = cloneHandle();
+    const auto a_workspaceRoot = runtime::StringConverter::lower(workspaceRoot);
+    return wrenfold_core_fn_method_wrencore_get_tag_index(receiver, a_workspaceRoot, status);
+  });
+  return runtime::liftWhole<runtime::SequenceConverter<::wrenfold_core::FfiConverterTypeTagEntry>>(raw, "wrenfold_core_fn_method_wrencore_get_tag_index");
+}
+
 ::wrenfold_core::ThemeTokens WrenCore::getThemeTokens(const ::wrenfold_core::AppTheme& theme) {
   return runtime::infallible("WrenCore.getThemeTokens", [&] {
     const auto raw = runtime::callCore([&](CallStatus* status) {
@@ -3341,6 +3521,63 @@ std::vector<std::string> WrenCore::getRecentWorkspaces() {
   });
 }
 
+::wrenfold_core::WorkspaceHistory WrenCore::getWorkspaceHistory(const std::string& workspaceRoot) {
+  const auto raw = runtime::callCoreWithError(&throwWrenError, [&](CallStatus* status) {
+    const uint64_t receiver = cloneHandle();
+    const auto a_workspaceRoot = runtime::StringConverter::lower(workspaceRoot);
+    return wrenfold_core_fn_method_wrencore_get_workspace_history(receiver, a_workspaceRoot, status);
+  });
+  return runtime::liftWhole<::wrenfold_core::FfiConverterTypeWorkspaceHistory>(raw, "wrenfold_core_fn_method_wrencore_get_workspace_history");
+}
+
+std::optional<std::string> WrenCore::getWorkspacePath() {
+  return runtime::infallible("WrenCore.getWorkspacePath", [&] {
+    const auto raw = runtime::callCore([&](CallStatus* status) {
+      const uint64_t receiver = cloneHandle();
+      return wrenfold_core_fn_method_wrencore_get_workspace_path(receiver, status);
+    });
+    return runtime::liftWhole<runtime::OptionalConverter<runtime::StringConverter>>(raw, "wrenfold_core_fn_method_wrencore_get_workspace_path");
+  });
+}
+
+::wrenfold_core::WorkspaceNode WrenCore::getWorkspaceTree() {
+  const auto raw = runtime::callCoreWithError(&throwWrenError, [&](CallStatus* status) {
+    const uint64_t receiver = cloneHandle();
+    return wrenfold_core_fn_method_wrencore_get_workspace_tree(receiver, status);
+  });
+  return runtime::liftWhole<::wrenfold_core::FfiConverterTypeWorkspaceNode>(raw, "wrenfold_core_fn_method_wrencore_get_workspace_tree");
+}
+
+::wrenfold_core::ImportSummary WrenCore::importHistory(const std::string& workspaceRoot, const std::vector<uint8_t>& pack, const std::vector<uint8_t>& refs) {
+  const auto raw = runtime::callCoreWithError(&throwWrenError, [&](CallStatus* status) {
+    const uint64_t receiver = cloneHandle();
+    const auto a_workspaceRoot = runtime::StringConverter::lower(workspaceRoot);
+    const auto a_pack = runtime::BytesConverter::lower(pack);
+    const auto a_refs = runtime::BytesConverter::lower(refs);
+    return wrenfold_core_fn_method_wrencore_import_history(receiver, a_workspaceRoot, a_pack, a_refs, status);
+  });
+  return runtime::liftWhole<::wrenfold_core::FfiConverterTypeImportSummary>(raw, "wrenfold_core_fn_method_wrencore_import_history");
+}
+
+std::vector<std::string> WrenCore::listModels(const std::string& provider, const std::string& endpoint, const std::optional<std::string>& apiKey) {
+  const auto raw = runtime::callCoreWithError(&throwWrenError, [&](CallStatus* status) {
+    const uint64_t receiver = cloneHandle();
+    const auto a_provider = runtime::StringConverter::lower(provider);
+    const auto a_endpoint = runtime::StringConverter::lower(endpoint);
+    const auto a_apiKey = runtime::OptionalConverter<runtime::StringConverter>::lower(apiKey);
+    return wrenfold_core_fn_method_wrencore_list_models(receiver, a_provider, a_endpoint, a_apiKey, status);
+  });
+  return runtime::liftWhole<runtime::SequenceConverter<runtime::StringConverter>>(raw, "wrenfold_core_fn_method_wrencore_list_models");
+}
+
+std::vector<::wrenfold_core::OrphanedShadowDir> WrenCore::listOrphanedShadowDirs() {
+  const auto raw = runtime::callCoreWithError(&throwWrenError, [&](CallStatus* status) {
+    const uint64_t receiver = cloneHandle();
+    return wrenfold_core_fn_method_wrencore_list_orphaned_shadow_dirs(receiver, status);
+  });
+  return runtime::liftWhole<runtime::SequenceConverter<::wrenfold_core::FfiConverterTypeOrphanedShadowDir>>(raw, "wrenfold_core_fn_method_wrencore_list_orphaned_shadow_dirs");
+}
+
 std::vector<::wrenfold_core::ThemeListing> WrenCore::listThemes() {
   return runtime::infallible("WrenCore.listThemes", [&] {
     const auto raw = runtime::callCore([&](CallStatus* status) {
@@ -3349,6 +3586,15 @@ std::vector<::wrenfold_core::ThemeListing> WrenCore::listThemes() {
     });
     return runtime::liftWhole<runtime::SequenceConverter<::wrenfold_core::FfiConverterTypeThemeListing>>(raw, "wrenfold_core_fn_method_wrencore_list_themes");
   });
+}
+
+::wrenfold_core::ChatSession WrenCore::loadChatSession(const std::string& id) {
+  const auto raw = runtime::callCoreWithError(&throwWrenError, [&](CallStatus* status) {
+    const uint64_t receiver = cloneHandle();
+    const auto a_id = runtime::StringConverter::lower(id);
+    return wrenfold_core_fn_method_wrencore_load_chat_session(receiver, a_id, status);
+  });
+  return runtime::liftWhole<::wrenfold_core::FfiConverterTypeChatSession>(raw, "wrenfold_core_fn_method_wrencore_load_chat_session");
 }
 
 ::wrenfold_core::MergeOutcome WrenCore::mergeDiskChange() {
@@ -3389,11 +3635,71 @@ std::shared_ptr<::wrenfold_core::DocumentSession> WrenCore::newSession() {
   });
 }
 
+std::optional<int64_t> WrenCore::newestUnexportedCommitAt(const std::string& workspaceRoot, const std::optional<std::vector<uint8_t>>& ownRefs) {
+  const auto raw = runtime::callCoreWithError(&throwWrenError, [&](CallStatus* status) {
+    const uint64_t receiver = cloneHandle();
+    const auto a_workspaceRoot = runtime::StringConverter::lower(workspaceRoot);
+    const auto a_ownRefs = runtime::OptionalConverter<runtime::BytesConverter>::lower(ownRefs);
+    return wrenfold_core_fn_method_wrencore_newest_unexported_commit_at(receiver, a_workspaceRoot, a_ownRefs, status);
+  });
+  return runtime::liftWhole<runtime::OptionalConverter<runtime::IntConverter<int64_t>>>(raw, "wrenfold_core_fn_method_wrencore_newest_unexported_commit_at");
+}
+
 void WrenCore::openFile(const std::string& path) {
   runtime::callCoreWithError(&throwWrenError, [&](CallStatus* status) {
     const uint64_t receiver = cloneHandle();
     const auto a_path = runtime::StringConverter::lower(path);
     return wrenfold_core_fn_method_wrencore_open_file(receiver, a_path, status);
+  });
+}
+
+::wrenfold_core::DailyNoteResult WrenCore::openOrCreateDailyNote(const std::string& dateIso, const std::string& dateLong, const std::string& time) {
+  const auto raw = runtime::callCoreWithError(&throwWrenError, [&](CallStatus* status) {
+    const uint64_t receiver = cloneHandle();
+    const auto a_dateIso = runtime::StringConverter::lower(dateIso);
+    const auto a_dateLong = runtime::StringConverter::lower(dateLong);
+    const auto a_time = runtime::StringConverter::lower(time);
+    return wrenfold_core_fn_method_wrencore_open_or_create_daily_note(receiver, a_dateIso, a_dateLong, a_time, status);
+  });
+  return runtime::liftWhole<::wrenfold_core::FfiConverterTypeDailyNoteResult>(raw, "wrenfold_core_fn_method_wrencore_open_or_create_daily_note");
+}
+
+std::string WrenCore::previewSnippetCss() {
+  return runtime::infallible("WrenCore.previewSnippetCss", [&] {
+    const auto raw = runtime::callCore([&](CallStatus* status) {
+      const uint64_t receiver = cloneHandle();
+      return wrenfold_core_fn_method_wrencore_preview_snippet_css(receiver, status);
+    });
+    return runtime::StringConverter::lift(raw);
+  });
+}
+
+::wrenfold_core::RestorePreview WrenCore::previewWorkspaceRestore(const std::string& workspaceRoot, const std::string& commitHash) {
+  const auto raw = runtime::callCoreWithError(&throwWrenError, [&](CallStatus* status) {
+    const uint64_t receiver = cloneHandle();
+    const auto a_workspaceRoot = runtime::StringConverter::lower(workspaceRoot);
+    const auto a_commitHash = runtime::StringConverter::lower(commitHash);
+    return wrenfold_core_fn_method_wrencore_preview_workspace_restore(receiver, a_workspaceRoot, a_commitHash, status);
+  });
+  return runtime::liftWhole<::wrenfold_core::FfiConverterTypeRestorePreview>(raw, "wrenfold_core_fn_method_wrencore_preview_workspace_restore");
+}
+
+::wrenfold_core::PublishResult WrenCore::publishCurrentDocument(const std::string& profileId, const std::string& apiKey) {
+  const auto raw = runtime::callCoreWithError(&throwWrenError, [&](CallStatus* status) {
+    const uint64_t receiver = cloneHandle();
+    const auto a_profileId = runtime::StringConverter::lower(profileId);
+    const auto a_apiKey = runtime::StringConverter::lower(apiKey);
+    return wrenfold_core_fn_method_wrencore_publish_current_document(receiver, a_profileId, a_apiKey, status);
+  });
+  return runtime::liftWhole<::wrenfold_core::FfiConverterTypePublishResult>(raw, "wrenfold_core_fn_method_wrencore_publish_current_document");
+}
+
+void WrenCore::relinkShadowDir(const std::string& shadowId, const std::string& newFolderPath) {
+  runtime::callCoreWithError(&throwWrenError, [&](CallStatus* status) {
+    const uint64_t receiver = cloneHandle();
+    const auto a_shadowId = runtime::StringConverter::lower(shadowId);
+    const auto a_newFolderPath = runtime::StringConverter::lower(newFolderPath);
+    return wrenfold_core_fn_method_wrencore_relink_shadow_dir(receiver, a_shadowId, a_newFolderPath, status);
   });
 }
 
@@ -3411,6 +3717,18 @@ uint32_t WrenCore::reloadBibliography() {
     return wrenfold_core_fn_method_wrencore_reload_from_disk(receiver, status);
   });
   return runtime::liftWhole<::wrenfold_core::FfiConverterTypeDocumentState>(raw, "wrenfold_core_fn_method_wrencore_reload_from_disk");
+}
+
+std::string WrenCore::renderPreviewBody(const std::string& content, const ::wrenfold_core::DocumentKind& kind) {
+  return runtime::infallible("WrenCore.renderPreviewBody", [&] {
+    const auto raw = runtime::callCore([&](CallStatus* status) {
+      const uint64_t receiver = cloneHandle();
+      const auto a_content = runtime::StringConverter::lower(content);
+      const auto a_kind = ::wrenfold_core::FfiConverterTypeDocumentKind::lower(kind);
+      return wrenfold_core_fn_method_wrencore_render_preview_body(receiver, a_content, a_kind, status);
+    });
+    return runtime::StringConverter::lift(raw);
+  });
 }
 
 ::wrenfold_core::SyncAffordances WrenCore::resolveSyncAffordances(bool hasWorkspace, bool folderSharingEnabled, bool folderIsInSyncedLocation, bool hasConfiguredRemote) {
@@ -3439,6 +3757,16 @@ uint32_t WrenCore::reloadBibliography() {
   });
 }
 
+::wrenfold_core::RestoreSummary WrenCore::restoreWorkspaceToCommit(const std::string& workspaceRoot, const std::string& commitHash) {
+  const auto raw = runtime::callCoreWithError(&throwWrenError, [&](CallStatus* status) {
+    const uint64_t receiver = cloneHandle();
+    const auto a_workspaceRoot = runtime::StringConverter::lower(workspaceRoot);
+    const auto a_commitHash = runtime::StringConverter::lower(commitHash);
+    return wrenfold_core_fn_method_wrencore_restore_workspace_to_commit(receiver, a_workspaceRoot, a_commitHash, status);
+  });
+  return runtime::liftWhole<::wrenfold_core::FfiConverterTypeRestoreSummary>(raw, "wrenfold_core_fn_method_wrencore_restore_workspace_to_commit");
+}
+
 void WrenCore::revertCurrentFileToCommit(const std::string& commitHash) {
   runtime::callCoreWithError(&throwWrenError, [&](CallStatus* status) {
     const uint64_t receiver = cloneHandle();
@@ -3452,6 +3780,14 @@ void WrenCore::saveAs(const std::string& path) {
     const uint64_t receiver = cloneHandle();
     const auto a_path = runtime::StringConverter::lower(path);
     return wrenfold_core_fn_method_wrencore_save_as(receiver, a_path, status);
+  });
+}
+
+void WrenCore::saveChatSession(const ::wrenfold_core::ChatSession& session) {
+  runtime::callCoreWithError(&throwWrenError, [&](CallStatus* status) {
+    const uint64_t receiver = cloneHandle();
+    const auto a_session = ::wrenfold_core::FfiConverterTypeChatSession::lower(session);
+    return wrenfold_core_fn_method_wrencore_save_chat_session(receiver, a_session, status);
   });
 }
 
@@ -3477,6 +3813,45 @@ std::string WrenCore::saveUserTheme(const ::wrenfold_core::ThemeTokens& tokens) 
     return wrenfold_core_fn_method_wrencore_save_user_theme(receiver, a_tokens, status);
   });
   return runtime::StringConverter::lift(raw);
+}
+
+::wrenfold_core::HistorySearchResults WrenCore::searchHistory(const std::string& workspaceRoot, const std::string& query, uint32_t maxResults) {
+  const auto raw = runtime::callCoreWithError(&throwWrenError, [&](CallStatus* status) {
+    const uint64_t receiver = cloneHandle();
+    const auto a_workspaceRoot = runtime::StringConverter::lower(workspaceRoot);
+    const auto a_query = runtime::StringConverter::lower(query);
+    const auto a_maxResults = maxResults;
+    return wrenfold_core_fn_method_wrencore_search_history(receiver, a_workspaceRoot, a_query, a_maxResults, status);
+  });
+  return runtime::liftWhole<::wrenfold_core::FfiConverterTypeHistorySearchResults>(raw, "wrenfold_core_fn_method_wrencore_search_history");
+}
+
+std::vector<::wrenfold_core::WorkspaceNode> WrenCore::searchWorkspace(const std::string& query) {
+  const auto raw = runtime::callCoreWithError(&throwWrenError, [&](CallStatus* status) {
+    const uint64_t receiver = cloneHandle();
+    const auto a_query = runtime::StringConverter::lower(query);
+    return wrenfold_core_fn_method_wrencore_search_workspace(receiver, a_query, status);
+  });
+  return runtime::liftWhole<runtime::SequenceConverter<::wrenfold_core::FfiConverterTypeWorkspaceNode>>(raw, "wrenfold_core_fn_method_wrencore_search_workspace");
+}
+
+std::vector<::wrenfold_core::ContentSearchResult> WrenCore::searchWorkspaceContent(const std::string& query) {
+  const auto raw = runtime::callCoreWithError(&throwWrenError, [&](CallStatus* status) {
+    const uint64_t receiver = cloneHandle();
+    const auto a_query = runtime::StringConverter::lower(query);
+    return wrenfold_core_fn_method_wrencore_search_workspace_content(receiver, a_query, status);
+  });
+  return runtime::liftWhole<runtime::SequenceConverter<::wrenfold_core::FfiConverterTypeContentSearchResult>>(raw, "wrenfold_core_fn_method_wrencore_search_workspace_content");
+}
+
+::wrenfold_core::ContentSearchResults WrenCore::searchWorkspaceContentRanked(const std::string& query, bool wholeWord) {
+  const auto raw = runtime::callCoreWithError(&throwWrenError, [&](CallStatus* status) {
+    const uint64_t receiver = cloneHandle();
+    const auto a_query = runtime::StringConverter::lower(query);
+    const auto a_wholeWord = runtime::BoolConverter::lower(wholeWord);
+    return wrenfold_core_fn_method_wrencore_search_workspace_content_ranked(receiver, a_query, a_wholeWord, status);
+  });
+  return runtime::liftWhole<::wrenfold_core::FfiConverterTypeContentSearchResults>(raw, "wrenfold_core_fn_method_wrencore_search_workspace_content_ranked");
 }
 
 uint32_t WrenCore::setBibliography(const std::string& path) {
@@ -3506,6 +3881,66 @@ void WrenCore::setContent(const std::string& content) {
   });
 }
 
+void WrenCore::setDefaultPublishingProfile(const std::optional<std::string>& id) {
+  runtime::callCoreWithError(&throwWrenError, [&](CallStatus* status) {
+    const uint64_t receiver = cloneHandle();
+    const auto a_id = runtime::OptionalConverter<runtime::StringConverter>::lower(id);
+    return wrenfold_core_fn_method_wrencore_set_default_publishing_profile(receiver, a_id, status);
+  });
+}
+
+void WrenCore::setWorkspacePath(const std::string& path) {
+  runtime::callCoreWithError(&throwWrenError, [&](CallStatus* status) {
+    const uint64_t receiver = cloneHandle();
+    const auto a_path = runtime::StringConverter::lower(path);
+    return wrenfold_core_fn_method_wrencore_set_workspace_path(receiver, a_path, status);
+  });
+}
+
+::wrenfold_core::ReportSubmitResult WrenCore::submitErrorReport(const ::wrenfold_core::ErrorReport& report) {
+  return runtime::infallible("WrenCore.submitErrorReport", [&] {
+    const auto raw = runtime::callCore([&](CallStatus* status) {
+      const uint64_t receiver = cloneHandle();
+      const auto a_report = ::wrenfold_core::FfiConverterTypeErrorReport::lower(report);
+      return wrenfold_core_fn_method_wrencore_submit_error_report(receiver, a_report, status);
+    });
+    return runtime::liftWhole<::wrenfold_core::FfiConverterTypeReportSubmitResult>(raw, "wrenfold_core_fn_method_wrencore_submit_error_report");
+  });
+}
+
+::wrenfold_core::FeedbackSubmitResult WrenCore::submitFeedback(const ::wrenfold_core::FeedbackDraft& draft) {
+  return runtime::infallible("WrenCore.submitFeedback", [&] {
+    const auto raw = runtime::callCore([&](CallStatus* status) {
+      const uint64_t receiver = cloneHandle();
+      const auto a_draft = ::wrenfold_core::FfiConverterTypeFeedbackDraft::lower(draft);
+      return wrenfold_core_fn_method_wrencore_submit_feedback(receiver, a_draft, status);
+    });
+    return runtime::liftWhole<::wrenfold_core::FfiConverterTypeFeedbackSubmitResult>(raw, "wrenfold_core_fn_method_wrencore_submit_feedback");
+  });
+}
+
+void WrenCore::summarizeChanges(const std::string& workspaceRoot, const std::string& fromCommit, const std::optional<std::string>& toCommit, const std::optional<std::string>& apiKey, const std::shared_ptr<::wrenfold_core::AiStreamCallback>& callback) {
+  return runtime::infallible("WrenCore.summarizeChanges", [&] {
+    runtime::callCore([&](CallStatus* status) {
+      const uint64_t receiver = cloneHandle();
+      const auto a_workspaceRoot = runtime::StringConverter::lower(workspaceRoot);
+      const auto a_fromCommit = runtime::StringConverter::lower(fromCommit);
+      const auto a_toCommit = runtime::OptionalConverter<runtime::StringConverter>::lower(toCommit);
+      const auto a_apiKey = runtime::OptionalConverter<runtime::StringConverter>::lower(apiKey);
+      const uint64_t a_callback = detail::handleMapAiStreamCallback().insert(runtime::requireObject(callback, "WrenCore.summarizeChanges"));
+      return wrenfold_core_fn_method_wrencore_summarize_changes(receiver, a_workspaceRoot, a_fromCommit, a_toCommit, a_apiKey, a_callback, status);
+    });
+  });
+}
+
+void WrenCore::updatePublishingProfile(const ::wrenfold_core::PublishingProfile& profile) {
+  runtime::callCoreWithError(&throwWrenError, [&](CallStatus* status) {
+    const uint64_t receiver = cloneHandle();
+    const auto a_profile = ::wrenfold_core::FfiConverterTypePublishingProfile::lower(profile);
+    return wrenfold_core_fn_method_wrencore_update_publishing_profile(receiver, a_profile, status);
+  });
+}
+
 bool WrenCore::userThemeExists(const std::string& name) {
   return runtime::infallible("WrenCore.userThemeExists", [&] {
     const auto raw = runtime::callCore([&](CallStatus* status) {
@@ -3514,6 +3949,17 @@ bool WrenCore::userThemeExists(const std::string& name) {
       return wrenfold_core_fn_method_wrencore_user_theme_exists(receiver, a_name, status);
     });
     return runtime::BoolConverter::lift(raw);
+  });
+}
+
+::wrenfold_core::FeedbackValidation WrenCore::validateFeedback(const ::wrenfold_core::FeedbackDraft& draft) {
+  return runtime::infallible("WrenCore.validateFeedback", [&] {
+    const auto raw = runtime::callCore([&](CallStatus* status) {
+      const uint64_t receiver = cloneHandle();
+      const auto a_draft = ::wrenfold_core::FfiConverterTypeFeedbackDraft::lower(draft);
+      return wrenfold_core_fn_method_wrencore_validate_feedback(receiver, a_draft, status);
+    });
+    return runtime::liftWhole<::wrenfold_core::FfiConverterTypeFeedbackValidation>(raw, "wrenfold_core_fn_method_wrencore_validate_feedback");
   });
 }
 
@@ -3532,12 +3978,36 @@ void DocumentSession::acknowledgeDiskChange() {
   });
 }
 
+void DocumentSession::askAssistantStream(const std::vector<::wrenfold_core::ChatMessage>& messages, bool isPlanningMode, const std::optional<std::string>& apiKey, const std::shared_ptr<::wrenfold_core::AiStreamCallback>& callback) {
+  return runtime::infallible("DocumentSession.askAssistantStream", [&] {
+    runtime::callCore([&](CallStatus* status) {
+      const uint64_t receiver = cloneHandle();
+      const auto a_messages = runtime::SequenceConverter<::wrenfold_core::FfiConverterTypeChatMessage>::lower(messages);
+      const auto a_isPlanningMode = runtime::BoolConverter::lower(isPlanningMode);
+      const auto a_apiKey = runtime::OptionalConverter<runtime::StringConverter>::lower(apiKey);
+      const uint64_t a_callback = detail::handleMapAiStreamCallback().insert(runtime::requireObject(callback, "DocumentSession.askAssistantStream"));
+      return wrenfold_core_fn_method_documentsession_ask_assistant_stream(receiver, a_messages, a_isPlanningMode, a_apiKey, a_callback, status);
+    });
+  });
+}
+
 ::wrenfold_core::MergeSession DocumentSession::beginOutsideChangeMerge() {
   const auto raw = runtime::callCoreWithError(&throwWrenError, [&](CallStatus* status) {
     const uint64_t receiver = cloneHandle();
     return wrenfold_core_fn_method_documentsession_begin_outside_change_merge(receiver, status);
   });
   return runtime::liftWhole<::wrenfold_core::FfiConverterTypeMergeSession>(raw, "wrenfold_core_fn_method_documentsession_begin_outside_change_merge");
+}
+
+::wrenfold_core::GraphData DocumentSession::buildGraphData(const ::wrenfold_core::GraphScope& scope) {
+  return runtime::infallible("DocumentSession.buildGraphData", [&] {
+    const auto raw = runtime::callCore([&](CallStatus* status) {
+      const uint64_t receiver = cloneHandle();
+      const auto a_scope = ::wrenfold_core::FfiConverterTypeGraphScope::lower(scope);
+      return wrenfold_core_fn_method_documentsession_build_graph_data(receiver, a_scope, status);
+    });
+    return runtime::liftWhole<::wrenfold_core::FfiConverterTypeGraphData>(raw, "wrenfold_core_fn_method_documentsession_build_graph_data");
+  });
 }
 
 void DocumentSession::cancelAssistantStream() {
@@ -3568,6 +4038,14 @@ std::string DocumentSession::commitCurrentFile(const std::string& message) {
   return runtime::StringConverter::lift(raw);
 }
 
+void DocumentSession::exportHtml(const std::string& destinationPath) {
+  runtime::callCoreWithError(&throwWrenError, [&](CallStatus* status) {
+    const uint64_t receiver = cloneHandle();
+    const auto a_destinationPath = runtime::StringConverter::lower(destinationPath);
+    return wrenfold_core_fn_method_documentsession_export_html(receiver, a_destinationPath, status);
+  });
+}
+
 ::wrenfold_core::DocumentState DocumentSession::finishOutsideChangeMerge(const std::string& result, const std::string& diskSha256) {
   const auto raw = runtime::callCoreWithError(&throwWrenError, [&](CallStatus* status) {
     const uint64_t receiver = cloneHandle();
@@ -3576,6 +4054,16 @@ std::string DocumentSession::commitCurrentFile(const std::string& message) {
     return wrenfold_core_fn_method_documentsession_finish_outside_change_merge(receiver, a_result, a_diskSha256, status);
   });
   return runtime::liftWhole<::wrenfold_core::FfiConverterTypeDocumentState>(raw, "wrenfold_core_fn_method_documentsession_finish_outside_change_merge");
+}
+
+std::vector<::wrenfold_core::Backlink> DocumentSession::getBacklinks(const std::string& workspaceRoot, const std::string& targetPath) {
+  const auto raw = runtime::callCoreWithError(&throwWrenError, [&](CallStatus* status) {
+    const uint64_t receiver = cloneHandle();
+    const auto a_workspaceRoot = runtime::StringConverter::lower(workspaceRoot);
+    const auto a_targetPath = runtime::StringConverter::lower(targetPath);
+    return wrenfold_core_fn_method_documentsession_get_backlinks(receiver, a_workspaceRoot, a_targetPath, status);
+  });
+  return runtime::liftWhole<runtime::SequenceConverter<::wrenfold_core::FfiConverterTypeBacklink>>(raw, "wrenfold_core_fn_method_documentsession_get_backlinks");
 }
 
 ::wrenfold_core::DocumentKind DocumentSession::getDocumentKind() {
@@ -3615,6 +4103,42 @@ std::string DocumentSession::getGitContentAtCommit(const std::string& commitHash
   return runtime::liftWhole<::wrenfold_core::FfiConverterTypeGitHistoryResult>(raw, "wrenfold_core_fn_method_documentsession_get_git_history");
 }
 
+::wrenfold_core::GraphData DocumentSession::getGraphData(const ::wrenfold_core::GraphScope& scope) {
+  const auto raw = runtime::callCoreWithError(&throwWrenError, [&](CallStatus* status) {
+    const uint64_t receiver = cloneHandle();
+    const auto a_scope = ::wrenfold_core::FfiConverterTypeGraphScope::lower(scope);
+    return wrenfold_core_fn_method_documentsession_get_graph_data(receiver, a_scope, status);
+  });
+  return runtime::liftWhole<::wrenfold_core::FfiConverterTypeGraphData>(raw, "wrenfold_core_fn_method_documentsession_get_graph_data");
+}
+
+std::vector<::wrenfold_core::TagEntry> DocumentSession::getTagIndex(const std::string& workspaceRoot) {
+  const auto raw = runtime::callCoreWithError(&throwWrenError, [&](CallStatus* status) {
+    const uint64_t receiver = cloneHandle();
+    const auto a_workspaceRoot = runtime::StringConverter::lower(workspaceRoot);
+    return wrenfold_core_fn_method_documentsession_get_tag_index(receiver, a_workspaceRoot, status);
+  });
+  return runtime::liftWhole<runtime::SequenceConverter<::wrenfold_core::FfiConverterTypeTagEntry>>(raw, "wrenfold_core_fn_method_documentsession_get_tag_index");
+}
+
+std::optional<std::string> DocumentSession::getWorkspaceRoot() {
+  return runtime::infallible("DocumentSession.getWorkspaceRoot", [&] {
+    const auto raw = runtime::callCore([&](CallStatus* status) {
+      const uint64_t receiver = cloneHandle();
+      return wrenfold_core_fn_method_documentsession_get_workspace_root(receiver, status);
+    });
+    return runtime::liftWhole<runtime::OptionalConverter<runtime::StringConverter>>(raw, "wrenfold_core_fn_method_documentsession_get_workspace_root");
+  });
+}
+
+::wrenfold_core::WorkspaceNode DocumentSession::getWorkspaceTree() {
+  const auto raw = runtime::callCoreWithError(&throwWrenError, [&](CallStatus* status) {
+    const uint64_t receiver = cloneHandle();
+    return wrenfold_core_fn_method_documentsession_get_workspace_tree(receiver, status);
+  });
+  return runtime::liftWhole<::wrenfold_core::FfiConverterTypeWorkspaceNode>(raw, "wrenfold_core_fn_method_documentsession_get_workspace_tree");
+}
+
 uint64_t DocumentSession::id() {
   return runtime::infallible("DocumentSession.id", [&] {
     const auto raw = runtime::callCore([&](CallStatus* status) {
@@ -3650,6 +4174,27 @@ void DocumentSession::openFile(const std::string& path) {
   });
 }
 
+::wrenfold_core::DailyNoteResult DocumentSession::openOrCreateDailyNote(const std::string& dateIso, const std::string& dateLong, const std::string& time) {
+  const auto raw = runtime::callCoreWithError(&throwWrenError, [&](CallStatus* status) {
+    const uint64_t receiver = cloneHandle();
+    const auto a_dateIso = runtime::StringConverter::lower(dateIso);
+    const auto a_dateLong = runtime::StringConverter::lower(dateLong);
+    const auto a_time = runtime::StringConverter::lower(time);
+    return wrenfold_core_fn_method_documentsession_open_or_create_daily_note(receiver, a_dateIso, a_dateLong, a_time, status);
+  });
+  return runtime::liftWhole<::wrenfold_core::FfiConverterTypeDailyNoteResult>(raw, "wrenfold_core_fn_method_documentsession_open_or_create_daily_note");
+}
+
+::wrenfold_core::PublishResult DocumentSession::publishCurrentDocument(const std::string& profileId, const std::string& apiKey) {
+  const auto raw = runtime::callCoreWithError(&throwWrenError, [&](CallStatus* status) {
+    const uint64_t receiver = cloneHandle();
+    const auto a_profileId = runtime::StringConverter::lower(profileId);
+    const auto a_apiKey = runtime::StringConverter::lower(apiKey);
+    return wrenfold_core_fn_method_documentsession_publish_current_document(receiver, a_profileId, a_apiKey, status);
+  });
+  return runtime::liftWhole<::wrenfold_core::FfiConverterTypePublishResult>(raw, "wrenfold_core_fn_method_documentsession_publish_current_document");
+}
+
 ::wrenfold_core::DocumentState DocumentSession::reloadFromDisk() {
   const auto raw = runtime::callCoreWithError(&throwWrenError, [&](CallStatus* status) {
     const uint64_t receiver = cloneHandle();
@@ -3681,12 +4226,62 @@ void DocumentSession::saveFile() {
   });
 }
 
+std::vector<::wrenfold_core::WorkspaceNode> DocumentSession::searchWorkspace(const std::string& query) {
+  const auto raw = runtime::callCoreWithError(&throwWrenError, [&](CallStatus* status) {
+    const uint64_t receiver = cloneHandle();
+    const auto a_query = runtime::StringConverter::lower(query);
+    return wrenfold_core_fn_method_documentsession_search_workspace(receiver, a_query, status);
+  });
+  return runtime::liftWhole<runtime::SequenceConverter<::wrenfold_core::FfiConverterTypeWorkspaceNode>>(raw, "wrenfold_core_fn_method_documentsession_search_workspace");
+}
+
+std::vector<::wrenfold_core::ContentSearchResult> DocumentSession::searchWorkspaceContent(const std::string& query) {
+  const auto raw = runtime::callCoreWithError(&throwWrenError, [&](CallStatus* status) {
+    const uint64_t receiver = cloneHandle();
+    const auto a_query = runtime::StringConverter::lower(query);
+    return wrenfold_core_fn_method_documentsession_search_workspace_content(receiver, a_query, status);
+  });
+  return runtime::liftWhole<runtime::SequenceConverter<::wrenfold_core::FfiConverterTypeContentSearchResult>>(raw, "wrenfold_core_fn_method_documentsession_search_workspace_content");
+}
+
+::wrenfold_core::ContentSearchResults DocumentSession::searchWorkspaceContentRanked(const std::string& query, bool wholeWord) {
+  const auto raw = runtime::callCoreWithError(&throwWrenError, [&](CallStatus* status) {
+    const uint64_t receiver = cloneHandle();
+    const auto a_query = runtime::StringConverter::lower(query);
+    const auto a_wholeWord = runtime::BoolConverter::lower(wholeWord);
+    return wrenfold_core_fn_method_documentsession_search_workspace_content_ranked(receiver, a_query, a_wholeWord, status);
+  });
+  return runtime::liftWhole<::wrenfold_core::FfiConverterTypeContentSearchResults>(raw, "wrenfold_core_fn_method_documentsession_search_workspace_content_ranked");
+}
+
 void DocumentSession::setContent(const std::string& content) {
   return runtime::infallible("DocumentSession.setContent", [&] {
     runtime::callCore([&](CallStatus* status) {
       const uint64_t receiver = cloneHandle();
       const auto a_content = runtime::StringConverter::lower(content);
       return wrenfold_core_fn_method_documentsession_set_content(receiver, a_content, status);
+    });
+  });
+}
+
+void DocumentSession::setWorkspaceRoot(const std::string& path) {
+  runtime::callCoreWithError(&throwWrenError, [&](CallStatus* status) {
+    const uint64_t receiver = cloneHandle();
+    const auto a_path = runtime::StringConverter::lower(path);
+    return wrenfold_core_fn_method_documentsession_set_workspace_root(receiver, a_path, status);
+  });
+}
+
+void DocumentSession::summarizeChanges(const std::string& workspaceRoot, const std::string& fromCommit, const std::optional<std::string>& toCommit, const std::optional<std::string>& apiKey, const std::shared_ptr<::wrenfold_core::AiStreamCallback>& callback) {
+  return runtime::infallible("DocumentSession.summarizeChanges", [&] {
+    runtime::callCore([&](CallStatus* status) {
+      const uint64_t receiver = cloneHandle();
+      const auto a_workspaceRoot = runtime::StringConverter::lower(workspaceRoot);
+      const auto a_fromCommit = runtime::StringConverter::lower(fromCommit);
+      const auto a_toCommit = runtime::OptionalConverter<runtime::StringConverter>::lower(toCommit);
+      const auto a_apiKey = runtime::OptionalConverter<runtime::StringConverter>::lower(apiKey);
+      const uint64_t a_callback = detail::handleMapAiStreamCallback().insert(runtime::requireObject(callback, "DocumentSession.summarizeChanges"));
+      return wrenfold_core_fn_method_documentsession_summarize_changes(receiver, a_workspaceRoot, a_fromCommit, a_toCommit, a_apiKey, a_callback, status);
     });
   });
 }
@@ -3960,6 +4555,227 @@ std::optional<std::string> timelineParentHash(const std::vector<::wrenfold_core:
       return wrenfold_core_fn_func_timeline_unsaved_base(a_history, a_filePath, status);
     });
     return runtime::liftWhole<::wrenfold_core::FfiConverterTypeUnsavedBaseSource>(raw, "wrenfold_core_fn_func_timeline_unsaved_base");
+  });
+}
+
+::wrenfold_core::EditApplication applySearchReplaceBlocks(const std::string& text, const std::string& messageContent) {
+  return runtime::infallible("applySearchReplaceBlocks", [&] {
+    const auto raw = runtime::callCore([&](CallStatus* status) {
+      const auto a_text = runtime::StringConverter::lower(text);
+      const auto a_messageContent = runtime::StringConverter::lower(messageContent);
+      return wrenfold_core_fn_func_apply_search_replace_blocks(a_text, a_messageContent, status);
+    });
+    return runtime::liftWhole<::wrenfold_core::FfiConverterTypeEditApplication>(raw, "wrenfold_core_fn_func_apply_search_replace_blocks");
+  });
+}
+
+std::string displayTextForAssistantMessage(const std::string& messageContent) {
+  return runtime::infallible("displayTextForAssistantMessage", [&] {
+    const auto raw = runtime::callCore([&](CallStatus* status) {
+      const auto a_messageContent = runtime::StringConverter::lower(messageContent);
+      return wrenfold_core_fn_func_display_text_for_assistant_message(a_messageContent, status);
+    });
+    return runtime::StringConverter::lift(raw);
+  });
+}
+
+std::string parseModeSwitchBlock(const std::string& messageContent) {
+  return runtime::infallible("parseModeSwitchBlock", [&] {
+    const auto raw = runtime::callCore([&](CallStatus* status) {
+      const auto a_messageContent = runtime::StringConverter::lower(messageContent);
+      return wrenfold_core_fn_func_parse_mode_switch_block(a_messageContent, status);
+    });
+    return runtime::StringConverter::lift(raw);
+  });
+}
+
+::wrenfold_core::EditApplication parseToolCallBlock(const std::string& messageContent) {
+  return runtime::infallible("parseToolCallBlock", [&] {
+    const auto raw = runtime::callCore([&](CallStatus* status) {
+      const auto a_messageContent = runtime::StringConverter::lower(messageContent);
+      return wrenfold_core_fn_func_parse_tool_call_block(a_messageContent, status);
+    });
+    return runtime::liftWhole<::wrenfold_core::FfiConverterTypeEditApplication>(raw, "wrenfold_core_fn_func_parse_tool_call_block");
+  });
+}
+
+std::string buildEditorHtml(const ::wrenfold_core::EditorOptions& options) {
+  return runtime::infallible("buildEditorHtml", [&] {
+    const auto raw = runtime::callCore([&](CallStatus* status) {
+      const auto a_options = ::wrenfold_core::FfiConverterTypeEditorOptions::lower(options);
+      return wrenfold_core_fn_func_build_editor_html(a_options, status);
+    });
+    return runtime::StringConverter::lift(raw);
+  });
+}
+
+std::string buildPreviewHtml(const ::wrenfold_core::PreviewOptions& options) {
+  return runtime::infallible("buildPreviewHtml", [&] {
+    const auto raw = runtime::callCore([&](CallStatus* status) {
+      const auto a_options = ::wrenfold_core::FfiConverterTypePreviewOptions::lower(options);
+      return wrenfold_core_fn_func_build_preview_html(a_options, status);
+    });
+    return runtime::StringConverter::lift(raw);
+  });
+}
+
+std::string buildDiffHtml(const ::wrenfold_core::DiffOptions& options) {
+  return runtime::infallible("buildDiffHtml", [&] {
+    const auto raw = runtime::callCore([&](CallStatus* status) {
+      const auto a_options = ::wrenfold_core::FfiConverterTypeDiffOptions::lower(options);
+      return wrenfold_core_fn_func_build_diff_html(a_options, status);
+    });
+    return runtime::StringConverter::lift(raw);
+  });
+}
+
+std::string buildMergeHtml(const ::wrenfold_core::MergeOptions& options) {
+  return runtime::infallible("buildMergeHtml", [&] {
+    const auto raw = runtime::callCore([&](CallStatus* status) {
+      const auto a_options = ::wrenfold_core::FfiConverterTypeMergeOptions::lower(options);
+      return wrenfold_core_fn_func_build_merge_html(a_options, status);
+    });
+    return runtime::StringConverter::lift(raw);
+  });
+}
+
+std::string buildChatHtml(const ::wrenfold_core::ChatRenderOptions& options) {
+  return runtime::infallible("buildChatHtml", [&] {
+    const auto raw = runtime::callCore([&](CallStatus* status) {
+      const auto a_options = ::wrenfold_core::FfiConverterTypeChatRenderOptions::lower(options);
+      return wrenfold_core_fn_func_build_chat_html(a_options, status);
+    });
+    return runtime::StringConverter::lift(raw);
+  });
+}
+
+std::string buildDiffSetTextsJs(const std::optional<std::string>& oldText, const std::optional<std::string>& newText) {
+  return runtime::infallible("buildDiffSetTextsJs", [&] {
+    const auto raw = runtime::callCore([&](CallStatus* status) {
+      const auto a_oldText = runtime::OptionalConverter<runtime::StringConverter>::lower(oldText);
+      const auto a_newText = runtime::OptionalConverter<runtime::StringConverter>::lower(newText);
+      return wrenfold_core_fn_func_build_diff_set_texts_js(a_oldText, a_newText, status);
+    });
+    return runtime::StringConverter::lift(raw);
+  });
+}
+
+std::string buildDiffThemeJs(const ::wrenfold_core::ThemeTokens& theme) {
+  return runtime::infallible("buildDiffThemeJs", [&] {
+    const auto raw = runtime::callCore([&](CallStatus* status) {
+      const auto a_theme = ::wrenfold_core::FfiConverterTypeThemeTokens::lower(theme);
+      return wrenfold_core_fn_func_build_diff_theme_js(a_theme, status);
+    });
+    return runtime::StringConverter::lift(raw);
+  });
+}
+
+std::string buildDiffFontSizeJs(double fontSize) {
+  return runtime::infallible("buildDiffFontSizeJs", [&] {
+    const auto raw = runtime::callCore([&](CallStatus* status) {
+      const auto a_fontSize = fontSize;
+      return wrenfold_core_fn_func_build_diff_font_size_js(a_fontSize, status);
+    });
+    return runtime::StringConverter::lift(raw);
+  });
+}
+
+std::string buildMergeSetSessionJs(const ::wrenfold_core::MergeSession& session) {
+  return runtime::infallible("buildMergeSetSessionJs", [&] {
+    const auto raw = runtime::callCore([&](CallStatus* status) {
+      const auto a_session = ::wrenfold_core::FfiConverterTypeMergeSession::lower(session);
+      return wrenfold_core_fn_func_build_merge_set_session_js(a_session, status);
+    });
+    return runtime::StringConverter::lift(raw);
+  });
+}
+
+std::string buildMergeThemeJs(const ::wrenfold_core::ThemeTokens& theme) {
+  return runtime::infallible("buildMergeThemeJs", [&] {
+    const auto raw = runtime::callCore([&](CallStatus* status) {
+      const auto a_theme = ::wrenfold_core::FfiConverterTypeThemeTokens::lower(theme);
+      return wrenfold_core_fn_func_build_merge_theme_js(a_theme, status);
+    });
+    return runtime::StringConverter::lift(raw);
+  });
+}
+
+std::string buildMergeApplyFailedJs(const std::string& message, bool canRefresh) {
+  return runtime::infallible("buildMergeApplyFailedJs", [&] {
+    const auto raw = runtime::callCore([&](CallStatus* status) {
+      const auto a_message = runtime::StringConverter::lower(message);
+      const auto a_canRefresh = runtime::BoolConverter::lower(canRefresh);
+      return wrenfold_core_fn_func_build_merge_apply_failed_js(a_message, a_canRefresh, status);
+    });
+    return runtime::StringConverter::lift(raw);
+  });
+}
+
+std::string buildChatSetMessagesJs(const std::vector<::wrenfold_core::ChatRenderMessage>& messages, bool showTypingIndicator) {
+  return runtime::infallible("buildChatSetMessagesJs", [&] {
+    const auto raw = runtime::callCore([&](CallStatus* status) {
+      const auto a_messages = runtime::SequenceConverter<::wrenfold_core::FfiConverterTypeChatRenderMessage>::lower(messages);
+      const auto a_showTypingIndicator = runtime::BoolConverter::lower(showTypingIndicator);
+      return wrenfold_core_fn_func_build_chat_set_messages_js(a_messages, a_showTypingIndicator, status);
+    });
+    return runtime::StringConverter::lift(raw);
+  });
+}
+
+std::string buildChatUpdateMessageJs(const ::wrenfold_core::ChatRenderMessage& message) {
+  return runtime::infallible("buildChatUpdateMessageJs", [&] {
+    const auto raw = runtime::callCore([&](CallStatus* status) {
+      const auto a_message = ::wrenfold_core::FfiConverterTypeChatRenderMessage::lower(message);
+      return wrenfold_core_fn_func_build_chat_update_message_js(a_message, status);
+    });
+    return runtime::StringConverter::lift(raw);
+  });
+}
+
+::wrenfold_core::DiffThemeColors diffThemeColors(const ::wrenfold_core::ThemeTokens& tokens) {
+  return runtime::infallible("diffThemeColors", [&] {
+    const auto raw = runtime::callCore([&](CallStatus* status) {
+      const auto a_tokens = ::wrenfold_core::FfiConverterTypeThemeTokens::lower(tokens);
+      return wrenfold_core_fn_func_diff_theme_colors(a_tokens, status);
+    });
+    return runtime::liftWhole<::wrenfold_core::FfiConverterTypeDiffThemeColors>(raw, "wrenfold_core_fn_func_diff_theme_colors");
+  });
+}
+
+::wrenfold_core::MergeThemeColors mergeThemeColors(const ::wrenfold_core::ThemeTokens& tokens) {
+  return runtime::infallible("mergeThemeColors", [&] {
+    const auto raw = runtime::callCore([&](CallStatus* status) {
+      const auto a_tokens = ::wrenfold_core::FfiConverterTypeThemeTokens::lower(tokens);
+      return wrenfold_core_fn_func_merge_theme_colors(a_tokens, status);
+    });
+    return runtime::liftWhole<::wrenfold_core::FfiConverterTypeMergeThemeColors>(raw, "wrenfold_core_fn_func_merge_theme_colors");
+  });
+}
+
+std::string smokeDocument() {
+  return runtime::infallible("smokeDocument", [&] {
+    const auto raw = runtime::callCore([&](CallStatus* status) {
+      return wrenfold_core_fn_func_smoke_document(status);
+    });
+    return runtime::StringConverter::lift(raw);
+  });
+}
+
+std::string smokeEditorProbe() {
+  return runtime::infallible("smokeEditorProbe", [&] {
+    const auto raw = runtime::callCore([&](CallStatus* status) {
+      return wrenfold_core_fn_func_smoke_editor_probe(status);
+    });
+    return runtime::StringConverter::lift(raw);
+  });
+}
+
+std::string smokePreviewProbe() {
+  return runtime::infallible("smokePreviewProbe", [&] {
+    const auto raw = runtime::callCore([&](CallStatus* status) {
+      return wrenfold_core_fn_func_smoke_preview_probe(status);
+    });
+    return runtime::StringConverter::lift(raw);
   });
 }
 
