@@ -1,5 +1,6 @@
 // The wire form as the bindings write and read it: the byte examples of the format, crafted
 // result buffers that must fail with the right error, and the reading of call statuses.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -225,14 +226,15 @@ TEST(CallStatusTest, EachCodeIsReadAsItsMeaning) {
   }
 }
 
+// Death tests match substrings: glibc's regexec can deadlock under ASan in the watching parent.
 TEST(CallStatusDeathTest, CancellationStopsTheProcess) {
   CallStatus cancelled{3, {0, 0, nullptr}};
-  EXPECT_DEATH(runtime::checkCallStatus(cancelled, &throwWrenError), "Cancellation not supported yet");
+  EXPECT_DEATH(runtime::checkCallStatus(cancelled, &throwWrenError), ::testing::HasSubstr("Cancellation not supported yet"));
 }
 
 TEST(CraftedResultDeathTest, AResultWithoutDataStopsNamingTheEntryPoint) {
   EXPECT_DEATH(liftWhole<FfiConverterTypeDocumentState>(CoreBuffer{0, 0, nullptr}, "wrenfold_core_fn_method_x"),
-               "wrenfold_core_fn_method_x: the core handed over a buffer without data");
+               ::testing::HasSubstr("wrenfold_core_fn_method_x: the core handed over a buffer without data"));
 }
 
 TEST(WrenErrorTest, EveryCaseDescribesItself) {

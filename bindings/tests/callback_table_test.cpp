@@ -1,5 +1,6 @@
 // The callback table the bindings register with the core: handles, stale handles, arguments
 // that cannot be lifted and app objects that throw, driven slot by slot as the core calls them.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "recording_stream.hpp"
@@ -114,7 +115,7 @@ TEST_F(CallbackTableTest, FreeOfAnUnknownHandleIsReportedAndChangesNothing) {
 }
 
 TEST_F(CallbackTableTest, CloneOfAnUnknownHandleStopsTheProcess) {
-  EXPECT_DEATH(table.clone(2), "AiStreamCallback: missing handle 2 in clone");
+  EXPECT_DEATH(table.clone(2), ::testing::HasSubstr("AiStreamCallback: missing handle 2 in clone"));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // DocumentSession through the bindings against the real core: state, errors the core declares,
 // claims between sessions and the lifetime of proxies.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -131,7 +132,7 @@ TEST(ProxyLifetimeTest, ANoHandleProxyReleasesWithoutACoreCall) {
 
 TEST(ProxyLifetimeDeathTest, AMethodOnANoHandleProxyStopsNamingItsClass) {
   DocumentSession session{NoHandle{}};
-  EXPECT_DEATH(session.id(), "DocumentSession was made without a core object");
+  EXPECT_DEATH(session.id(), ::testing::HasSubstr("DocumentSession was made without a core object"));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The start-up check: a core from the same interface passes and gets the callback table; a
 // core from another contract version or another description stops the process at once.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string_view>
@@ -81,10 +82,10 @@ TEST(StartupCheckTest, AnotherContractVersionChecksNoItem) {
 TEST(StartupCheckDeathTest, AMismatchedCoreStopsTheProcess) {
   EXPECT_DEATH(runtime::actOnStartupOutcome(runtime::runStartupCheck(
                    &ffi_wrenfold_core_contract_version, 30, kMismatched, &countRegistration)),
-               "API checksum mismatch: try cleaning and rebuilding your project");
+               ::testing::HasSubstr("API checksum mismatch: try cleaning and rebuilding your project"));
   EXPECT_DEATH(runtime::actOnStartupOutcome(
                    runtime::runStartupCheck(&version29, 30, runtime::interfaceChecks(), &countRegistration)),
-               "contract version mismatch: try cleaning and rebuilding your project");
+               ::testing::HasSubstr("contract version mismatch: try cleaning and rebuilding your project"));
 }
 
 }  // namespace
