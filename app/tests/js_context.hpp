@@ -9,7 +9,7 @@ namespace wren::app::testing {
 
 class JsContext {
  public:
-  JsContext() : context_(jsc_context_new()) { run("var window = this;"); }
+  JsContext() : context_(jsc_context_new_with_virtual_machine(sharedMachine())) { run("var window = this;"); }
   ~JsContext() { g_object_unref(context_); }
   JsContext(const JsContext&) = delete;
   JsContext& operator=(const JsContext&) = delete;
@@ -35,6 +35,14 @@ class JsContext {
   }
 
  private:
+  // One machine for the whole process, never released, as the core keeps its own: tearing a
+  // JavaScriptCore machine down runs shared-pointer code of ours that UBSan's vptr check cannot
+  // see the library's types in.
+  static JSCVirtualMachine* sharedMachine() {
+    static JSCVirtualMachine* machine = jsc_virtual_machine_new();
+    return machine;
+  }
+
   JSCContext* context_;
 };
 

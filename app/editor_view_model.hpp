@@ -1,0 +1,101 @@
+// The controller of one editor window: its document session, the text pipeline (editor → core
+// after 150 ms of quiet, preview render off the main thread after 200 ms, stale renders dropped),
+// the window title, and opening and saving with their alerts. No GTK: views observe the signals.
+#pragma once
+
+#include <sigc++/sigc++.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "document_commands.hpp"
+#include "platform/main_queue.hpp"
+#include "platform/scheduler.hpp"
+#include "platform/worker_queue.hpp"
+#include "window_registry.hpp"
+#include "wrenfold_core/wrenfold_core.hpp"
+
+namespace wren::app {
+
+// Renders a preview body from a text and its kind; may run on any thread.
+using PreviewRenderer = std::function<std::string(const std::string& text, wrenfold_core::DocumentKind kind)>;
+
+struct EditorServices {
+  std::shared_ptr<wrenfold_core::WrenCore> core;
+  Scheduler& scheduler;
+  MainQueue& mainQueue;
+  WorkerQueue& workers;
+  PreviewRenderer renderPreview;  // empty: the window shows no preview
+};
+
+class EditorViewModel : public DocumentCommands,
+                        public RegisteredWindowModel,
+                        public std::enable_shared_from_this<EditorViewModel> {
+ public:
+  static std::shared_ptr<EditorViewModel> create(EditorServices services);
+
+  // The editing pipeline.
+  void editorTextDidChange(const std::string& text);
+  void applyExternalEdit(const std::string& text);
+  void appendToDocument(const std::string& text);
+  void commitTextToSession();
+  void schedulePreviewRender();
+  void flushPendingEdits();
+  void reloadFromSession();
+
+  // DocumentCommands.
+  void newDocument() override;
+  void openPath(const std::string& path) override;
+  void openWorkspace(const std::string& folder) override;
+  void save() override;
+  void saveAs(const std::string& path) override;
+  bool hasUnsavedChanges() override;
+  bool isUntitled() override;
+  std::string documentFileName() override;
+
+  // RegisteredWindowModel.
+  uint64_t documentSessionId() const override { return session_->id(); }
+  void setWindowRaiser(std::function<bool(uint64_t)> raiser) override { windowRaiser_ = std::move(raiser); }
+
+  const std::shared_ptr<wrenfold_core::DocumentSession>& session() const { return session_; }
+  const std::string& markdownText() const { return markdownText_; }
+  const std::string& windowTitle() const { return windowTitle_; }
+  const std::string& previewHtml() const { return previewHtml_; }
+  wrenfold_core::DocumentKind documentKind() const { return documentKind_; }
+  int64_t documentGeneration() const { return documentGeneration_; }
+  int64_t externalEditGeneration() const { return externalEditGeneration_; }
+
+  // Every new full text of the window (editor, outside edit, loaded document).
+  sigc::signal<void(const std::string&)> textUpdates;
+  sigc::signal<void()> changed;                 // title, kind, generations
+  sigc::signal<void()> previewChanged;          // previewHtml
+  sigc::signal<void(const std::string& title, const std::string& message)> alert;
+
+  static std::string titleFor(const std::optional<std::string>& path, bool dirty);
+
+ private:
+  explicit EditorViewModel(EditorServices services);
+
+  void pushTextToSession(const std::string& text);
+  void updateWindowTitle(const std::optional<std::string>& path, bool dirty);
+  bool saveBeforeSwitching();
+  void raiseAlert(const std::string& title, const std::string& message);
+
+  EditorServices services_;
+  std::shared_ptr<wrenfold_core::DocumentSession> session_;
+  std::function<bool(uint64_t)> windowRaiser_;
+  std::string markdownText_;
+  std::string windowTitle_ = "Untitled";
+  std::string previewHtml_;
+  wrenfold_core::DocumentKind documentKind_ = wrenfold_core::DocumentKind::markdown;
+  int64_t documentGeneration_ = 0;
+  int64_t externalEditGeneration_ = 0;
+  uint64_t renderGeneration_ = 0;
+  TimerHandle coreUpdate_;
+  TimerHandle render_;
+};
+
+}  // namespace wren::app

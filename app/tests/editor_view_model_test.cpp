@@ -1,0 +1,252 @@
+// The window controller on the real core: the text pipeline's timing, outside edits, titles,
+// and opening and saving with their alerts.
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+
+#include "editor_view_model.hpp"
+#include "platform/manual_scheduler.hpp"
+#include "temp_dir.hpp"
+
+namespace wren::app {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+using wren::testing::read_all;
+using wren::testing::TempDir;
+
+// Counts renders and lets a test hold one back until it releases it.
+class RecordingRenderer {
+ public:
+  std::string operator()(const std::string& text) {
+    std::unique_lock lock(mutex_);
+    ++calls_;
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return !held_; });
+    return "<p>" + text + "</p>";
+  }
+  void hold() { std::lock_guard lock(mutex_); held_ = true; }
+  void release() {
+    std::lock_guard lock(mutex_);
+    held_ = false;
+    changed_.notify_all();
+  }
+  void waitForCalls(int n) {
+    std::unique_lock lock(mutex_);
+    ASSERT_TRUE(changed_.wait_for(lock, 10s, [&] { return calls_ >= n; }));
+  }
+  int calls() {
+    std::lock_guard lock(mutex_);
+    return calls_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int calls_ = 0;
+  bool held_ = false;
+};
+
+class EditorViewModelTest : public ::testing::Test {
+ protected:
+  std::shared_ptr<EditorViewModel> makeModel() {
+    auto model = EditorViewModel::create(EditorServices{
+        core, clock, main, workers,
+        [this](const std::string& text, wrenfold_core::DocumentKind) { return renderer(text); }});
+    model->alert.connect([this](const std::string& title, const std::string& message) {
+      alerts.push_back(title + ": " + message);
+    });
+    return model;
+  }
+  // Renders finish on the worker; their results are applied on the main queue.
+  void finishRenders(int calls) {
+    renderer.waitForCalls(calls);
+    for (int i = 0; i < 200 && main.size() == 0; ++i) std::this_thread::sleep_for(5ms);
+    main.drain();
+  }
+  std::string content(const std::shared_ptr<EditorViewModel>& model) {
+    return model->session()->getDocumentState().content;
+  }
+
+  TempDir appData, notes;
+  std::shared_ptr<wrenfold_core::WrenCore> core = std::make_shared<wrenfold_core::WrenCore>(appData.str());
+  ManualScheduler clock;
+  ManualMainQueue main;
+  RecordingRenderer renderer;
+  WorkerQueue workers{1};
+  std::vector<std::string> alerts;
+};
+
+TEST_F(EditorViewModelTest, FiveEditsGiveOneSetContentAfter150msAndOneRenderAfter200ms) {
+  auto model = makeModel();
+  renderer.waitForCalls(1);  // the synchronous render of the loaded (empty) document
+  for (const char* text : {"a", "ab", "abc", "abcd", "abcde"}) {
+    model->editorTextDidChange(text);
+    clock.advance(50ms);
+    EXPECT_EQ(content(model), "") << "nothing reaches the core while typing goes on";
+  }
+  clock.advance(99ms);
+  EXPECT_EQ(content(model), "");
+  clock.advance(1ms);
+  EXPECT_EQ(content(model), "abcde");
+  EXPECT_EQ(model->windowTitle(), "\u2022 Untitled");
+  EXPECT_EQ(renderer.calls(), 1);
+  clock.advance(49ms);
+  EXPECT_EQ(renderer.calls(), 1);
+  clock.advance(1ms);
+  finishRenders(2);
+  EXPECT_EQ(renderer.calls(), 2);
+  EXPECT_EQ(model->previewHtml(), "<p>abcde</p>");
+}
+
+TEST_F(EditorViewModelTest, AStaleRenderIsDropped) {
+  auto model = makeModel();
+  renderer.waitForCalls(1);
+  model->editorTextDidChange("old");
+  renderer.hold();
+  clock.advance(200ms);
+  renderer.waitForCalls(2);  // "old" is rendering, held back
+  model->editorTextDidChange("new");
+  renderer.release();
+  finishRenders(2);
+  EXPECT_EQ(model->previewHtml(), "<p></p>") << "the older render finished last and was dropped";
+  clock.advance(200ms);
+  finishRenders(3);
+  EXPECT_EQ(model->previewHtml(), "<p>new</p>");
+}
+
+TEST_F(EditorViewModelTest, AnExternalEditCommitsAtOnceAndNoPendingKeystrokeOverwritesIt) {
+  auto model = makeModel();
+  int texts = 0;
+  model->textUpdates.connect([&](const std::string&) { ++texts; });
+  model->editorTextDidChange("typed");
+  model->applyExternalEdit("from the assistant");
+  EXPECT_EQ(content(model), "from the assistant");
+  EXPECT_EQ(model->externalEditGeneration(), 1);
+  clock.advance(1s);
+  EXPECT_EQ(content(model), "from the assistant");
+  EXPECT_EQ(texts, 2);
+}
+
+TEST_F(EditorViewModelTest, TitlesAndAppendSeparators) {
+  const std::tuple<std::optional<std::string>, bool, std::string> titles[] = {
+      {std::nullopt, false, "Untitled"},
+      {std::nullopt, true, "\u2022 Untitled"},
+      {"/notes/a.md", false, "a.md"},
+      {"/notes/a.md", true, "\u2022 a.md"},
+      {"/notes/", false, ""},
+  };
+  for (const auto& [path, dirty, title] : titles) EXPECT_EQ(EditorViewModel::titleFor(path, dirty), title);
+
+  auto model = makeModel();
+  const std::tuple<std::string, std::string, std::string> appends[] = {
+      {"", " \n reply \n", "reply"},
+      {"line\n", "reply", "line\n\nreply"},
+      {"para\n\n", "reply", "para\n\nreply"},
+      {"word", "reply", "word\n\nreply"},
+      {"word", " \n\t ", "word"},
+  };
+  for (const auto& [before, added, after] : appends) {
+    model->applyExternalEdit(before);
+    model->appendToDocument(added);
+    EXPECT_EQ(model->markdownText(), after);
+    EXPECT_EQ(content(model), after);
+  }
+}
+
+// The subjects of the commits in the shadow repositories of the data directory.
+std::string commitSubjects(const fs::path& appData) {
+  std::string subjects;
+  for (const auto& entry : fs::recursive_directory_iterator(appData / "history")) {
+    if (entry.path().filename() != "HEAD" || !fs::exists(entry.path().parent_path() / "objects")) continue;
+    const std::string command = "git --git-dir='" + entry.path().parent_path().string() + "' log --format=%s 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    char buffer[256];
+    while (pipe && fgets(buffer, sizeof buffer, pipe)) subjects += buffer;
+    if (pipe) pclose(pipe);
+  }
+  return subjects;
+}
+
+TEST_F(EditorViewModelTest, OpenAndSave) {
+  auto model = makeModel();
+  model->editorTextDidChange("draft");
+  model->save();
+  EXPECT_EQ(alerts, (std::vector<std::string>{"Unsaved Document: Please use 'Save As' to save this document."}));
+  EXPECT_TRUE(fs::is_empty(notes.path()));
+  EXPECT_TRUE(model->hasUnsavedChanges());
+
+  const std::string path = notes.write("note.md", "# Note\n");
+  model->newDocument();
+  model->openPath(path);
+  EXPECT_EQ(model->markdownText(), "# Note\n");
+  EXPECT_EQ(model->windowTitle(), "note.md");
+  EXPECT_EQ(model->documentGeneration(), 2);
+  model->editorTextDidChange("# Note\nmore\n");
+  model->save();
+  EXPECT_EQ(read_all(path), "# Note\nmore\n");
+  EXPECT_EQ(model->windowTitle(), "note.md");
+  EXPECT_NE(commitSubjects(appData.path()).find("Auto-save"), std::string::npos);
+
+  std::ofstream(path, std::ios::trunc) << "theirs";
+  model->editorTextDidChange("mine");
+  alerts.clear();
+  model->save();
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_TRUE(alerts[0].starts_with("Save Failed: ")) << alerts[0];
+  EXPECT_EQ(read_all(path), "theirs");
+  EXPECT_EQ(model->markdownText(), "mine");
+  EXPECT_TRUE(model->hasUnsavedChanges());
+}
+
+TEST_F(EditorViewModelTest, SaveAsOntoAFileOpenElsewhereWritesNothingAndRaisesThatWindow) {
+  auto registry = std::make_shared<WindowRegistry>();
+  auto first = makeModel();
+  auto second = makeModel();
+  int raisedSecond = 0;
+  registry->registerWindow("first", first, [] {});
+  registry->registerWindow("second", second, [&] { ++raisedSecond; });
+  const std::string other = notes.write("other.md", "kept");
+  second->openPath(other);
+  first->editorTextDidChange("would overwrite");
+  first->saveAs(other);
+  EXPECT_EQ(read_all(other), "kept");
+  EXPECT_EQ(raisedSecond, 1);
+  EXPECT_TRUE(alerts.empty());
+  EXPECT_TRUE(first->isUntitled());
+  EXPECT_TRUE(first->hasUnsavedChanges());
+}
+
+TEST_F(EditorViewModelTest, BadInputLeavesTheWindowUnchanged) {
+  auto model = makeModel();
+  const std::string good = notes.write("good.md", "good");
+  model->openPath(good);
+  const std::string binary = notes.write("binary.md", std::string("\xff\xfe\x00" "bad", 6));
+  const std::string large = notes.file("large.md");
+  std::ofstream(large) << std::string(52'428'801, 'x');
+  const std::string badName = notes.str() + "/bad\xff-name.md";
+  std::ofstream(badName) << "x";
+  for (const std::string& path : {binary, large, badName}) {
+    alerts.clear();
+    model->openPath(path);
+    ASSERT_EQ(alerts.size(), 1u) << path;
+    EXPECT_TRUE(alerts[0].starts_with("Could Not Open File: ")) << alerts[0];
+    EXPECT_EQ(model->markdownText(), "good");
+    EXPECT_EQ(model->windowTitle(), "good.md");
+  }
+  alerts.clear();
+  model->editorTextDidChange("edited");
+  model->saveAs(notes.str() + "/missing/folder/x.md");
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_TRUE(alerts[0].starts_with("Save Failed: ")) << alerts[0];
+  EXPECT_EQ(model->markdownText(), "edited");
+  EXPECT_TRUE(model->hasUnsavedChanges());
+}
+
+}  // namespace
+}  // namespace wren::app
