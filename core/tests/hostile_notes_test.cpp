@@ -33,9 +33,11 @@ constexpr bool under_asan = false;
 constexpr bool under_asan = false;
 #endif
 
-// 300 ms per 100 KB, with room for a loaded machine and, under the sanitizer, its slowdown.
+// 300 ms per 100 KB, with room for a loaded machine. Unoptimised sanitizer builds are timed
+// for the record only; there the run checks memory safety.
 constexpr double ms_per_kb = 3.0;
-constexpr double slack = under_asan ? 25.0 : 4.0;
+constexpr double slack = 4.0;
+constexpr bool timed = !under_asan;
 constexpr double floor_ms = 50.0;
 constexpr long peak_rss_limit_kb = 200 * 1024;
 
@@ -184,15 +186,19 @@ TEST_P(HostileNotes, RendersAndHighlightsInTimeProportionalToItsSize) {
       auto session = highlight::HighlightSession::new_(*theme::builtin_theme("Light"));
       highlight_to_end(*session, note);
       const double keystroke_ms = type_into(*session, note);
-      EXPECT_LT(keystroke_ms, budget_ms) << c.name << " at " << kb << " KB, one keystroke";
+      if (timed) {
+        EXPECT_LT(keystroke_ms, budget_ms) << c.name << " at " << kb << " KB, one keystroke";
+      }
       std::printf("  %-32s %8.1f KB %9.1f ms a keystroke\n", c.name, kb, keystroke_ms);
       break;
     }
   }
   const double ms = cpu_ms() - t0;
-  EXPECT_LT(ms, budget_ms * (c.work == Work::Keystrokes ? 6 : 1)) << c.name << " at " << kb << " KB";
+  if (timed) {
+    EXPECT_LT(ms, budget_ms * (c.work == Work::Keystrokes ? 6 : 1)) << c.name << " at " << kb << " KB";
+  }
   std::printf("  %-32s %8.1f KB %9.1f ms\n", c.name, kb, ms);
-  if (!under_asan) {
+  if (timed) {
     EXPECT_LT(peak_rss_kb(), peak_rss_limit_kb);
   }
 }

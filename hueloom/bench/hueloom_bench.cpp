@@ -11,6 +11,7 @@
 #include <limits>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "hueloom/session.hpp"
 
@@ -47,6 +48,46 @@ std::string make_document(size_t want_lines) {
 const std::string& document() {
     static const std::string doc = make_document(10000);
     return doc;
+}
+
+// Notes that once made highlighting stall: long minified lines and deep nesting.
+std::string minified_js_line(size_t bytes) {
+    std::string line;
+    for (size_t i = 0; line.size() < bytes; ++i)
+        line += "var a" + std::to_string(i) + "=function(b,c){return b&&c?\"s" + std::to_string(i) +
+                "\"+b.replace(/[a-z]+/g,'x'):[c,{k:" + std::to_string(i) + "}]};";
+    return "```js\n" + line + "\n```\n";
+}
+
+std::string minified_css_line(size_t bytes) {
+    std::string line;
+    for (size_t i = 0; line.size() < bytes; ++i)
+        line += ".c" + std::to_string(i) + ">a:hover,#i" + std::to_string(i) +
+                "{color:#a0b0c0;margin:0 1px 2em;background:url(\"x.png\") no-repeat}";
+    return "```css\n" + line + "\n```\n";
+}
+
+std::string deep_brackets(size_t n) { return "```json\n" + std::string(n, '[') + "\n```\n"; }
+
+std::string brackets_between_lines(size_t bytes) {
+    std::string doc = "```json\n";
+    while (doc.size() < bytes) doc += std::string(40, '[') + "\nab\n";
+    return doc + "```\n";
+}
+
+struct HostileDoc {
+    const char* name;
+    std::string text;
+};
+
+const std::vector<HostileDoc>& hostile_documents() {
+    static const std::vector<HostileDoc> docs{
+        {"long_js_line_14kb", minified_js_line(14 * 1024)},
+        {"long_css_line_121kb", minified_css_line(121 * 1024)},
+        {"json_4000_brackets", deep_brackets(4000)},
+        {"json_brackets_and_lines_11kb", brackets_between_lines(11 * 1024)},
+    };
+    return docs;
 }
 
 // CPU time of this thread: the machine is shared, so wall-clock figures would mostly measure
@@ -91,54 +132,93 @@ void BM_HueloomHighlight(benchmark::State& state) {
 }
 BENCHMARK(BM_HueloomHighlight)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
-// Runs the node script once and reports its figures beside ours.
-void BM_VscodeTextmate(benchmark::State& state) {
+// Runs the node script once on `doc`; its one JSON line, or "" when it could not run.
+std::string run_vscode_textmate(const std::string& doc, const char* min_ms) {
     char dir_template[] = "/tmp/hueloom-bench-XXXXXX";
     const char* dir = mkdtemp(dir_template);
-    if (!dir) {
-        state.SkipWithError("mkdtemp failed");
-        return;
-    }
+    if (!dir) return {};
     std::string doc_path = std::string(dir) + "/doc.md", md_path = std::string(dir) + "/markdown.json";
-    std::ofstream(doc_path) << document();
+    std::ofstream(doc_path) << doc;
     std::string cmd = "python3 '" HUELOOM_SOURCE_DIR "/grammars/markdown_grammar.py' > '" + md_path + "'";
-    if (std::system(cmd.c_str()) != 0) {
-        state.SkipWithError("could not write the Markdown grammar");
-        return;
-    }
-    std::string grammars = "'" + md_path + "'";
-    std::istringstream names(HUELOOM_GRAMMAR_NAMES);
-    for (std::string n; names >> n;) grammars += " '" HUELOOM_WEB_DIR "/node_modules/tm-grammars/grammars/" + n + ".json'";
-    cmd = "HUELOOM_WEB_DIR='" HUELOOM_WEB_DIR "' node '" HUELOOM_SOURCE_DIR "/bench/vscode_textmate_bench.js' '" + doc_path +
-          "' " + grammars;
     std::string out;
-    for (auto _ : state) {
-        FILE* p = popen(cmd.c_str(), "r");
-        if (!p) break;
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-        pclose(p);
+    if (std::system(cmd.c_str()) == 0) {
+        std::string grammars = "'" + md_path + "'";
+        std::istringstream names(HUELOOM_GRAMMAR_NAMES);
+        for (std::string n; names >> n;)
+            grammars += " '" HUELOOM_WEB_DIR "/node_modules/tm-grammars/grammars/" + n + ".json'";
+        cmd = std::string("HUELOOM_BENCH_MIN_MS=") + min_ms + " HUELOOM_WEB_DIR='" HUELOOM_WEB_DIR "' node '" HUELOOM_SOURCE_DIR
+              "/bench/vscode_textmate_bench.js' '" + doc_path + "' " + grammars;
+        if (FILE* p = popen(cmd.c_str(), "r")) {
+            char buf[4096];
+            size_t n;
+            while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+            pclose(p);
+        }
     }
     std::remove(doc_path.c_str());
     std::remove(md_path.c_str());
     rmdir(dir);
-    auto number = [&](const char* key) {
-        auto at = out.find(std::string("\"") + key + "\":");
-        return at == std::string::npos ? -1.0 : std::atof(out.c_str() + at + std::strlen(key) + 3);
-    };
-    double lps = number("linesPerSecond");
+    return out;
+}
+
+double json_number(const std::string& out, const char* key) {
+    auto at = out.find(std::string("\"") + key + "\":");
+    return at == std::string::npos ? -1.0 : std::atof(out.c_str() + at + std::strlen(key) + 3);
+}
+
+// Runs the node script once and reports its figures beside ours.
+void BM_VscodeTextmate(benchmark::State& state) {
+    std::string out;
+    for (auto _ : state) out = run_vscode_textmate(document(), "3000");
+    double lps = json_number(out, "linesPerSecond");
     if (lps <= 0) {
         state.SkipWithError(("node run failed: " + out).c_str());
         return;
     }
     state.counters["lines_per_second"] = lps;
-    state.counters["first_pass_ms"] = number("firstPassMs");
-    state.counters["peak_rss_mb"] = number("peakRssKb") / 1024.0;
+    state.counters["first_pass_ms"] = json_number(out, "firstPassMs");
+    state.counters["peak_rss_mb"] = json_number(out, "peakRssKb") / 1024.0;
     if (hueloom_lines_per_second > 0) state.counters["hueloom_speedup"] = hueloom_lines_per_second / lps;
 }
 BENCHMARK(BM_VscodeTextmate)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// One hostile note through both engines: hueloom's session highlighting it to the end (the
+// best of the iterations), then vscode-textmate's tokenizing per pass, measured by its script.
+void BM_HostileNote(benchmark::State& state, const HostileDoc* doc) {
+    const auto theme = hueloom::HighlightTheme{};
+    hueloom::warm_up();
+    double best_ms = std::numeric_limits<double>::max();
+    for (auto _ : state) {
+        double t0 = cpu_seconds();
+        hueloom::Session session(theme);
+        auto u = session.set_text(doc->text);
+        while (u.pending_from_line) u = session.continue_highlight(48);
+        best_ms = std::min(best_ms, (cpu_seconds() - t0) * 1e3);
+        benchmark::DoNotOptimize(u);
+    }
+    const std::string out = run_vscode_textmate(doc->text, "1000");
+    const double lines = json_number(out, "lines"), lps = json_number(out, "linesPerSecond");
+    if (lps <= 0) {
+        state.SkipWithError(("node run failed: " + out).c_str());
+        return;
+    }
+    const double peer_ms = lines / lps * 1e3;
+    state.counters["hueloom_ms"] = best_ms;
+    state.counters["vscode_textmate_ms"] = peer_ms;
+    state.counters["vscode_textmate_first_pass_ms"] = json_number(out, "firstPassMs");
+    state.counters["time_vs_peer"] = best_ms / peer_ms;
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    for (const auto& doc : hostile_documents())
+        benchmark::RegisterBenchmark((std::string("BM_HostileNote/") + doc.name).c_str(), BM_HostileNote, &doc)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(3);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

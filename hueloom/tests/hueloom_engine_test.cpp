@@ -250,3 +250,37 @@ TEST(Engine, LeadingAnchorsOnlyNarrowWherePatternsAreTried) {
 
 }  // namespace
 }  // namespace hueloom
+
+#include "hueloom/session.hpp"
+
+namespace hueloom {
+namespace {
+
+// Cases where the packed grammars rely on the reference engine's rules, with the scopes that
+// vscode-textmate gives them.
+TEST(Engine, AgreesWithTheReferenceEngineOnPackedGrammars) {
+    struct Case {
+        const char* scope;
+        const char* text;
+        const char* needle;
+        size_t line;
+        const char* expected;
+    } cases[] = {
+        // A begin and end that both match empty at one spot keep their rule open (a shell
+        // command statement inside a function body).
+        {"source.shell", "f() {\n  echo hi\n}\n", "  ", 1,
+         "source.shell meta.function.shell meta.function.body.shell meta.statement.shell meta.statement.command.shell"},
+        // A begin that took the line feed lets \G hold at the next line's start (block scalars).
+        {"source.yaml", "a: |\n  line one\nb: 2\n", "line one", 1, "source.yaml string.unquoted.block.yaml"},
+        {"source.yaml", "a: >\n  folded\nb: 2\n", "folded", 1, "source.yaml string.unquoted.block.yaml"},
+    };
+    for (const auto& c : cases) {
+        auto g = grammar_set().compile(c.scope);
+        ASSERT_TRUE(g) << c.scope;
+        auto tokens = tokenize(*g, c.text);
+        EXPECT_EQ(scopes_of(tokens, c.needle, c.line), c.expected) << c.text << dump(tokens);
+    }
+}
+
+}  // namespace
+}  // namespace hueloom

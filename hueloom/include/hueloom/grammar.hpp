@@ -23,6 +23,7 @@ struct Frame {
     std::vector<ScopeId> name_scopes;     // pushed at the begin match
     std::vector<ScopeId> content_scopes;  // pushed after the begin match
     std::string end_source;               // end/while pattern with back-references filled in; empty = the rule's own
+    bool captured_eol = false;            // the begin match took the line feed: \G holds at the next line's start
 
     bool operator==(const Frame&) const = default;
 };

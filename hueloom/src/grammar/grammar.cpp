@@ -657,13 +657,13 @@ public:
         }
         int len = int(line_.size());
         int pos = 0;
-        int anchor = -1;
+        int anchor = frames.top().captured_eol ? 0 : -1;
         // Each begin/while rule must hold again on this line, outermost first.
         for (const FrameNode* node : frames.while_frames()) {
             const Rule& r = set_.rule(node->frame.rule);
             const Regex& re = node->frame.end_source.empty() ? *r.end : sc_.dynamic_regex(node->frame.end_source);
             MatchResult m;
-            if (sc_.searcher.run(re, line_, len, pos, true, first_line_, true, m)) {
+            if (sc_.searcher.run(re, line_, len, pos, anchor == pos, first_line_, true, m)) {
                 emit_captures(r.end_captures, m, frames, len);
                 pos = m.end();
                 anchor = pos;
@@ -868,6 +868,9 @@ private:
             int ms = m.start(), me = m.end();
             if (best->is_end) {
                 if (frames.size() <= floor) return;
+                // Entered and left at one spot without advancing: the rule stays open, as the
+                // reference engine keeps it, and the rest of the line takes its scopes.
+                if (m.end() == m.start() && top_enter_pos == m.start()) return;
                 const size_t content = top.content_scopes.size(), names = top.name_scopes.size();
                 const int prev_anchor = frames.top_prev_anchor();
                 pop(ms, content);
@@ -876,7 +879,6 @@ private:
                 frames.pop();
                 anchor = prev_anchor;
                 pos = me;
-                if (me == ms && top_enter_pos == ms) return;  // entered and left at one spot: would loop
                 continue;
             }
             const Rule& r = set_.rule(best->rule);
@@ -899,6 +901,7 @@ private:
             f.content_scopes = atoms(r.content_name, m, name_buf);
             for (auto s : f.content_scopes) push(me, s);
             if (r.end_has_backrefs) f.end_source = fill_backrefs(r.end_source, m);
+            f.captured_eol = me == int(line_.size());
             frames.push(std::move(f), ms, anchor);
             anchor = me;
             pos = me;
