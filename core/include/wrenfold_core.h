@@ -102,6 +102,13 @@ CoreBuffer wrenfold_core_fn_method_wrencore_describe_device_removed(uint64_t rec
 CoreBuffer wrenfold_core_fn_method_wrencore_describe_cannot_remove_this_device(uint64_t receiver, CallStatus* status);
 CoreBuffer wrenfold_core_fn_method_wrencore_describe_conflicted_copies(uint64_t receiver, uint32_t count, CallStatus* status);
 CoreBuffer wrenfold_core_fn_method_wrencore_conflicted_copy_explanation(uint64_t receiver, CallStatus* status);
+CoreBuffer wrenfold_core_fn_method_wrencore_encryption_status(uint64_t receiver, CoreBuffer workspace_root, CallStatus* status);
+CoreBuffer wrenfold_core_fn_method_wrencore_encryption_preflight(uint64_t receiver, CoreBuffer workspace_root, CallStatus* status);
+CoreBuffer wrenfold_core_fn_method_wrencore_enable_encryption(uint64_t receiver, CoreBuffer workspace_root, CallStatus* status);
+void wrenfold_core_fn_method_wrencore_confirm_encryption(uint64_t receiver, CoreBuffer workspace_root, CoreBuffer code, CallStatus* status);
+void wrenfold_core_fn_method_wrencore_disable_encryption(uint64_t receiver, CoreBuffer workspace_root, CoreBuffer key, CallStatus* status);
+void wrenfold_core_fn_method_wrencore_unlock_encryption(uint64_t receiver, CoreBuffer recovery_code, CallStatus* status);
+void wrenfold_core_fn_method_wrencore_lock_encryption(uint64_t receiver, CallStatus* status);
 
 /* DocumentSession */
 uint64_t wrenfold_core_fn_clone_documentsession(uint64_t handle, CallStatus* status);
@@ -207,6 +214,13 @@ uint16_t wrenfold_core_checksum_method_wrencore_describe_device_removed(void);
 uint16_t wrenfold_core_checksum_method_wrencore_describe_cannot_remove_this_device(void);
 uint16_t wrenfold_core_checksum_method_wrencore_describe_conflicted_copies(void);
 uint16_t wrenfold_core_checksum_method_wrencore_conflicted_copy_explanation(void);
+uint16_t wrenfold_core_checksum_method_wrencore_encryption_status(void);
+uint16_t wrenfold_core_checksum_method_wrencore_encryption_preflight(void);
+uint16_t wrenfold_core_checksum_method_wrencore_enable_encryption(void);
+uint16_t wrenfold_core_checksum_method_wrencore_confirm_encryption(void);
+uint16_t wrenfold_core_checksum_method_wrencore_disable_encryption(void);
+uint16_t wrenfold_core_checksum_method_wrencore_unlock_encryption(void);
+uint16_t wrenfold_core_checksum_method_wrencore_lock_encryption(void);
 uint16_t wrenfold_core_checksum_method_documentsession_acknowledge_disk_change(void);
 uint16_t wrenfold_core_checksum_method_documentsession_begin_outside_change_merge(void);
 uint16_t wrenfold_core_checksum_method_documentsession_cancel_assistant_stream(void);
