@@ -47,6 +47,18 @@ void keep_only_reachable(git_repository* repo, const ReferenceTargets& targets) 
   keep_only(repo, write_reachable_pack(repo, targets));
 }
 
+// The workspace's sync remote is the root repository's "origin". Read as one configuration
+// value: libgit2 1.5's remote lookup leaks what its configuration regex matches.
+bool has_sync_remote(git_repository* root_repo) {
+  git_config* raw = nullptr;
+  if (git_repository_config(&raw, root_repo) < 0) return false;
+  Config config(raw);
+  git_buf url = GIT_BUF_INIT;
+  bool found = git_config_get_string_buf(&url, config.get(), "remote.origin.url") == 0;
+  git_buf_dispose(&url);
+  return found;
+}
+
 bool is_active(const std::optional<marker::EncryptionMarker>& found) { return found && marker::is_active(*found); }
 
 }  // namespace
@@ -73,9 +85,7 @@ EncryptionPreflight GitService::encryption_preflight(const std::string& workspac
     preflight.versions_to_reseal += static_cast<uint32_t>(marker::commit_count(repo.get()));
   }
   std::optional<Repository> root_repo = open_if_present(root);
-  git_remote* raw_remote = nullptr;
-  if (!root_repo || git_remote_lookup(&raw_remote, root_repo->get(), "origin") < 0) return preflight;
-  git_remote_free(raw_remote);
+  if (!root_repo || !has_sync_remote(root_repo->get())) return preflight;
   for (const auto& folder : encryption_folders(root)) {
     std::optional<Repository> repo;
     try {
