@@ -76,7 +76,7 @@ void run(benchmark::State& state, Fixture& fixture, Commit&& commit) {
 
 void seed_history(GitService& service, const Fixture& fixture) {
   auto repo = service.open_shadow_repo(fixture.notes);
-  wren::git_service::commit_all(repo.get(), "Initial", nullptr);
+  service.commit_all(repo.get(), "Initial", nullptr, {});
 }
 
 void BM_CommitOnSavePlain(benchmark::State& state) {
@@ -93,7 +93,7 @@ void BM_CommitOnSaveSealed(benchmark::State& state) {
   {
     auto repo = service.open_shadow_repo(fixture.notes);
     wren::crypto::marker::write_enable_marker(repo.get(), key, false);
-    wren::git_service::commit_all(repo.get(), "Initial", &key);
+    service.commit_all(repo.get(), "Initial", &key, {});
   }
   run(state, fixture, [&](int note) { service.commit_file(fixture.note_path(note), "Auto-save", &key); });
 }

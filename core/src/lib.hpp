@@ -206,6 +206,20 @@ class WrenCore {
   std::optional<int64_t> newest_unexported_commit_at(const std::string& workspace_root,
                                                      const std::optional<std::string>& own_refs) const;
 
+  // Encryption of a workspace's history. Enabling is two calls so that the key is with the
+  // user before anything is sealed: enable_encryption answers a new one-time recovery code and
+  // writes nothing; confirm_encryption takes the code back, keeps it unlocked and seals (a
+  // rerun with the same code finishes an interrupted one). Unlocked codes live in memory only
+  // and are wiped when they are dropped.
+  git_service::WorkspaceCryptoStatus encryption_status(const std::string& workspace_root) const;
+  git_service::EncryptionPreflight encryption_preflight(const std::string& workspace_root) const;
+  std::string enable_encryption(const std::string& workspace_root) const;
+  void confirm_encryption(const std::string& workspace_root, const std::string& code) const;
+  // Later saves are stored readable; the code's key is dropped from the unlocked ones.
+  void disable_encryption(const std::string& workspace_root, const std::string& key) const;
+  void unlock_encryption(const std::string& recovery_code) const;
+  void lock_encryption() const;
+
   void ask_assistant_stream(std::vector<chat_history::ChatMessage> messages, bool is_planning_mode,
                             std::optional<std::string> api_key,
                             std::shared_ptr<ai::AiStreamCallback> callback) const {

@@ -103,8 +103,33 @@ class ServiceSender : public FeedbackService {
 }  // namespace
 
 std::string HistoryService::commit_saved(const std::string& path, std::string_view,
-                                         const std::string& message, const crypto::MasterKey* key) {
-  return commit_file(path, message, key);
+                                         const std::string& message, const crypto::MasterKey* key,
+                                         const std::string& workspace_root) {
+  return commit_file(path, message, key, workspace_root);
+}
+
+git_service::WorkspaceCryptoStatus HistoryService::encryption_status(const std::string&) {
+  throw UnexpectedFailure("history service: encryption status not available");
+}
+
+git_service::EncryptionPreflight HistoryService::encryption_preflight(const std::string&) {
+  throw UnexpectedFailure("history service: encryption preflight not available");
+}
+
+crypto::MasterKey HistoryService::enable_encryption(const std::string&) {
+  throw UnexpectedFailure("history service: encryption not available");
+}
+
+void HistoryService::check_encryption_key(const std::string&, const crypto::MasterKey&) {
+  throw UnexpectedFailure("history service: encryption not available");
+}
+
+void HistoryService::confirm_encryption(const std::string&, const crypto::MasterKey&) {
+  throw UnexpectedFailure("history service: encryption not available");
+}
+
+void HistoryService::disable_encryption(const std::string&, const crypto::MasterKey&) {
+  throw UnexpectedFailure("history service: encryption not available");
 }
 
 git_service::GitHistoryResult HistoryService::get_file_log(const std::string&) {

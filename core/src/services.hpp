@@ -37,12 +37,15 @@ class HistoryService {
   virtual ~HistoryService() = default;
   // Commits the file as it now is on disk into the shadow repository of its folder; answers the
   // commit's hash. `key` is present when the file's history is encrypted and its key unlocked.
+  // `workspace_root` is the workspace the file is saved in (empty: none): a folder new to an
+  // encrypted workspace is sealed under `key` before its first commit.
   virtual std::string commit_file(const std::string& path, const std::string& message,
-                                  const crypto::MasterKey* key) = 0;
+                                  const crypto::MasterKey* key, const std::string& workspace_root) = 0;
   // Commits `bytes`, the bytes just written to or read from the file, rather than a new reading
   // of the path (which another program may have replaced since). By default a new reading.
   virtual std::string commit_saved(const std::string& path, std::string_view bytes,
-                                   const std::string& message, const crypto::MasterKey* key);
+                                   const std::string& message, const crypto::MasterKey* key,
+                                   const std::string& workspace_root);
   // The id of the history key recorded for the file's history, if any.
   virtual std::optional<std::string> key_id_for_file(const std::string& path) = 0;
   // The key id named by the folder's encryption status; throws WrenError when the status
@@ -84,6 +87,15 @@ class HistoryService {
   virtual uint32_t forget_device(const std::string& workspace_root, const std::string& device_id);
   virtual std::optional<int64_t> newest_unexported_commit_at(const std::string& workspace_root,
                                                              const std::optional<std::string>& own_refs);
+
+  // Encryption of a workspace's history under one key. Enabling is two steps: a new key that
+  // writes nothing, then the sealing under the key the user now holds.
+  virtual git_service::WorkspaceCryptoStatus encryption_status(const std::string& workspace_root);
+  virtual git_service::EncryptionPreflight encryption_preflight(const std::string& workspace_root);
+  virtual crypto::MasterKey enable_encryption(const std::string& workspace_root);
+  virtual void check_encryption_key(const std::string& workspace_root, const crypto::MasterKey& key);
+  virtual void confirm_encryption(const std::string& workspace_root, const crypto::MasterKey& key);
+  virtual void disable_encryption(const std::string& workspace_root, const crypto::MasterKey& key);
 };
 
 // Markdown and SVG to preview HTML.

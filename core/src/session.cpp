@@ -168,15 +168,28 @@ std::optional<file_io::FileView> DocumentSession::record_before_replacing(const 
   return view;
 }
 
+std::string DocumentSession::workspace_root_text() {
+  std::optional<std::string> root = *workspace_root.lock();
+  return root.value_or(std::string());
+}
+
+std::optional<crypto::MasterKey> DocumentSession::commit_key(const std::string& path, const std::string& root) {
+  auto key = key_for_file(*app_, path);
+  // A folder not yet sealed names no key of its own; its workspace's key seals it.
+  if (!key && !root.empty()) key = key_for_folder(*app_, root);
+  return key;
+}
+
 void DocumentSession::commit_recording(const std::string& path, const std::string& message,
                                        std::string_view logged_message,
                                        std::optional<std::string_view> bytes) {
   try {
-    auto key = key_for_file(*app_, path);
+    const std::string root = workspace_root_text();
+    auto key = commit_key(path, root);
     if (bytes) {
-      app_->history().commit_saved(path, *bytes, message, key_pointer(key));
+      app_->history().commit_saved(path, *bytes, message, key_pointer(key), root);
     } else {
-      app_->history().commit_file(path, message, key_pointer(key));
+      app_->history().commit_file(path, message, key_pointer(key), root);
     }
   } catch (const WrenError& error) {
     session_log()->warn("History commit \"{}\" failed for {}: {}", logged_message, path,
@@ -367,8 +380,9 @@ std::string DocumentSession::commit_current_file(const std::string& message) {
     auto seen = check_unchanged_on_disk(path);
     write_guarded(doc, path, seen);
     record_disk_baseline(path, doc.content);
-    auto key = key_for_file(*app_, path);
-    return app_->history().commit_saved(path, doc.content, message, key_pointer(key));
+    const std::string root = workspace_root_text();
+    auto key = commit_key(path, root);
+    return app_->history().commit_saved(path, doc.content, message, key_pointer(key), root);
   });
 }
 

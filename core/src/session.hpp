@@ -13,6 +13,7 @@
 
 #include "ai/mod.hpp"
 #include "chat_history.hpp"
+#include "crypto/key.hpp"
 #include "daily_notes.hpp"
 #include "document.hpp"
 #include "error.hpp"
@@ -100,6 +101,10 @@ class DocumentSession {
   void commit_recording(const std::string& path, const std::string& message,
                         std::string_view logged_message,
                         std::optional<std::string_view> bytes = std::nullopt);
+  // The workspace the session's commits belong to; empty when none is set.
+  std::string workspace_root_text();
+  // The unlocked key a commit of `path` in the workspace `root` needs, if any.
+  std::optional<crypto::MasterKey> commit_key(const std::string& path, const std::string& root);
 
   // Runs `body` on the document under its lock. A declared error (WrenError) leaves the lock
   // usable and reaches the caller after the lock is released; any other failure poisons it.

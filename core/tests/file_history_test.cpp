@@ -149,7 +149,7 @@ TEST_F(FileHistoryTest, ADeletionIsPartOfTheTimeline) {
   std::string added = save("a.md", "first\n");
   fs::remove(notes / "a.md");
   Repository repo = service.open_shadow_repo(notes);
-  ASSERT_TRUE(commit_all(repo.get(), "Removed", nullptr));
+  ASSERT_TRUE(service.commit_all(repo.get(), "Removed", nullptr, {}));
   std::string removed = trimmed(git(shadow(), "rev-parse HEAD").out);
   std::string again = save("a.md", "back\n");
 

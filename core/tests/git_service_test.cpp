@@ -278,9 +278,9 @@ TEST_F(GitServiceTest, CommitAllStagesTheFolderDocumentsOnly) {
   fs::create_directories(notes / "sub");
   std::ofstream(notes / "sub" / "deep.md") << "deep\n";
   Repository repo = service.open_shadow_repo(notes);
-  EXPECT_TRUE(commit_all(repo.get(), "Before restore", nullptr));
+  EXPECT_TRUE(service.commit_all(repo.get(), "Before restore", nullptr, {}));
   EXPECT_EQ(git(shadow(), "ls-tree -r --name-only HEAD").out, "a.md\nb.svg\n");
-  EXPECT_FALSE(commit_all(repo.get(), "Again", nullptr));
+  EXPECT_FALSE(service.commit_all(repo.get(), "Again", nullptr, {}));
   EXPECT_EQ(commit_count(), 1);
 
   // A committed non-document keeps its committed version; deleted documents leave the tree.
@@ -288,7 +288,7 @@ TEST_F(GitServiceTest, CommitAllStagesTheFolderDocumentsOnly) {
   write("notes.txt", "changed\n");
   fs::remove(notes / "b.svg");
   write("a.md", "a2\n");
-  EXPECT_TRUE(commit_all(repo.get(), "Sync", nullptr));
+  EXPECT_TRUE(service.commit_all(repo.get(), "Sync", nullptr, {}));
   EXPECT_EQ(git(shadow(), "ls-tree -r --name-only HEAD").out, "a.md\nnotes.txt\n");
   EXPECT_EQ(git(shadow(), "show HEAD:notes.txt").out, "not a document\n");
   EXPECT_EQ(git(shadow(), "show HEAD:a.md").out, "a2\n");

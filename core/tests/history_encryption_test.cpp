@@ -148,7 +148,7 @@ TEST_F(HistoryEncryptionTest, DisablingKeepsTheMarkerAndCommitsPlain) {
   EXPECT_NE(git(shadow(), "ls-tree --name-only HEAD").out.find(".wren-encryption"), std::string::npos);
   Repository r = repo();
   write("b.md", "b\n");
-  EXPECT_TRUE(commit_all(r.get(), "Sync", nullptr));
+  EXPECT_TRUE(service.commit_all(r.get(), "Sync", nullptr, {}));
   EXPECT_EQ(git(shadow(), "ls-tree --name-only HEAD").out, ".wren-encryption\na.md\nb.md\n");
   EXPECT_EQ(service.encryption_status(work.str()), WorkspaceCryptoStatus{});
   EXPECT_EQ(service.key_id_for_file((notes / "a.md").string()), std::nullopt);
@@ -228,19 +228,19 @@ TEST_F(HistoryEncryptionTest, SealedCommitAll) {
   write("skip.md", "ignored\n");
   service.commit_file(write("keep.txt", "not a document\n"), "Auto-save");
   Repository r = repo();
-  EXPECT_TRUE(commit_all(r.get(), "Initial", nullptr));
+  EXPECT_TRUE(service.commit_all(r.get(), "Initial", nullptr, {}));
   enable(key);
   std::ofstream(notes / ".gitignore") << "skip.md\n";
   fs::remove(notes / "b.md");
   write("c.md", "charlie\n");
-  EXPECT_EQ(generic_message([&] { commit_all(r.get(), "Sync", nullptr); }),
+  EXPECT_EQ(generic_message([&] { service.commit_all(r.get(), "Sync", nullptr, {}); }),
             "This workspace has encryption enabled but no key was provided");
-  EXPECT_TRUE(commit_all(r.get(), "Sync", &key));
+  EXPECT_TRUE(service.commit_all(r.get(), "Sync", &key, {}));
   EXPECT_EQ(git(shadow(), "ls-tree --name-only HEAD").out, ".wren-encryption\na.md\nc.md\nkeep.txt\n");
   EXPECT_EQ(crypto::blob::open(stored("a.md"), key), "alpha\n");
   EXPECT_EQ(crypto::blob::open(stored("c.md"), key), "charlie\n");
   EXPECT_EQ(stored("keep.txt"), "not a document\n");
-  EXPECT_FALSE(commit_all(r.get(), "Again", &key));
+  EXPECT_FALSE(service.commit_all(r.get(), "Again", &key, {}));
   EXPECT_EQ(git(shadow(), "fsck --strict").status, 0);
 }
 

@@ -27,7 +27,7 @@ class FakeHistory : public services::HistoryService {
   int lookups = 0;
 
   std::string commit_file(const std::string&, const std::string&,
-                          const crypto::MasterKey*) override {
+                          const crypto::MasterKey*, const std::string&) override {
     return "0000000000000000000000000000000000000000";
   }
   std::optional<std::string> key_id_for_file(const std::string& path) override {

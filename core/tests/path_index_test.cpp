@@ -74,7 +74,7 @@ TEST_F(PathIndexTest, OutdatedIndexIsLeftForTheRebuild) {
   std::string before = stored().last_head.value();
   Repository repo = service.open_shadow_repo(notes);
   std::ofstream(notes / "b.md") << "b";
-  ASSERT_TRUE(git_service::commit_all(repo.get(), "Sync", nullptr));  // moves HEAD, index untouched
+  ASSERT_TRUE(service.commit_all(repo.get(), "Sync", nullptr, {}));  // moves HEAD, index untouched
   EXPECT_EQ(stored().last_head, before);
   std::string after_save = save("a.md", "2");
   EXPECT_EQ(stored().last_head, before);  // not extended past a commit it never saw
@@ -96,7 +96,7 @@ TEST_F(PathIndexTest, RemovedAndAddedAgainListsBoth) {
   Repository repo = service.open_shadow_repo(notes);
   fs::remove(notes / "a.md");
   std::ofstream(notes / "b.md") << "b";
-  ASSERT_TRUE(git_service::commit_all(repo.get(), "Sync", nullptr));
+  ASSERT_TRUE(service.commit_all(repo.get(), "Sync", nullptr, {}));
   std::string removed = git(dir(), "rev-parse HEAD").out.substr(0, 40);
   std::string again = save("a.md", "1");
   BuildResult built = build(repo.get(), parse(again));

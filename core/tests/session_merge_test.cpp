@@ -28,7 +28,7 @@ class RecordingHistory : public services::HistoryService {
   bool fails = false;
 
   std::string commit_file(const std::string& path, const std::string& message,
-                          const crypto::MasterKey*) override {
+                          const crypto::MasterKey*, const std::string&) override {
     if (fails) throw WrenError::generic("write tree: disk full");
     commits.push_back({path, message, read_all(path)});
     return "0000000000000000000000000000000000000000";

@@ -30,7 +30,7 @@ class RecordingHistory : public services::HistoryService {
   bool failing = false;
 
   std::string commit_file(const std::string& path, const std::string& message,
-                          const crypto::MasterKey*) override {
+                          const crypto::MasterKey*, const std::string&) override {
     if (failing) throw WrenError::generic("history is read-only");
     commits.push_back({path, message, file_io::read_file(path)});
     return "c" + std::to_string(commits.size());

@@ -18,8 +18,6 @@ namespace wren::git_service {
 namespace fs = std::filesystem;
 namespace {
 
-constexpr std::string_view NO_KEY = "This workspace has encryption enabled but no key was provided";
-
 // The marker in the commit's tree when it puts the repository in encrypted mode.
 std::optional<crypto::marker::EncryptionMarker> active_marker(git_repository* repo, const git_commit* head) {
   if (!head) return std::nullopt;
@@ -30,7 +28,7 @@ std::optional<crypto::marker::EncryptionMarker> active_marker(git_repository* re
 
 const crypto::MasterKey& require_key(const crypto::marker::EncryptionMarker& marker,
                                      const crypto::MasterKey* key) {
-  if (!key) throw WrenError::generic(std::string(NO_KEY));
+  if (!key) throw WrenError::generic(std::string(crypto::marker::NO_KEY));
   crypto::marker::check_key(marker, *key);
   return *key;
 }
@@ -147,23 +145,28 @@ std::optional<git_oid> commit_tree(git_repository* repo, const git_oid& tree_id,
 bool is_history_file_name(std::string_view name) { return name.substr(0, 5) == ".wren"; }
 
 std::string GitService::commit_file(const std::string& file_path, const std::string& message,
-                                    const crypto::MasterKey* key) {
-  return commit_locked_in_folder(file_path, message, key, std::nullopt);
+                                    const crypto::MasterKey* key, const std::string& workspace_root) {
+  return commit_locked_in_folder(file_path, message, key, std::nullopt, workspace_root);
 }
 
 std::string GitService::commit_saved(const std::string& file_path, std::string_view bytes,
-                                     const std::string& message, const crypto::MasterKey* key) {
-  return commit_locked_in_folder(file_path, message, key, bytes);
+                                     const std::string& message, const crypto::MasterKey* key,
+                                     const std::string& workspace_root) {
+  return commit_locked_in_folder(file_path, message, key, bytes, workspace_root);
 }
 
 std::string GitService::commit_locked_in_folder(const std::string& file_path, const std::string& message,
                                                 const crypto::MasterKey* key,
-                                                std::optional<std::string_view> bytes) {
+                                                std::optional<std::string_view> bytes,
+                                                const std::string& workspace_root) {
   fs::path folder = note_folder(file_path);
   fs::path shadow_dir = shadow_dir_for(folder);
   // Made before the lock: the process-wide lock lives in the repository (creation is race-free).
   if (!fs::exists(shadow_dir / ".git")) open_shadow_repo(folder);
-  return with_repo_locks({shadow_dir}, [&] { return commit_file_locked(file_path, message, key, bytes); });
+  return with_repo_locks({shadow_dir}, [&] {
+    seal_like_workspace_locked(folder, workspace_root, key);
+    return commit_file_locked(file_path, message, key, bytes);
+  });
 }
 
 std::string GitService::commit_file_locked(const std::string& file_path, const std::string& message,
@@ -208,7 +211,17 @@ std::string GitService::commit_file_locked(const std::string& file_path, const s
   return oid_hex(*commit_id);
 }
 
-bool commit_all(git_repository* repo, const std::string& message, const crypto::MasterKey* key) {
+bool GitService::commit_all(git_repository* repo, const std::string& message, const crypto::MasterKey* key,
+                            const fs::path& workspace_root) const {
+  const char* workdir = git_repository_workdir(repo);
+  if (workdir && !workspace_root.empty() &&
+      seal_like_workspace_locked(canonicalize(workdir, "canonicalize"), workspace_root.string(), key)) {
+    // The sealed history arrived in a new pack, written through another handle.
+    git_odb* raw_odb = nullptr;
+    check(git_repository_odb(&raw_odb, repo), "odb");
+    Odb odb(raw_odb);
+    check(git_odb_refresh(odb.get()), "odb refresh");
+  }
   Commit parent = head_commit(repo);
   std::vector<git_oid> written;
   git_oid tree_id = stage_folder(repo, parent.get(), key, written);

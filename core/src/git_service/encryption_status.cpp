@@ -7,14 +7,16 @@ namespace wren::git_service {
 
 WorkspaceCryptoStatus GitService::encryption_status(const std::string& workspace_root) const {
   std::filesystem::path root = canonicalize(workspace_root, "canonicalize");
-  for (const auto& folder : tracked_folders(root)) {
-    Repository repo;
+  // The root's own repository counts too: it marks a workspace without a root document.
+  for (const auto& folder : encryption_folders(root)) {
+    std::optional<Repository> repo;
     try {
-      repo = open_shadow_repo(folder);
+      repo = open_if_present(folder);
     } catch (const WrenError&) {
       continue;  // a folder without a usable history says nothing about the workspace
     }
-    auto marker = crypto::marker::read_marker(repo.get());
+    if (!repo) continue;
+    auto marker = crypto::marker::read_marker(repo->get());
     if (marker && crypto::marker::is_active(*marker)) return {true, marker->key_id};
   }
   return {};

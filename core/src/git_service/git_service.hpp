@@ -24,13 +24,6 @@
 
 namespace wren::git_service {
 
-// Whether some folder of a workspace carries an active encryption marker, and its key id.
-struct WorkspaceCryptoStatus {
-  bool encrypted = false;
-  std::optional<std::string> key_id;
-  bool operator==(const WorkspaceCryptoStatus&) const = default;
-};
-
 // Used only when the git configuration gives no user name or e-mail (an empty value counts as
 // none, so commits never fail for want of an identity).
 inline constexpr std::string_view DEFAULT_COMMIT_NAME = "Wrenfold";
@@ -110,12 +103,19 @@ class GitService {
   // Commits the file's current content to its folder's history; answers the new commit's hash,
   // or HEAD's when the content is unchanged. Sealed when the folder's history is encrypted.
   // A note reached through a symbolic link belongs to the history of its target's folder.
+  // `workspace_root` (empty: none known) is the workspace the file is saved in: when its root
+  // is encrypted and the folder is not yet, the folder is sealed under `key` first.
   std::string commit_file(const std::string& file_path, const std::string& message,
-                          const crypto::MasterKey* key = nullptr);
+                          const crypto::MasterKey* key = nullptr, const std::string& workspace_root = {});
   // The same for `bytes`, what was just written to the file, so another program's file renamed
   // over it meanwhile never takes its place in the history.
-  std::string commit_saved(const std::string& file_path, std::string_view bytes,
-                           const std::string& message, const crypto::MasterKey* key = nullptr);
+  std::string commit_saved(const std::string& file_path, std::string_view bytes, const std::string& message,
+                           const crypto::MasterKey* key = nullptr, const std::string& workspace_root = {});
+  // Commits every tracked document of the repository's folder (restore and sync do this first);
+  // true when a commit was made. The caller holds the repository's lock. Like commit_file, a
+  // folder of an encrypted workspace is sealed first.
+  bool commit_all(git_repository* repo, const std::string& message, const crypto::MasterKey* key,
+                  const std::filesystem::path& workspace_root) const;
 
   // The file's timeline, newest first; other devices' versions carry their device's label.
   GitHistoryResult get_file_log(const std::string& file_path) const;
@@ -162,6 +162,22 @@ class GitService {
   void relink_shadow_dir(const std::string& shadow_id, const std::string& new_folder_path);
 
   WorkspaceCryptoStatus encryption_status(const std::string& workspace_root) const;
+
+  // Encryption of a workspace's history: one key for every folder, the root's repository
+  // included. The preflight writes nothing but what opening a history may create.
+  EncryptionPreflight encryption_preflight(const std::string& workspace_root) const;
+  // A new key for a workspace that never had one; writes nothing. A workspace that had one
+  // is asked for its recovery code instead.
+  crypto::MasterKey enable_encryption(const std::string& workspace_root) const;
+  // Fails, writing nothing, unless every marker of the workspace names `key` and no history
+  // has a detached HEAD.
+  void check_encryption_key(const std::string& workspace_root, const crypto::MasterKey& key) const;
+  // Seals and marks every folder not yet sealed under `key`, the root last; a rerun finishes
+  // a run that was cut short. No replaced version stays readable in the folder's repository.
+  void confirm_encryption(const std::string& workspace_root, const crypto::MasterKey& key);
+  // Marks every encrypted folder as decrypted from now on, the root first, after checking the
+  // key against all of them.
+  void disable_encryption(const std::string& workspace_root, const crypto::MasterKey& key);
   // The key id of the active marker of the file's folder; none whenever it cannot be had.
   std::optional<std::string> key_id_for_file(const std::string& file_path) const;
 
@@ -190,9 +206,19 @@ class GitService {
   };
   std::shared_ptr<std::mutex> repo_lock(const std::filesystem::path& shadow_dir);
   std::string commit_locked_in_folder(const std::string& file_path, const std::string& message,
-                                      const crypto::MasterKey* key, std::optional<std::string_view> bytes);
+                                      const crypto::MasterKey* key, std::optional<std::string_view> bytes,
+                                      const std::string& workspace_root);
   std::string commit_file_locked(const std::string& file_path, const std::string& message,
                                  const crypto::MasterKey* key, std::optional<std::string_view> bytes);
+  // The folder's repository when it exists; nothing is created.
+  std::optional<Repository> open_if_present(const std::filesystem::path& folder) const;
+  // Seals the folder's history under `key` and marks it; a folder sealed under it already
+  // only loses what its references no longer name. The caller holds the folder's lock.
+  void seal_folder_locked(const std::filesystem::path& folder, const crypto::MasterKey& key) const;
+  // Seals the folder first when the workspace's root is encrypted and the folder is not;
+  // true when it did. Without a key that is refused.
+  bool seal_like_workspace_locked(const std::filesystem::path& folder, const std::string& workspace_root,
+                                  const crypto::MasterKey* key) const;
 
   std::filesystem::path history_dir_;
   std::mutex registry_mutex_;
@@ -238,8 +264,10 @@ Signature commit_signature();
 // The default identity alone, stamped now (for the commits the service makes on its own).
 Signature default_signature();
 
-// True when a commit was made, false when the tree was unchanged.
-bool commit_all(git_repository* repo, const std::string& message, const crypto::MasterKey* key);
+// The folders whose histories encryption covers: every tracked folder, then the root itself,
+// whose repository marks the workspace even without a document of its own.
+std::vector<std::filesystem::path> encryption_folders(const std::filesystem::path& canonical_root);
+
 // The tree of every tracked document directly in the work tree.
 git_oid stage_all(git_repository* repo, const crypto::MasterKey* key);
 // The index is not how commits are made, but git's own tools read it: keep it equal to HEAD.

@@ -9,13 +9,13 @@ class GitHistoryService final : public services::HistoryService {
  public:
   explicit GitHistoryService(const std::string& app_data_dir) : service_(app_data_dir) {}
 
-  std::string commit_file(const std::string& path, const std::string& message,
-                          const crypto::MasterKey* key) override {
-    return service_.commit_file(path, message, key);
+  std::string commit_file(const std::string& path, const std::string& message, const crypto::MasterKey* key,
+                          const std::string& workspace_root) override {
+    return service_.commit_file(path, message, key, workspace_root);
   }
   std::string commit_saved(const std::string& path, std::string_view bytes, const std::string& message,
-                           const crypto::MasterKey* key) override {
-    return service_.commit_saved(path, bytes, message, key);
+                           const crypto::MasterKey* key, const std::string& workspace_root) override {
+    return service_.commit_saved(path, bytes, message, key, workspace_root);
   }
   std::optional<std::string> key_id_for_file(const std::string& path) override {
     return service_.key_id_for_file(path);
@@ -75,6 +75,25 @@ class GitHistoryService final : public services::HistoryService {
   std::optional<int64_t> newest_unexported_commit_at(const std::string& workspace_root,
                                                      const std::optional<std::string>& own_refs) override {
     return service_.newest_unexported_commit_at(workspace_root, own_refs);
+  }
+
+  WorkspaceCryptoStatus encryption_status(const std::string& workspace_root) override {
+    return service_.encryption_status(workspace_root);
+  }
+  EncryptionPreflight encryption_preflight(const std::string& workspace_root) override {
+    return service_.encryption_preflight(workspace_root);
+  }
+  crypto::MasterKey enable_encryption(const std::string& workspace_root) override {
+    return service_.enable_encryption(workspace_root);
+  }
+  void check_encryption_key(const std::string& workspace_root, const crypto::MasterKey& key) override {
+    service_.check_encryption_key(workspace_root, key);
+  }
+  void confirm_encryption(const std::string& workspace_root, const crypto::MasterKey& key) override {
+    service_.confirm_encryption(workspace_root, key);
+  }
+  void disable_encryption(const std::string& workspace_root, const crypto::MasterKey& key) override {
+    service_.disable_encryption(workspace_root, key);
   }
 
  private:

@@ -50,7 +50,10 @@ std::optional<EncryptionMarker> read_marker_at(git_repository* repo, const git_c
                                             static_cast<size_t>(git_blob_rawsize(blob))));
 }
 
-std::string commit_marker(git_repository* repo, const EncryptionMarker& marker, const std::string& message) {
+namespace {
+
+// A copy of `base` (or an empty tree) with the marker's TOML text as ".wren-encryption".
+git_service::Tree tree_with_marker(git_repository* repo, const EncryptionMarker& marker, const git_tree* base) {
   std::string text;
   try {
     text = marker_to_toml(marker);
@@ -59,11 +62,8 @@ std::string commit_marker(git_repository* repo, const EncryptionMarker& marker, 
   }
   git_oid blob_id;
   check(git_blob_create_from_buffer(&blob_id, repo, text.data(), text.size()), "write marker blob");
-  git_service::Commit parent = git_service::head_commit(repo);
-  git_service::Tree base = git_service::head_tree(repo);
-
   git_treebuilder* raw_builder = nullptr;
-  check(git_treebuilder_new(&raw_builder, repo, base.get()), "treebuilder");
+  check(git_treebuilder_new(&raw_builder, repo, base), "treebuilder");
   git_service::TreeBuilder builder(raw_builder);
   check(git_treebuilder_insert(nullptr, builder.get(), marker_name().c_str(), &blob_id, GIT_FILEMODE_BLOB),
         "insert marker");
@@ -71,15 +71,59 @@ std::string commit_marker(git_repository* repo, const EncryptionMarker& marker, 
   check(git_treebuilder_write(&tree_id, builder.get()), "write tree");
   git_tree* raw_tree = nullptr;
   check(git_tree_lookup(&raw_tree, repo, &tree_id), "find tree");
-  git_service::Tree tree(raw_tree);
+  return git_service::Tree(raw_tree);
+}
 
+// The marker committed on `parent` (none: a first commit), moving `update_ref` when given.
+git_oid marker_commit(git_repository* repo, const EncryptionMarker& marker, const std::string& message,
+                      const git_commit* parent, const char* update_ref) {
+  git_service::Tree base;
+  if (parent) {
+    git_tree* raw_base = nullptr;
+    check(git_commit_tree(&raw_base, parent), "marker tree");
+    base.reset(raw_base);
+  }
+  git_service::Tree tree = tree_with_marker(repo, marker, base.get());
   git_service::Signature signature = git_service::default_signature();
-  const git_commit* parents[] = {parent.get()};
+  const git_commit* parents[] = {parent};
   git_oid commit_id;
-  check(git_commit_create(&commit_id, repo, "HEAD", signature.get(), signature.get(), nullptr,
+  check(git_commit_create(&commit_id, repo, update_ref, signature.get(), signature.get(), nullptr,
                           message.c_str(), tree.get(), parent ? 1 : 0, parents),
         "commit marker");
-  return git_service::oid_hex(commit_id);
+  return commit_id;
+}
+
+EncryptionMarker enable_marker(const MasterKey& key, bool history_sealed) {
+  EncryptionMarker marker;
+  marker.version = MARKER_VERSION;
+  marker.algorithm = ALGORITHM;
+  marker.key_id = key.key_id();
+  marker.paths_encrypted = false;
+  marker.history_sealed = history_sealed;
+  return marker;
+}
+
+const std::string ENABLE_MESSAGE = "Enable workspace encryption";
+
+}  // namespace
+
+std::string commit_marker(git_repository* repo, const EncryptionMarker& marker, const std::string& message) {
+  git_service::Commit parent = git_service::head_commit(repo);
+  return git_service::oid_hex(marker_commit(repo, marker, message, parent.get(), "HEAD"));
+}
+
+git_oid enable_marker_commits(git_repository* repo, const MasterKey& key, const git_oid* parent_id) {
+  auto lookup = [&](const git_oid& id) {
+    git_commit* raw = nullptr;
+    check(git_commit_lookup(&raw, repo, &id), "find marker parent");
+    return git_service::Commit(raw);
+  };
+  git_service::Commit parent = parent_id ? lookup(*parent_id) : nullptr;
+  EncryptionMarker marker = enable_marker(key, true);
+  git_oid first = marker_commit(repo, marker, ENABLE_MESSAGE, parent.get(), nullptr);
+  marker.encrypted_from_commit = git_service::oid_hex(first);
+  git_service::Commit first_commit = lookup(first);
+  return marker_commit(repo, marker, ENABLE_MESSAGE, first_commit.get(), nullptr);
 }
 
 void write_enable_marker(git_repository* repo, const MasterKey& key, bool history_sealed) {
@@ -87,15 +131,9 @@ void write_enable_marker(git_repository* repo, const MasterKey& key, bool histor
   if (current && is_active(*current)) {
     throw WrenError::generic("This workspace already has encryption enabled");
   }
-  EncryptionMarker marker;
-  marker.version = MARKER_VERSION;
-  marker.algorithm = ALGORITHM;
-  marker.key_id = key.key_id();
-  marker.paths_encrypted = false;
-  marker.history_sealed = history_sealed;
-  const std::string message = "Enable workspace encryption";
-  marker.encrypted_from_commit = commit_marker(repo, marker, message);
-  commit_marker(repo, marker, message);
+  EncryptionMarker marker = enable_marker(key, history_sealed);
+  marker.encrypted_from_commit = commit_marker(repo, marker, ENABLE_MESSAGE);
+  commit_marker(repo, marker, ENABLE_MESSAGE);
 }
 
 void write_disable_marker(git_repository* repo, const EncryptionMarker& marker) {

@@ -15,6 +15,7 @@ namespace wren::crypto::marker {
 inline constexpr std::string_view MARKER_FILE = marker_file_name;
 inline constexpr std::string_view ALGORITHM = algorithm_name;
 inline constexpr uint32_t MARKER_VERSION = 1;
+inline constexpr std::string_view NO_KEY = "This workspace has encryption enabled but no key was provided";
 
 // Encryption is in force until a disabling records where it stopped.
 inline bool is_active(const EncryptionMarker& marker) { return marker.decrypted_from_commit.empty(); }
@@ -27,6 +28,10 @@ std::optional<EncryptionMarker> read_marker_at(git_repository* repo, const git_c
 // Commits `marker` on top of HEAD (default identity), every other entry carried over; answers
 // the new commit's id in hex.
 std::string commit_marker(git_repository* repo, const EncryptionMarker& marker, const std::string& message);
+
+// The two enabling commits (`history_sealed` true) on `parent` (none: the first commits) as
+// objects only, moving no reference; answers the second.
+git_oid enable_marker_commits(git_repository* repo, const MasterKey& key, const git_oid* parent);
 
 // Two commits: the first starts the encrypted span, the second records where it starts.
 void write_enable_marker(git_repository* repo, const MasterKey& key, bool history_sealed);

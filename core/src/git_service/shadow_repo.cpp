@@ -305,9 +305,12 @@ constexpr std::string_view WRITER_LOCK_FILE = "wren-writer.lock";
 // left by one that died, and every later write would fail on them.
 void remove_stale_git_locks(const fs::path& git_dir) {
   for (const char* name : {"index.lock", "HEAD.lock", "packed-refs.lock"}) ::unlink((git_dir / name).c_str());
-  std::error_code error;
-  for (fs::recursive_directory_iterator it(git_dir / "refs", error), end; !error && it != end; it.increment(error)) {
-    if (it->path().extension() == ".lock") ::unlink(it->path().c_str());
+  // Reference logs too: a history rewrite cut short can leave one locked.
+  for (const char* tree : {"refs", "logs"}) {
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(git_dir / tree, error), end; !error && it != end; it.increment(error)) {
+      if (it->path().extension() == ".lock") ::unlink(it->path().c_str());
+    }
   }
 }
 

@@ -1,8 +1,9 @@
 // What the workspace-wide history queries hand out: the merged timeline, search hits, restore
-// plans and summaries, change-summary input and orphaned histories.
+// plans and summaries, change-summary input, orphaned histories and the encryption state.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,21 @@ struct DiffSummaryInput {
   uint32_t deletions = 0;
   bool truncated = false;
   bool operator==(const DiffSummaryInput&) const = default;
+};
+
+// Whether some folder of a workspace carries an active encryption marker, and its key id.
+struct WorkspaceCryptoStatus {
+  bool encrypted = false;
+  std::optional<std::string> key_id;
+  bool operator==(const WorkspaceCryptoStatus&) const = default;
+};
+
+// What enabling encryption would do, told before the user agrees: the versions it seals and
+// whether a readable copy was pushed to a sync remote before.
+struct EncryptionPreflight {
+  uint32_t versions_to_reseal = 0;
+  bool already_pushed = false;
+  bool operator==(const EncryptionPreflight&) const = default;
 };
 
 struct OrphanedShadowDir {

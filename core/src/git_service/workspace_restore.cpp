@@ -308,7 +308,7 @@ RestoreSummary GitService::apply_workspace_restore(const fs::path& canonical_roo
       continue;
     }
     Repository repo = open_shadow_repo(folder);
-    if (commit_all(repo.get(), "Auto-save before restore to " + short_id, key)) summary.auto_committed_dirty_files = true;
+    if (commit_all(repo.get(), "Auto-save before restore to " + short_id, key, canonical_root)) summary.auto_committed_dirty_files = true;
     for (const auto* entry : entries) {
       std::string path = path_text(folder / entry->name);
       switch (entry->action) {
@@ -327,7 +327,7 @@ RestoreSummary GitService::apply_workspace_restore(const fs::path& canonical_roo
           break;
       }
     }
-    commit_all(repo.get(), fmt::format("Restore workspace to {} ({})", short_id, date), key);
+    commit_all(repo.get(), fmt::format("Restore workspace to {} ({})", short_id, date), key, canonical_root);
   }
   return summary;
 }

@@ -19,7 +19,7 @@ class SummaryHistory : public services::HistoryService {
   std::optional<std::string> failure;  // thrown as a Generic error when set
   std::vector<std::vector<std::string>> asked;
 
-  std::string commit_file(const std::string&, const std::string&, const crypto::MasterKey*) override {
+  std::string commit_file(const std::string&, const std::string&, const crypto::MasterKey*, const std::string&) override {
     return "0000000000000000000000000000000000000000";
   }
   std::optional<std::string> key_id_for_file(const std::string&) override { return std::nullopt; }

@@ -1,0 +1,168 @@
+// A sealing run killed at a random moment leaves every folder as it was or sealed whole, and a
+// second run with the same key finishes. The run is this test binary in its child mode.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <cstdlib>
+#include <random>
+#include <thread>
+
+#include "crypto/blob.hpp"
+#include "encryption_fixture.hpp"
+#include "git_service/marker.hpp"
+
+extern char** environ;
+
+namespace wren::git_service {
+namespace {
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using wren::testing::stored_history;
+
+constexpr int FOLDERS = 4;
+constexpr int COMMITS = 300;
+constexpr const char* CHILD_ENV = "WREN_SEAL_CHILD";  // "<data dir>\n<root>\n<recovery code>"
+
+// The child: seals the workspace its parent names, then exits.
+TEST(EncryptionResumeChild, Confirm) {
+  const char* job = std::getenv(CHILD_ENV);
+  if (!job) GTEST_SKIP() << "runs only as the child of the resume test";
+  std::string text(job);
+  size_t first = text.find('\n');
+  size_t second = text.find('\n', first + 1);
+  GitService service(text.substr(0, first));
+  service.confirm_encryption(text.substr(first + 1, second - first - 1),
+                             crypto::MasterKey::from_recovery_code(text.substr(second + 1)));
+}
+
+class EncryptionResumeTest : public wren::testing::EncryptionFixture {
+ protected:
+  void SetUp() override {
+    EncryptionFixture::SetUp();
+    // Each folder's history in one fast-import stream: commit i changes note i % 3.
+    for (int f = 0; f < FOLDERS; ++f) {
+      std::string folder = "f" + std::to_string(f);
+      for (int n = 0; n < 3; ++n) write(folder + "/n" + std::to_string(n) + ".md", "on disk\n");
+      service.open_shadow_repo(folder_path(folder));
+      std::string stream;
+      for (int i = 0; i < COMMITS; ++i) {
+        std::string text = "note-" + folder + "-" + std::to_string(i) + "\n";
+        stream += "commit refs/heads/master\ncommitter Ada <ada@example.org> " + std::to_string(1'700'000'000 + i) +
+                  " +0000\ndata 9\nAuto-save\nM 100644 inline n" + std::to_string(i % 3) + ".md\ndata " +
+                  std::to_string(text.size()) + "\n" + text + "\n";
+      }
+      fs::path stream_file = pristine.path() / "stream";
+      std::ofstream(stream_file, std::ios::binary) << stream;
+      ASSERT_EQ(wren::testing::git(shadow(folder), "fast-import --quiet < '" + stream_file.string() + "'").status, 0);
+      before[folder] = stored_history(shadow(folder));
+    }
+    fs::copy(data.path() / "history", pristine.path() / "history", fs::copy_options::recursive);
+  }
+  void restore_pristine() {
+    fs::remove_all(data.path() / "history");
+    fs::copy(pristine.path() / "history", data.path() / "history", fs::copy_options::recursive);
+  }
+  std::vector<std::string> folders() const { return {"f0", "f1", "f2", "f3"}; }
+
+  // Starts the child run; answers its process id.
+  pid_t start_child(const crypto::MasterKey& key) {
+    std::string job = std::string(CHILD_ENV) + "=" + data.str() + "\n" + root.string() + "\n" + key.to_recovery_code();
+    std::vector<std::string> env_text{job};
+    for (char** e = environ; *e; ++e) env_text.emplace_back(*e);
+    std::vector<char*> env;
+    for (auto& entry : env_text) env.push_back(entry.data());
+    env.push_back(nullptr);
+    std::string self = fs::read_symlink("/proc/self/exe").string();
+    std::string filter = "--gtest_filter=EncryptionResumeChild.Confirm";
+    char* argv[] = {self.data(), filter.data(), nullptr};
+    pid_t pid = 0;
+    EXPECT_EQ(posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, env.data()), 0);
+    return pid;
+  }
+  int wait_for(pid_t pid) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return status;
+  }
+
+  enum class State { Untouched, Sealed, Broken };
+  State state_of(const fs::path& shadow_dir, const std::vector<wren::testing::StoredVersion>& old,
+                 const crypto::MasterKey& key) {
+    auto now = stored_history(shadow_dir);
+    if (now.size() == old.size() && now.back().id == old.back().id) return State::Untouched;
+    if (now.size() != old.size() + 2) return State::Broken;
+    auto marker = crypto::marker::marker_from_bytes(now.back().files.at(".wren-encryption"));
+    if (!crypto::marker::is_active(marker) || marker.key_id != key.key_id()) return State::Broken;
+    for (size_t i = 0; i < old.size(); ++i) {
+      for (const auto& [name, bytes] : old[i].files) {
+        if (crypto::blob::open(now[i].files.at(name), key) != bytes) return State::Broken;
+      }
+    }
+    return State::Sealed;
+  }
+  bool root_sealed() {
+    auto marker = crypto::marker::read_marker(service.open_shadow_repo(root).get());
+    return marker && crypto::marker::is_active(*marker);
+  }
+
+  wren::testing::TempDir pristine;
+  std::map<std::string, std::vector<wren::testing::StoredVersion>> before;
+};
+
+TEST_F(EncryptionResumeTest, AKilledRunLeavesFoldersWholeAndASecondRunFinishes) {
+  crypto::MasterKey key = service.enable_encryption(root.string());
+  // How long a whole run takes, child start included: kills fall anywhere inside it.
+  auto started = Clock::now();
+  ASSERT_EQ(wait_for(start_child(key)), 0);
+  auto full_run = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started);
+  for (const auto& folder : folders()) ASSERT_EQ(state_of(shadow(folder), before[folder], key), State::Sealed);
+
+  unsigned seed = std::random_device{}();
+  if (const char* fixed = std::getenv("WREN_RESUME_SEED")) seed = static_cast<unsigned>(std::stoul(fixed));
+  std::cout << "resume seed " << seed << ", full run " << full_run.count() << " us\n";
+  RecordProperty("seed", std::to_string(seed));
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<int64_t> moment(0, full_run.count());
+
+  int part_done_rounds = 0;
+  for (int round = 0; round < 8 && (round < 3 || part_done_rounds == 0); ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    restore_pristine();
+    pid_t child = start_child(key);
+    std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
+    kill(child, SIGKILL);
+    wait_for(child);
+
+    int sealed = 0;
+    for (const auto& folder : folders()) {
+      State state = state_of(shadow(folder), before[folder], key);
+      ASSERT_NE(state, State::Broken) << folder;
+      sealed += state == State::Sealed;
+    }
+    // The root is marked last, once every other folder is sealed.
+    if (root_sealed()) {
+      EXPECT_EQ(sealed, FOLDERS);
+    }
+    if (sealed > 0 && sealed < FOLDERS) ++part_done_rounds;
+
+    ASSERT_EQ(wait_for(start_child(key)), 0);
+    for (const auto& folder : folders()) {
+      ASSERT_EQ(state_of(shadow(folder), before[folder], key), State::Sealed) << folder;
+      std::string objects = wren::testing::inflated_objects(shadow(folder));
+      EXPECT_EQ(objects.find("note-"), std::string::npos) << folder;
+    }
+    EXPECT_TRUE(root_sealed());
+  }
+  EXPECT_GT(part_done_rounds, 0) << "no round stopped between two folders; seed " << seed;
+  for (const auto& folder : folders()) {
+    EXPECT_EQ(wren::testing::git(shadow(folder), "fsck --strict --no-dangling").status, 0) << folder;
+  }
+}
+
+}  // namespace
+}  // namespace wren::git_service

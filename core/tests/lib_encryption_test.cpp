@@ -1,0 +1,124 @@
+// The facade's history encryption on a core with its built-in history: the two-step enabling
+// through a window's saves, and the map of unlocked keys.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "error.hpp"
+#include "file_io.hpp"
+#include "git_fixture.hpp"
+#include "lib.hpp"
+#include "temp_dir.hpp"
+
+namespace wren {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::generic_message;
+using testing::TempDir;
+
+constexpr std::string_view NO_KEY_TO_READ = "This content is encrypted and no key was provided";
+constexpr std::string_view WRONG_KEY = "This is not the encryption key for this workspace";
+
+class LibEncryption : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::set_global_git_config("");
+    root = fs::canonical(work.path()) / "ws";
+    fs::create_directories(root / "sub");
+    *window->workspace_root.lock() = root.string();
+  }
+  void save(const std::string& relative, const std::string& text) {
+    std::string path = (root / relative).string();
+    if (!fs::exists(path)) file_io::write_in_place(path, "");
+    if (window->get_document_state().file_path != path) window->open_file(path);
+    window->set_content(text);
+    window->save_file();
+  }
+  std::map<std::string, std::string> unlocked() const { return *core.app().unlocked_keys.lock(); }
+  static std::string code_of_new_key() { return crypto::MasterKey::generate().to_recovery_code(); }
+
+  TempDir data;
+  TempDir work;
+  fs::path root;
+  WrenCore core = WrenCore::new_(data.str());
+  std::shared_ptr<session::DocumentSession> window = core.new_session();
+};
+
+TEST_F(LibEncryption, EveryVersionOpensWithTheKeyAndNoneAfterLocking) {
+  save("a.md", "first\n");
+  save("a.md", "second\n");
+  EXPECT_EQ(core.encryption_preflight(root.string()).versions_to_reseal, 2u);
+  std::string code = core.enable_encryption(root.string());
+  EXPECT_TRUE(unlocked().empty());  // the code is kept only once it comes back
+  EXPECT_FALSE(core.encryption_status(root.string()).encrypted);
+
+  core.confirm_encryption(root.string(), code);
+  std::string key_id = crypto::MasterKey::from_recovery_code(code).key_id();
+  EXPECT_EQ(unlocked(), (std::map<std::string, std::string>{{key_id, code}}));
+  EXPECT_EQ(core.encryption_status(root.string()).key_id, key_id);
+  save("a.md", "third\n");
+  save("sub/b.md", "in a new folder\n");  // the window's workspace seals the new folder first
+
+  std::vector<std::string> texts;
+  auto history = window->get_git_history().commits;
+  for (const auto& commit : history) texts.push_back(window->get_git_content_at_commit(commit.hash));
+  EXPECT_EQ(texts, (std::vector<std::string>{"in a new folder\n"}));
+  window->open_file((root / "a.md").string());
+  history = window->get_git_history().commits;
+  texts.clear();
+  for (const auto& commit : history) texts.push_back(window->get_git_content_at_commit(commit.hash));
+  EXPECT_EQ(texts, (std::vector<std::string>{"third\n", "second\n", "first\n"}));
+
+  core.lock_encryption();
+  EXPECT_TRUE(unlocked().empty());
+  for (const auto& commit : history) {
+    EXPECT_EQ(generic_message([&] { window->get_git_content_at_commit(commit.hash); }), NO_KEY_TO_READ);
+  }
+}
+
+TEST_F(LibEncryption, TheKeyMapKeepsOnlyWhatWorked) {
+  save("a.md", "text\n");
+  std::string code = core.enable_encryption(root.string());
+  std::string other = code_of_new_key();
+
+  // A code that does not read stores nothing, whichever call it comes with.
+  EXPECT_EQ(generic_message([&] { core.unlock_encryption("not a code"); }), "Recovery code is too short");
+  EXPECT_EQ(generic_message([&] { core.confirm_encryption(root.string(), "not a code"); }), "Recovery code is too short");
+  EXPECT_EQ(generic_message([&] { core.disable_encryption(root.string(), "not a code"); }), "Recovery code is too short");
+  EXPECT_TRUE(unlocked().empty());
+
+  core.confirm_encryption(root.string(), code);
+  // Another workspace's code is refused at confirm and not kept.
+  core.lock_encryption();
+  EXPECT_EQ(generic_message([&] { core.confirm_encryption(root.string(), other); }), WRONG_KEY);
+  EXPECT_TRUE(unlocked().empty());
+
+  // Two codes are kept; an id neither of them has gets no key.
+  core.unlock_encryption(code);
+  core.unlock_encryption(other);
+  EXPECT_EQ(unlocked().size(), 2u);
+  EXPECT_EQ(unlocked_key_for(core.app(), std::string("0000000000000000")), std::nullopt);
+  auto code_key = crypto::MasterKey::from_recovery_code(code);
+  EXPECT_EQ(unlocked_key_for(core.app(), code_key.key_id())->key_id(), code_key.key_id());
+
+  // The same key in another spelling replaces its entry.
+  std::string spelled = code;
+  for (auto& c : spelled) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  core.unlock_encryption(spelled);
+  EXPECT_EQ(unlocked().at(code_key.key_id()), spelled);
+
+  // Disabling drops the entry only when it succeeds.
+  EXPECT_EQ(generic_message([&] { core.disable_encryption(root.string(), other); }), WRONG_KEY);
+  EXPECT_EQ(unlocked().size(), 2u);
+  core.disable_encryption(root.string(), code);
+  EXPECT_EQ(unlocked().count(code_key.key_id()), 0u);
+  EXPECT_EQ(unlocked().size(), 1u);
+
+  core.lock_encryption();
+  EXPECT_TRUE(unlocked().empty());
+  core.lock_encryption();  // an empty map stays empty
+}
+
+}  // namespace
+}  // namespace wren
