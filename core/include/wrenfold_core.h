@@ -102,6 +102,18 @@ CoreBuffer wrenfold_core_fn_method_wrencore_describe_device_removed(uint64_t rec
 CoreBuffer wrenfold_core_fn_method_wrencore_describe_cannot_remove_this_device(uint64_t receiver, CallStatus* status);
 CoreBuffer wrenfold_core_fn_method_wrencore_describe_conflicted_copies(uint64_t receiver, uint32_t count, CallStatus* status);
 CoreBuffer wrenfold_core_fn_method_wrencore_conflicted_copy_explanation(uint64_t receiver, CallStatus* status);
+CoreBuffer wrenfold_core_fn_method_wrencore_get_sync_remote(uint64_t receiver, CoreBuffer workspace_root, CallStatus* status);
+void wrenfold_core_fn_method_wrencore_set_sync_remote(uint64_t receiver, CoreBuffer workspace_root, CoreBuffer url, CoreBuffer username, CallStatus* status);
+void wrenfold_core_fn_method_wrencore_clear_sync_remote(uint64_t receiver, CoreBuffer workspace_root, CallStatus* status);
+CoreBuffer wrenfold_core_fn_method_wrencore_sync_fetch(uint64_t receiver, CoreBuffer workspace_root, CoreBuffer token, CallStatus* status);
+CoreBuffer wrenfold_core_fn_method_wrencore_sync_pull(uint64_t receiver, CoreBuffer workspace_root, CoreBuffer token, CallStatus* status);
+CoreBuffer wrenfold_core_fn_method_wrencore_sync_push(uint64_t receiver, CoreBuffer workspace_root, CoreBuffer token, CallStatus* status);
+void wrenfold_core_fn_method_wrencore_configure_tls(uint64_t receiver, CoreBuffer ca_bundle_path, CallStatus* status);
+CoreBuffer wrenfold_core_fn_method_wrencore_describe_sync_error(uint64_t receiver, CoreBuffer kind, CoreBuffer detail, CallStatus* status);
+CoreBuffer wrenfold_core_fn_method_wrencore_describe_sync_status(uint64_t receiver, CoreBuffer sync_status, CallStatus* status);
+CoreBuffer wrenfold_core_fn_method_wrencore_describe_sync_outcome(uint64_t receiver, CoreBuffer outcome, CallStatus* status);
+CoreBuffer wrenfold_core_fn_method_wrencore_plan_history_sync(uint64_t receiver, CoreBuffer trigger, CoreBuffer conditions, CallStatus* status);
+CoreBuffer wrenfold_core_fn_method_wrencore_describe_device(uint64_t receiver, CoreBuffer refs, CallStatus* status);
 
 /* DocumentSession */
 uint64_t wrenfold_core_fn_clone_documentsession(uint64_t handle, CallStatus* status);
@@ -207,6 +219,18 @@ uint16_t wrenfold_core_checksum_method_wrencore_describe_device_removed(void);
 uint16_t wrenfold_core_checksum_method_wrencore_describe_cannot_remove_this_device(void);
 uint16_t wrenfold_core_checksum_method_wrencore_describe_conflicted_copies(void);
 uint16_t wrenfold_core_checksum_method_wrencore_conflicted_copy_explanation(void);
+uint16_t wrenfold_core_checksum_method_wrencore_get_sync_remote(void);
+uint16_t wrenfold_core_checksum_method_wrencore_set_sync_remote(void);
+uint16_t wrenfold_core_checksum_method_wrencore_clear_sync_remote(void);
+uint16_t wrenfold_core_checksum_method_wrencore_sync_fetch(void);
+uint16_t wrenfold_core_checksum_method_wrencore_sync_pull(void);
+uint16_t wrenfold_core_checksum_method_wrencore_sync_push(void);
+uint16_t wrenfold_core_checksum_method_wrencore_configure_tls(void);
+uint16_t wrenfold_core_checksum_method_wrencore_describe_sync_error(void);
+uint16_t wrenfold_core_checksum_method_wrencore_describe_sync_status(void);
+uint16_t wrenfold_core_checksum_method_wrencore_describe_sync_outcome(void);
+uint16_t wrenfold_core_checksum_method_wrencore_plan_history_sync(void);
+uint16_t wrenfold_core_checksum_method_wrencore_describe_device(void);
 uint16_t wrenfold_core_checksum_method_documentsession_acknowledge_disk_change(void);
 uint16_t wrenfold_core_checksum_method_documentsession_begin_outside_change_merge(void);
 uint16_t wrenfold_core_checksum_method_documentsession_cancel_assistant_stream(void);
