@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "crypto/key.hpp"
+#include "auto_sync.hpp"
 #include "document_registry.hpp"
 #include "locks.hpp"
 #include "preferences.hpp"
@@ -19,6 +20,7 @@
 #include "recent_list.hpp"
 #include "services.hpp"
 #include "session.hpp"
+#include "sync_records.hpp"
 #include "theme_engine.hpp"
 
 namespace wren {
@@ -219,6 +221,32 @@ class WrenCore {
   void disable_encryption(const std::string& workspace_root, const std::string& key) const;
   void unlock_encryption(const std::string& recovery_code) const;
   void lock_encryption() const;
+
+  // History sync with a git remote and its wording, the folder-sync policy and the device
+  // records. The token comes with each call that talks to the remote and is passed on only.
+  std::optional<git_service::SyncRemote> get_sync_remote(const std::string& workspace_root) const;
+  void set_sync_remote(const std::string& workspace_root, const std::string& url, const std::string& username) const;
+  void clear_sync_remote(const std::string& workspace_root) const;
+  git_service::SyncStatus sync_fetch(const std::string& workspace_root, const std::string& token) const;
+  // Pull and push use the workspace's unlocked key, if any.
+  git_service::PullResult sync_pull(const std::string& workspace_root, const std::string& token) const;
+  git_service::SyncStatus sync_push(const std::string& workspace_root, const std::string& token) const;
+  // Process-wide: the TLS certificates the git library trusts, from one bundle file.
+  void configure_tls(const std::string& ca_bundle_path) const;
+  std::string describe_sync_error(SyncError kind, const std::string& detail) const;
+  std::string describe_sync_status(const git_service::SyncStatus& status) const;
+  sync::SyncOutcomeText describe_sync_outcome(const sync::SyncOutcome& outcome) const;
+  sync::SyncOutcomeText describe_sync_failure(const std::string& message, bool user_initiated) const;
+  std::string describe_conflicted_copies(uint32_t count) const;
+  std::string conflicted_copy_explanation() const;
+  std::string describe_device_removal_effect() const;
+  std::string describe_device_removed() const;
+  std::string describe_cannot_remove_this_device() const;
+  auto_sync::SyncPlan plan_history_sync(auto_sync::SyncTrigger trigger, const auto_sync::SyncConditions& conditions) const;
+  sync::SyncAffordances resolve_sync_affordances(bool has_workspace, bool folder_sharing_enabled,
+                                                 bool folder_is_in_synced_location, bool has_configured_remote) const;
+  history_pack::DeviceIdentity new_device_identity(const std::string& label) const;
+  history_pack::DeviceSummary describe_device(const std::string& refs) const;
 
   void ask_assistant_stream(std::vector<chat_history::ChatMessage> messages, bool is_planning_mode,
                             std::optional<std::string> api_key,

@@ -146,6 +146,30 @@ void HistoryService::revert_file_to_commit(const std::string&, const std::string
   throw UnexpectedFailure("history service: revert not available");
 }
 
+std::optional<git_service::SyncRemote> HistoryService::get_sync_remote(const std::string&) {
+  throw UnexpectedFailure("history service: sync remote not available");
+}
+
+void HistoryService::set_sync_remote(const std::string&, const std::string&, const std::string&) {
+  throw UnexpectedFailure("history service: sync remote not available");
+}
+
+void HistoryService::clear_sync_remote(const std::string&) {
+  throw UnexpectedFailure("history service: sync remote not available");
+}
+
+git_service::SyncStatus HistoryService::sync_fetch(const std::string&, const std::string&) {
+  throw UnexpectedFailure("history service: sync not available");
+}
+
+git_service::PullResult HistoryService::sync_pull(const std::string&, const std::string&, const crypto::MasterKey*) {
+  throw UnexpectedFailure("history service: sync not available");
+}
+
+git_service::SyncStatus HistoryService::sync_push(const std::string&, const std::string&, const crypto::MasterKey*) {
+  throw UnexpectedFailure("history service: sync not available");
+}
+
 git_service::WorkspaceHistory HistoryService::get_workspace_history(const std::string&) {
   throw UnexpectedFailure("history service: workspace history not available");
 }

@@ -17,6 +17,7 @@
 #include "feedback.hpp"
 #include "git_service/history_pack.hpp"
 #include "git_service/log_records.hpp"
+#include "git_service/sync.hpp"
 #include "git_service/workspace_records.hpp"
 #include "markdown_pipeline.hpp"
 #include "publishing/mod.hpp"
@@ -96,6 +97,16 @@ class HistoryService {
   virtual void check_encryption_key(const std::string& workspace_root, const crypto::MasterKey& key);
   virtual void confirm_encryption(const std::string& workspace_root, const crypto::MasterKey& key);
   virtual void disable_encryption(const std::string& workspace_root, const crypto::MasterKey& key);
+
+  // History sync with a git remote; the token is passed on and never kept.
+  virtual std::optional<git_service::SyncRemote> get_sync_remote(const std::string& workspace_root);
+  virtual void set_sync_remote(const std::string& workspace_root, const std::string& url, const std::string& username);
+  virtual void clear_sync_remote(const std::string& workspace_root);
+  virtual git_service::SyncStatus sync_fetch(const std::string& workspace_root, const std::string& token);
+  virtual git_service::PullResult sync_pull(const std::string& workspace_root, const std::string& token,
+                                            const crypto::MasterKey* key);
+  virtual git_service::SyncStatus sync_push(const std::string& workspace_root, const std::string& token,
+                                            const crypto::MasterKey* key);
 };
 
 // Markdown and SVG to preview HTML.

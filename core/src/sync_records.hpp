@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace wren::sync {
 
@@ -13,6 +14,15 @@ struct SyncAffordances {
   bool set_up = false;      // offer a link into settings instead of an action
 
   bool operator==(const SyncAffordances&) const = default;
+};
+
+// What one exchange with the sync folder achieved, as facts.
+struct SyncOutcome {
+  std::vector<std::string> imported_devices;  // devices whose history changed something here
+  bool exported = false;
+  bool user_initiated = false;  // decides where the report may appear, never what it says
+
+  bool operator==(const SyncOutcome&) const = default;
 };
 
 struct SyncOutcomeText {

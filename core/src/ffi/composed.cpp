@@ -2,7 +2,8 @@
 
 #include <atomic>
 
-#include <fmt/format.h>
+#include "auto_sync.hpp"
+#include "sync_wording.hpp"
 
 namespace wren::ffi {
 
@@ -11,32 +12,20 @@ void cancel_assistant_stream(session::DocumentSession& session) {
 }
 
 history_pack::DeviceIdentity new_device_identity(std::string label) {
-  auto id = history_pack::random_hex(16);
-  auto nonce = history_pack::random_hex(8);
-  return {std::move(id), std::move(label), std::move(nonce)};
+  return auto_sync::new_device_identity(std::move(label));
 }
 
 sync::SyncOutcomeText describe_sync_failure(std::string message, bool user_initiated) {
-  sync::SyncOutcomeText text;
-  if (user_initiated) text.banner = message;
-  text.status_line = std::move(message);
-  return text;
+  return sync_wording::apply_noise_rule(std::move(message), user_initiated);
 }
 
 sync::SyncAffordances resolve_sync_affordances(bool has_workspace, bool folder_sharing_enabled,
                                                bool folder_is_in_synced_location,
                                                bool has_configured_remote) {
-  const bool shared = folder_sharing_enabled || folder_is_in_synced_location;
-  return {
-      .folder = has_workspace && shared,
-      .git_remote = has_workspace && has_configured_remote,
-      .set_up = has_workspace && !shared && !has_configured_remote,
-  };
+  return auto_sync::resolve_sync_affordances(has_workspace, folder_sharing_enabled, folder_is_in_synced_location,
+                                             has_configured_remote);
 }
 
-std::string describe_conflicted_copies(uint32_t count) {
-  if (count == 1) return "1 file was changed on two devices \u2014 both versions kept";
-  return fmt::format("{} files were changed on two devices \u2014 both versions kept", count);
-}
+std::string describe_conflicted_copies(uint32_t count) { return sync_wording::describe_conflicted_copies(count); }
 
 }  // namespace wren::ffi

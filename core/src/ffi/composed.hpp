@@ -8,6 +8,7 @@
 #include "git_service/history_pack.hpp"
 #include "session.hpp"
 #include "sync_records.hpp"
+#include "sync_wording.hpp"
 
 namespace wren::ffi {
 
@@ -25,14 +26,9 @@ sync::SyncAffordances resolve_sync_affordances(bool has_workspace, bool folder_s
 
 std::string describe_conflicted_copies(uint32_t count);
 
-inline constexpr std::string_view CONFLICTED_COPY_EXPLANATION =
-    "Your version was left exactly as it was. The other device's version is alongside it.";
-inline constexpr std::string_view DEVICE_REMOVAL_EFFECT =
-    "Removing a device takes its history out of this folder and off this device. If that device "
-    "is still running, it will publish again next time it syncs.";
-inline constexpr std::string_view DEVICE_REMOVED =
-    "Removed. If that device is still running, it will publish again.";
-inline constexpr std::string_view CANNOT_REMOVE_THIS_DEVICE =
-    "This is the device you're using. Turn off folder sync instead.";
+inline constexpr std::string_view CONFLICTED_COPY_EXPLANATION = sync_wording::CONFLICTED_COPY_EXPLANATION;
+inline constexpr std::string_view DEVICE_REMOVAL_EFFECT = sync_wording::DEVICE_REMOVAL_EFFECT;
+inline constexpr std::string_view DEVICE_REMOVED = sync_wording::DEVICE_REMOVED;
+inline constexpr std::string_view CANNOT_REMOVE_THIS_DEVICE = sync_wording::CANNOT_REMOVE_THIS_DEVICE;
 
 }  // namespace wren::ffi

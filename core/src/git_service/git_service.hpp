@@ -20,6 +20,7 @@
 #include "git_service/handles.hpp"
 #include "git_service/history_pack.hpp"
 #include "git_service/log_records.hpp"
+#include "git_service/sync.hpp"
 #include "git_service/workspace_records.hpp"
 
 namespace wren::git_service {
@@ -160,6 +161,20 @@ class GitService {
   // has no history of its own.
   std::vector<OrphanedShadowDir> list_orphaned_shadow_dirs() const;
   void relink_shadow_dir(const std::string& shadow_id, const std::string& new_folder_path);
+
+  // History sync with a git remote. The settings live in the root folder's repository; the
+  // token comes with each call that talks to the remote and is never stored.
+  std::optional<SyncRemote> get_sync_remote(const std::string& workspace_root) const;
+  void set_sync_remote(const std::string& workspace_root, const std::string& url, const std::string& username);
+  void clear_sync_remote(const std::string& workspace_root);
+  SyncStatus sync_fetch(const std::string& workspace_root, const std::string& token);
+  PullResult sync_pull(const std::string& workspace_root, const std::string& token, const crypto::MasterKey* key);
+  SyncStatus sync_push(const std::string& workspace_root, const std::string& token, const crypto::MasterKey* key);
+  // The folders one fetch or pull covers: the tracked ones, the root, and those the remote has
+  // branches for (created when missing), in path order.
+  std::vector<std::filesystem::path> sync_folders(const std::filesystem::path& canonical_root,
+                                                  const std::string& url, const std::string& token) const;
+  SyncStatus workspace_sync_status(const SyncAccumulator& folders, const std::filesystem::path& canonical_root) const;
 
   WorkspaceCryptoStatus encryption_status(const std::string& workspace_root) const;
 

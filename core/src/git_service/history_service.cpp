@@ -76,6 +76,24 @@ class GitHistoryService final : public services::HistoryService {
                                                      const std::optional<std::string>& own_refs) override {
     return service_.newest_unexported_commit_at(workspace_root, own_refs);
   }
+  std::optional<SyncRemote> get_sync_remote(const std::string& workspace_root) override {
+    return service_.get_sync_remote(workspace_root);
+  }
+  void set_sync_remote(const std::string& workspace_root, const std::string& url, const std::string& username) override {
+    service_.set_sync_remote(workspace_root, url, username);
+  }
+  void clear_sync_remote(const std::string& workspace_root) override { service_.clear_sync_remote(workspace_root); }
+  SyncStatus sync_fetch(const std::string& workspace_root, const std::string& token) override {
+    return service_.sync_fetch(workspace_root, token);
+  }
+  PullResult sync_pull(const std::string& workspace_root, const std::string& token,
+                       const crypto::MasterKey* key) override {
+    return service_.sync_pull(workspace_root, token, key);
+  }
+  SyncStatus sync_push(const std::string& workspace_root, const std::string& token,
+                       const crypto::MasterKey* key) override {
+    return service_.sync_push(workspace_root, token, key);
+  }
 
   WorkspaceCryptoStatus encryption_status(const std::string& workspace_root) override {
     return service_.encryption_status(workspace_root);

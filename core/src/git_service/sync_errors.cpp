@@ -1,0 +1,25 @@
+// A failed sync step as a kind the user interface can act on, with libgit2's own text.
+#include "git_service/sync.hpp"
+
+namespace wren::git_service {
+
+std::pair<SyncError, std::string> classify_sync_error(int rc, const git_error* error) {
+  const int klass = error ? error->klass : GIT_ERROR_NONE;
+  std::string message = error && error->message ? error->message : "unknown error";
+  // libgit2 words HTTP status failures under the HTTP class; the status is only in the text.
+  if (rc == GIT_ECERTIFICATE || klass == GIT_ERROR_SSL) return {SyncError::TlsCertificate, message};
+  if (klass == GIT_ERROR_HTTP && message.find("404") != std::string::npos) return {SyncError::RemoteNotFound, message};
+  if (klass == GIT_ERROR_HTTP) return {SyncError::AuthFailed, message};
+  if (rc == GIT_ENONFASTFORWARD) return {SyncError::NotFastForward, message};
+  if (rc == GIT_EAUTH) return {SyncError::AuthFailed, message};
+  if (klass == GIT_ERROR_OS || klass == GIT_ERROR_NET) return {SyncError::Network, message};
+  if (rc == GIT_ENOTFOUND) return {SyncError::RemoteNotFound, message};
+  return {SyncError::Other, message};
+}
+
+void fail_sync(int rc) {
+  auto [kind, message] = classify_sync_error(rc, git_error_last());
+  throw WrenError::sync(kind, std::move(message));
+}
+
+}  // namespace wren::git_service
