@@ -3183,6 +3183,14 @@ void WrenCore::clearRecentWorkspaces() {
   });
 }
 
+void WrenCore::clearSyncRemote(const std::string& workspaceRoot) {
+  runtime::callCoreWithError(&throwWrenError, [&](CallStatus* status) {
+    const uint64_t receiver = cloneHandle();
+    const auto a_workspaceRoot = runtime::StringConverter::lower(workspaceRoot);
+    return wrenfold_core_fn_method_wrencore_clear_sync_remote(receiver, a_workspaceRoot, status);
+  });
+}
+
 std::string WrenCore::commitCurrentFile(const std::string& message) {
   const auto raw = runtime::callCoreWithError(&throwWrenError, [&](CallStatus* status) {
     const uint64_t receiver = cloneHandle();
@@ -3190,6 +3198,23 @@ std::string WrenCore::commitCurrentFile(const std::string& message) {
     return wrenfold_core_fn_method_wrencore_commit_current_file(receiver, a_message, status);
   });
   return runtime::StringConverter::lift(raw);
+}
+
+void WrenCore::configureTls(const std::string& caBundlePath) {
+  runtime::callCoreWithError(&throwWrenError, [&](CallStatus* status) {
+    const uint64_t receiver = cloneHandle();
+    const auto a_caBundlePath = runtime::StringConverter::lower(caBundlePath);
+    return wrenfold_core_fn_method_wrencore_configure_tls(receiver, a_caBundlePath, status);
+  });
+}
+
+void WrenCore::confirmEncryption(const std::string& workspaceRoot, const std::string& code) {
+  runtime::callCoreWithError(&throwWrenError, [&](CallStatus* status) {
+    const uint64_t receiver = cloneHandle();
+    const auto a_workspaceRoot = runtime::StringConverter::lower(workspaceRoot);
+    const auto a_code = runtime::StringConverter::lower(code);
+    return wrenfold_core_fn_method_wrencore_confirm_encryption(receiver, a_workspaceRoot, a_code, status);
+  });
 }
 
 std::string WrenCore::conflictedCopyExplanation() {
@@ -3314,6 +3339,18 @@ std::string WrenCore::describeDeviceRemoved() {
   });
 }
 
+std::string WrenCore::describeSyncError(const ::wrenfold_core::SyncError& kind, const std::string& detail) {
+  return runtime::infallible("WrenCore.describeSyncError", [&] {
+    const auto raw = runtime::callCore([&](CallStatus* status) {
+      const uint64_t receiver = cloneHandle();
+      const auto a_kind = ::wrenfold_core::FfiConverterTypeSyncError::lower(kind);
+      const auto a_detail = runtime::StringConverter::lower(detail);
+      return wrenfold_core_fn_method_wrencore_describe_sync_error(receiver, a_kind, a_detail, status);
+    });
+    return runtime::StringConverter::lift(raw);
+  });
+}
+
 ::wrenfold_core::SyncOutcomeText WrenCore::describeSyncFailure(const std::string& message, bool userInitiated) {
   return runtime::infallible("WrenCore.describeSyncFailure", [&] {
     const auto raw = runtime::callCore([&](CallStatus* status) {
@@ -3324,6 +3361,64 @@ std::string WrenCore::describeDeviceRemoved() {
     });
     return runtime::liftWhole<::wrenfold_core::FfiConverterTypeSyncOutcomeText>(raw, "wrenfold_core_fn_method_wrencore_describe_sync_failure");
   });
+}
+
+::wrenfold_core::SyncOutcomeText WrenCore::describeSyncOutcome(const ::wrenfold_core::SyncOutcome& outcome) {
+  return runtime::infallible("WrenCore.describeSyncOutcome", [&] {
+    const auto raw = runtime::callCore([&](CallStatus* status) {
+      const uint64_t receiver = cloneHandle();
+      const auto a_outcome = ::wrenfold_core::FfiConverterTypeSyncOutcome::lower(outcome);
+      return wrenfold_core_fn_method_wrencore_describe_sync_outcome(receiver, a_outcome, status);
+    });
+    return runtime::liftWhole<::wrenfold_core::FfiConverterTypeSyncOutcomeText>(raw, "wrenfold_core_fn_method_wrencore_describe_sync_outcome");
+  });
+}
+
+std::string WrenCore::describeSyncStatus(const ::wrenfold_core::SyncStatus& syncStatus) {
+  return runtime::infallible("WrenCore.describeSyncStatus", [&] {
+    const auto raw = runtime::callCore([&](CallStatus* status) {
+      const uint64_t receiver = cloneHandle();
+      const auto a_syncStatus = ::wrenfold_core::FfiConverterTypeSyncStatus::lower(syncStatus);
+      return wrenfold_core_fn_method_wrencore_describe_sync_status(receiver, a_syncStatus, status);
+    });
+    return runtime::StringConverter::lift(raw);
+  });
+}
+
+void WrenCore::disableEncryption(const std::string& workspaceRoot, const std::string& key) {
+  runtime::callCoreWithError(&throwWrenError, [&](CallStatus* status) {
+    const uint64_t receiver = cloneHandle();
+    const auto a_workspaceRoot = runtime::StringConverter::lower(workspaceRoot);
+    const auto a_key = runtime::StringConverter::lower(key);
+    return wrenfold_core_fn_method_wrencore_disable_encryption(receiver, a_workspaceRoot, a_key, status);
+  });
+}
+
+std::string WrenCore::enableEncryption(const std::string& workspaceRoot) {
+  const auto raw = runtime::callCoreWithError(&throwWrenError, [&](CallStatus* status) {
+    const uint64_t receiver = cloneHandle();
+    const auto a_workspaceRoot = runtime::StringConverter::lower(workspaceRoot);
+    return wrenfold_core_fn_method_wrencore_enable_encryption(receiver, a_workspaceRoot, status);
+  });
+  return runtime::StringConverter::lift(raw);
+}
+
+::wrenfold_core::EncryptionPreflight WrenCore::encryptionPreflight(const std::string& workspaceRoot) {
+  const auto raw = runtime::callCoreWithError(&throwWrenError, [&](CallStatus* status) {
+    const uint64_t receiver = cloneHandle();
+    const auto a_workspaceRoot = runtime::StringConverter::lower(workspaceRoot);
+    return wrenfold_core_fn_method_wrencore_encryption_preflight(receiver, a_workspaceRoot, status);
+  });
+  return runtime::liftWhole<::wrenfold_core::FfiConverterTypeEncryptionPreflight>(raw, "wrenfold_core_fn_method_wrencore_encryption_preflight");
+}
+
+::wrenfold_core::WorkspaceCryptoStatus WrenCore::encryptionStatus(const std::string& workspaceRoot) {
+  const auto raw = runtime::callCoreWithError(&throwWrenError, [&](CallStatus* status) {
+    const uint64_t receiver = cloneHandle();
+    const auto a_workspaceRoot = runtime::StringConverter::lower(workspaceRoot);
+    return wrenfold_core_fn_method_wrencore_encryption_status(receiver, a_workspaceRoot, status);
+  });
+  return runtime::liftWhole<::wrenfold_core::FfiConverterTypeWorkspaceCryptoStatus>(raw, "wrenfold_core_fn_method_wrencore_encryption_status");
 }
 
 std::optional<::wrenfold_core::HistoryExport> WrenCore::exportHistory(const std::string& workspaceRoot, const ::wrenfold_core::DeviceIdentity& identity, const std::optional<std::vector<uint8_t>>& existingOwnRefs) {
@@ -3501,6 +3596,15 @@ std::vector<std::string> WrenCore::getRecentWorkspaces() {
   });
 }
 
+std::optional<::wrenfold_core::SyncRemote> WrenCore::getSyncRemote(const std::string& workspaceRoot) {
+  const auto raw = runtime::callCoreWithError(&throwWrenError, [&](CallStatus* status) {
+    const uint64_t receiver = cloneHandle();
+    const auto a_workspaceRoot = runtime::StringConverter::lower(workspaceRoot);
+    return wrenfold_core_fn_method_wrencore_get_sync_remote(receiver, a_workspaceRoot, status);
+  });
+  return runtime::liftWhole<runtime::OptionalConverter<::wrenfold_core::FfiConverterTypeSyncRemote>>(raw, "wrenfold_core_fn_method_wrencore_get_sync_remote");
+}
+
 std::vector<::wrenfold_core::TagEntry> WrenCore::getTagIndex(const std::string& workspaceRoot) {
   const auto raw = runtime::callCoreWithError(&throwWrenError, [&](CallStatus* status) {
     const uint64_t receiver = cloneHandle();
@@ -3597,6 +3701,15 @@ std::vector<::wrenfold_core::ThemeListing> WrenCore::listThemes() {
   return runtime::liftWhole<::wrenfold_core::FfiConverterTypeChatSession>(raw, "wrenfold_core_fn_method_wrencore_load_chat_session");
 }
 
+void WrenCore::lockEncryption() {
+  return runtime::infallible("WrenCore.lockEncryption", [&] {
+    runtime::callCore([&](CallStatus* status) {
+      const uint64_t receiver = cloneHandle();
+      return wrenfold_core_fn_method_wrencore_lock_encryption(receiver, status);
+    });
+  });
+}
+
 ::wrenfold_core::MergeOutcome WrenCore::mergeDiskChange() {
   const auto raw = runtime::callCoreWithError(&throwWrenError, [&](CallStatus* status) {
     const uint64_t receiver = cloneHandle();
@@ -3662,6 +3775,18 @@ void WrenCore::openFile(const std::string& path) {
     return wrenfold_core_fn_method_wrencore_open_or_create_daily_note(receiver, a_dateIso, a_dateLong, a_time, status);
   });
   return runtime::liftWhole<::wrenfold_core::FfiConverterTypeDailyNoteResult>(raw, "wrenfold_core_fn_method_wrencore_open_or_create_daily_note");
+}
+
+::wrenfold_core::SyncPlan WrenCore::planHistorySync(const ::wrenfold_core::SyncTrigger& trigger, const ::wrenfold_core::SyncConditions& conditions) {
+  return runtime::infallible("WrenCore.planHistorySync", [&] {
+    const auto raw = runtime::callCore([&](CallStatus* status) {
+      const uint64_t receiver = cloneHandle();
+      const auto a_trigger = ::wrenfold_core::FfiConverterTypeSyncTrigger::lower(trigger);
+      const auto a_conditions = ::wrenfold_core::FfiConverterTypeSyncConditions::lower(conditions);
+      return wrenfold_core_fn_method_wrencore_plan_history_sync(receiver, a_trigger, a_conditions, status);
+    });
+    return runtime::liftWhole<::wrenfold_core::FfiConverterTypeSyncPlan>(raw, "wrenfold_core_fn_method_wrencore_plan_history_sync");
+  });
 }
 
 std::string WrenCore::previewSnippetCss() {
@@ -3889,6 +4014,16 @@ void WrenCore::setDefaultPublishingProfile(const std::optional<std::string>& id)
   });
 }
 
+void WrenCore::setSyncRemote(const std::string& workspaceRoot, const std::string& url, const std::string& username) {
+  runtime::callCoreWithError(&throwWrenError, [&](CallStatus* status) {
+    const uint64_t receiver = cloneHandle();
+    const auto a_workspaceRoot = runtime::StringConverter::lower(workspaceRoot);
+    const auto a_url = runtime::StringConverter::lower(url);
+    const auto a_username = runtime::StringConverter::lower(username);
+    return wrenfold_core_fn_method_wrencore_set_sync_remote(receiver, a_workspaceRoot, a_url, a_username, status);
+  });
+}
+
 void WrenCore::setWorkspacePath(const std::string& path) {
   runtime::callCoreWithError(&throwWrenError, [&](CallStatus* status) {
     const uint64_t receiver = cloneHandle();
@@ -3930,6 +4065,44 @@ void WrenCore::summarizeChanges(const std::string& workspaceRoot, const std::str
       const uint64_t a_callback = detail::handleMapAiStreamCallback().insert(runtime::requireObject(callback, "WrenCore.summarizeChanges"));
       return wrenfold_core_fn_method_wrencore_summarize_changes(receiver, a_workspaceRoot, a_fromCommit, a_toCommit, a_apiKey, a_callback, status);
     });
+  });
+}
+
+::wrenfold_core::SyncStatus WrenCore::syncFetch(const std::string& workspaceRoot, const std::string& token) {
+  const auto raw = runtime::callCoreWithError(&throwWrenError, [&](CallStatus* status) {
+    const uint64_t receiver = cloneHandle();
+    const auto a_workspaceRoot = runtime::StringConverter::lower(workspaceRoot);
+    const auto a_token = runtime::StringConverter::lower(token);
+    return wrenfold_core_fn_method_wrencore_sync_fetch(receiver, a_workspaceRoot, a_token, status);
+  });
+  return runtime::liftWhole<::wrenfold_core::FfiConverterTypeSyncStatus>(raw, "wrenfold_core_fn_method_wrencore_sync_fetch");
+}
+
+::wrenfold_core::PullResult WrenCore::syncPull(const std::string& workspaceRoot, const std::string& token) {
+  const auto raw = runtime::callCoreWithError(&throwWrenError, [&](CallStatus* status) {
+    const uint64_t receiver = cloneHandle();
+    const auto a_workspaceRoot = runtime::StringConverter::lower(workspaceRoot);
+    const auto a_token = runtime::StringConverter::lower(token);
+    return wrenfold_core_fn_method_wrencore_sync_pull(receiver, a_workspaceRoot, a_token, status);
+  });
+  return runtime::liftWhole<::wrenfold_core::FfiConverterTypePullResult>(raw, "wrenfold_core_fn_method_wrencore_sync_pull");
+}
+
+::wrenfold_core::SyncStatus WrenCore::syncPush(const std::string& workspaceRoot, const std::string& token) {
+  const auto raw = runtime::callCoreWithError(&throwWrenError, [&](CallStatus* status) {
+    const uint64_t receiver = cloneHandle();
+    const auto a_workspaceRoot = runtime::StringConverter::lower(workspaceRoot);
+    const auto a_token = runtime::StringConverter::lower(token);
+    return wrenfold_core_fn_method_wrencore_sync_push(receiver, a_workspaceRoot, a_token, status);
+  });
+  return runtime::liftWhole<::wrenfold_core::FfiConverterTypeSyncStatus>(raw, "wrenfold_core_fn_method_wrencore_sync_push");
+}
+
+void WrenCore::unlockEncryption(const std::string& recoveryCode) {
+  runtime::callCoreWithError(&throwWrenError, [&](CallStatus* status) {
+    const uint64_t receiver = cloneHandle();
+    const auto a_recoveryCode = runtime::StringConverter::lower(recoveryCode);
+    return wrenfold_core_fn_method_wrencore_unlock_encryption(receiver, a_recoveryCode, status);
   });
 }
 

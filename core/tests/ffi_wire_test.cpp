@@ -165,13 +165,17 @@ TEST(BufferFunctionsTest, AllocFromBytesAndFree) {
   EXPECT_EQ(sixteen.capacity, 16u);
   EXPECT_EQ(testing::take_bytes(sixteen), std::string(16, '\0'));
 
-  CoreBuffer none = ffi_wrenfold_core_buffer_from_bytes(CallerBytes{0, nullptr}, &status);
-  EXPECT_EQ(status.code, 0);
-  EXPECT_EQ(none.len, 0u);
+  // Zero bytes, with or without data, give an empty buffer whose data is a placeholder.
   const uint8_t byte = 7;
-  none = ffi_wrenfold_core_buffer_from_bytes(CallerBytes{0, &byte}, &status);
-  EXPECT_EQ(status.code, 0);
-  EXPECT_EQ(none.len, 0u);
+  for (const uint8_t* data : {static_cast<const uint8_t*>(nullptr), &byte}) {
+    CoreBuffer none = ffi_wrenfold_core_buffer_from_bytes(CallerBytes{0, data}, &status);
+    EXPECT_EQ(status.code, 0);
+    EXPECT_EQ(none.capacity, 0u);
+    EXPECT_EQ(none.len, 0u);
+    EXPECT_NE(none.data, nullptr);
+    ffi_wrenfold_core_buffer_free(none, &status);
+    EXPECT_EQ(status.code, 0);
+  }
 
   ffi_wrenfold_core_buffer_from_bytes(CallerBytes{3, nullptr}, &status);
   EXPECT_EQ(status.code, 2);

@@ -55,7 +55,7 @@ void release(const CoreBuffer& buffer) noexcept {
 }
 
 CoreBuffer copy_to_buffer(std::string_view bytes) {
-  if (bytes.empty()) return EMPTY_BUFFER;
+  if (bytes.empty()) return CoreBuffer{0, 0, &empty_placeholder};
   auto* data = allocate_or_die(bytes.size());
   std::memcpy(data, bytes.data(), bytes.size());
   return CoreBuffer{bytes.size(), bytes.size(), data};
@@ -88,7 +88,7 @@ extern "C" CoreBuffer ffi_wrenfold_core_buffer_from_bytes(CallerBytes bytes, Cal
   return call_frame<CoreBuffer>(status, false, [&]() -> CoreBuffer {
     if (bytes.data == nullptr) {
       if (bytes.len != 0) throw wren::UnexpectedFailure("null bytes with a non-zero length");
-      return wren::ffi::EMPTY_BUFFER;
+      return wren::ffi::copy_to_buffer({});
     }
     if (bytes.len < 0) {
       throw wren::UnexpectedFailure(fmt::format("bytes length negative or overflowed: {}", bytes.len));

@@ -22,7 +22,7 @@ inline constexpr uint64_t MAX_CAPACITY = 9'223'372'036'854'775'807ull;
 void check_invariants(const CoreBuffer& buffer);
 // Releases the memory of a buffer whose invariants hold; a capacity of 0 owns nothing.
 void release(const CoreBuffer& buffer) noexcept;
-// A new buffer holding a copy of `bytes`; (0, 0, null) when empty.
+// A new buffer holding a copy of `bytes`; empty ones get a placeholder that owns no memory.
 CoreBuffer copy_to_buffer(std::string_view bytes);
 
 // An argument buffer, owned by the core from the moment the call begins and released when it
