@@ -1,4 +1,8 @@
 # Our own code builds warning-free; third-party headers come in as SYSTEM.
 function(wren_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  # GCC 12 at -O3 reports impossible overlapping copies inside std::string's operator+
+  # (-Wrestrict); the warning stays visible there, but no longer stops a release build.
+  target_compile_options(${target} PRIVATE
+                         $<$<AND:$<CXX_COMPILER_ID:GNU>,$<CONFIG:Release>>:-Wno-error=restrict>)
 endfunction()
