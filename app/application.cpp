@@ -2,7 +2,10 @@
 
 #include <adwaita.h>
 
+#include <filesystem>
+
 #include "platform/logger.hpp"
+#include "views/document_window.hpp"
 
 namespace wren::app {
 
@@ -15,6 +18,13 @@ WrenfoldApplication::WrenfoldApplication() : Gtk::Application(kAppId, Gio::Appli
 void WrenfoldApplication::on_startup() {
   Gtk::Application::on_startup();
   adw_init();
+  const std::string appData = Glib::get_user_data_dir() + "/wrenfold";
+  std::error_code error;
+  std::filesystem::create_directories(appData, error);
+  if (error) Log::editor.error("Could not create " + appData + ": " + error.message());
+  core_ = std::make_shared<wrenfold_core::WrenCore>(appData);
+  mainQueue_ = std::make_unique<GlibMainQueue>();
+  workers_ = std::make_unique<WorkerQueue>();
   installAccelerators(*this);
   add_action("new-window", [this] { openWindow(std::nullopt, std::nullopt); });
   add_action("quit", [this] { quitAfterAsking(); });
@@ -41,7 +51,9 @@ EditorWindow* WrenfoldApplication::openWindow(const std::optional<std::string>& 
                                               const std::optional<std::string>& folder) {
   EditorWindow* window = factory_ ? factory_(*this, file, folder) : nullptr;
   if (!window) {
-    window = new EditorWindow(Glib::RefPtr<Gtk::Application>(this, [](Gtk::Application*) {}));
+    window = new DocumentWindow(Glib::RefPtr<Gtk::Application>(this, [](Gtk::Application*) {}),
+                                EditorServices{core_, scheduler_, *mainQueue_, *workers_, coreRenderer(core_)}, file,
+                                folder);
   }
   window->set_application(Glib::RefPtr<Gtk::Application>(this, [](Gtk::Application*) {}));
   window->signal_hide().connect([window] { delete window; });

@@ -9,7 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/glib_scheduler.hpp"
+#include "platform/main_queue.hpp"
+#include "platform/worker_queue.hpp"
 #include "views/editor_window.hpp"
+#include "wrenfold_core/wrenfold_core.hpp"
 
 namespace wren::app {
 
@@ -34,6 +38,11 @@ class WrenfoldApplication : public Gtk::Application {
   void quitAfterAsking();
 
   WindowFactory factory_;
+  // Shared by every window: one core holds every document claim.
+  std::shared_ptr<wrenfold_core::WrenCore> core_;
+  GlibScheduler scheduler_;
+  std::unique_ptr<GlibMainQueue> mainQueue_;
+  std::unique_ptr<WorkerQueue> workers_;
 };
 
 }  // namespace wren::app

@@ -9,8 +9,15 @@ namespace wren::app {
 namespace core = wrenfold_core;
 using namespace std::chrono_literals;
 
+PreviewRenderer coreRenderer(std::shared_ptr<core::WrenCore> wrenCore) {
+  return [wrenCore = std::move(wrenCore)](const std::string& text, core::DocumentKind kind) {
+    return wrenCore->renderPreviewBody(text, kind);
+  };
+}
+
 std::shared_ptr<EditorViewModel> EditorViewModel::create(EditorServices services) {
   std::shared_ptr<EditorViewModel> model(new EditorViewModel(std::move(services)));
+  model->hasWorkspace_ = model->session_->getWorkspaceRoot().has_value();
   model->reloadFromSession();
   return model;
 }
@@ -167,8 +174,28 @@ void EditorViewModel::openPath(const std::string& path) {
 }
 
 void EditorViewModel::openWorkspace(const std::string& folder) {
-  // The workspace operations of the session are not part of the core interface yet.
-  raiseAlert("Could Not Open Workspace", "Opening " + folder + " as a workspace is not available yet.");
+  try {
+    session_->setWorkspaceRoot(folder);
+  } catch (const core::WrenError& error) {
+    Log::editor.error(std::string("Failed to set workspace path: ") + error.what());
+    raiseAlert("Could Not Open Folder", folderOpenErrorMessage(error, folder));
+    return;
+  }
+  // Folder access is always granted here, so the previous root needs no release.
+  hasWorkspace_ = true;
+  changed.emit();
+}
+
+std::string EditorViewModel::folderOpenErrorMessage(const core::WrenError& error, const std::string& folder) {
+  std::string name = std::filesystem::path(folder).filename().string();
+  if (name.empty()) name = std::filesystem::path(folder).parent_path().filename().string();
+  const std::string quoted = "\"" + name + "\"";
+  const std::string* message = nullptr;
+  if (const auto* io = std::get_if<core::WrenError::IoError>(&error.value())) message = &io->message;
+  if (const auto* generic = std::get_if<core::WrenError::Generic>(&error.value())) message = &generic->message;
+  if (message && message->starts_with("Workspace path is not a directory")) return quoted + " is not a folder.";
+  if (message && !message->empty()) return quoted + " could not be opened as a folder. " + *message;
+  return quoted + " could not be opened as a folder.";
 }
 
 void EditorViewModel::save() {

@@ -31,6 +31,9 @@ struct EditorServices {
   PreviewRenderer renderPreview;  // empty: the window shows no preview
 };
 
+// The core's preview body renderer (any thread).
+PreviewRenderer coreRenderer(std::shared_ptr<wrenfold_core::WrenCore> core);
+
 class EditorViewModel : public DocumentCommands,
                         public RegisteredWindowModel,
                         public std::enable_shared_from_this<EditorViewModel> {
@@ -67,6 +70,7 @@ class EditorViewModel : public DocumentCommands,
   wrenfold_core::DocumentKind documentKind() const { return documentKind_; }
   int64_t documentGeneration() const { return documentGeneration_; }
   int64_t externalEditGeneration() const { return externalEditGeneration_; }
+  bool hasWorkspace() const { return hasWorkspace_; }
 
   // Every new full text of the window (editor, outside edit, loaded document).
   sigc::signal<void(const std::string&)> textUpdates;
@@ -75,6 +79,8 @@ class EditorViewModel : public DocumentCommands,
   sigc::signal<void(const std::string& title, const std::string& message)> alert;
 
   static std::string titleFor(const std::optional<std::string>& path, bool dirty);
+  // The alert text for a folder the core refused to open as a workspace.
+  static std::string folderOpenErrorMessage(const wrenfold_core::WrenError& error, const std::string& folder);
 
  private:
   explicit EditorViewModel(EditorServices services);
@@ -94,6 +100,7 @@ class EditorViewModel : public DocumentCommands,
   int64_t documentGeneration_ = 0;
   int64_t externalEditGeneration_ = 0;
   uint64_t renderGeneration_ = 0;
+  bool hasWorkspace_ = false;
   TimerHandle coreUpdate_;
   TimerHandle render_;
 };

@@ -248,5 +248,47 @@ TEST_F(EditorViewModelTest, BadInputLeavesTheWindowUnchanged) {
   EXPECT_TRUE(model->hasUnsavedChanges());
 }
 
+TEST_F(EditorViewModelTest, TheCoreRendererTurnsMarkdownIntoSanitisedHtml) {
+  const auto render = coreRenderer(core);
+  const std::string html = render("# Title\n\n*soft* <script>alert(1)</script>\n", wrenfold_core::DocumentKind::markdown);
+  EXPECT_NE(html.find("Title</h1>"), std::string::npos) << html;
+  EXPECT_NE(html.find("<em>soft</em>"), std::string::npos) << html;
+  EXPECT_EQ(html.find("<script>"), std::string::npos) << html;
+}
+
+TEST_F(EditorViewModelTest, OpeningAFolderMakesItTheWorkspaceAndARefusalSaysWhy) {
+  auto model = makeModel();
+  EXPECT_FALSE(model->hasWorkspace());
+  const std::string note = notes.write("plain.md", "x");
+  model->openWorkspace(note);
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts[0], "Could Not Open Folder: \"plain.md\" is not a folder.");
+  EXPECT_FALSE(model->hasWorkspace());
+  EXPECT_EQ(model->session()->getWorkspaceRoot(), std::nullopt);
+
+  alerts.clear();
+  model->openWorkspace(notes.str());
+  EXPECT_TRUE(alerts.empty());
+  EXPECT_TRUE(model->hasWorkspace());
+  EXPECT_EQ(model->session()->getWorkspaceRoot(), notes.str());
+  // The next window starts in the folder last opened.
+  EXPECT_TRUE(makeModel()->hasWorkspace());
+}
+
+TEST(FolderOpenErrorMessage, NamesTheFolderAndTheCoresReason) {
+  using wrenfold_core::WrenError;
+  const struct {
+    WrenError error;
+    const char* expected;
+  } cases[] = {
+      {WrenError::IoError{"Workspace path is not a directory: /n/a"}, "\"a\" is not a folder."},
+      {WrenError::Generic{"Workspace path is not a directory"}, "\"a\" is not a folder."},
+      {WrenError::IoError{"Permission denied"}, "\"a\" could not be opened as a folder. Permission denied"},
+      {WrenError::Generic{""}, "\"a\" could not be opened as a folder."},
+      {WrenError::JsonError{"Workspace path is not a directory"}, "\"a\" could not be opened as a folder."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(EditorViewModel::folderOpenErrorMessage(c.error, "/n/a"), c.expected);
+}
+
 }  // namespace
 }  // namespace wren::app

@@ -1,0 +1,72 @@
+// A whole window on the real core: the note opened from a folder shows in the editor page and in
+// the preview page the core built, and an edit in the editor reaches the preview and the core.
+#include <adwaita.h>
+#include <gtest/gtest.h>
+
+#include "platform/glib_scheduler.hpp"
+#include "platform/main_queue.hpp"
+#include "platform/worker_queue.hpp"
+#include "temp_dir.hpp"
+#include "views/document_window.hpp"
+#include "webkit_support.hpp"
+
+namespace wren::app {
+namespace {
+
+using namespace std::chrono_literals;
+
+class DocumentWindowGui : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    testing::startGtk();
+    adw_init();
+    application = Gtk::Application::create("com.wrenfold.tests.document", Gio::Application::Flags::NON_UNIQUE);
+    application->register_application();
+  }
+  std::unique_ptr<DocumentWindow> openWindow(const std::optional<std::string>& file,
+                                             const std::optional<std::string>& folder) {
+    auto window = std::make_unique<DocumentWindow>(
+        application, EditorServices{core, scheduler, main, workers, coreRenderer(core)}, file, folder);
+    window->present();
+    return window;
+  }
+  std::string previewContent(DocumentWindow& window) {
+    return testing::evaluateToText(window.preview().webView(),
+                                   "(document.getElementById('wren-content') || {}).innerHTML || ''")
+        .value_or("");
+  }
+
+  static inline Glib::RefPtr<Gtk::Application> application;
+  wren::testing::TempDir appData, notes;
+  std::shared_ptr<wrenfold_core::WrenCore> core = std::make_shared<wrenfold_core::WrenCore>(appData.str());
+  GlibScheduler scheduler;
+  GlibMainQueue main;
+  WorkerQueue workers{1};
+};
+
+TEST_F(DocumentWindowGui, TheOpenNoteShowsInTheEditorAndItsLivePreview) {
+  notes.write("Note.md", "# Garden plans\n\nPlant *tulips* in spring.\n");
+  auto window = openWindow((notes.path() / "Note.md").string(), notes.str());
+
+  EXPECT_EQ(window->model()->session()->getWorkspaceRoot(), notes.str());
+  EXPECT_EQ(window->get_title(), "Note.md");
+  ASSERT_TRUE(testing::spinUntil([&] { return previewContent(*window).find("Garden plans") != std::string::npos; }));
+  EXPECT_NE(previewContent(*window).find("<em>tulips</em>"), std::string::npos) << previewContent(*window);
+
+  ASSERT_TRUE(testing::spinUntil([&] { return window->editor().isReady(); }));
+  ASSERT_TRUE(testing::spinUntil([&] {
+    return testing::evaluateToText(window->editor().webView(), "window.editor ? window.editor.getValue() : ''") ==
+           "# Garden plans\n\nPlant *tulips* in spring.\n";
+  }));
+
+  // An edit in the editor page (as typing makes one) travels to the model, the core and a new render.
+  testing::evaluateToText(window->editor().webView(),
+                          "window.editor.executeEdits('test', [{range: window.editor.getModel().getFullModelRange(),"
+                          " text: '# Garden plans\\n\\nPlant **roses** too.\\n'}]); 'ok'");
+  ASSERT_TRUE(testing::spinUntil([&] { return previewContent(*window).find("<strong>roses</strong>") != std::string::npos; }));
+  EXPECT_EQ(window->model()->session()->getDocumentState().content, "# Garden plans\n\nPlant **roses** too.\n");
+  EXPECT_EQ(window->get_title(), "\u2022 Note.md");
+}
+
+}  // namespace
+}  // namespace wren::app

@@ -1,0 +1,110 @@
+#include "views/document_window.hpp"
+
+#include <filesystem>
+
+#include "platform/gtk_dialogs.hpp"
+#include "platform/logger.hpp"
+#include "platform/web_resources.hpp"
+
+namespace wren::app {
+
+namespace core = wrenfold_core;
+
+namespace {
+
+constexpr double kFontSize = 14;
+
+EditorTheme editorThemeFrom(const core::ThemeTokens& tokens) {
+  return {tokens.isDark, tokens.editorBg, tokens.editorLineHighlight, tokens.editorCursor, tokens.editorSelection};
+}
+
+}  // namespace
+
+DocumentWindow::DocumentWindow(const Glib::RefPtr<Gtk::Application>& application, EditorServices services,
+                               const std::optional<std::string>& file, const std::optional<std::string>& folder)
+    : EditorWindow(application), core_(services.core), model_(EditorViewModel::create(std::move(services))) {
+  // The reference in the moved-from services still names the application's queue.
+  MainQueue& mainQueue = services.mainQueue;
+  const auto dispatchMain = [&mainQueue](Task task) { mainQueue.post(std::move(task)); };
+
+  const EditorInputs initial = editorInputs();
+  const core::EditorThemeColors colors{initial.theme.isDark, initial.theme.editorBg, initial.theme.editorLineHighlight,
+                                       initial.theme.editorCursor, initial.theme.editorSelection};
+  const std::string editorPage = core::buildEditorHtml(
+      {initial.text, initial.fontSize, colors, webResourcesBaseUrl(), loadBridgeScript("editor").value_or("")});
+  editor_ = std::make_unique<EditorWebView>(
+      editorPage, initial,
+      EditorHostActions{nullptr, dispatchMain,
+                        [this](const std::string& text) {
+                          binding_.editorWrote(text, [this](const std::string& t) { model_->editorTextDidChange(t); });
+                        },
+                        nullptr, nullptr});
+
+  const std::string previewBridge = loadBridgeScript("preview").value_or("");
+  const std::string snippetCss = core_->previewSnippetCss();
+  preview_ = std::make_unique<PreviewWebView>(
+      [previewBridge, snippetCss](const PreviewPageLoad& load) {
+        // The page's own scripts and styles come from the bundle; its base URL is the note's folder.
+        return core::buildPreviewHtml({load.bodyHtml, load.fontSize, load.showMinimap,
+                                       core::PreviewScrollMode::container, "wren-bundle:///", previewBridge,
+                                       snippetCss});
+      },
+      [](const std::string& target) { Log::editor.info("Wiki link clicked: " + target); }, dispatchMain);
+
+  setEditorWidget(editor_->widget());
+  setPreviewWidget(preview_->widget());
+  attach(model_);
+
+  connections_.push_back(model_->textUpdates.connect([this](const std::string& text) {
+    binding_.textUpdate(text);
+    editor_->update(editorInputs());
+  }));
+  connections_.push_back(model_->changed.connect([this] { modelChanged(); }));
+  connections_.push_back(model_->previewChanged.connect([this] { preview_->update(previewInputs()); }));
+  connections_.push_back(model_->alert.connect([this](const std::string& title, const std::string& message) {
+    showAlert(*this, title, message);
+  }));
+
+  if (folder) model_->openWorkspace(*folder);
+  if (file) model_->openPath(*file);
+  modelChanged();
+  preview_->update(previewInputs());
+}
+
+DocumentWindow::~DocumentWindow() {
+  for (auto& connection : connections_) connection.disconnect();
+}
+
+void DocumentWindow::modelChanged() {
+  setDocumentTitle(model_->windowTitle());
+  if (model_->documentGeneration() != seenDocumentGeneration_ ||
+      model_->externalEditGeneration() != seenExternalEditGeneration_) {
+    seenDocumentGeneration_ = model_->documentGeneration();
+    seenExternalEditGeneration_ = model_->externalEditGeneration();
+    binding_.generationChanged(model_->markdownText());
+  }
+  editor_->update(editorInputs());
+}
+
+EditorInputs DocumentWindow::editorInputs() {
+  EditorInputs inputs;
+  inputs.text = binding_.text(model_->markdownText());
+  inputs.theme = editorThemeFrom(core_->getCurrentThemeTokens());
+  inputs.fontSize = kFontSize;
+  inputs.documentGeneration = model_->documentGeneration();
+  inputs.isSvg = model_->documentKind() == core::DocumentKind::svg;
+  return inputs;
+}
+
+PreviewInputs DocumentWindow::previewInputs() {
+  PreviewInputs inputs;
+  inputs.html = model_->previewHtml();
+  inputs.fontSize = kFontSize;
+  if (const auto path = model_->session()->getDocumentState().filePath) {
+    inputs.documentDirectory = std::filesystem::path(*path).parent_path();
+  }
+  inputs.documentGeneration = model_->documentGeneration();
+  return inputs;
+}
+
+}  // namespace wren::app

@@ -1,0 +1,43 @@
+// One open document on screen: the window shell, its view model, and the editor and preview
+// pages the core builds, kept in step with the model's text, renders and title.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "editor_text_binding.hpp"
+#include "editor_view_model.hpp"
+#include "views/editor_web_view.hpp"
+#include "views/editor_window.hpp"
+#include "views/preview_web_view.hpp"
+
+namespace wren::app {
+
+class DocumentWindow : public EditorWindow {
+ public:
+  // `file` opens in the window; `folder` becomes its workspace.
+  DocumentWindow(const Glib::RefPtr<Gtk::Application>& application, EditorServices services,
+                 const std::optional<std::string>& file, const std::optional<std::string>& folder);
+  ~DocumentWindow() override;
+
+  const std::shared_ptr<EditorViewModel>& model() const { return model_; }
+  EditorWebView& editor() { return *editor_; }
+  PreviewWebView& preview() { return *preview_; }
+
+ private:
+  EditorInputs editorInputs();
+  PreviewInputs previewInputs();
+  void modelChanged();
+
+  std::shared_ptr<wrenfold_core::WrenCore> core_;
+  std::shared_ptr<EditorViewModel> model_;
+  EditorTextBinding binding_;
+  std::unique_ptr<EditorWebView> editor_;
+  std::unique_ptr<PreviewWebView> preview_;
+  int64_t seenDocumentGeneration_ = 0;
+  int64_t seenExternalEditGeneration_ = 0;
+  std::vector<sigc::connection> connections_;
+};
+
+}  // namespace wren::app
