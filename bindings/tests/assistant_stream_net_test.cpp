@@ -1,15 +1,11 @@
-// A real assistant stream from a provider on loopback, coming back through the registered
-// callback table on the core's own thread.
+// A real assistant stream from a provider on loopback, started through the generated calls and
+// coming back through the registered callback table on the core's own thread.
 #include <gtest/gtest.h>
 
 #include <httplib.h>
 
-#include "ai/mod.hpp"
-#include "ffi/callback.hpp"
-#include "ffi/handles.hpp"
 #include "loopback_server.hpp"
 #include "recording_stream.hpp"
-#include "session.hpp"
 #include "temp_dir.hpp"
 
 namespace wrenfold_core {
@@ -47,40 +43,51 @@ class AssistantStreamTest : public ::testing::Test {
     core->savePreferences(prefs);
   }
 
-  // Starts a stream on the session's core object the way its entry point does: the callback
-  // enters the handle map and the core holds it by that handle alone.
-  void startStream(DocumentSession& session, std::shared_ptr<RecordingStream> stream) {
-    const uint64_t handle = detail::handleMapAiStreamCallback().insert(std::move(stream));
-    auto receiver = wren::ffi::take_receiver<wren::session::DocumentSession>(session.cloneHandle());
-    receiver->ask_assistant_stream({{wren::chat_history::Role::User, "hi"}}, false, std::nullopt,
-                                   std::make_shared<wren::ffi::ForeignCallbackHandlerAiStreamCallback>(handle));
+  static const std::vector<ChatMessage>& question() {
+    static const std::vector<ChatMessage> messages{{Role::user, "hi"}};
+    return messages;
   }
 
-  static bool waitForHandles(size_t count) {
+  static bool waitForEmptyHandleMap() {
     for (int i = 0; i < 250; ++i) {
-      if (detail::handleMapAiStreamCallback().size() == count) return true;
+      if (detail::handleMapAiStreamCallback().size() == 0) return true;
       std::this_thread::sleep_for(20ms);
     }
     return false;
+  }
+
+  // The tokens in order on one thread of the core's, then one completion, then an empty handle
+  // map: the core let the callback go.
+  static void expectThreeTokensThenCompletion(const RecordingStream& stream) {
+    EXPECT_EQ(stream.calls(), (std::vector<std::string>{"token:one", "token:two", "token:three", "complete"}));
+    const auto threads = stream.threads();
+    ASSERT_FALSE(threads.empty());
+    EXPECT_NE(threads.front(), std::this_thread::get_id());
+    for (const auto& thread : threads) EXPECT_EQ(thread, threads.front());
+    EXPECT_TRUE(waitForEmptyHandleMap()) << "the core kept the callback's handle";
   }
 
   wren::testing::TempDir appData;
   std::shared_ptr<WrenCore> core = std::make_shared<WrenCore>(appData.str());
 };
 
-TEST_F(AssistantStreamTest, TokensArriveInOrderOnTheCoreThreadThenOneCompletion) {
+TEST_F(AssistantStreamTest, SessionStreamBringsTokensInOrderOnTheCoreThreadThenOneCompletion) {
   ThreeTokenServer provider;
   pointAssistantAt(provider.url());
   auto session = core->newSession();
   auto stream = std::make_shared<RecordingStream>();
-  const size_t before = detail::handleMapAiStreamCallback().size();
-  startStream(*session, stream);
+  session->askAssistantStream(question(), false, std::nullopt, stream);
   ASSERT_TRUE(stream->waitForEnd());
-  EXPECT_EQ(stream->calls(), (std::vector<std::string>{"token:one", "token:two", "token:three", "complete"}));
-  const auto threads = stream->threads();
-  EXPECT_NE(threads.front(), std::this_thread::get_id());
-  for (const auto& thread : threads) EXPECT_EQ(thread, threads.front());
-  EXPECT_TRUE(waitForHandles(before)) << "the core kept the callback's handle";
+  expectThreeTokensThenCompletion(*stream);
+}
+
+TEST_F(AssistantStreamTest, CoreStreamBringsTokensInOrderOnTheCoreThreadThenOneCompletion) {
+  ThreeTokenServer provider;
+  pointAssistantAt(provider.url());
+  auto stream = std::make_shared<RecordingStream>();
+  core->askAssistantStream(question(), false, std::nullopt, stream);
+  ASSERT_TRUE(stream->waitForEnd());
+  expectThreeTokensThenCompletion(*stream);
 }
 
 TEST_F(AssistantStreamTest, ReleasingTheSessionMidStreamEndsIt) {
@@ -88,12 +95,11 @@ TEST_F(AssistantStreamTest, ReleasingTheSessionMidStreamEndsIt) {
   pointAssistantAt(provider.url());
   auto session = core->newSession();
   auto stream = std::make_shared<RecordingStream>();
-  const size_t before = detail::handleMapAiStreamCallback().size();
-  startStream(*session, stream);
+  session->askAssistantStream(question(), false, std::nullopt, stream);
   ASSERT_TRUE(stream->waitForCalls(2));
   session.reset();
   EXPECT_TRUE(provider.wait_for_client_to_leave());
-  EXPECT_TRUE(waitForHandles(before));
+  EXPECT_TRUE(waitForEmptyHandleMap()) << "the core kept the callback's handle";
   const size_t seen = stream->calls().size();
   std::this_thread::sleep_for(300ms);
   EXPECT_EQ(stream->calls().size(), seen);
