@@ -148,6 +148,15 @@ TEST_F(AppearanceScreenshotGui, LightAndDarkThemesShowTheirColoursAndTheHeading)
   expectShown("dark", true);
   EXPECT_TRUE(styleManager.isDark());
   EXPECT_EQ(testing::evaluateToText(window->editor().webView(), "String(window.__stillTheSamePage)"), "true");
+
+  // So does the font size.
+  app->appearance().setFontSize(19);
+  EXPECT_TRUE(testing::spinUntil([&] { return preview("document.body.style.fontSize") == "19px"; }));
+  EXPECT_TRUE(testing::spinUntil([&] {
+    return testing::evaluateToText(window->editor().webView(),
+                                   "String(window.editor.getOption(monaco.editor.EditorOption.fontSize))") == "19";
+  }));
+  EXPECT_EQ(testing::evaluateToText(window->editor().webView(), "String(window.__stillTheSamePage)"), "true");
 }
 
 }  // namespace
