@@ -1,5 +1,6 @@
-// Prefix guards: how patterns are cut into atoms and grouped, and that the Markdown grammar with
-// its embedded grammars gives the same scope operations and states with and without guards.
+// Leaving out regex calls that cannot match: how patterns are cut into atoms and grouped behind
+// prefix guards, which bytes a match can begin with, and that the Markdown grammar with its
+// embedded grammars gives the same scope operations and states with and without both.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../src/grammar/first_bytes.hpp"
 #include "../src/grammar/prefix_guards.hpp"
 #include "hueloom/document.hpp"
 #include "hueloom/grammar.hpp"
@@ -69,8 +71,56 @@ TEST(PrefixGuards, GroupsShareTheirLongestRunAndLookAheadAtTheNextAtom) {
     EXPECT_EQ(guards[1].members, (std::vector<size_t>{3, 4, 5}));
 }
 
+TEST(FirstBytes, AMatchBeginsWithOneOfTheBytesItsLeadCanTake) {
+    struct Case {
+        const char* pattern;
+        const char* ascii;  // the printable ASCII bytes a match may begin with; nullptr: no filtering
+        bool high = true;   // whether bytes from 0x80 up are allowed too
+    };
+    const Case cases[] = {
+        {R"(\\[-`*_#+.!])", "\\", false},
+        {R"((?<![\w/])(?:https?://|www\.)\S)", "hw", false},
+        {R"((\*\*\*|___)(?=\S))", "*_", false},
+        {R"(^[ ]{0,3}(#{1,6})\b)", " #", false},
+        {R"(a?b+?c)", "ab", false},
+        {R"(}?y)", "y}", false},
+        {R"((?i:ab))", "Aa"},
+        {R"(\d+|é)", "0123456789"},
+        {R"([^\x00-\x60\]b-z{-\x7f])", nullptr},  // escapes in ranges are left unread
+        {R"([^ -z])", "{|}~"},
+        {R"((?:a|)b)", "ab", false},
+        // Patterns that can match empty, or whose lead is not read, filter nothing.
+        {R"(a*)", nullptr},
+        {R"((?=x))", nullptr},
+        {R"(a|)", nullptr},
+        {R"((a)\1)", "a", false},
+        {R"((?<!`)(`+)(.+?)(\1))", "`", false},
+        {R"(\1a)", nullptr},
+        {R"((?=(a))\1b)", nullptr},
+        {R"((?i)k)", nullptr},
+        {R"(a(?i)b|c)", nullptr},
+        {R"([]a])", nullptr},
+        {R"([[:alpha:]])", nullptr},
+        {R"((?x) a)", nullptr},
+        {R"((?i:ß))", nullptr},
+        {R"(\p{L})", nullptr},
+    };
+    for (const auto& c : cases) {
+        const auto bytes = grammar::first_bytes(c.pattern);
+        if (!c.ascii) {
+            EXPECT_FALSE(bytes.filters()) << c.pattern;
+            continue;
+        }
+        std::string ascii;
+        for (int b = 0x20; b < 0x7F; ++b)
+            if (bytes.may_begin_with(static_cast<unsigned char>(b))) ascii += char(b);
+        EXPECT_EQ(ascii, c.ascii) << c.pattern;
+        EXPECT_EQ(bytes.may_begin_with(0xC3), c.high) << c.pattern;
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
-// The grammar set with and without guards
+// The grammar set with and without both
 
 std::string read_file(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -184,9 +234,10 @@ std::string ops_text(const std::vector<grammar::ScopeOp>& ops) {
     return out;
 }
 
-TEST(PrefixGuards, ScopesAreTheSameWithAndWithoutGuards) {
+TEST(PrefixGuards, ScopesAreTheSameWithAndWithoutGuardsAndFirstByteFilter) {
     const auto guarded = grammar_set().compile("text.html.markdown");
-    const auto plain = grammar_set().compile("text.html.markdown", grammar::CompileOptions{.prefix_guards = false});
+    const auto plain = grammar_set().compile(
+        "text.html.markdown", grammar::CompileOptions{.prefix_guards = false, .first_byte_filter = false});
     ASSERT_TRUE(guarded && plain);
     size_t lines_compared = 0;
     for (const auto& doc : documents()) {

@@ -61,10 +61,13 @@ struct ScopeOp {
 class Registry;
 struct CompiledSet;
 
+// Ways of leaving out regex calls that cannot match. The scopes are the same either way; they
+// are switched off only to show that.
 struct CompileOptions {
-    // Anchored patterns that share a leading run are tried behind one match of it. The scopes
-    // are the same either way; switched off only to show that.
+    // Anchored patterns that share a leading run are tried behind one match of it.
     bool prefix_guards = true;
+    // A pattern is not run over text holding none of the bytes its match can begin with.
+    bool first_byte_filter = true;
 };
 
 // A grammar compiled as the base ($base) grammar, with every grammar it reaches through includes.

@@ -14,6 +14,7 @@
 #include <unordered_set>
 
 #include "hueloom/selector.hpp"
+#include "first_bytes.hpp"
 #include "prefix_guards.hpp"
 
 namespace hueloom::grammar {
@@ -114,7 +115,8 @@ public:
         : source_(std::move(source)),
           id_(next_regex_id.fetch_add(1)),
           has_g_(contains_escape(source_, 'G')),
-          lead_(leading_anchor(source_)) {}
+          lead_(leading_anchor(source_)),
+          first_bytes_(grammar::first_bytes(source_)) {}
     ~Regex() {
         if (regex_) onig_free(regex_);
     }
@@ -125,6 +127,7 @@ public:
     uint32_t id() const { return id_; }
     bool has_g() const { return has_g_; }
     Lead lead() const { return lead_; }
+    const FirstBytes& first_bytes() const { return first_bytes_; }
 
     // Compiled on first use; a pattern Oniguruma refuses never matches.
     OnigRegex get() const {
@@ -154,6 +157,7 @@ private:
     uint32_t id_;
     bool has_g_;
     Lead lead_;
+    FirstBytes first_bytes_;
     mutable std::once_flag once_;
     mutable OnigRegex regex_ = nullptr;
 };
@@ -287,6 +291,7 @@ struct CompiledSet {
     uint32_t base = 0;  // index in grammars
     ScopeId base_scope = 0;
     bool prefix_guards = true;
+    bool first_byte_filter = true;
 
     const Rule& rule(uint32_t id) const { return rules[id]; }
     std::optional<uint32_t> resolve(const Rule& inc) const;
@@ -816,13 +821,24 @@ private:
             e.end = end;
             e.options = options;
             e.from = from;
-            e.found = sc_.searcher.run(re, line_, end, from, allow_g, first_line_, false, e.result);
+            e.found = may_match_here(re, from, end) &&
+                      sc_.searcher.run(re, line_, end, from, allow_g, first_line_, false, e.result);
             out = &e.result;
             return e.found;
         }
-        bool found = sc_.searcher.run(re, line_, end, from, allow_g, first_line_, false, probe);
+        bool found =
+            may_match_here(re, from, end) && sc_.searcher.run(re, line_, end, from, allow_g, first_line_, false, probe);
         out = &probe;
         return found;
+    }
+
+    // False when no byte a match of `re` can begin with lies where it would begin.
+    bool may_match_here(const Regex& re, int from, int end) const {
+        const FirstBytes& bytes = re.first_bytes();
+        if (!set_.first_byte_filter || !bytes.filters()) return true;
+        if (from >= end) return false;  // such a pattern never matches empty
+        if (re.lead() != Lead::Anywhere) return bytes.may_begin_with(static_cast<unsigned char>(line_[size_t(from)]));
+        return bytes.may_begin_in(line_.substr(size_t(from), size_t(end - from)));
     }
 
     std::vector<std::string_view> stack_names(const FrameStack& frames, std::vector<std::string>& store) const {
@@ -1050,6 +1066,7 @@ std::unique_ptr<Grammar> Registry::compile(std::string_view scope, CompileOption
     if (!has(scope)) return nullptr;
     auto set = std::make_unique<CompiledSet>();
     set->prefix_guards = options.prefix_guards;
+    set->first_byte_filter = options.first_byte_filter;
     Compiler compiler(*set, grammars_);
     compiler.grammar(scope);
     compiler.close();
