@@ -80,7 +80,7 @@ DocumentWindow::DocumentWindow(const Glib::RefPtr<Gtk::Application>& application
   connections_.push_back(app_->appearance().changed.connect([this] { appearanceChanged(); }));
   add_css_class("wren-document");
   Gtk::StyleContext::add_provider_for_display(get_display(), background_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-  appearanceChanged();
+  applyBackground();
 
   app_->windows()->registerWindow(windowId_, model_, [this] { present(); });
   property_is_active().signal_changed().connect([this] {
@@ -101,12 +101,7 @@ DocumentWindow::~DocumentWindow() {
 
 // A theme or font size change reaches both pages by script; neither page reloads.
 void DocumentWindow::appearanceChanged() {
-  const std::string& hex = app_->appearance().resolvedTheme().bgPrimary;
-  Gdk::RGBA colour;
-  // Only a colour the platform can read reaches the style sheet.
-  if (colour.set(hex)) {
-    background_->load_from_data("window.wren-document { background-color: " + colour.to_string() + "; }");
-  }
+  applyBackground();
   editor_->update(editorInputs());
   preview_->update(previewInputs());
 }
@@ -120,6 +115,14 @@ void DocumentWindow::modelChanged() {
     binding_.generationChanged(model_->markdownText());
   }
   editor_->update(editorInputs());
+}
+
+void DocumentWindow::applyBackground() {
+  Gdk::RGBA colour;
+  // Only a colour the platform can read reaches the style sheet.
+  if (colour.set(app_->appearance().resolvedTheme().bgPrimary)) {
+    background_->load_from_data("window.wren-document { background-color: " + colour.to_string() + "; }");
+  }
 }
 
 EditorInputs DocumentWindow::editorInputs() {

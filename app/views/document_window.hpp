@@ -30,6 +30,7 @@ class DocumentWindow : public EditorWindow {
   PreviewInputs previewInputs();
   void modelChanged();
   void appearanceChanged();
+  void applyBackground();
 
   std::shared_ptr<AppModel> app_;
   std::string windowId_ = newWindowId();
