@@ -32,7 +32,7 @@ class DocumentWindow : public EditorWindow {
   void appearanceChanged();
   void applyBackground();
 
-  std::shared_ptr<AppModel> app_;
+  AppModel& app_;
   std::string windowId_ = newWindowId();
   Glib::RefPtr<Gtk::CssProvider> background_ = Gtk::CssProvider::create();
 
