@@ -49,7 +49,7 @@ EditorWindow* WrenfoldApplication::openWindow(const std::optional<std::string>& 
   if (!window) {
     window = new DocumentWindow(Glib::RefPtr<Gtk::Application>(this, [](Gtk::Application*) {}),
                                 EditorServices{appModel_->core(), scheduler_, *mainQueue_, *workers_,
-                                               coreRenderer(appModel_->core()), appModel_}, file,
+                                               coreRenderer(appModel_->core()), *appModel_}, file,
                                 folder);
   }
   window->set_application(Glib::RefPtr<Gtk::Application>(this, [](Gtk::Application*) {}));

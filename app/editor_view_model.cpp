@@ -22,7 +22,7 @@ std::shared_ptr<EditorViewModel> EditorViewModel::create(EditorServices services
   model->hasWorkspace_ = model->session_->getWorkspaceRoot().has_value();
   model->reloadFromSession();
   std::weak_ptr<EditorViewModel> weak = model;
-  model->recentsConnection_ = model->services_.app->recentsChanged.connect([weak] {
+  model->recentsConnection_ = model->services_.app.recentsChanged.connect([weak] {
     if (auto self = weak.lock()) self->reloadRecents();
   });
   model->loadStateFromCore();
@@ -265,9 +265,9 @@ void EditorViewModel::loadStateFromCore() {
     savePreferences();
   }
   reloadRecents();
-  services_.app->recentsChanged.emit();
+  services_.app.recentsChanged.emit();
   hasWorkspace_ = session_->getWorkspaceRoot().has_value();
-  AppModel& app = *services_.app;
+  AppModel& app = services_.app;
   if (!app.preferencesLoaded()) {
     app.setPreferencesLoaded();
     app.loadPreferences();
@@ -290,7 +290,7 @@ void EditorViewModel::savePreferences() {
     Log::editor.error("Error saving preferences: preferences.json holds an API key that has no other place yet");
     return;
   }
-  const AppearanceModel& look = services_.app->appearance();
+  const AppearanceModel& look = services_.app.appearance();
   prefs.selectedTheme = look.theme();
   prefs.editorFontSize = look.fontSize();
   prefs.selectedSyntaxTheme = look.syntaxTheme();
@@ -302,7 +302,7 @@ void EditorViewModel::savePreferences() {
     Log::editor.error(std::string("Error saving preferences: ") + error.what());
     return;
   }
-  services_.app->refreshResolvedTheme();
+  services_.app.refreshResolvedTheme();
 }
 
 void EditorViewModel::navigate(const std::string& path) {

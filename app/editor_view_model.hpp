@@ -31,7 +31,7 @@ struct EditorServices {
   MainQueue& mainQueue;
   WorkerQueue& workers;
   PreviewRenderer renderPreview;  // empty: the window shows no preview
-  std::shared_ptr<AppModel> app;  // the process's app model; its core is `core`
+  AppModel& app;  // the process's app model, which outlives every window; its core is `core`
 };
 
 // The core's preview body renderer (any thread).
@@ -61,7 +61,7 @@ class EditorViewModel : public DocumentCommands,
   void schedulePreferencesSave();
   wrenfold_core::OutsideChangeMerge outsideChangeMerge() const { return outsideChangeMerge_; }
   void setOutsideChangeMerge(wrenfold_core::OutsideChangeMerge merge) { outsideChangeMerge_ = merge; }
-  AppearanceModel& appearance() { return services_.app->appearance(); }
+  AppearanceModel& appearance() { return services_.app.appearance(); }
 
   // Wiki links followed in the preview.
   void openWikiLink(const std::string& target);

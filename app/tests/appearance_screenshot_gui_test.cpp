@@ -130,7 +130,7 @@ class AppearanceScreenshotGui : public ::testing::Test {
 TEST_F(AppearanceScreenshotGui, LightAndDarkThemesShowTheirColoursAndTheHeading) {
   const std::string note = notes.write("Harbour.md", "# Harbour Lights\n\nBoats come in at dusk.\n");
   window = std::make_unique<DocumentWindow>(
-      application, EditorServices{app->core(), scheduler, main, workers, coreRenderer(app->core()), app}, note,
+      application, EditorServices{app->core(), scheduler, main, workers, coreRenderer(app->core()), *app}, note,
       notes.str());
   window->set_default_size(1100, 720);
   window->present();

@@ -26,7 +26,7 @@ class DocumentWindowGui : public ::testing::Test {
   std::unique_ptr<DocumentWindow> openWindow(const std::optional<std::string>& file,
                                              const std::optional<std::string>& folder) {
     auto window = std::make_unique<DocumentWindow>(
-        application, EditorServices{core, scheduler, main, workers, coreRenderer(core), app}, file, folder);
+        application, EditorServices{core, scheduler, main, workers, coreRenderer(core), *app}, file, folder);
     window->present();
     return window;
   }

@@ -38,7 +38,7 @@ TEST(EditorEndToEndGui, TypedKeysReachThePreviewAndCtrlSSavesAndCommits) {
   GlibScheduler scheduler;
   GlibMainQueue main;
   WorkerQueue workers{1};
-  DocumentWindow window(application, EditorServices{core, scheduler, main, workers, coreRenderer(core), app}, notePath,
+  DocumentWindow window(application, EditorServices{core, scheduler, main, workers, coreRenderer(core), *app}, notePath,
                         notes.str());
   window.present();
 

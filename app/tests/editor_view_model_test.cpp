@@ -57,7 +57,7 @@ class EditorViewModelTest : public ::testing::Test {
   std::shared_ptr<EditorViewModel> makeModel() {
     auto model = EditorViewModel::create(EditorServices{
         core, clock, main, workers,
-        [this](const std::string& text, wrenfold_core::DocumentKind) { return renderer(text); }, app});
+        [this](const std::string& text, wrenfold_core::DocumentKind) { return renderer(text); }, *app});
     model->alert.connect([this](const std::string& title, const std::string& message) {
       alerts.push_back(title + ": " + message);
     });

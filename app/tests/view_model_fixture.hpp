@@ -17,7 +17,7 @@ class ViewModelFixture {
   std::shared_ptr<EditorViewModel> makeModel() {
     auto model = EditorViewModel::create(EditorServices{
         app->core(), clock, main, workers,
-        [](const std::string& text, wrenfold_core::DocumentKind) { return "<p>" + text + "</p>"; }, app});
+        [](const std::string& text, wrenfold_core::DocumentKind) { return "<p>" + text + "</p>"; }, *app});
     model->alert.connect([this](const std::string& title, const std::string& message) {
       alerts.push_back(title + ": " + message);
     });

@@ -57,7 +57,7 @@ TEST_F(WikiLinkClickGui, ClickedLinksCreateAndOpenNotesInTheSameWindow) {
   const std::string current = notes.write("Current.md", "# Current\n\nGo to [[Brand New]] or [[Other]].\n");
   const std::string other = notes.write("Other.md", "# Other\n\nArrived here.\n");
   window = std::make_unique<DocumentWindow>(
-      application, EditorServices{app->core(), scheduler, main, workers, coreRenderer(app->core()), app}, current,
+      application, EditorServices{app->core(), scheduler, main, workers, coreRenderer(app->core()), *app}, current,
       notes.str());
   window->set_default_size(1000, 700);
   window->present();

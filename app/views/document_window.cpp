@@ -77,14 +77,14 @@ DocumentWindow::DocumentWindow(const Glib::RefPtr<Gtk::Application>& application
     defaultExternalOpener()(Glib::filename_to_uri(path));
   }));
   model_->setLeaveGuard([this](std::function<void()> leave) { confirmLeavingDocument(std::move(leave)); });
-  connections_.push_back(app_->appearance().changed.connect([this] { appearanceChanged(); }));
+  connections_.push_back(app_.appearance().changed.connect([this] { appearanceChanged(); }));
   add_css_class("wren-document");
   Gtk::StyleContext::add_provider_for_display(get_display(), background_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-  appearanceChanged();
+  applyBackground();
 
-  app_->windows()->registerWindow(windowId_, model_, [this] { present(); });
+  app_.windows()->registerWindow(windowId_, model_, [this] { present(); });
   property_is_active().signal_changed().connect([this] {
-    if (is_active()) app_->windows()->activate(windowId_);
+    if (is_active()) app_.windows()->activate(windowId_);
   });
 
   if (folder) model_->openWorkspace(*folder);
@@ -95,18 +95,13 @@ DocumentWindow::DocumentWindow(const Glib::RefPtr<Gtk::Application>& application
 
 DocumentWindow::~DocumentWindow() {
   for (auto& connection : connections_) connection.disconnect();
-  app_->windows()->unregisterWindow(windowId_);
+  app_.windows()->unregisterWindow(windowId_);
   Gtk::StyleContext::remove_provider_for_display(get_display(), background_);
 }
 
 // A theme or font size change reaches both pages by script; neither page reloads.
 void DocumentWindow::appearanceChanged() {
-  const std::string& hex = app_->appearance().resolvedTheme().bgPrimary;
-  Gdk::RGBA colour;
-  // Only a colour the platform can read reaches the style sheet.
-  if (colour.set(hex)) {
-    background_->load_from_data("window.wren-document { background-color: " + colour.to_string() + "; }");
-  }
+  applyBackground();
   editor_->update(editorInputs());
   preview_->update(previewInputs());
 }
@@ -122,11 +117,19 @@ void DocumentWindow::modelChanged() {
   editor_->update(editorInputs());
 }
 
+void DocumentWindow::applyBackground() {
+  Gdk::RGBA colour;
+  // Only a colour the platform can read reaches the style sheet.
+  if (colour.set(app_.appearance().resolvedTheme().bgPrimary)) {
+    background_->load_from_data("window.wren-document { background-color: " + colour.to_string() + "; }");
+  }
+}
+
 EditorInputs DocumentWindow::editorInputs() {
   EditorInputs inputs;
   inputs.text = binding_.text(model_->markdownText());
-  inputs.theme = editorThemeFrom(app_->appearance().resolvedTheme());
-  inputs.fontSize = app_->appearance().fontSize();
+  inputs.theme = editorThemeFrom(app_.appearance().resolvedTheme());
+  inputs.fontSize = app_.appearance().fontSize();
   inputs.documentGeneration = model_->documentGeneration();
   inputs.isSvg = model_->documentKind() == core::DocumentKind::svg;
   return inputs;
@@ -135,8 +138,8 @@ EditorInputs DocumentWindow::editorInputs() {
 PreviewInputs DocumentWindow::previewInputs() {
   PreviewInputs inputs;
   inputs.html = model_->previewHtml();
-  inputs.fontSize = app_->appearance().fontSize();
-  inputs.isDark = app_->appearance().resolvedTheme().isDark;
+  inputs.fontSize = app_.appearance().fontSize();
+  inputs.isDark = app_.appearance().resolvedTheme().isDark;
   if (const auto path = model_->session()->getDocumentState().filePath) {
     inputs.documentDirectory = std::filesystem::path(*path).parent_path();
   }

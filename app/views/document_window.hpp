@@ -30,8 +30,9 @@ class DocumentWindow : public EditorWindow {
   PreviewInputs previewInputs();
   void modelChanged();
   void appearanceChanged();
+  void applyBackground();
 
-  std::shared_ptr<AppModel> app_;
+  AppModel& app_;
   std::string windowId_ = newWindowId();
   Glib::RefPtr<Gtk::CssProvider> background_ = Gtk::CssProvider::create();
 
