@@ -248,7 +248,8 @@ void tally_file(const char* name, const std::string& text, const std::vector<Run
             } else if (!shown && tally.first_diffs.size() < 5) {
                 shown = true;
                 tally.first_diffs.push_back(std::string(name) + ":" + std::to_string(l + 1) + ":" + std::to_string(u) +
-                                            " [" + std::string(line) + "]\n    hueloom:   " + (x ? *x : "-") +
+                                            " [" + std::string(line.substr(0, 120)) + (line.size() > 120 ? "..." : "") +
+                                            "]\n    hueloom:   " + (x ? *x : "-") +
                                             "\n    reference: " + (y ? *y : "-"));
             }
         }
