@@ -2,8 +2,6 @@
 
 #include <adwaita.h>
 
-#include <filesystem>
-
 #include "platform/logger.hpp"
 #include "views/document_window.hpp"
 
@@ -18,11 +16,9 @@ WrenfoldApplication::WrenfoldApplication() : Gtk::Application(kAppId, Gio::Appli
 void WrenfoldApplication::on_startup() {
   Gtk::Application::on_startup();
   adw_init();
-  const std::string appData = Glib::get_user_data_dir() + "/wrenfold";
-  std::error_code error;
-  std::filesystem::create_directories(appData, error);
-  if (error) Log::editor.error("Could not create " + appData + ": " + error.message());
-  core_ = std::make_shared<wrenfold_core::WrenCore>(appData);
+  appModel_ = std::make_shared<AppModel>();
+  styleManager_ = std::make_unique<StyleManager>();
+  appearanceBinding_ = std::make_unique<AppearanceBinding>(*appModel_, *styleManager_);
   mainQueue_ = std::make_unique<GlibMainQueue>();
   workers_ = std::make_unique<WorkerQueue>();
   installAccelerators(*this);
@@ -52,7 +48,8 @@ EditorWindow* WrenfoldApplication::openWindow(const std::optional<std::string>& 
   EditorWindow* window = factory_ ? factory_(*this, file, folder) : nullptr;
   if (!window) {
     window = new DocumentWindow(Glib::RefPtr<Gtk::Application>(this, [](Gtk::Application*) {}),
-                                EditorServices{core_, scheduler_, *mainQueue_, *workers_, coreRenderer(core_)}, file,
+                                EditorServices{appModel_->core(), scheduler_, *mainQueue_, *workers_,
+                                               coreRenderer(appModel_->core()), appModel_}, file,
                                 folder);
   }
   window->set_application(Glib::RefPtr<Gtk::Application>(this, [](Gtk::Application*) {}));

@@ -9,9 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "app_model.hpp"
 #include "platform/glib_scheduler.hpp"
+#include "platform/gtk_style_manager.hpp"
 #include "platform/main_queue.hpp"
 #include "platform/worker_queue.hpp"
+#include "views/appearance_binding.hpp"
 #include "views/editor_window.hpp"
 #include "wrenfold_core/wrenfold_core.hpp"
 
@@ -28,6 +31,10 @@ class WrenfoldApplication : public Gtk::Application {
   void setWindowFactory(WindowFactory factory) { factory_ = std::move(factory); }
   EditorWindow* openWindow(const std::optional<std::string>& file, const std::optional<std::string>& folder);
 
+  const std::shared_ptr<AppModel>& appModel() const { return appModel_; }
+  // The platform's light and dark appearance (tests switch the system's choice through it).
+  StyleManager& styleManager() { return *styleManager_; }
+
  protected:
   WrenfoldApplication();
   void on_startup() override;
@@ -39,7 +46,9 @@ class WrenfoldApplication : public Gtk::Application {
 
   WindowFactory factory_;
   // Shared by every window: one core holds every document claim.
-  std::shared_ptr<wrenfold_core::WrenCore> core_;
+  std::shared_ptr<AppModel> appModel_;
+  std::unique_ptr<StyleManager> styleManager_;
+  std::unique_ptr<AppearanceBinding> appearanceBinding_;
   GlibScheduler scheduler_;
   std::unique_ptr<GlibMainQueue> mainQueue_;
   std::unique_ptr<WorkerQueue> workers_;

@@ -2,7 +2,9 @@
 
 #include <filesystem>
 
+#include "platform/atomic_file.hpp"
 #include "platform/logger.hpp"
+#include "web/wiki_link_target.hpp"
 
 namespace wren::app {
 
@@ -19,8 +21,15 @@ std::shared_ptr<EditorViewModel> EditorViewModel::create(EditorServices services
   std::shared_ptr<EditorViewModel> model(new EditorViewModel(std::move(services)));
   model->hasWorkspace_ = model->session_->getWorkspaceRoot().has_value();
   model->reloadFromSession();
+  std::weak_ptr<EditorViewModel> weak = model;
+  model->recentsConnection_ = model->services_.app->recentsChanged.connect([weak] {
+    if (auto self = weak.lock()) self->reloadRecents();
+  });
+  model->loadStateFromCore();
   return model;
 }
+
+EditorViewModel::~EditorViewModel() { recentsConnection_.disconnect(); }
 
 EditorViewModel::EditorViewModel(EditorServices services)
     : services_(std::move(services)), session_(services_.core->newSession()) {}
@@ -133,6 +142,7 @@ void EditorViewModel::newDocument() {
   session_->newFile();
   ++documentGeneration_;
   reloadFromSession();
+  loadStateFromCore();
 }
 
 bool EditorViewModel::saveBeforeSwitching() {
@@ -171,6 +181,7 @@ void EditorViewModel::openPath(const std::string& path) {
   }
   ++documentGeneration_;
   reloadFromSession();
+  loadStateFromCore();
 }
 
 void EditorViewModel::openWorkspace(const std::string& folder) {
@@ -241,6 +252,111 @@ bool EditorViewModel::isUntitled() { return !session_->getDocumentState().filePa
 std::string EditorViewModel::documentFileName() {
   const auto path = session_->getDocumentState().filePath;
   return path ? path->substr(path->rfind('/') + 1) : "Untitled";
+}
+
+void EditorViewModel::reloadRecents() {
+  recentFiles_ = services_.core->getRecentFiles();
+  recentWorkspaces_ = services_.core->getRecentWorkspaces();
+}
+
+void EditorViewModel::loadStateFromCore() {
+  if (preferencesSave_.pending()) {
+    preferencesSave_.cancel();
+    savePreferences();
+  }
+  reloadRecents();
+  services_.app->recentsChanged.emit();
+  hasWorkspace_ = session_->getWorkspaceRoot().has_value();
+  AppModel& app = *services_.app;
+  if (!app.preferencesLoaded()) {
+    app.setPreferencesLoaded();
+    app.loadPreferences();
+  }
+  outsideChangeMerge_ = services_.core->getPreferences().outsideChangeMerge;
+  changed.emit();
+}
+
+void EditorViewModel::schedulePreferencesSave() {
+  std::weak_ptr<EditorViewModel> weak = weak_from_this();
+  preferencesSave_ = services_.scheduler.schedule(500ms, [weak] {
+    if (auto self = weak.lock()) self->savePreferences();
+  });
+}
+
+void EditorViewModel::savePreferences() {
+  core::UserPreferences prefs = services_.core->getPreferences();
+  // Until the key has a place in the keyring, a save would drop the key the file still holds.
+  if (prefs.aiConfig.apiKey && !prefs.aiConfig.apiKey->empty()) {
+    Log::editor.error("Error saving preferences: preferences.json holds an API key that has no other place yet");
+    return;
+  }
+  const AppearanceModel& look = services_.app->appearance();
+  prefs.selectedTheme = look.theme();
+  prefs.editorFontSize = look.fontSize();
+  prefs.selectedSyntaxTheme = look.syntaxTheme();
+  prefs.aiConfig.apiKey.reset();
+  prefs.outsideChangeMerge = outsideChangeMerge_;
+  try {
+    services_.core->savePreferences(prefs);
+  } catch (const core::WrenError& error) {
+    Log::editor.error(std::string("Error saving preferences: ") + error.what());
+    return;
+  }
+  services_.app->refreshResolvedTheme();
+}
+
+void EditorViewModel::navigate(const std::string& path) {
+  if (leaveGuard_ && isUntitled() && hasUnsavedChanges()) {
+    std::weak_ptr<EditorViewModel> weak = weak_from_this();
+    leaveGuard_([weak, path] {
+      if (auto self = weak.lock()) self->openPath(path);
+    });
+    return;
+  }
+  openPath(path);
+}
+
+void EditorViewModel::openWikiLink(const std::string& target) {
+  const auto state = session_->getDocumentState();
+  const auto root = session_->getWorkspaceRoot();
+  std::vector<std::string> files;
+  if (root) files = workspaceFilePaths(session_->getWorkspaceTree());
+  const WikiLinkAction action = resolveWikiLinkTarget(target, state.filePath, root, std::move(files));
+  switch (action.kind) {
+    case WikiLinkAction::Kind::openHere: navigate(action.value); return;
+    case WikiLinkAction::Kind::openExternally: openWithDefaultApp.emit(action.value); return;
+    case WikiLinkAction::Kind::createNote: createNoteForWikiLink(action.value); return;
+    case WikiLinkAction::Kind::refuse: raiseAlert("Link not followed", action.value); return;
+    case WikiLinkAction::Kind::none: return;
+  }
+}
+
+void EditorViewModel::createNoteForWikiLink(const std::string& name) {
+  const auto path = session_->getDocumentState().filePath;
+  if (!path) return;
+  std::string cleaned;
+  for (size_t i = 0; i < name.size(); ++i) {
+    if (name[i] == '/' || name[i] == '\\') continue;
+    if (name.compare(i, 2, "..") == 0) {
+      ++i;
+      continue;
+    }
+    cleaned += name[i];
+  }
+  const auto first = cleaned.find_first_not_of(" \t\r\n\v\f");
+  if (first == std::string::npos) return;
+  cleaned = cleaned.substr(first, cleaned.find_last_not_of(" \t\r\n\v\f") - first + 1);
+  // A hidden note would be one the workspace never lists.
+  if (cleaned.starts_with('.')) return;
+  const std::filesystem::path note = std::filesystem::path(*path).parent_path() / (cleaned + ".md");
+  try {
+    // An existing note of that name is opened unchanged.
+    createFileAtomically(note, "# " + cleaned + "\n\n");
+  } catch (const std::exception& error) {
+    Log::editor.error(std::string("Failed to create file for wiki-link: ") + error.what());
+    return;
+  }
+  navigate(note.string());
 }
 
 }  // namespace wren::app

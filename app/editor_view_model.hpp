@@ -10,7 +10,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "app_model.hpp"
 #include "document_commands.hpp"
 #include "platform/main_queue.hpp"
 #include "platform/scheduler.hpp"
@@ -29,6 +31,7 @@ struct EditorServices {
   MainQueue& mainQueue;
   WorkerQueue& workers;
   PreviewRenderer renderPreview;  // empty: the window shows no preview
+  std::shared_ptr<AppModel> app;  // the process's app model; its core is `core`
 };
 
 // The core's preview body renderer (any thread).
@@ -39,6 +42,7 @@ class EditorViewModel : public DocumentCommands,
                         public std::enable_shared_from_this<EditorViewModel> {
  public:
   static std::shared_ptr<EditorViewModel> create(EditorServices services);
+  ~EditorViewModel() override;
 
   // The editing pipeline.
   void editorTextDidChange(const std::string& text);
@@ -48,6 +52,24 @@ class EditorViewModel : public DocumentCommands,
   void schedulePreviewRender();
   void flushPendingEdits();
   void reloadFromSession();
+  // Recent lists, the app-wide preferences (first window only) and the window's own preference
+  // values; a preferences save still pending runs first, so no change of the user's is lost.
+  void loadStateFromCore();
+
+  // Preferences: written through the core now, or 0.5 s after the last of several requests.
+  void savePreferences();
+  void schedulePreferencesSave();
+  wrenfold_core::OutsideChangeMerge outsideChangeMerge() const { return outsideChangeMerge_; }
+  void setOutsideChangeMerge(wrenfold_core::OutsideChangeMerge merge) { outsideChangeMerge_ = merge; }
+  AppearanceModel& appearance() { return services_.app->appearance(); }
+
+  // Wiki links followed in the preview.
+  void openWikiLink(const std::string& target);
+  void createNoteForWikiLink(const std::string& name);
+  // Opens a note in this window; a dirty untitled document is first offered to the leave guard.
+  void navigate(const std::string& path);
+  // Asks the user before an untitled document with edits is left, then runs `leave` (or not).
+  void setLeaveGuard(std::function<void(std::function<void()> leave)> guard) { leaveGuard_ = std::move(guard); }
 
   // DocumentCommands.
   void newDocument() override;
@@ -71,12 +93,16 @@ class EditorViewModel : public DocumentCommands,
   int64_t documentGeneration() const { return documentGeneration_; }
   int64_t externalEditGeneration() const { return externalEditGeneration_; }
   bool hasWorkspace() const { return hasWorkspace_; }
+  const std::vector<std::string>& recentFiles() const { return recentFiles_; }
+  const std::vector<std::string>& recentWorkspaces() const { return recentWorkspaces_; }
 
   // Every new full text of the window (editor, outside edit, loaded document).
   sigc::signal<void(const std::string&)> textUpdates;
   sigc::signal<void()> changed;                 // title, kind, generations
   sigc::signal<void()> previewChanged;          // previewHtml
   sigc::signal<void(const std::string& title, const std::string& message)> alert;
+  // A file of another kind than Markdown, to be opened with its default application.
+  sigc::signal<void(const std::string& path)> openWithDefaultApp;
 
   static std::string titleFor(const std::optional<std::string>& path, bool dirty);
   // The alert text for a folder the core refused to open as a workspace.
@@ -89,10 +115,16 @@ class EditorViewModel : public DocumentCommands,
   void updateWindowTitle(const std::optional<std::string>& path, bool dirty);
   bool saveBeforeSwitching();
   void raiseAlert(const std::string& title, const std::string& message);
+  void reloadRecents();
 
   EditorServices services_;
   std::shared_ptr<wrenfold_core::DocumentSession> session_;
   std::function<bool(uint64_t)> windowRaiser_;
+  std::function<void(std::function<void()>)> leaveGuard_;
+  sigc::connection recentsConnection_;
+  std::vector<std::string> recentFiles_;
+  std::vector<std::string> recentWorkspaces_;
+  wrenfold_core::OutsideChangeMerge outsideChangeMerge_ = wrenfold_core::OutsideChangeMerge::automatic;
   std::string markdownText_;
   std::string windowTitle_ = "Untitled";
   std::string previewHtml_;
@@ -103,6 +135,7 @@ class EditorViewModel : public DocumentCommands,
   bool hasWorkspace_ = false;
   TimerHandle coreUpdate_;
   TimerHandle render_;
+  TimerHandle preferencesSave_;
 };
 
 }  // namespace wren::app

@@ -14,6 +14,7 @@
 #include "crypto/key.hpp"
 #include "git_service/git_service.hpp"
 #include "git_service/marker.hpp"
+#include "scratch_home.hpp"
 
 namespace {
 namespace fs = std::filesystem;
@@ -22,26 +23,16 @@ using wren::git_service::GitService;
 constexpr int NOTES = 1000;
 
 struct Fixture {
-  fs::path root;
+  wren::bench::ScratchHome home;
+  const fs::path root = home.root;
   fs::path data;
   fs::path notes;
   Fixture() {
-    std::string pattern = (fs::temp_directory_path() / "wren-bench-XXXXXX").string();
-    root = ::mkdtemp(pattern.data());
     data = root / "data";
     notes = root / "notes";
     fs::create_directories(notes);
-    fs::create_directories(root / "home");
-    ::setenv("HOME", (root / "home").c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (root / "home").c_str(), 1);
-    ::setenv("GIT_CONFIG_GLOBAL", (root / "home" / ".gitconfig").c_str(), 1);
-    ::setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
     std::ofstream(root / "home" / ".gitconfig") << "[user]\n\tname = Bench\n\temail = bench@example.org\n";
     for (int i = 0; i < NOTES; ++i) write_note(i, 0);
-  }
-  ~Fixture() {
-    std::error_code ignored;
-    fs::remove_all(root, ignored);
   }
   std::string note_path(int i) const { return (notes / ("note-" + std::to_string(i) + ".md")).string(); }
   // About 1 KB of text that differs per version.

@@ -13,6 +13,7 @@
 
 #include "crypto/key.hpp"
 #include "git_service/git_service.hpp"
+#include "scratch_home.hpp"
 
 namespace {
 namespace fs = std::filesystem;
@@ -35,19 +36,14 @@ void run(const std::string& command) {
 }
 
 struct Fixture {
-  fs::path root;
+  wren::bench::ScratchHome home;
+  const fs::path root = home.root;
   fs::path workspace;
   fs::path pristine;
   GitService* service = nullptr;
 
   Fixture() {
-    std::string pattern = (fs::temp_directory_path() / "wren-bench-XXXXXX").string();
-    root = ::mkdtemp(pattern.data());
     workspace = root / "workspace";
-    fs::create_directories(root / "home");
-    ::setenv("HOME", (root / "home").c_str(), 1);
-    ::setenv("GIT_CONFIG_GLOBAL", (root / "home" / ".gitconfig").c_str(), 1);
-    ::setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
     service = new GitService(root / "data");
     fs::create_directories(workspace);
     for (int n = 0; n < NOTES; ++n) std::ofstream(workspace / ("note-" + std::to_string(n) + ".md")) << "on disk\n";
@@ -72,8 +68,6 @@ struct Fixture {
   }
   ~Fixture() {
     delete service;
-    std::error_code ignored;
-    fs::remove_all(root, ignored);
   }
 
   fs::path shadow() const { return service->shadow_dir_for(workspace); }

@@ -12,6 +12,7 @@
 #include "file_log_path_index.hpp"
 #include "git_service/file_log.hpp"
 #include "git_service/git_service.hpp"
+#include "scratch_home.hpp"
 
 namespace {
 namespace fs = std::filesystem;
@@ -21,18 +22,13 @@ constexpr int NOTES = 50;
 constexpr int COMMITS = 10'000;
 
 struct Fixture {
-  fs::path root;
+  wren::bench::ScratchHome home;
+  const fs::path root = home.root;
   fs::path notes;
   GitService* service = nullptr;
   Fixture() {
-    std::string pattern = (fs::temp_directory_path() / "wren-bench-XXXXXX").string();
-    root = ::mkdtemp(pattern.data());
     notes = root / "notes";
     fs::create_directories(notes);
-    fs::create_directories(root / "home");
-    ::setenv("HOME", (root / "home").c_str(), 1);
-    ::setenv("GIT_CONFIG_GLOBAL", (root / "home" / ".gitconfig").c_str(), 1);
-    ::setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
     for (int i = 0; i < NOTES; ++i) std::ofstream(note(i)) << "on disk\n";
     service = new GitService(root / "data");
     service->open_shadow_repo(notes);
@@ -51,8 +47,6 @@ struct Fixture {
   }
   ~Fixture() {
     delete service;
-    std::error_code ignored;
-    fs::remove_all(root, ignored);
   }
   std::string note(int i) const { return (notes / ("note-" + std::to_string(i) + ".md")).string(); }
   fs::path shadow() const { return service->shadow_dir_for(notes); }

@@ -17,6 +17,7 @@
 #include "git_http_server.hpp"
 #include "git_service/folder_key.hpp"
 #include "git_service/git_service.hpp"
+#include "scratch_home.hpp"
 
 namespace {
 namespace fs = std::filesystem;
@@ -26,7 +27,8 @@ constexpr int FOLDERS = 10;
 constexpr int COMMITS = 100;
 
 struct Fixture {
-  fs::path root;
+  wren::bench::ScratchHome home;
+  const fs::path root = home.root;
   fs::path data;
   fs::path workspace;
   std::unique_ptr<wren::testing::GitHttpServer> server;
@@ -34,15 +36,8 @@ struct Fixture {
   int remotes = 0;
 
   Fixture() {
-    std::string pattern = (fs::temp_directory_path() / "wren-bench-XXXXXX").string();
-    root = ::mkdtemp(pattern.data());
     data = root / "data";
     workspace = root / "workspace";
-    fs::create_directories(root / "home");
-    ::setenv("HOME", (root / "home").c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (root / "home").c_str(), 1);
-    ::setenv("GIT_CONFIG_GLOBAL", (root / "home" / ".gitconfig").c_str(), 1);
-    ::setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
     std::ofstream(root / "home" / ".gitconfig") << "[user]\n\tname = Bench\n\temail = bench@example.org\n";
     server = std::make_unique<wren::testing::GitHttpServer>();
     ::setenv("GIT_SSL_CAINFO", server->ca_bundle().c_str(), 1);
@@ -60,8 +55,6 @@ struct Fixture {
   }
   ~Fixture() {
     server.reset();
-    std::error_code ignored;
-    fs::remove_all(root, ignored);
   }
   std::vector<fs::path> folders() const {
     std::vector<fs::path> out;

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "git_service/git_service.hpp"
+#include "scratch_home.hpp"
 
 namespace {
 namespace fs = std::filesystem;
@@ -34,25 +35,18 @@ std::string note_text(int folder, int note, int version) {
 }
 
 struct Fixture {
-  fs::path root;
+  wren::bench::ScratchHome home;
+  const fs::path root = home.root;
   fs::path workspace;
   GitService* service = nullptr;
 
   Fixture() {
-    std::string pattern = (fs::temp_directory_path() / "wren-bench-XXXXXX").string();
-    root = ::mkdtemp(pattern.data());
     workspace = root / "workspace";
-    fs::create_directories(root / "home");
-    ::setenv("HOME", (root / "home").c_str(), 1);
-    ::setenv("GIT_CONFIG_GLOBAL", (root / "home" / ".gitconfig").c_str(), 1);
-    ::setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
     service = new GitService(root / "data");
     for (int f = 0; f < FOLDERS; ++f) build_folder(f);
   }
   ~Fixture() {
     delete service;
-    std::error_code ignored;
-    fs::remove_all(root, ignored);
   }
 
   fs::path folder(int f) const { return workspace / ("folder-" + std::to_string(f)); }

@@ -30,7 +30,10 @@ void writeAll(int fd, std::string_view bytes) {
 
 }  // namespace
 
-void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes) {
+namespace {
+
+// The bytes in a synced temporary file beside `path`; returns the temporary file's name.
+std::string writeTemporaryBeside(const std::filesystem::path& path, std::string_view bytes) {
   const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
   std::string pattern = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
   int fd = ::mkstemp(pattern.data());
@@ -43,18 +46,49 @@ void writeFileAtomically(const std::filesystem::path& path, std::string_view byt
       fd = -1;
       fail("close");
     }
-    fd = -1;
-    if (::rename(pattern.c_str(), path.c_str()) != 0) fail("rename");
   } catch (...) {
     if (fd >= 0) ::close(fd);
     ::unlink(pattern.c_str());
     throw;
   }
+  return pattern;
+}
+
+void syncFolderOf(const std::filesystem::path& path) {
+  const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
   int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
   if (dir >= 0) {
     ::fsync(dir);
     ::close(dir);
   }
+}
+
+}  // namespace
+
+void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes) {
+  const std::string temporary = writeTemporaryBeside(path, bytes);
+  if (::rename(temporary.c_str(), path.c_str()) != 0) {
+    const int error = errno;
+    ::unlink(temporary.c_str());
+    errno = error;
+    fail("rename");
+  }
+  syncFolderOf(path);
+}
+
+bool createFileAtomically(const std::filesystem::path& path, std::string_view bytes) {
+  const std::string temporary = writeTemporaryBeside(path, bytes);
+  // A hard link never replaces an existing file, so a file made meanwhile is kept.
+  const int result = ::link(temporary.c_str(), path.c_str());
+  const int error = errno;
+  ::unlink(temporary.c_str());
+  if (result != 0) {
+    if (error == EEXIST) return false;
+    errno = error;
+    fail("link");
+  }
+  syncFolderOf(path);
+  return true;
 }
 
 std::optional<std::string> readWholeFile(const std::filesystem::path& path) {

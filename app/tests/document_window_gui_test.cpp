@@ -26,7 +26,7 @@ class DocumentWindowGui : public ::testing::Test {
   std::unique_ptr<DocumentWindow> openWindow(const std::optional<std::string>& file,
                                              const std::optional<std::string>& folder) {
     auto window = std::make_unique<DocumentWindow>(
-        application, EditorServices{core, scheduler, main, workers, coreRenderer(core)}, file, folder);
+        application, EditorServices{core, scheduler, main, workers, coreRenderer(core), app}, file, folder);
     window->present();
     return window;
   }
@@ -38,7 +38,8 @@ class DocumentWindowGui : public ::testing::Test {
 
   static inline Glib::RefPtr<Gtk::Application> application;
   wren::testing::TempDir appData, notes;
-  std::shared_ptr<wrenfold_core::WrenCore> core = std::make_shared<wrenfold_core::WrenCore>(appData.str());
+  std::shared_ptr<AppModel> app = std::make_shared<AppModel>(appData.str());
+  std::shared_ptr<wrenfold_core::WrenCore> core = app->core();
   GlibScheduler scheduler;
   GlibMainQueue main;
   WorkerQueue workers{1};

@@ -57,7 +57,7 @@ class EditorViewModelTest : public ::testing::Test {
   std::shared_ptr<EditorViewModel> makeModel() {
     auto model = EditorViewModel::create(EditorServices{
         core, clock, main, workers,
-        [this](const std::string& text, wrenfold_core::DocumentKind) { return renderer(text); }});
+        [this](const std::string& text, wrenfold_core::DocumentKind) { return renderer(text); }, app});
     model->alert.connect([this](const std::string& title, const std::string& message) {
       alerts.push_back(title + ": " + message);
     });
@@ -74,7 +74,8 @@ class EditorViewModelTest : public ::testing::Test {
   }
 
   TempDir appData, notes;
-  std::shared_ptr<wrenfold_core::WrenCore> core = std::make_shared<wrenfold_core::WrenCore>(appData.str());
+  std::shared_ptr<AppModel> app = std::make_shared<AppModel>(appData.str());
+  std::shared_ptr<wrenfold_core::WrenCore> core = app->core();
   ManualScheduler clock;
   ManualMainQueue main;
   RecordingRenderer renderer;

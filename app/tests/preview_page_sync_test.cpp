@@ -54,7 +54,8 @@ TEST_F(PreviewPageSyncTest, FirstUpdateLoadsAndOnlyTheNewestBodyFollowsTheLoad) 
   EXPECT_TRUE(scripts.empty());
   sync.navigationFinished();
   EXPECT_EQ(scripts, (std::vector<std::string>{"CONTENT " + PreviewPageSync::contentUpdateScript("<p>three</p>", true),
-                                               "document.body.style.fontSize = '16.0px';"}));
+                                               "document.body.style.fontSize = '16.0px';",
+                                               PreviewPageSync::colorSchemeScript(false)}));
 }
 
 TEST_F(PreviewPageSyncTest, InPlaceUpdatesAndRebuildsOnAnotherFolder) {
@@ -67,7 +68,8 @@ TEST_F(PreviewPageSyncTest, InPlaceUpdatesAndRebuildsOnAnotherFolder) {
   inputs.showMinimap = true;
   sync.update(inputs);
   sync.update(inputs);
-  EXPECT_EQ(scripts, (std::vector<std::string>{"CONTENT " + PreviewPageSync::contentUpdateScript("<p>typed</p>", false),
+  EXPECT_EQ(scripts, (std::vector<std::string>{PreviewPageSync::colorSchemeScript(false),
+                                               "CONTENT " + PreviewPageSync::contentUpdateScript("<p>typed</p>", false),
                                                PreviewPageSync::scrollResetScript(),
                                                PreviewPageSync::minimapScript(true)}));
   scripts.clear();
@@ -77,6 +79,32 @@ TEST_F(PreviewPageSyncTest, InPlaceUpdatesAndRebuildsOnAnotherFolder) {
   EXPECT_EQ(loads[1].baseUrl, "file://" + resources.str() + "/");
   EXPECT_TRUE(scripts.empty());
   EXPECT_FALSE(sync.documentDirectory());
+}
+
+TEST_F(PreviewPageSyncTest, TheColourSchemeFollowsTheWindowInPlaceAndAfterEveryLoad) {
+  inputs.isDark = true;
+  sync.update(inputs);
+  inputs.isDark = false;
+  sync.update(inputs);
+  EXPECT_TRUE(scripts.empty()) << "nothing before the page has loaded";
+  sync.navigationFinished();
+  EXPECT_EQ(scripts, (std::vector<std::string>{PreviewPageSync::colorSchemeScript(false)})) << "only the newest";
+  scripts.clear();
+  sync.update(inputs);
+  EXPECT_TRUE(scripts.empty()) << "an unchanged scheme is not sent again";
+  inputs.isDark = true;
+  sync.update(inputs);
+  EXPECT_EQ(scripts, (std::vector<std::string>{PreviewPageSync::colorSchemeScript(true)}));
+  EXPECT_EQ(loads.size(), 1u) << "a scheme change never reloads the page";
+  scripts.clear();
+  inputs.documentDirectory = resources.path() / "other";
+  sync.update(inputs);
+  sync.navigationFinished();
+  EXPECT_EQ(scripts, (std::vector<std::string>{PreviewPageSync::colorSchemeScript(true)})) << "a new page gets it";
+
+  js.run("var got = []; window.__wrenSetColorScheme = function (s) { got.push(s); };");
+  js.run(PreviewPageSync::colorSchemeScript(true) + PreviewPageSync::colorSchemeScript(false));
+  EXPECT_EQ(js.run("got.join(',')"), "dark,light");
 }
 
 TEST_F(PreviewPageSyncTest, ContentUpdateRunsThePagesFunctionWithTheExactBody) {

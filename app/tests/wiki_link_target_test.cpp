@@ -68,5 +68,18 @@ TEST(WikiLinkTarget, WithoutAnOpenFileOnlyTheWorkspaceIsSearched) {
   EXPECT_EQ(resolveWikiLinkTarget("Note", std::nullopt, std::nullopt, {}), (WikiLinkAction{Kind::createNote, "Note"}));
 }
 
+TEST(WorkspaceFilePaths, EveryFileOnceInTreeOrderAndNoFolder) {
+  using wrenfold_core::WorkspaceNode;
+  const auto file = [](std::string path) { return WorkspaceNode{"", std::move(path), "", false, {}}; };
+  const auto folder = [](std::string path, std::vector<WorkspaceNode> children) {
+    return WorkspaceNode{"", std::move(path), "", true, std::move(children)};
+  };
+  const WorkspaceNode tree = folder("/w", {folder("/w/b", {file("/w/b/2.md"), folder("/w/b/c", {file("/w/b/c/3.md")})}),
+                                           file("/w/1.md"), folder("/w/empty", {})});
+  EXPECT_EQ(workspaceFilePaths(tree), (std::vector<std::string>{"/w/b/2.md", "/w/b/c/3.md", "/w/1.md"}));
+  EXPECT_EQ(workspaceFilePaths(file("/w/only.md")), (std::vector<std::string>{"/w/only.md"}));
+  EXPECT_TRUE(workspaceFilePaths(std::nullopt).empty());
+}
+
 }  // namespace
 }  // namespace wren::app

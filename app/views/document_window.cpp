@@ -4,6 +4,7 @@
 
 #include "platform/gtk_dialogs.hpp"
 #include "platform/logger.hpp"
+#include "platform/webkit_hosting.hpp"
 #include "platform/web_resources.hpp"
 
 namespace wren::app {
@@ -11,8 +12,6 @@ namespace wren::app {
 namespace core = wrenfold_core;
 
 namespace {
-
-constexpr double kFontSize = 14;
 
 EditorTheme editorThemeFrom(const core::ThemeTokens& tokens) {
   return {tokens.isDark, tokens.editorBg, tokens.editorLineHighlight, tokens.editorCursor, tokens.editorSelection};
@@ -22,7 +21,10 @@ EditorTheme editorThemeFrom(const core::ThemeTokens& tokens) {
 
 DocumentWindow::DocumentWindow(const Glib::RefPtr<Gtk::Application>& application, EditorServices services,
                                const std::optional<std::string>& file, const std::optional<std::string>& folder)
-    : EditorWindow(application), core_(services.core), model_(EditorViewModel::create(std::move(services))) {
+    : EditorWindow(application),
+      app_(services.app),
+      core_(services.core),
+      model_(EditorViewModel::create(std::move(services))) {
   // The reference in the moved-from services still names the application's queue.
   MainQueue& mainQueue = services.mainQueue;
   const auto dispatchMain = [&mainQueue](Task task) { mainQueue.post(std::move(task)); };
@@ -49,7 +51,14 @@ DocumentWindow::DocumentWindow(const Glib::RefPtr<Gtk::Application>& application
                                        core::PreviewScrollMode::container, "wren-bundle:///", previewBridge,
                                        snippetCss});
       },
-      [](const std::string& target) { Log::editor.info("Wiki link clicked: " + target); }, dispatchMain);
+      [this, &mainQueue](const std::string& target) {
+        // Following a link may load another page into this view: never inside the page's callback.
+        std::weak_ptr<EditorViewModel> weak = model_;
+        mainQueue.post([weak, target] {
+          if (auto model = weak.lock()) model->openWikiLink(target);
+        });
+      },
+      dispatchMain);
 
   setEditorWidget(editor_->widget());
   setPreviewWidget(preview_->widget());
@@ -64,6 +73,19 @@ DocumentWindow::DocumentWindow(const Glib::RefPtr<Gtk::Application>& application
   connections_.push_back(model_->alert.connect([this](const std::string& title, const std::string& message) {
     showAlert(*this, title, message);
   }));
+  connections_.push_back(model_->openWithDefaultApp.connect([](const std::string& path) {
+    defaultExternalOpener()(Glib::filename_to_uri(path));
+  }));
+  model_->setLeaveGuard([this](std::function<void()> leave) { confirmLeavingDocument(std::move(leave)); });
+  connections_.push_back(app_->appearance().changed.connect([this] { appearanceChanged(); }));
+  add_css_class("wren-document");
+  Gtk::StyleContext::add_provider_for_display(get_display(), background_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  appearanceChanged();
+
+  app_->windows()->registerWindow(windowId_, model_, [this] { present(); });
+  property_is_active().signal_changed().connect([this] {
+    if (is_active()) app_->windows()->activate(windowId_);
+  });
 
   if (folder) model_->openWorkspace(*folder);
   if (file) model_->openPath(*file);
@@ -73,6 +95,20 @@ DocumentWindow::DocumentWindow(const Glib::RefPtr<Gtk::Application>& application
 
 DocumentWindow::~DocumentWindow() {
   for (auto& connection : connections_) connection.disconnect();
+  app_->windows()->unregisterWindow(windowId_);
+  Gtk::StyleContext::remove_provider_for_display(get_display(), background_);
+}
+
+// A theme or font size change reaches both pages by script; neither page reloads.
+void DocumentWindow::appearanceChanged() {
+  const std::string& hex = app_->appearance().resolvedTheme().bgPrimary;
+  Gdk::RGBA colour;
+  // Only a colour the platform can read reaches the style sheet.
+  if (colour.set(hex)) {
+    background_->load_from_data("window.wren-document { background-color: " + colour.to_string() + "; }");
+  }
+  editor_->update(editorInputs());
+  preview_->update(previewInputs());
 }
 
 void DocumentWindow::modelChanged() {
@@ -89,8 +125,8 @@ void DocumentWindow::modelChanged() {
 EditorInputs DocumentWindow::editorInputs() {
   EditorInputs inputs;
   inputs.text = binding_.text(model_->markdownText());
-  inputs.theme = editorThemeFrom(core_->getCurrentThemeTokens());
-  inputs.fontSize = kFontSize;
+  inputs.theme = editorThemeFrom(app_->appearance().resolvedTheme());
+  inputs.fontSize = app_->appearance().fontSize();
   inputs.documentGeneration = model_->documentGeneration();
   inputs.isSvg = model_->documentKind() == core::DocumentKind::svg;
   return inputs;
@@ -99,7 +135,8 @@ EditorInputs DocumentWindow::editorInputs() {
 PreviewInputs DocumentWindow::previewInputs() {
   PreviewInputs inputs;
   inputs.html = model_->previewHtml();
-  inputs.fontSize = kFontSize;
+  inputs.fontSize = app_->appearance().fontSize();
+  inputs.isDark = app_->appearance().resolvedTheme().isDark;
   if (const auto path = model_->session()->getDocumentState().filePath) {
     inputs.documentDirectory = std::filesystem::path(*path).parent_path();
   }

@@ -29,6 +29,11 @@ class DocumentWindow : public EditorWindow {
   EditorInputs editorInputs();
   PreviewInputs previewInputs();
   void modelChanged();
+  void appearanceChanged();
+
+  std::shared_ptr<AppModel> app_;
+  std::string windowId_ = newWindowId();
+  Glib::RefPtr<Gtk::CssProvider> background_ = Gtk::CssProvider::create();
 
   std::shared_ptr<wrenfold_core::WrenCore> core_;
   std::shared_ptr<EditorViewModel> model_;

@@ -13,6 +13,7 @@ void PreviewPageSync::update(const PreviewInputs& inputs) {
   documentDirectory_ = inputs.documentDirectory;
   const bool generationChanged = inputs.documentGeneration != lastDocumentGeneration_;
   lastDocumentGeneration_ = inputs.documentGeneration;
+  isDark_ = inputs.isDark;
 
   if (didStartLoad_ && folderUnchanged) {
     if (inputs.html != lastHtml_) {
@@ -46,6 +47,7 @@ void PreviewPageSync::update(const PreviewInputs& inputs) {
         pendingMinimap_ = inputs.showMinimap;
       }
     }
+    if (isLoaded_) sendColorScheme();
     return;
   }
 
@@ -59,6 +61,7 @@ void PreviewPageSync::update(const PreviewInputs& inputs) {
   pendingFontSize_.reset();
   pendingMinimap_.reset();
   pendingScrollReset_ = false;
+  sentIsDark_.reset();
   std::optional<std::string> base =
       inputs.documentDirectory ? std::optional<std::string>("wren-asset:///") : actions_.webResourcesUrl;
   actions_.loadPage({inputs.html, inputs.fontSize, inputs.showMinimap, base});
@@ -90,6 +93,13 @@ void PreviewPageSync::navigationFinished() {
     lastShowMinimap_ = enabled;
     actions_.evaluate(minimapScript(enabled));
   }
+  sendColorScheme();
+}
+
+void PreviewPageSync::sendColorScheme() {
+  if (sentIsDark_ == isDark_) return;
+  sentIsDark_ = isDark_;
+  actions_.evaluate(colorSchemeScript(isDark_));
 }
 
 void PreviewPageSync::receive(const std::string& handler, JSCValue* body) {
@@ -154,6 +164,11 @@ std::optional<std::string> PreviewPageSync::fontSizeScript(double size) {
 std::string PreviewPageSync::minimapScript(bool enabled) {
   return std::string("if (typeof setMinimapEnabled === 'function') { setMinimapEnabled(") +
          (enabled ? "true" : "false") + "); }";
+}
+
+std::string PreviewPageSync::colorSchemeScript(bool isDark) {
+  return std::string("if (typeof window.__wrenSetColorScheme === 'function') { window.__wrenSetColorScheme('") +
+         (isDark ? "dark" : "light") + "'); }";
 }
 
 }  // namespace wren::app

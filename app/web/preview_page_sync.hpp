@@ -21,6 +21,8 @@ struct PreviewInputs {
   std::optional<std::filesystem::path> documentDirectory;
   bool showMinimap = false;
   int64_t documentGeneration = 0;
+  // The window's colour scheme; the page's light and dark rules follow it.
+  bool isDark = false;
 };
 
 struct PreviewPageLoad {
@@ -60,9 +62,11 @@ class PreviewPageSync {
   static std::string scrollResetScript();
   static std::optional<std::string> fontSizeScript(double size);
   static std::string minimapScript(bool enabled);
+  static std::string colorSchemeScript(bool isDark);
 
  private:
   void prismComponent(const std::string& id, const std::string& requestId);
+  void sendColorScheme();
 
   PreviewHostActions actions_;
   std::string lastHtml_;
@@ -77,6 +81,8 @@ class PreviewPageSync {
   std::optional<double> pendingFontSize_;
   std::optional<bool> pendingMinimap_;
   bool pendingScrollReset_ = false;
+  bool isDark_ = false;
+  std::optional<bool> sentIsDark_;  // none: the page holds no scheme of ours yet
 };
 
 }  // namespace wren::app

@@ -118,4 +118,22 @@ WikiLinkAction resolveWikiLinkTarget(std::string_view target, const std::optiona
   return {Kind::createNote, note.substr(0, note.rfind('.'))};
 }
 
+namespace {
+
+void collectFiles(const wrenfold_core::WorkspaceNode& node, std::vector<std::string>& paths) {
+  if (!node.isDirectory) {
+    paths.push_back(node.absolutePath);
+    return;
+  }
+  for (const auto& child : node.children) collectFiles(child, paths);
+}
+
+}  // namespace
+
+std::vector<std::string> workspaceFilePaths(const std::optional<wrenfold_core::WorkspaceNode>& tree) {
+  std::vector<std::string> paths;
+  if (tree) collectFiles(*tree, paths);
+  return paths;
+}
+
 }  // namespace wren::app

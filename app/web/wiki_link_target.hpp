@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "wrenfold_core/wrenfold_core.hpp"
+
 namespace wren::app {
 
 struct WikiLinkAction {
@@ -25,5 +27,8 @@ inline constexpr std::string_view kTraversalRefused = "Invalid link: path traver
 WikiLinkAction resolveWikiLinkTarget(std::string_view target, const std::optional<std::string>& openFilePath,
                                      const std::optional<std::string>& workspaceRoot,
                                      std::vector<std::string> workspaceFiles);
+
+// The absolute paths of every file of a workspace tree, depth first in the tree's order.
+std::vector<std::string> workspaceFilePaths(const std::optional<wrenfold_core::WorkspaceNode>& tree);
 
 }  // namespace wren::app

@@ -7,6 +7,20 @@ namespace {
 
 constexpr char kReplacement[] = "\xEF\xBF\xBD";
 
+// Where the run of ASCII bytes from `at` ends. Notes are mostly ASCII, so it checks eight bytes
+// at a time: this scan runs over the whole text on every call that carries one.
+size_t asciiRunEnd(const uint8_t* data, size_t at, size_t size) noexcept {
+  constexpr uint64_t kHighBits = 0x8080808080808080u;
+  while (size - at >= sizeof(uint64_t)) {
+    uint64_t word;
+    std::memcpy(&word, data + at, sizeof word);
+    if ((word & kHighBits) != 0) break;
+    at += sizeof word;
+  }
+  while (at < size && data[at] < 0x80) ++at;
+  return at;
+}
+
 // The length of the well-formed sequence at data[0..size), or 0 with `subpart` set to the
 // number of bytes making up its maximal ill-formed subpart (at least 1).
 size_t sequenceAt(const uint8_t* data, size_t size, size_t& subpart) noexcept {
@@ -44,16 +58,12 @@ size_t sequenceAt(const uint8_t* data, size_t size, size_t& subpart) noexcept {
 }  // namespace
 
 bool isWellFormedUtf8(const uint8_t* data, size_t size) noexcept {
-  size_t at = 0;
+  size_t at = asciiRunEnd(data, 0, size);
   while (at < size) {
-    if (data[at] < 0x80) {
-      ++at;
-      continue;
-    }
     size_t subpart = 0;
     const size_t length = sequenceAt(data + at, size - at, subpart);
     if (length == 0) return false;
-    at += length;
+    at = asciiRunEnd(data, at + length, size);
   }
   return true;
 }
@@ -65,8 +75,7 @@ std::string repairUtf8(const uint8_t* data, size_t size) {
   out.reserve(size);
   size_t at = 0;
   while (at < size) {
-    size_t run = at;
-    while (run < size && data[run] < 0x80) ++run;  // ASCII runs are copied whole
+    const size_t run = asciiRunEnd(data, at, size);  // ASCII runs are copied whole
     if (run > at) {
       out.append(reinterpret_cast<const char*>(data + at), run - at);
       at = run;

@@ -1,5 +1,5 @@
 // Every record and enum crosses both ways: samples written by the bindings, read and rewritten
-// by the core's converters where the core has them, and read back by the bindings.
+// by the core's converters (every type the core binds), and read back by the bindings.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -18,7 +18,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 using CoreRewrite = Bytes (*)(const Bytes&);
-using CoreRead = void (*)(const Bytes&);
 
 std::string_view viewOf(const Bytes& bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
@@ -33,11 +32,6 @@ auto coreValue(const Bytes& bytes) {
   return value;
 }
 
-template <auto read>
-void coreRead(const Bytes& bytes) {
-  coreValue<read>(bytes);
-}
-
 template <auto read, auto write>
 Bytes coreRewrite(const Bytes& bytes) {
   wren::ffi::Writer writer;
@@ -49,7 +43,7 @@ Bytes coreRewrite(const Bytes& bytes) {
 }
 
 template <class Converter>
-void roundTrip(const std::vector<typename Converter::Value>& samples, CoreRewrite rewrite, CoreRead read) {
+void roundTrip(const std::vector<typename Converter::Value>& samples, CoreRewrite rewrite) {
   for (const auto& sample : samples) {
     runtime::ByteWriter writer;
     Converter::write(sample, writer);
@@ -58,8 +52,6 @@ void roundTrip(const std::vector<typename Converter::Value>& samples, CoreRewrit
     if (rewrite != nullptr) {
       back = rewrite(bytes);
       EXPECT_EQ(testing::toHex(back), testing::toHex(bytes)) << debugString(sample);
-    } else if (read != nullptr) {
-      EXPECT_NO_THROW(read(bytes)) << debugString(sample);
     }
     const auto lifted = runtime::liftWhole<Converter>(runtime::bytesToBuffer(back), "round trip");
     EXPECT_TRUE(lifted == sample) << debugString(sample) << "\nread back as\n" << debugString(lifted);

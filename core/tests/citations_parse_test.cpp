@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "citations/parse.hpp"
+#include "graph.hpp"
+#include "unicode.hpp"
 
 namespace wren::citations {
 namespace {
@@ -83,6 +87,78 @@ TEST(ParseCitations, FindsEveryMarkerInTextOrder) {
   EXPECT_EQ(text.substr(refs[0].start, refs[0].end - refs[0].start), "[@a]");
   EXPECT_EQ(text.substr(refs[1].start, refs[1].end - refs[1].start), "[-@c, 3]");
   EXPECT_EQ(text.substr(refs[2].start, refs[2].end - refs[2].start), "[@d; @e]");
+}
+
+// The marker rules read directly: every bracket's inner text trimmed, split and parsed afresh.
+std::optional<CitationItem> direct_item(std::string_view text) {
+  text = unicode::trim(text);
+  CitationItem out;
+  if (!text.empty() && text.front() == '-') {
+    out.suppress_author = true;
+    text.remove_prefix(1);
+  }
+  if (text.empty() || text.front() != '@') return std::nullopt;
+  text.remove_prefix(1);
+  size_t key_end = 0;
+  for (size_t i = 0; i < text.size();) {
+    const char32_t c = unicode::decode(text, i);
+    if (!(unicode::is_word_char(c) || c == '-' || c == '.' || c == '/' || c == ':')) break;
+    key_end = i;
+  }
+  if (key_end == 0) return std::nullopt;
+  out.key = std::string(text.substr(0, key_end));
+  const std::string_view rest = unicode::trim(text.substr(key_end));
+  if (rest.empty()) return out;
+  if (rest.front() != ',') return std::nullopt;
+  const std::string_view locator = unicode::trim(rest.substr(1));
+  if (locator.empty()) return std::nullopt;
+  out.locator = std::string(locator);
+  return out;
+}
+
+std::vector<CitationRef> direct_parse(std::string_view text) {
+  const auto code = graph::inline_code_ranges(text);
+  std::vector<CitationRef> refs;
+  for (size_t open = 0; open < text.size();) {
+    if (text[open] != '[' || graph::in_code_range(code, open) || (open > 0 && text[open - 1] == '\\')) {
+      ++open;
+      continue;
+    }
+    const size_t close = text.find(']', open + 1);
+    if (close == std::string_view::npos) break;
+    const std::string_view inner = unicode::trim(text.substr(open + 1, close - open - 1));
+    std::vector<CitationItem> items;
+    bool valid = !inner.empty();
+    for (size_t from = 0; valid;) {
+      const size_t semicolon = inner.find(';', from);
+      auto parsed = direct_item(inner.substr(from, semicolon == std::string_view::npos ? std::string_view::npos : semicolon - from));
+      valid = parsed.has_value();
+      if (valid) items.push_back(std::move(*parsed));
+      if (semicolon == std::string_view::npos) break;
+      from = semicolon + 1;
+    }
+    if (!valid) {
+      ++open;
+      continue;
+    }
+    const size_t end = close + 1;
+    if (end >= text.size() || (text[end] != '(' && text[end] != '[')) refs.push_back({std::move(items), open, end});
+    open = end;
+  }
+  return refs;
+}
+
+TEST(ParseCitations, AgreesWithTheRulesReadDirectlyOnRandomText) {
+  // Pieces that meet every rule: brackets, items, locators, links, escapes, code spans, spaces.
+  const std::vector<std::string> pieces{"[", "]", "@", "-", ";", ",", " ", "\t", "k", "ü", "x y", "(", "\\",
+                                        "`", "@a", "-@b", ", p. 3", "; @c", "\u3000"};
+  std::mt19937 rng(7);
+  for (int round = 0; round < 4000; ++round) {
+    std::string text;
+    const size_t count = 1 + rng() % 24;
+    for (size_t k = 0; k < count; ++k) text += pieces[rng() % pieces.size()];
+    EXPECT_EQ(parse_citations(text), direct_parse(text)) << text;
+  }
 }
 
 }  // namespace

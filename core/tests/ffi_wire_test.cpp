@@ -126,6 +126,13 @@ TEST(WireTest, ReadFailureTexts) {
       {lift_failure<Text>(be32(4) + "\xF0\x9F\x98\x41", text_read), "invalid utf-8 sequence of 3 bytes from index 0"},
       {lift_failure<Text>(be32(3) + "\xED\xA0\x80", text_read), "invalid utf-8 sequence of 1 bytes from index 0"},
       {lift_failure<Text>(be32(2) + "\xC0\xAF", text_read), "invalid utf-8 sequence of 1 bytes from index 0"},
+      // Past, inside and after whole eight-byte words of ASCII.
+      {lift_failure<Text>(be32(21) + "0123456789abc\xFF" "defghijk", text_read),
+       "invalid utf-8 sequence of 1 bytes from index 13"},
+      {lift_failure<Text>(be32(18) + "0123456789abcdef\xE2\x82", text_read),
+       "incomplete utf-8 byte sequence from index 16"},
+      {lift_failure<Text>(be32(21) + "012345678\xC3\xA9" "0123456\xC0" "abc", text_read),
+       "invalid utf-8 sequence of 1 bytes from index 18"},
   };
   for (const auto& [text, expected] : cases) EXPECT_EQ(text, expected);
 }

@@ -124,6 +124,8 @@ const std::vector<Hostile>& cases() {
        {20000, 80000}},
       {"citation brackets", Work::Render, [](size_t n) { return repeat("[x ", n) + "[@doe2019]\n"; },
        {33000, 133000}},
+      {"citation brackets with at-signs", Work::Render,
+       [](size_t n) { return repeat("[@ ", n) + "[@doe2019]\n"; }, {33000, 133000}},
       {"raw HTML nested deep", Work::Render, [](size_t n) { return repeat("<div>", n) + "x\n"; }, {4000, 16000}},
   };
   return all;

@@ -98,6 +98,17 @@ double cpu_seconds() {
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
+// One full pass over the document, kept out of line so that callgrind can count it alone:
+//   valgrind --tool=callgrind --toggle-collect='*highlight_document_once*' hueloom_bench
+//       --benchmark_filter=BM_HueloomHighlight --benchmark_min_time=0.001
+[[gnu::noinline]] uint64_t highlight_document_once(const hueloom::HighlightTheme& theme) {
+    hueloom::Session session(theme);
+    auto u = session.set_text(document());
+    while (u.pending_from_line) u = session.continue_highlight(std::numeric_limits<uint32_t>::max());
+    benchmark::DoNotOptimize(u);
+    return session.line_count();
+}
+
 double warm_up_ms = -1;
 double hueloom_lines_per_second = 0;
 
@@ -116,12 +127,8 @@ void BM_HueloomHighlight(benchmark::State& state) {
     double seconds = 0;
     for (auto _ : state) {
         double t0 = cpu_seconds();
-        hueloom::Session session(theme);
-        auto u = session.set_text(document());
-        while (u.pending_from_line) u = session.continue_highlight(std::numeric_limits<uint32_t>::max());
+        lines += highlight_document_once(theme);
         seconds += cpu_seconds() - t0;
-        lines += session.line_count();
-        benchmark::DoNotOptimize(u);
     }
     hueloom_lines_per_second = double(lines) / seconds;
     rusage ru{};

@@ -1,5 +1,6 @@
-"""Back end: the core's converters for every bound record and enum, and one wrapper per entry
-point running the call frame of core/src/ffi around one core call."""
+"""Back end: the core's converters for every bound record and enum, both directions whichever
+way the type travels (so every type can be read and rewritten by the core), and one wrapper per
+entry point running the call frame of core/src/ffi around one core call."""
 
 from __future__ import annotations
 
@@ -62,62 +63,59 @@ class CoreBackend:
     def codec_declarations(self) -> list[str]:
         lines = []
         for item in self.bound():
-            if item.travels in ("result", "both"):
-                lines.append(f"void write_{item.name}(Writer& w, const {item.cpp}& v);")
-            if item.travels in ("argument", "both"):
-                lines.append(f"{item.cpp} read_{item.name}(Reader& r);")
+            lines.append(f"void write_{item.name}(Writer& w, const {item.cpp}& v);")
+            lines.append(f"{item.cpp} read_{item.name}(Reader& r);")
         return lines
 
     def record_codec(self, record: Record) -> list[str]:
-        lines = []
-        if record.travels in ("result", "both"):
-            lines.append(f"void write_{record.name}(Writer& w, const {record.cpp}& v) {{")
-            lines += [self.write_field(f, f"v.{f.member}") for f in record.fields]
-            lines.append("}")
-        if record.travels in ("argument", "both"):
-            lines.append(f"{record.cpp} read_{record.name}(Reader& r) {{")
-            lines.append(f"  {record.cpp} v;")
-            lines += [self.read_field(f, f"v.{f.member}") for f in record.fields]
-            lines += ["  return v;", "}"]
+        lines = [f"void write_{record.name}(Writer& w, const {record.cpp}& v) {{"]
+        lines += [self.write_field(f, f"v.{f.member}") for f in record.fields]
+        lines.append("}")
+        lines.append(f"{record.cpp} read_{record.name}(Reader& r) {{")
+        lines.append(f"  {record.cpp} v;")
+        lines += [self.read_field(f, f"v.{f.member}") for f in record.fields]
+        lines += ["  return v;", "}"]
         return lines
 
     def enum_codec(self, enum: Enum) -> list[str]:
-        lines = []
-        invalid = (f'  throw {FFI}::LiftError(fmt::format("Invalid {enum.name} enum value: {{}}", n));')
-        unknown = f'  throw wren::UnexpectedFailure("{enum.name} holds no known variant");'
-        if enum.travels in ("result", "both"):
-            lines.append(f"void write_{enum.name}(Writer& w, const {enum.cpp}& v) {{")
-            if enum.shape == "enum_class":
-                lines.append("  switch (v) {")
-                for var in enum.variants:
-                    lines.append(f"    case {enum.cpp}::{var.name}: {FFI}::write_i32(w, {var.wire}); return;")
-                lines.append("  }")
-            else:
-                for var in enum.variants:
-                    if var.fields:
-                        lines.append(f"  if (const auto* x = std::get_if<{var.cpp}>(&v)) {{")
-                        lines.append(f"    {FFI}::write_i32(w, {var.wire});")
-                        lines += ["  " + self.write_field(f, f"x->{f.member}") for f in var.fields]
-                        lines.append("    return;")
-                        lines.append("  }")
-                    else:
-                        lines.append(f"  if (std::holds_alternative<{var.cpp}>(v)) {{ "
-                                     f"{FFI}::write_i32(w, {var.wire}); return; }}")
-            lines += [unknown, "}"]
-        if enum.travels in ("argument", "both"):
-            lines.append(f"{enum.cpp} read_{enum.name}(Reader& r) {{")
-            lines.append(f"  const int32_t n = {FFI}::read_i32(r);")
-            lines.append("  switch (n) {")
+        return self.enum_writer(enum) + self.enum_reader(enum)
+
+    def enum_writer(self, enum: Enum) -> list[str]:
+        lines = [f"void write_{enum.name}(Writer& w, const {enum.cpp}& v) {{"]
+        if enum.shape == "enum_class":
+            lines.append("  switch (v) {")
             for var in enum.variants:
-                if enum.shape == "enum_class":
-                    lines.append(f"    case {var.wire}: return {enum.cpp}::{var.name};")
-                    continue
-                lines.append(f"    case {var.wire}: {{")
-                lines.append(f"      {var.cpp} x;")
-                lines += ["    " + self.read_field(f, f"x.{f.member}") for f in var.fields]
-                lines.append(f"      return {enum.cpp}{{std::move(x)}};")
-                lines.append("    }")
-            lines += ["    default: break;", "  }", invalid, "}"]
+                lines.append(f"    case {enum.cpp}::{var.name}: {FFI}::write_i32(w, {var.wire}); return;")
+            lines.append("  }")
+        else:
+            for var in enum.variants:
+                if var.fields:
+                    lines.append(f"  if (const auto* x = std::get_if<{var.cpp}>(&v)) {{")
+                    lines.append(f"    {FFI}::write_i32(w, {var.wire});")
+                    lines += ["  " + self.write_field(f, f"x->{f.member}") for f in var.fields]
+                    lines.append("    return;")
+                    lines.append("  }")
+                else:
+                    lines.append(f"  if (std::holds_alternative<{var.cpp}>(v)) {{ "
+                                 f"{FFI}::write_i32(w, {var.wire}); return; }}")
+        lines.append(f'  throw wren::UnexpectedFailure("{enum.name} holds no known variant");')
+        return lines + ["}"]
+
+    def enum_reader(self, enum: Enum) -> list[str]:
+        lines = [f"{enum.cpp} read_{enum.name}(Reader& r) {{",
+                 f"  const int32_t n = {FFI}::read_i32(r);",
+                 "  switch (n) {"]
+        for var in enum.variants:
+            if enum.shape == "enum_class":
+                lines.append(f"    case {var.wire}: return {enum.cpp}::{var.name};")
+                continue
+            lines.append(f"    case {var.wire}: {{")
+            lines.append(f"      {var.cpp} x;")
+            lines += ["    " + self.read_field(f, f"x.{f.member}") for f in var.fields]
+            lines.append(f"      return {enum.cpp}{{std::move(x)}};")
+            lines.append("    }")
+        lines += ["    default: break;", "  }",
+                  f'  throw {FFI}::LiftError(fmt::format("Invalid {enum.name} enum value: {{}}", n));', "}"]
         return lines
 
     def codecs_header(self) -> str:

@@ -1,5 +1,7 @@
 #include "citations/parse.hpp"
 
+#include <algorithm>
+
 #include "graph.hpp"
 #include "unicode.hpp"
 
@@ -50,13 +52,75 @@ std::optional<std::vector<CitationItem>> parse_items(std::string_view inner) {
   }
 }
 
+size_t skip_white_space(std::string_view text, size_t i) {
+  return text.size() - unicode::trim_start(text.substr(i)).size();
+}
+
+// The item grammar checked reading forward only: it never reads past the first character that
+// cannot continue an item ("[" never can), so checking the first item of every bracket costs
+// no more than reading the text once.
+bool is_valid_item(std::string_view item) {
+  size_t i = skip_white_space(item, 0);
+  if (i < item.size() && item[i] == '-') ++i;
+  if (i >= item.size() || item[i] != '@') return false;
+  const size_t key_start = ++i;
+  while (i < item.size()) {
+    size_t next = i;
+    if (!is_key_char(unicode::decode(item, next))) break;
+    i = next;
+  }
+  if (i == key_start) return false;
+  i = skip_white_space(item, i);
+  if (i == item.size()) return true;
+  if (item[i] != ',') return false;
+  return skip_white_space(item, i + 1) < item.size();  // a locator that is not empty
+}
+
+// Whether every item after a ";" up to the bracket's "]" is valid. All brackets before one
+// "]" share these tails, so each item of them is checked once, not once per bracket.
+class ItemTails {
+ public:
+  explicit ItemTails(std::string_view text) : text_(text) {}
+
+  bool all_valid_after(size_t semicolon, size_t close) {
+    if (close != close_ || tails_.empty() || semicolon < tails_.front().semicolon) fill(semicolon, close);
+    auto it = std::lower_bound(tails_.begin(), tails_.end(), semicolon,
+                               [](const Tail& t, size_t pos) { return t.semicolon < pos; });
+    return it != tails_.end() && it->semicolon == semicolon && it->valid;
+  }
+
+ private:
+  struct Tail {
+    size_t semicolon;
+    bool valid;
+  };
+
+  void fill(size_t from, size_t close) {
+    close_ = close;
+    tails_.clear();
+    for (size_t at = from; at < close;) {
+      const size_t next = std::min(text_.find(';', at + 1), close);
+      tails_.push_back({at, is_valid_item(text_.substr(at + 1, next - at - 1))});
+      at = next;
+    }
+    for (size_t k = tails_.size(); k-- > 1;) tails_[k - 1].valid = tails_[k - 1].valid && tails_[k].valid;
+  }
+
+  std::string_view text_;
+  size_t close_ = std::string_view::npos;
+  std::vector<Tail> tails_;
+};
+
 }  // namespace
 
 std::vector<CitationRef> parse_citations(std::string_view text) {
   const auto code = graph::inline_code_ranges(text);
   std::vector<CitationRef> refs;
-  // Brackets are visited left to right, so the first "]" after one serves every bracket up to it.
+  ItemTails tails(text);
+  // Brackets are visited left to right, so the first "]" and the first ";" after one serve
+  // every bracket up to them.
   size_t close = 0;
+  size_t semicolon = 0;
   size_t i = 0;
   while ((i = text.find('[', i)) != std::string_view::npos) {
     const size_t open = i;
@@ -64,19 +128,17 @@ std::vector<CitationRef> parse_citations(std::string_view text) {
     if (graph::in_code_range(code, open) || (open > 0 && text[open - 1] == '\\')) continue;
     if (close != std::string_view::npos && close <= open) close = text.find(']', open + 1);
     if (close == std::string_view::npos) break;
-    // Every item starts with "@" or "-@"; checking that first keeps a run of brackets from
-    // trimming and splitting the same long inner text again and again.
-    const std::string_view lead = unicode::trim_start(text.substr(open + 1, close - open - 1));
-    if (lead.empty() || (lead.front() != '@' && lead.front() != '-')) continue;
-    const std::string_view inner = unicode::trim_end(lead);
-    if (inner.empty()) continue;
-    auto items = parse_items(inner);
-    if (!items) continue;
+    if (semicolon != std::string_view::npos && semicolon <= open) semicolon = text.find(';', open + 1);
+    const size_t first_end = std::min(semicolon, close);
+    if (!is_valid_item(text.substr(open + 1, first_end - open - 1))) continue;
+    if (first_end < close && !tails.all_valid_after(first_end, close)) continue;
     const size_t end = close + 1;
     if (end < text.size() && (text[end] == '(' || text[end] == '[')) {
       i = end;  // a link or reference: skip up to its "]"
       continue;
     }
+    auto items = parse_items(text.substr(open + 1, close - open - 1));
+    if (!items) continue;
     refs.push_back({std::move(*items), open, end});
     i = end;
   }

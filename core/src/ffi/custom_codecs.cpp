@@ -1,5 +1,6 @@
 // The converters of the shapes the generator does not express: AppTheme (a kind with a name),
-// UnsavedBaseSource (a kind with one text) and WrenError (a std::exception over its cases).
+// UnsavedBaseSource (a kind with one text) and WrenError (a std::exception over its cases), both
+// directions like the generated ones.
 #include <fmt/format.h>
 
 #include "wrenfold_core_codecs.hpp"
@@ -49,6 +50,18 @@ void write_UnsavedBaseSource(Writer& w, const timeline::UnsavedBaseSource& v) {
   throw UnexpectedFailure("UnsavedBaseSource holds no known variant");
 }
 
+timeline::UnsavedBaseSource read_UnsavedBaseSource(Reader& r) {
+  using timeline::UnsavedBaseSource;
+  const int32_t n = read_i32(r);
+  switch (n) {
+    case 1: return UnsavedBaseSource::commit(read_string(r));
+    case 2: return UnsavedBaseSource::disk_file(read_string(r));
+    case 3: return UnsavedBaseSource::empty();
+    default: break;
+  }
+  throw LiftError(fmt::format("Invalid UnsavedBaseSource enum value: {}", n));
+}
+
 void write_WrenError(Writer& w, const WrenError& v) {
   std::visit(
       [&](const auto& value) {
@@ -78,6 +91,24 @@ void write_WrenError(Writer& w, const WrenError& v) {
         }
       },
       v.value());
+}
+
+WrenError read_WrenError(Reader& r) {
+  const int32_t n = read_i32(r);
+  switch (n) {
+    case 1: return WrenError::io(read_string(r));
+    case 2: return WrenError::json(read_string(r));
+    case 3: return WrenError::generic(read_string(r));
+    case 4: {
+      SyncError kind = read_SyncError(r);
+      return WrenError::sync(kind, read_string(r));
+    }
+    case 5: return WrenError::file_changed_on_disk(read_string(r));
+    case 6: return WrenError::nothing_to_merge();
+    case 7: return WrenError::already_open(read_u64(r));
+    default: break;
+  }
+  throw LiftError(fmt::format("Invalid WrenError enum value: {}", n));
 }
 
 }  // namespace wren::ffi::codec

@@ -38,16 +38,30 @@ std::string_view Reader::take(size_t count) {
   return front;
 }
 
+namespace {
+
+// Where the run of ASCII bytes from `i` ends, eight bytes at a time: every text argument is
+// scanned whole, and notes are mostly ASCII.
+size_t ascii_run_end(const uint8_t* bytes, size_t i, size_t size) {
+  constexpr uint64_t high_bits = 0x8080808080808080u;
+  while (size - i >= sizeof(uint64_t)) {
+    uint64_t word;
+    std::memcpy(&word, bytes + i, sizeof word);
+    if ((word & high_bits) != 0) break;
+    i += sizeof word;
+  }
+  while (i < size && bytes[i] < 0x80) ++i;
+  return i;
+}
+
+}  // namespace
+
 std::optional<std::string> utf8_problem(std::string_view text) {
   const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
   const size_t size = text.size();
   size_t i = 0;
-  while (i < size) {
+  while ((i = ascii_run_end(bytes, i, size)) < size) {
     const uint8_t first = bytes[i];
-    if (first < 0x80) {
-      ++i;
-      continue;
-    }
     size_t width = 0;
     uint8_t low = 0x80, high = 0xBF;  // the range of the second byte
     if (first >= 0xC2 && first <= 0xDF) {

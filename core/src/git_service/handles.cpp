@@ -22,6 +22,10 @@ void ensure_libgit2() {
     // glibc's default 128 KB trim threshold the heap shrinks after every save and faults back
     // in on the next, which costs more than the commit itself.
     mallopt(M_TRIM_THRESHOLD, 16 << 20);
+    // Fixing the trim threshold also stops glibc raising its mmap threshold as large blocks come
+    // and go, so every block over 128 KB (a note's text, each copy of it) would be mapped and
+    // unmapped on each use and fault in page by page again. Serve them from the heap kept above.
+    mallopt(M_MMAP_THRESHOLD, 16 << 20);
   });
 }
 

@@ -33,18 +33,11 @@ json::Value colors_to_json(const DiffThemeColors& colors) {
 
 std::string build_diff_html(const DiffOptions& options) {
   json::Value config;
-  config.set("assetBase", options.asset_base_url);
-  config.set("fontSize", preview::css_number(options.font_size));
   config.set("newText", options.new_text);
   config.set("oldText", options.old_text);
   config.set("theme", colors_to_json(diff_theme_colors(options.theme)));
-
-  std::string page(pages::assets::diff_html);
-  pages::substitute(page, "{{BRIDGE_SCRIPT}}", options.bridge_script);
-  pages::substitute(page, "{{DIFF_JS}}", pages::code_page_script(pages::assets::diff_js));
-  pages::substitute(page, "{{ASSET_BASE}}", options.asset_base_url);
-  pages::substitute(page, "{{CONFIG_JSON}}", pages::script_safe(pages::sorted_json(config)));
-  return page;
+  return pages::build_code_page({pages::assets::diff_html, "{{DIFF_JS}}", pages::assets::diff_js},
+                                options.bridge_script, options.asset_base_url, options.font_size, std::move(config));
 }
 
 std::string build_diff_theme_js(const theme::ThemeTokens& theme) {

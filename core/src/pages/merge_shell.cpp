@@ -2,7 +2,6 @@
 
 #include "pages/page_assets.hpp"
 #include "pages/page_text.hpp"
-#include "pages/preview.hpp"
 
 namespace wren::merge_shell {
 namespace {
@@ -97,17 +96,10 @@ json::Value colors_to_json(const MergeThemeColors& colors) {
 
 std::string build_merge_html(const MergeOptions& options) {
   json::Value config;
-  config.set("assetBase", options.asset_base_url);
-  config.set("fontSize", preview::css_number(options.font_size));
   config.set("session", session_to_json(options.session));
   config.set("theme", colors_to_json(merge_theme_colors(options.theme)));
-
-  std::string page(pages::assets::merge_html);
-  pages::substitute(page, "{{BRIDGE_SCRIPT}}", options.bridge_script);
-  pages::substitute(page, "{{MERGE_JS}}", pages::code_page_script(pages::assets::merge_js));
-  pages::substitute(page, "{{ASSET_BASE}}", options.asset_base_url);
-  pages::substitute(page, "{{CONFIG_JSON}}", pages::script_safe(pages::sorted_json(config)));
-  return page;
+  return pages::build_code_page({pages::assets::merge_html, "{{MERGE_JS}}", pages::assets::merge_js},
+                                options.bridge_script, options.asset_base_url, options.font_size, std::move(config));
 }
 
 std::string build_merge_theme_js(const theme::ThemeTokens& theme) {

@@ -4,6 +4,7 @@
 
 #include "hex_colour.hpp"
 #include "pages/page_assets.hpp"
+#include "pages/preview.hpp"
 
 namespace wren::pages {
 
@@ -29,11 +30,20 @@ std::string script_safe(std::string json) {
   return json;
 }
 
-std::string code_page_script(std::string_view page_script) {
+std::string build_code_page(const CodePage& page, std::string_view bridge_script, std::string_view asset_base_url,
+                            double font_size, json::Value config) {
+  config.set("assetBase", std::string(asset_base_url));
+  config.set("fontSize", preview::css_number(font_size));
   std::string script(assets::code_page_js);
   script += '\n';
-  script += page_script;
-  return script;
+  script += page.script;
+
+  std::string html(page.html);
+  substitute(html, "{{BRIDGE_SCRIPT}}", bridge_script);
+  substitute(html, page.script_placeholder, script);
+  substitute(html, "{{ASSET_BASE}}", asset_base_url);
+  substitute(html, "{{CONFIG_JSON}}", script_safe(sorted_json(config)));
+  return html;
 }
 
 std::string guarded_call(std::string_view function, std::initializer_list<std::string_view> arguments) {

@@ -21,8 +21,16 @@ std::string sorted_json(const json::Value& value);
 // becomes "\u003c!--" (a comment opener followed later by "<script>" would keep the script open).
 std::string script_safe(std::string json);
 
-// The editor, merge or diff page script after the start the three share.
-std::string code_page_script(std::string_view page_script);
+// The editor, merge and diff pages: one Monaco template each, filled the same way. The config
+// gets the asset base and font size every code page reads; the page's own script follows the start
+// the three share and goes where `script_placeholder` stands.
+struct CodePage {
+  std::string_view html;
+  std::string_view script_placeholder;
+  std::string_view script;
+};
+std::string build_code_page(const CodePage& page, std::string_view bridge_script, std::string_view asset_base_url,
+                            double font_size, json::Value config);
 
 // "if (window.F) { window.F(a, b); }"
 std::string guarded_call(std::string_view function, std::initializer_list<std::string_view> arguments);

@@ -61,6 +61,12 @@ struct ScopeOp {
 class Registry;
 struct CompiledSet;
 
+struct CompileOptions {
+    // Anchored patterns that share a leading run are tried behind one match of it. The scopes
+    // are the same either way; switched off only to show that.
+    bool prefix_guards = true;
+};
+
 // A grammar compiled as the base ($base) grammar, with every grammar it reaches through includes.
 class Grammar {
 public:
@@ -90,7 +96,7 @@ public:
     bool has(std::string_view scope) const;
     std::vector<std::string> scopes() const;
     // Compiles the grammar of `scope` with every grammar it includes; nullptr when unknown.
-    std::unique_ptr<Grammar> compile(std::string_view scope) const;
+    std::unique_ptr<Grammar> compile(std::string_view scope, CompileOptions options = {}) const;
 
 private:
     std::vector<std::pair<std::string, std::shared_ptr<const json::Value>>> grammars_;

@@ -14,6 +14,7 @@
 #include <unordered_set>
 
 #include "hueloom/selector.hpp"
+#include "prefix_guards.hpp"
 
 namespace hueloom::grammar {
 
@@ -234,6 +235,7 @@ struct Candidate {
     const Regex* re;  // nullptr: the frame's own end pattern with back-references
     uint32_t rule;
     bool is_end;
+    const Regex* guard = nullptr;  // must match first, else this candidate cannot (prefix_guards.hpp)
 };
 
 // A name with $n / ${n:/downcase} / ${n:/upcase} references is filled in from the captures.
@@ -260,6 +262,7 @@ struct Rule {
 
     mutable std::once_flag scanner_once;
     mutable std::vector<Candidate> scanner;
+    mutable std::vector<std::unique_ptr<Regex>> guards;  // of `scanner`
 };
 
 struct GrammarInfo {
@@ -283,6 +286,7 @@ struct CompiledSet {
     std::vector<Injection> injections;
     uint32_t base = 0;  // index in grammars
     ScopeId base_scope = 0;
+    bool prefix_guards = true;
 
     const Rule& rule(uint32_t id) const { return rules[id]; }
     std::optional<uint32_t> resolve(const Rule& inc) const;
@@ -476,6 +480,28 @@ private:
 
 }  // namespace
 
+namespace {
+
+// Only patterns tried at one position (a leading ^ or \G) are guarded; a guard that does not
+// compile or would be tried elsewhere than its members is left out.
+void attach_prefix_guards(std::vector<Candidate>& cands, std::vector<std::unique_ptr<Regex>>& guards) {
+    std::vector<std::optional<std::string_view>> anchored;
+    for (const auto& c : cands) {
+        if (c.re && c.re->lead() != Lead::Anywhere) anchored.emplace_back(c.re->source());
+        else anchored.emplace_back(std::nullopt);
+    }
+    for (auto& plan : plan_prefix_guards(anchored)) {
+        auto guard = std::make_unique<Regex>(std::move(plan.source));
+        bool usable = guard->get() != nullptr;
+        for (size_t m : plan.members) usable = usable && cands[m].re->lead() == guard->lead();
+        if (!usable) continue;
+        for (size_t m : plan.members) cands[m].guard = guard.get();
+        guards.push_back(std::move(guard));
+    }
+}
+
+}  // namespace
+
 std::optional<uint32_t> CompiledSet::resolve(const Rule& inc) const {
     const std::string& target = inc.include;
     if (target == "$self") return grammars[inc.grammar].root;
@@ -522,6 +548,7 @@ const std::vector<Candidate>& CompiledSet::scanner(uint32_t id) const {
         if (r.kind == Kind::BeginEnd && !r.apply_end_last) out.push_back(end);
         for (uint32_t f : flat) out.push_back(Candidate{rules[f].match.get(), f, false});
         if (r.kind == Kind::BeginEnd && r.apply_end_last) out.push_back(end);
+        if (prefix_guards) attach_prefix_guards(out, r.guards);
         r.scanner = std::move(out);
     });
     return r.scanner;
@@ -828,7 +855,18 @@ private:
                 }
                 best_res = m;
             };
+            const Regex* failed_guard = nullptr;
+            const Regex* passed_guard = nullptr;
             for (const auto& c : cands) {
+                if (c.guard && c.guard == failed_guard) continue;
+                if (c.guard && c.guard != passed_guard) {
+                    MatchResult* g = nullptr;
+                    if (!search(*c.guard, pos, end, allow_g, true, probe, g)) {
+                        failed_guard = c.guard;
+                        continue;
+                    }
+                    passed_guard = c.guard;
+                }
                 const Regex* re = c.re;
                 bool cacheable = true;
                 if (!re) {
@@ -1023,9 +1061,10 @@ std::vector<std::string> Registry::scopes() const {
     return out;
 }
 
-std::unique_ptr<Grammar> Registry::compile(std::string_view scope) const {
+std::unique_ptr<Grammar> Registry::compile(std::string_view scope, CompileOptions options) const {
     if (!has(scope)) return nullptr;
     auto set = std::make_unique<CompiledSet>();
+    set->prefix_guards = options.prefix_guards;
     Compiler compiler(*set, grammars_);
     compiler.grammar(scope);
     compiler.close();

@@ -1,0 +1,103 @@
+// Following wiki links from a window on the real core: open here, open elsewhere, create the
+// missing note beside the open file, refuse, and never lose an untitled document's edits.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "view_model_fixture.hpp"
+
+namespace wren::app {
+namespace {
+
+namespace fs = std::filesystem;
+using wren::testing::read_all;
+
+class WikiLinkNavigationTest : public ::testing::Test, public testing::ViewModelFixture {
+ protected:
+  void SetUp() override {
+    current = notes.write("Current.md", "See [[Other]].\n");
+    other = notes.write("Other.md", "# Other\n");
+    model = makeModel();
+    model->openPath(current);
+    model->openWithDefaultApp.connect([this](const std::string& path) { externallyOpened.push_back(path); });
+  }
+  std::optional<std::string> openFile() { return model->session()->getDocumentState().filePath; }
+
+  std::string current, other;
+  std::shared_ptr<EditorViewModel> model;
+  std::vector<std::string> externallyOpened;
+};
+
+TEST_F(WikiLinkNavigationTest, AnExistingNoteOpensInThisWindow) {
+  model->editorTextDidChange("See [[Other]]. Edited.\n");
+  const auto generation = model->documentGeneration();
+  model->openWikiLink("Other");
+  EXPECT_EQ(openFile(), other);
+  EXPECT_EQ(model->markdownText(), "# Other\n");
+  EXPECT_GT(model->documentGeneration(), generation);
+  EXPECT_EQ(read_all(current), "See [[Other]]. Edited.\n") << "the note left behind was saved first";
+}
+
+TEST_F(WikiLinkNavigationTest, AMissingNoteIsCreatedBesideTheOpenFileAndOpened) {
+  model->openWikiLink("Missing Note");
+  const std::string created = (notes.path() / "Missing Note.md").string();
+  EXPECT_EQ(openFile(), created);
+  EXPECT_EQ(read_all(created), "# Missing Note\n\n");
+  EXPECT_EQ(model->markdownText(), "# Missing Note\n\n");
+}
+
+TEST_F(WikiLinkNavigationTest, CreatedNamesAreCleanedAndExistingNotesKept) {
+  struct Case {
+    std::string name;
+    std::optional<std::string> opened;  // relative to the notes folder; none: nothing happens
+  };
+  notes.write("Kept.md", "mine\n");
+  const Case cases[] = {
+      {"a..b/c\\d", "abcd.md"}, {"  Spaced \n", "Spaced.md"}, {"Kept", "Kept.md"},
+      {"../..", std::nullopt},  {" / ", std::nullopt},         {".hidden", std::nullopt},
+  };
+  for (const auto& [name, opened] : cases) {
+    model->openPath(current);
+    model->createNoteForWikiLink(name);
+    if (opened) {
+      EXPECT_EQ(openFile(), (notes.path() / *opened).string()) << name;
+    } else {
+      EXPECT_EQ(openFile(), current) << name;
+    }
+  }
+  EXPECT_EQ(read_all(notes.str() + "/Kept.md"), "mine\n") << "an existing note is opened unchanged";
+  for (const auto& entry : fs::directory_iterator(notes.path())) {
+    EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
+  }
+}
+
+TEST_F(WikiLinkNavigationTest, RefusedOtherKindsAndEmptyTargets) {
+  const std::string photo = notes.write("photo.png", "png");
+  model->openWikiLink("../Other");
+  model->openWikiLink("photo.png");
+  model->openWikiLink("absent.png");
+  model->openWikiLink("#Heading");
+  EXPECT_EQ(alerts, (std::vector<std::string>{"Link not followed: Invalid link: path traversal is not permitted"}));
+  EXPECT_EQ(externallyOpened, (std::vector<std::string>{photo}));
+  EXPECT_EQ(openFile(), current) << "the window's document stays";
+}
+
+TEST_F(WikiLinkNavigationTest, AnUntitledDocumentCreatesNothingAndAsksBeforeItsEditsAreLeft) {
+  model->openWorkspace(notes.str());
+  model->newDocument();
+  model->editorTextDidChange("unsaved thoughts");
+  std::vector<std::function<void()>> asked;
+  model->setLeaveGuard([&](std::function<void()> leave) { asked.push_back(std::move(leave)); });
+
+  model->openWikiLink("Nowhere");
+  EXPECT_FALSE(fs::exists(notes.path() / "Nowhere.md"));
+  model->openWikiLink("Other");  // found in the workspace root
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(model->markdownText(), "unsaved thoughts") << "nothing happens before the user answers";
+  EXPECT_FALSE(openFile());
+  asked[0]();  // the user chose to leave
+  EXPECT_EQ(openFile(), other);
+}
+
+}  // namespace
+}  // namespace wren::app

@@ -1,0 +1,53 @@
+// GUI tests: real X input through the display's XTest extension (xdotool), sent while the main
+// loop keeps turning so the window handles each event as it arrives.
+#pragma once
+
+#include <gdk/x11/gdkx.h>
+#include <gio/gio.h>
+#include <gtkmm/widget.h>
+#include <gtkmm/window.h>
+
+#include <string>
+#include <vector>
+
+#include "gtk_support.hpp"
+
+namespace wren::app::testing {
+
+// Runs xdotool with `args`; answers whether it ran to a zero exit status.
+inline bool xdotool(std::vector<std::string> args) {
+  std::vector<const char*> argv{"xdotool"};
+  for (const auto& arg : args) argv.push_back(arg.c_str());
+  argv.push_back(nullptr);
+  GError* error = nullptr;
+  GSubprocess* process = g_subprocess_newv(argv.data(), G_SUBPROCESS_FLAGS_NONE, &error);
+  if (!process) {
+    g_clear_error(&error);
+    return false;
+  }
+  bool done = false;
+  g_subprocess_wait_async(
+      process, nullptr, [](GObject*, GAsyncResult*, gpointer flag) { *static_cast<bool*>(flag) = true; }, &done);
+  spinUntil([&] { return done; });
+  const bool ok = done && g_subprocess_get_successful(process);
+  g_object_unref(process);
+  return ok;
+}
+
+inline std::string xWindowId(Gtk::Window& window) {
+  GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window.gobj()));
+  return std::to_string(gdk_x11_surface_get_xid(surface));
+}
+
+// Gives the window the X input focus and clicks the middle of `widget`, as a user starting to type.
+inline bool focusAndClick(Gtk::Window& window, Gtk::Widget& widget) {
+  graphene_point_t middle{static_cast<float>(widget.get_width()) / 2, static_cast<float>(widget.get_height()) / 2};
+  graphene_point_t inWindow{};
+  if (!gtk_widget_compute_point(widget.gobj(), GTK_WIDGET(window.gobj()), &middle, &inWindow)) return false;
+  const std::string id = xWindowId(window);
+  return xdotool({"windowfocus", "--sync", id}) &&
+         xdotool({"mousemove", "--window", id, "--sync", std::to_string(static_cast<int>(inWindow.x)),
+                  std::to_string(static_cast<int>(inWindow.y)), "click", "1"});
+}
+
+}  // namespace wren::app::testing

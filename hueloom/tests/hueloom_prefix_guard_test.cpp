@@ -1,0 +1,208 @@
+// Prefix guards: how patterns are cut into atoms and grouped, and that the Markdown grammar with
+// its embedded grammars gives the same scope operations and states with and without guards.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../src/grammar/prefix_guards.hpp"
+#include "hueloom/document.hpp"
+#include "hueloom/grammar.hpp"
+#include "hueloom/session.hpp"
+
+namespace hueloom {
+namespace {
+
+using grammar::plan_prefix_guards;
+using grammar::restatable_atoms;
+using Atoms = std::vector<std::string>;
+
+TEST(PrefixGuards, PatternsAreCutIntoWholeAtoms) {
+    struct Case {
+        const char* pattern;
+        Atoms atoms;
+    };
+    const Case cases[] = {
+        // Plain captures become non-capturing; a group of one atom is that atom.
+        {R"((^|\G)([ ]{0,3})(`{3,}|~{3,})[ \t]*)", {R"((?:^|\G))", "[ ]{0,3}", "(?:`{3,}|~{3,})", R"([ \t]*)"}},
+        {R"(^\s*+(#)\d{1,}?x)", {"^", R"(\s*+)", "#", R"(\d{1,}?)", "x"}},
+        // Classes with a leading "]", nested classes and escaped brackets are one atom.
+        {R"(^[]a][[:alpha:]&&[^q]][\]\[]+)", {"^", "[]a]", "[[:alpha:]&&[^q]]", R"([\]\[]+)"}},
+        {R"(\G\x{41}\x41\p{L}é+)", {R"(\G)", R"(\x{41})", R"(\x41)", R"(\p{L})", "é+"}},
+        // Look-arounds and scoped options stay as written; "{" without a count is a literal.
+        {R"(^(?=a)(?<!b)(?i:c)x{y)", {"^", "(?=a)", "(?<!b)", "(?i:c)", "x", "{", "y"}},
+        // The run stops before what cannot be restated.
+        {R"(^(a)\1b)", {"^", "a"}},
+        {R"(^(?<n>a)b)", {"^"}},
+        {R"(^a(?i)b)", {"^", "a"}},
+        {R"(^a\Kb)", {"^", "a"}},
+        {R"(^(?:a|\k<x>))", {"^"}},
+        {R"(^a(?(1)b|c))", {"^", "a"}},
+        // A top-level alternative, or a stray quantifier or bracket, shares nothing.
+        {R"(^a|b)", {}},
+        {R"(*a)", {}},
+        {R"(^[ab)", {"^"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(restatable_atoms(c.pattern), c.atoms) << c.pattern;
+}
+
+TEST(PrefixGuards, GroupsShareTheirLongestRunAndLookAheadAtTheNextAtom) {
+    std::vector<std::optional<std::string_view>> patterns = {
+        std::nullopt,                      // searched: never guarded
+        R"((^|\G)([ ]{0,3})(```)[ \t]*(c))",
+        R"((^|\G)([ ]{0,3})(```)[ \t]*(go))",
+        R"((^|\G)[ ]{0,3}(#{1})\s)",       // shares only two atoms with the fences: a new group
+        R"((^|\G)[ ]{0,3}(>))",
+        R"((^|\G)[ ]{0,3}(?=\S))",
+        std::nullopt,
+        R"((^|\G)[ ]{0,3}x?)",             // alone, and an optional next atom narrows nothing
+        R"((^|\G)[ ]{0,3}y?)",
+    };
+    auto guards = plan_prefix_guards(patterns);
+    ASSERT_EQ(guards.size(), 2u);
+    EXPECT_EQ(guards[0].source, R"((?:^|\G)[ ]{0,3}(?:```)[ \t]*(?=(?:c)|(?:(?:go))))");
+    EXPECT_EQ(guards[0].members, (std::vector<size_t>{1, 2}));
+    EXPECT_EQ(guards[1].source, R"((?:^|\G)[ ]{0,3}(?=(?:#{1})|(?:>)|(?:(?=\S))))");
+    EXPECT_EQ(guards[1].members, (std::vector<size_t>{3, 4, 5}));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The grammar set with and without guards
+
+std::string read_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+struct Document {
+    std::string name;
+    std::string text;
+};
+
+std::string fenced(const std::string& info, const std::string& body) { return "```" + info + "\n" + body + "\n```\n"; }
+
+// Real text for the Markdown grammar and for each embedded one: the warm-up corpus (a program
+// in every fence language), the project's own notes, sources and settings in fences of their
+// language, and lines at the edges of the block rules the guards stand for.
+std::vector<Document> documents() {
+    const std::filesystem::path root = WREN_SOURCE_DIR;
+    std::vector<Document> docs{{"warm-up corpus", std::string(warm_up_corpus())}};
+    for (const char* dir : {"app/sample", "fuzz/corpus/markdown_pipeline"})
+        for (const auto& entry : std::filesystem::directory_iterator(root / dir))
+            if (entry.path().extension() == ".md") docs.push_back({entry.path().string(), read_file(entry.path())});
+    const std::pair<const char*, const char*> sources[] = {
+        {"cpp", "hueloom/src/grammar/grammar.cpp"},
+        {"c++", "hueloom/src/grammar/prefix_guards.cpp"},
+        {"python", "hueloom/grammars/markdown_grammar.py"},
+        {"py", "hueloom/tools/pack_grammars.py"},
+        {"toml", "interface/wrenfold_core.toml"},
+        {"javascript", "web/js/active-block-scanner.js"},
+        {"js", "hueloom/bench/vscode_textmate_bench.js"},
+        {"json", "web/package.json"},
+        {"bash", "scripts/setup"},
+        {"sh", "scripts/run"},
+        {"yaml", "web/package.json"},
+        {"diff", "hueloom/tests/hueloom_prefix_guard_test.cpp"},
+        {"html", "core/src/pages/chat_shell.html"},
+        {"css", "core/src/pages/preview.css"},
+    };
+    for (const auto& [info, path] : sources) {
+        std::string text = read_file(root / path);
+        EXPECT_FALSE(text.empty()) << path;
+        docs.push_back({std::string(info) + " " + path, fenced(info, text)});
+    }
+    docs.push_back({"block edges", R"(#
+####### seven
+#	tab
+   ### three spaces ###
+    #### four spaces
+> quote
+>no space
+   > > nested
+-
+- [x] done
+- [ ] open
+* star
++ plus
+1. one
+1) paren
+1234567890. too long
+***
+* * *
+_ _ _
+---
+| a | b |
+|---|:-:|
+| 1 | 2 |
+<div>
+</div>
+
+<!-- c -->
+[^1]: note
+[ref]: https://example.org "t"
+    indented
+	tab indented
+text
+===
+more
+---
+```
+plain
+```
+   ~~~~ RUST {.x}
+fn f() {}
+   ~~~~
+````cpp
+int x;
+```
+````
+```nosuch
+x
+```
+  ```JSON
+{"a": [1, 2]}
+```
+> ```py
+> x = 1
+> ```
+- ```yaml
+  a: b
+  ```
+)"});
+    return docs;
+}
+
+std::string ops_text(const std::vector<grammar::ScopeOp>& ops) {
+    std::string out;
+    for (const auto& op : ops)
+        out += std::to_string(op.pos) + (op.scope == grammar::ScopeOp::pop ? "-" : "+" + grammar::scope_name(op.scope)) + " ";
+    return out;
+}
+
+TEST(PrefixGuards, ScopesAreTheSameWithAndWithoutGuards) {
+    const auto guarded = grammar_set().compile("text.html.markdown");
+    const auto plain = grammar_set().compile("text.html.markdown", grammar::CompileOptions{.prefix_guards = false});
+    ASSERT_TRUE(guarded && plain);
+    size_t lines_compared = 0;
+    for (const auto& doc : documents()) {
+        const auto lines = document::split_lines(doc.text);
+        grammar::ParserState with, without;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            std::vector<grammar::ScopeOp> a, b;
+            guarded->tokenize_line(lines[i].text, i == 0, with, a);
+            plain->tokenize_line(lines[i].text, i == 0, without, b);
+            ASSERT_EQ(ops_text(a), ops_text(b)) << doc.name << " line " << i << ": " << lines[i].text;
+            ASSERT_TRUE(with == without) << doc.name << " line " << i << ": " << lines[i].text;
+            ++lines_compared;
+        }
+    }
+    EXPECT_GT(lines_compared, 3000u);
+}
+
+}  // namespace
+}  // namespace hueloom
