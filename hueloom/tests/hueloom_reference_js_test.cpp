@@ -139,8 +139,8 @@ std::string excerpt(const Sample& s) {
         case From::ZipMember: text = run("unzip -p " + shell_quoted(path) + " " + shell_quoted(s.other)); break;
         case From::DiffWith:
             // git exits 1 when the files differ; both must exist for a diff to come out.
-            if (fs::exists(path) && fs::exists(resolve(s.other)))
-                text = run("git diff --no-index " + shell_quoted(path) + " " + shell_quoted(resolve(s.other)) + "; true");
+            if (const std::string other = resolve(s.other); fs::exists(path) && fs::exists(other))
+                text = run("git diff --no-color --no-index " + shell_quoted(path) + " " + shell_quoted(other) + "; true");
             break;
     }
     std::string out;
