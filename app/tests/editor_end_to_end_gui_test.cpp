@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "app_model.hpp"
 #include "git_fixture.hpp"
 #include "git_service/git_service.hpp"
 #include "platform/glib_scheduler.hpp"
@@ -32,11 +33,12 @@ TEST(EditorEndToEndGui, TypedKeysReachThePreviewAndCtrlSSavesAndCommits) {
   wren::testing::TempDir appData, notes;
   const std::string original = "# Garden plans\n\nPlant tulips.\n";
   const std::string notePath = notes.write("Note.md", original);
-  auto core = std::make_shared<wrenfold_core::WrenCore>(appData.str());
+  auto app = std::make_shared<AppModel>(appData.str());
+  auto core = app->core();
   GlibScheduler scheduler;
   GlibMainQueue main;
   WorkerQueue workers{1};
-  DocumentWindow window(application, EditorServices{core, scheduler, main, workers, coreRenderer(core)}, notePath,
+  DocumentWindow window(application, EditorServices{core, scheduler, main, workers, coreRenderer(core), app}, notePath,
                         notes.str());
   window.present();
 
