@@ -3,30 +3,11 @@
 'use strict';
 const fs = require('fs');
 const path = require('path');
-const webDir = process.env.HUELOOM_WEB_DIR;
-const req = (name) => require(path.join(webDir, 'node_modules', name));
-const vsctm = req('vscode-textmate');
-const oniguruma = req('vscode-oniguruma');
+const { loadReference } = require(path.join(__dirname, '../tools/vscode_textmate_registry.js'));
 
 async function main() {
   const [docPath, ...grammarPaths] = process.argv.slice(2);
-  const wasm = fs.readFileSync(path.join(webDir, 'node_modules/vscode-oniguruma/release/onig.wasm'));
-  await oniguruma.loadWASM(wasm.buffer.slice(wasm.byteOffset, wasm.byteOffset + wasm.byteLength));
-  const byScope = new Map();
-  for (const p of grammarPaths) {
-    const text = fs.readFileSync(p, 'utf8');
-    byScope.set(JSON.parse(text).scopeName, { text, p });
-  }
-  const registry = new vsctm.Registry({
-    onigLib: Promise.resolve({
-      createOnigScanner: (s) => new oniguruma.OnigScanner(s),
-      createOnigString: (s) => new oniguruma.OnigString(s),
-    }),
-    loadGrammar: async (scope) => {
-      const g = byScope.get(scope);
-      return g ? vsctm.parseRawGrammar(g.text, g.p) : null;
-    },
-  });
+  const { vsctm, registry } = await loadReference(process.env.HUELOOM_WEB_DIR, grammarPaths);
   const grammar = await registry.loadGrammar('text.html.markdown');
   const lines = fs.readFileSync(docPath, 'utf8').split('\n');
   const pass = () => {

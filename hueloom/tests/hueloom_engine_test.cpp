@@ -55,6 +55,19 @@ TEST(Engine, CapturesWithNestedPatterns) {
     EXPECT_EQ(scopes_of(t, "]"), "source.t list");
 }
 
+TEST(Engine, CaptureWithPatternsDropsEnclosingCaptureNames) {
+    auto g = compile({R"J({"scopeName":"source.t","patterns":[
+        {"match":"<(a(b)c)>","name":"tag","captures":{"0":{"name":"whole"},"1":{"name":"inner"},
+         "2":{"name":"own","patterns":[{"match":"b","name":"letter"}]}}}
+    ]})J"});
+    auto t = tokenize(*g, "<abc>");
+    EXPECT_EQ(scopes_of(t, "<"), "source.t tag whole") << dump(t);
+    EXPECT_EQ(scopes_of(t, "a"), "source.t tag whole inner");
+    EXPECT_EQ(scopes_of(t, "b"), "source.t tag own letter");
+    EXPECT_EQ(scopes_of(t, "c"), "source.t tag whole inner");
+    EXPECT_EQ(scopes_of(t, ">"), "source.t tag whole");
+}
+
 TEST(Engine, BackReferenceInEndPattern) {
     // A heredoc-like string: ends only at the word it began with.
     auto g = compile({R"J({"scopeName":"source.t","patterns":[
@@ -273,6 +286,19 @@ TEST(Engine, AgreesWithTheReferenceEngineOnPackedGrammars) {
         // A begin that took the line feed lets \G hold at the next line's start (block scalars).
         {"source.yaml", "a: |\n  line one\nb: 2\n", "line one", 1, "source.yaml string.unquoted.block.yaml"},
         {"source.yaml", "a: >\n  folded\nb: 2\n", "folded", 1, "source.yaml string.unquoted.block.yaml"},
+        // A capture tokenized by its own patterns drops the names of the captures around it
+        // (the struct head's name does not reach the space its comment patterns cover).
+        {"source.cpp", "struct S\n{\n};\n", " ", 0, "source.cpp meta.block.struct.cpp"},
+        // A group inside such a capture names nothing there.
+        {"source.cpp", "class A {\n    friend ::n::d;\n};\n", "::", 1, "source.cpp meta.block.class.cpp meta.body.class.cpp"},
+        // An end that matches only after the line feed that a nested match took still closes
+        // the macro on its own line.
+        {"source.cpp", "#define F(It) \\\n    using U = It  // note\n#else\n", "else", 2,
+         "source.cpp keyword.control.directive.else.cpp"},
+        // Macro bodies are highlighted by the grammar that C++ embeds for them.
+        {"source.cpp", "#define FOO 123\n", "123", 0, "source.cpp meta.preprocessor.macro.cpp constant.numeric.decimal.cpp"},
+        // An injection whose selector excludes a group of scopes.
+        {"text.html.basic", "<!DOCTYPE>\n", "<", 0, "text.html.basic invalid.illegal.bad-angle-bracket.html"},
     };
     for (const auto& c : cases) {
         auto g = grammar_set().compile(c.scope);

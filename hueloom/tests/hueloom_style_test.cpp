@@ -49,6 +49,11 @@ TEST(Selector, MatchesPrefixesPathsAndExclusions) {
     EXPECT_FALSE(m("entity.name markup.heading"));  // order matters
     EXPECT_FALSE(m("entity -markup.heading"));
     EXPECT_TRUE(m("nothing, entity"));
+    EXPECT_FALSE(m("entity - (string, markup.heading)"));  // a group excludes each of its paths
+    EXPECT_TRUE(m("entity - (string, comment text)"));
+    EXPECT_TRUE(m("R:text - (comment, entity markup), string"));
+    for (const char* bad : {"entity - (string", "entity (string)", "entity - (string) x", "- (string)"})
+        EXPECT_FALSE(selector::parse(bad)) << bad;
 }
 
 TEST(Theme, RanksDeeperLongerAndLaterRules) {

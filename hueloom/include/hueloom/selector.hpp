@@ -1,4 +1,4 @@
-// TextMate scope selectors: "a.b c, d - e", with L:/R: priorities for injections.
+// TextMate scope selectors: "a.b c, d - e", "f - (g, h i)", with L:/R: priorities for injections.
 #pragma once
 
 #include <optional>

@@ -853,7 +853,7 @@ private:
     void scan(FrameStack& frames, int pos, int end, int anchor, size_t floor) {
         MatchResult best_m, probe, held;
         std::vector<ScopeId> name_buf;
-        while (pos < end) {
+        while (pos <= end) {
             if (++steps_ > size_t(line_.size()) * 4 + 256) return;  // a grammar that cannot advance
             const Frame& top = frames.top();
             const uint32_t top_rule = top.rule;
@@ -966,17 +966,20 @@ private:
         if (caps.empty()) return;
         struct Open {
             int end;
-            size_t n;
+            std::vector<ScopeId> names;
         };
         std::vector<Open> open;
+        int tokenized_until = -1;  // the end of the last capture tokenized by its own patterns
         int limit = std::min<int>(int(caps.size()), m.count);
         for (int g = 0; g < limit; ++g) {
             uint32_t id = caps[size_t(g)];
             if (!id) continue;
             int s = m.beg(g), e = m.fin(g);
             if (s < 0 || e <= s || e > end) continue;
+            // A group inside a capture that its patterns already tokenized adds nothing there.
+            if (s < tokenized_until) continue;
             while (!open.empty() && open.back().end <= s) {
-                pop(open.back().end, open.back().n);
+                pop(open.back().end, open.back().names.size());
                 open.pop_back();
             }
             if (!open.empty() && e > open.back().end) continue;  // not nested: keep positions ordered
@@ -984,20 +987,32 @@ private:
             const Rule& cr = set_.rule(id);
             std::vector<ScopeId> buf;
             const auto& names = atoms(cr.name, m, buf);
-            for (auto sc : names) push(s, sc);
-            if (!cr.patterns.empty()) {
-                size_t depth = frames.size();
-                Frame holder;
-                holder.rule = id;
-                frames.push(std::move(holder), s, -1);
-                scan(frames, s, e, s, depth + 1);
-                while (frames.size() > depth + 1) pop_frame(frames, e);
-                frames.pop();
+            if (cr.patterns.empty()) {
+                for (auto sc : names) push(s, sc);
+                open.push_back(Open{e, names});
+                continue;
             }
-            open.push_back(Open{e, names.size()});
+            // A capture with patterns of its own is tokenized on the rule's scopes alone, as
+            // the reference engine does: the enclosing captures' names lapse over its range,
+            // and \G does not hold at its start.
+            size_t enclosing = 0;
+            for (const auto& o : open) enclosing += o.names.size();
+            pop(s, enclosing);
+            for (auto sc : names) push(s, sc);
+            size_t depth = frames.size();
+            Frame holder;
+            holder.rule = id;
+            frames.push(std::move(holder), s, -1);
+            scan(frames, s, e, -1, depth + 1);
+            while (frames.size() > depth + 1) pop_frame(frames, e);
+            frames.pop();
+            pop(e, names.size());
+            for (const auto& o : open)
+                for (auto sc : o.names) push(e, sc);
+            tokenized_until = e;
         }
         while (!open.empty()) {
-            pop(open.back().end, open.back().n);
+            pop(open.back().end, open.back().names.size());
             open.pop_back();
         }
     }

@@ -29,6 +29,24 @@ std::vector<std::string_view> words(std::string_view text, bool& ok) {
     return out;
 }
 
+// The pieces between top-level "," or "|" (an empty text has none).
+std::vector<std::string_view> split_alternatives(std::string_view text) {
+    std::vector<std::string_view> out;
+    if (text.empty()) return out;
+    int depth = 0;
+    size_t start = 0;
+    for (size_t i = 0; i <= text.size(); ++i) {
+        char c = i < text.size() ? text[i] : ',';
+        if (c == '(') ++depth;
+        else if (c == ')') --depth;
+        else if ((c == ',' || c == '|') && (depth == 0 || i == text.size())) {
+            out.push_back(text.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+    return out;
+}
+
 std::optional<Alternative> parse_alternative(std::string_view text) {
     Alternative alt;
     size_t first = text.find_first_not_of(" \t\n");
@@ -37,9 +55,27 @@ std::optional<Alternative> parse_alternative(std::string_view text) {
         alt.priority = text[first] == 'L' ? -1 : 1;
         text.remove_prefix(first + 2);
     }
+    // "- (a, b c)" excludes each path of the group: a stack matching none of them.
+    std::string_view group;
+    if (size_t open = text.find('('); open != std::string_view::npos) {
+        size_t close = text.find(')', open);
+        if (close == std::string_view::npos || text.find_first_not_of(" \t\n", close + 1) != std::string_view::npos)
+            return std::nullopt;
+        std::string_view before = text.substr(0, open);
+        size_t dash = before.find_last_not_of(" \t\n");
+        if (dash == std::string_view::npos || before[dash] != '-') return std::nullopt;
+        group = text.substr(open + 1, close - open - 1);
+        text = before.substr(0, dash);
+    }
     bool ok = true;
     auto ws = words(text, ok);
     if (!ok || ws.empty()) return std::nullopt;
+    for (auto piece : split_alternatives(group)) {
+        auto ex = words(piece, ok);
+        if (!ok || ex.empty()) return std::nullopt;
+        alt.excludes.emplace_back();
+        for (auto w : ex) alt.excludes.back().elements.emplace_back(w);
+    }
     Path* current = &alt.path;
     for (auto w : ws) {
         if (w[0] == '-') {  // "- a" and "-a" both exclude
@@ -91,16 +127,12 @@ bool prefix_matches(std::string_view element, std::string_view scope) {
 }
 
 std::optional<Selector> parse(std::string_view text) {
+    if (text.empty()) return std::nullopt;
     Selector sel;
-    size_t start = 0;
-    while (true) {
-        size_t comma = text.find_first_of(",|", start);
-        auto piece = text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
+    for (auto piece : split_alternatives(text)) {
         auto alt = parse_alternative(piece);
         if (!alt) return std::nullopt;
         sel.alternatives.push_back(std::move(*alt));
-        if (comma == std::string_view::npos) break;
-        start = comma + 1;
     }
     return sel;
 }
