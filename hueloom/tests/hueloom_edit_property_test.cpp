@@ -92,8 +92,13 @@ TEST(EditProperty, EditedSessionEqualsAFreshOne) {
         s.set_fence_highlighter(std::make_shared<treesitter::TreeSitterFenceHighlighter>());
         const uint32_t budget = uint32_t(1 + pick(4));
         s.set_line_budget(budget);  // small budgets stop runs inside blocks
+        // A time budget of a microsecond cuts nearly every block parse, so parses are resumed
+        // across runs and edits.
+        const bool tiny_time = pick(2) == 0;
+        if (tiny_time) s.set_time_budget(std::chrono::microseconds(1));
         finish(s, s.set_text(text));
-        std::string log = "budget " + std::to_string(budget) + ", start: " + ::testing::PrintToString(text);
+        std::string log = "budget " + std::to_string(budget) + (tiny_time ? ", 1 us" : "") +
+                          ", start: " + ::testing::PrintToString(text);
         for (int step = 0; step < 12; ++step) {
             TextEdit edit;
             edit.start_utf16 = pick(text.size() + 1);

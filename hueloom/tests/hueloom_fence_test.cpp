@@ -192,6 +192,46 @@ TEST(FenceOverlay, EditsInsideABlockRestyleTheWholeBlock) {
     }
 }
 
+// Lines as shown: spans with their styles, since ids depend on the order styles were met.
+std::vector<std::vector<std::pair<Span, style::Style>>> shown(const Session& s) {
+    std::vector<std::vector<std::pair<Span, style::Style>>> out;
+    for (const auto& entry : s.cache()) {
+        out.emplace_back();
+        for (const auto& sp : entry.spans) out.back().emplace_back(Span{sp.start_utf16, sp.len_utf16, 0}, s.style_table()[sp.style_id]);
+    }
+    return out;
+}
+
+TEST(FenceOverlay, AParseOverItsTimeBudgetGoesOnInLaterRuns) {
+    std::string text = "# Notes\n\n```rust\n";
+    for (int i = 0; i < 1500; ++i) text += "fn f" + std::to_string(i) + "(a: u32) -> u32 { let s = \"x\"; a + 1 }\n";
+    text += "```\nAfter.\n";
+    const uint32_t middle = 3 + 750;
+    auto session = std::make_unique<Session>(theme());
+    Session& s = *session;
+    s.set_fence_highlighter(std::make_shared<treesitter::TreeSitterFenceHighlighter>());
+    s.set_time_budget(std::chrono::microseconds(1));
+    auto u = s.set_text(text);
+    int runs = 1;
+    for (; u.pending_from_line; ++runs) u = s.continue_highlight(48);
+    EXPECT_GT(runs, int(s.line_count() / 48) + 2) << "the parse was never cut";
+    EXPECT_TRUE(s.cache()[middle].overlaid);
+    EXPECT_EQ(shown(s), shown(*session_with(text, true)));
+
+    // An edit inside the block: until the new parse is in, the block shows its old overlay.
+    const auto before = shown(s);
+    const uint64_t at = text.find("let s", text.find("fn f750("));
+    u = s.apply_edit(TextEdit{at + 4, 1, "t"});
+    ASSERT_TRUE(u.pending_from_line);
+    for (uint32_t line : {uint32_t(3), middle - 1, middle + 1, uint32_t(3 + 1499)}) {
+        EXPECT_TRUE(s.cache()[line].overlaid) << line;
+        EXPECT_EQ(shown(s)[line], before[line]) << line;
+    }
+    while (u.pending_from_line) u = s.continue_highlight(48);
+    text.replace(at + 4, 1, "t");
+    EXPECT_EQ(shown(s), shown(*session_with(text, true)));
+}
+
 TEST(DetectFences, Table) {
     struct Case {
         const char* text;

@@ -1,6 +1,7 @@
 // Highlighters that replace the grammar spans inside fenced code blocks of some languages.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -38,6 +39,13 @@ public:
     virtual ~BlockMemo() = default;
 };
 
+// One highlight of a block within a time limit.
+struct BlockAttempt {
+    enum class Outcome : uint8_t { Done, Failed, Unfinished };
+    Outcome outcome = Outcome::Failed;
+    std::vector<InteriorSpan> spans;  // when Done
+};
+
 class FenceHighlighter {
 public:
     virtual ~FenceHighlighter() = default;
@@ -50,6 +58,16 @@ public:
                                                                      std::unique_ptr<BlockMemo>& memo) const {
         (void)memo;
         return highlight(lang, code);
+    }
+    // As `highlight_block`, stopping once `limit` has passed (zero: no limit). Unfinished then;
+    // a later call with the same code goes on from where this one stopped.
+    virtual BlockAttempt highlight_block_within(std::string_view lang, std::string_view code,
+                                                std::unique_ptr<BlockMemo>& memo,
+                                                std::chrono::microseconds limit) const {
+        (void)limit;
+        auto spans = highlight_block(lang, code, memo);
+        if (!spans) return {};
+        return {BlockAttempt::Outcome::Done, std::move(*spans)};
     }
 };
 

@@ -1,6 +1,7 @@
 // The incremental highlighter of one Markdown text.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -43,6 +44,9 @@ struct LineCache {
     std::vector<Span> spans;
     bool valid = false;
     bool overlaid = false;  // `spans` came from the fence overlay, not the grammar
+    // The line's new grammar spans while its block's new overlay is still being computed: the
+    // old overlay stays on show, and these take its place if the block cannot be highlighted.
+    std::optional<std::vector<Span>> held_grammar;
 };
 
 // A fenced code block: its info word and its interior lines.
@@ -76,6 +80,9 @@ public:
     std::string text() const;
     HighlightUpdate set_theme(const HighlightTheme& theme);
     void set_line_budget(uint32_t lines);
+    // The time a run may spend re-styling fenced blocks; a block parse that needs longer goes
+    // on in the next runs, the block keeping what it shows until then. Zero: no limit.
+    void set_time_budget(std::chrono::microseconds budget) { time_budget_ = budget; }
     HighlightUpdate continue_highlight(uint32_t max_lines);
     HighlightUpdate apply_edit(const TextEdit& edit);
     std::vector<LineSpans> spans_for_lines(uint32_t first, uint32_t count) const;
@@ -95,7 +102,11 @@ public:
     // Re-styles the supported fenced blocks whose last interior line lies in the `count` lines
     // from `first` with the fence highlighter's classes; returns the lines whose spans it changed.
     std::vector<uint32_t> apply_fence_overlay(uint32_t first, uint32_t count);
-    std::vector<uint32_t> apply_fence_overlay(uint32_t first, uint32_t count, const std::vector<FenceRegion>& blocks);
+    // A block whose highlight is still unfinished from an earlier run is re-styled whatever
+    // its lines; with a `deadline` the highlight of a block may stop unfinished.
+    std::vector<uint32_t> apply_fence_overlay(
+        uint32_t first, uint32_t count, const std::vector<FenceRegion>& blocks,
+        std::optional<std::chrono::steady_clock::time_point> deadline = std::nullopt);
 
     const std::vector<LineRecord>& lines() const { return lines_; }
     const std::vector<LineCache>& cache() const { return cache_; }
@@ -107,11 +118,18 @@ private:
         uint32_t start_line;
         std::string lang;
         std::unique_ptr<interior::BlockMemo> memo;
+        bool unfinished = false;  // its last highlight ran out of time
     };
 
     HighlightUpdate advance(uint32_t budget);
+    // The grammar pass of a run: highlights lines from `first` until the state converges, the
+    // text ends or `budget` lines are done, appending the lines whose spans changed.
+    void highlight_lines(uint32_t first, uint32_t budget, const std::vector<FenceRegion>& blocks,
+                         std::vector<uint32_t>& changed);
     // The non-empty fenced blocks the fence highlighter re-styles, in document order.
     std::vector<FenceRegion> overlaid_blocks() const;
+    // The last line of the first block whose highlight is unfinished, if any.
+    std::optional<uint32_t> unfinished_block_end(const std::vector<FenceRegion>& blocks) const;
     // After an edit: lines still styled by an overlay that no longer applies, and blocks not
     // wholly overlaid, are put back into the run's reach.
     void schedule_overlay_changes(const std::vector<FenceRegion>& blocks);
@@ -136,6 +154,7 @@ private:
     uint32_t dirty_until_ = 0;
     uint32_t processed_lines_ = 0;
     uint32_t line_budget_ = 48;
+    std::chrono::microseconds time_budget_{20000};
     std::vector<grammar::ScopeOp> ops_;  // scratch, reused between lines
 };
 

@@ -92,6 +92,12 @@ public:
     std::optional<Result> highlight_again(const HighlightConfiguration& config, std::string_view old_code,
                                           std::string_view code, TreePtr& tree,
                                           const InjectionLookup& lookup = {});
+    // As `highlight_again`, with the parse limited to `limit_micros` (0: no limit). When the
+    // limit runs out `unfinished` is set and `tree` is left as it was; the next call with the
+    // same `code` goes on with that parse instead of starting again.
+    std::optional<Result> highlight_again_within(const HighlightConfiguration& config, std::string_view old_code,
+                                                 std::string_view code, TreePtr& tree, uint64_t limit_micros,
+                                                 bool& unfinished, const InjectionLookup& lookup = {});
 
 private:
     struct Impl;
@@ -112,6 +118,10 @@ public:
     // Keeps the block's syntax tree, so typing in a long block re-parses only around the edit.
     std::optional<std::vector<interior::InteriorSpan>> highlight_block(
         std::string_view lang, std::string_view code, std::unique_ptr<interior::BlockMemo>& memo) const override;
+    // The same with the parse bounded in time; a parse cut short is resumed by the next call.
+    interior::BlockAttempt highlight_block_within(std::string_view lang, std::string_view code,
+                                                  std::unique_ptr<interior::BlockMemo>& memo,
+                                                  std::chrono::microseconds limit) const override;
 };
 
 // The process-wide Rust configuration, made on first use.

@@ -178,10 +178,18 @@ std::vector<uint32_t> Session::apply_fence_overlay(uint32_t first, uint32_t coun
 }
 
 std::vector<uint32_t> Session::apply_fence_overlay(uint32_t first, uint32_t count,
-                                                   const std::vector<FenceRegion>& blocks) {
+                                                   const std::vector<FenceRegion>& blocks,
+                                                   std::optional<std::chrono::steady_clock::time_point> deadline) {
     std::vector<uint32_t> rewritten;
-    if (!fence_highlighter_ || count == 0) return rewritten;
-    const uint64_t last = uint64_t(first) + count - 1;
+    if (!fence_highlighter_) return rewritten;
+    const auto unfinished = [&](const FenceRegion& b) {
+        return std::any_of(block_parses_.begin(), block_parses_.end(), [&](const BlockParse& p) {
+            return p.unfinished && p.start_line == b.start_line && p.lang == b.lang;
+        });
+    };
+    const auto in_run = [&](const FenceRegion& b) {
+        return count > 0 && b.end_line >= first && uint64_t(b.end_line) < uint64_t(first) + count;
+    };
     const auto& scopes = overlay_scopes();
     std::optional<uint16_t> base;
     std::array<std::optional<uint16_t>, 11> class_ids;
@@ -194,7 +202,7 @@ std::vector<uint32_t> Session::apply_fence_overlay(uint32_t first, uint32_t coun
     });
 
     for (const auto& block : blocks) {
-        if (block.end_line < first || block.end_line > last) continue;
+        if (!in_run(block) && !unfinished(block)) continue;
         std::string code;
         std::vector<std::pair<uint32_t, uint32_t>> interior;  // offset and length in `code`
         for (uint32_t l = block.start_line; l <= block.end_line; ++l) {
@@ -207,8 +215,28 @@ std::vector<uint32_t> Session::apply_fence_overlay(uint32_t first, uint32_t coun
             return p.start_line == block.start_line && p.lang == block.lang;
         });
         if (parse == block_parses_.end()) parse = block_parses_.insert(block_parses_.end(), {block.start_line, block.lang, nullptr});
-        auto spans = fence_highlighter_->highlight_block(block.lang, code, parse->memo);
-        if (!spans) continue;
+        // A block past the deadline still gets a sliver of time, so that every run moves it on.
+        auto limit = std::chrono::microseconds(0);
+        if (deadline)
+            limit = std::max(std::chrono::microseconds(1), std::chrono::duration_cast<std::chrono::microseconds>(
+                                                               *deadline - std::chrono::steady_clock::now()));
+        auto attempt = fence_highlighter_->highlight_block_within(block.lang, code, parse->memo, limit);
+        parse->unfinished = attempt.outcome == interior::BlockAttempt::Outcome::Unfinished;
+        if (attempt.outcome == interior::BlockAttempt::Outcome::Failed) {
+            // The block keeps its grammar spans after all.
+            for (uint32_t l = block.start_line; l <= block.end_line; ++l) {
+                LineCache& entry = cache_[l];
+                if (!entry.held_grammar) continue;
+                entry.overlaid = false;
+                if (*entry.held_grammar != entry.spans) {
+                    entry.spans = std::move(*entry.held_grammar);
+                    rewritten.push_back(l);
+                }
+                entry.held_grammar.reset();
+            }
+        }
+        if (attempt.outcome != interior::BlockAttempt::Outcome::Done) continue;
+        auto* spans = &attempt.spans;
         std::stable_sort(spans->begin(), spans->end(),
                          [](const auto& a, const auto& b) { return a.start < b.start; });
 
@@ -251,6 +279,7 @@ std::vector<uint32_t> Session::apply_fence_overlay(uint32_t first, uint32_t coun
             }
             out.emit(pos, interior[i].second, *base);
             cache_[line].overlaid = true;
+            cache_[line].held_grammar.reset();
             if (out.spans != cache_[line].spans) {
                 cache_[line].spans = std::move(out.spans);
                 rewritten.push_back(line);

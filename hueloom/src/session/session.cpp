@@ -201,38 +201,71 @@ std::vector<Span> Session::line_spans(const std::string& text, const std::vector
 HighlightUpdate Session::advance(uint32_t budget) {
     HighlightUpdate update;
     processed_lines_ = 0;
-    if (!pending_from_line_) return update;
-    uint32_t first = *pending_from_line_;
-    if (first >= lines_.size()) {
+    const auto started = std::chrono::steady_clock::now();
+    const bool overlay_unfinished = std::any_of(block_parses_.begin(), block_parses_.end(),
+                                                [](const BlockParse& p) { return p.unfinished; });
+    if (!pending_from_line_ && !overlay_unfinished) return update;
+    if (pending_from_line_ && *pending_from_line_ >= lines_.size()) {
         pending_from_line_.reset();
         dirty_until_ = 0;
-        return update;
+        if (!overlay_unfinished) return update;
     }
+    const uint32_t first = pending_from_line_.value_or(0);
+    std::vector<uint32_t> changed;
+    const std::vector<FenceRegion> blocks = overlaid_blocks();
+    if (pending_from_line_) highlight_lines(first, budget, blocks, changed);
+    if (fence_highlighter_) {
+        std::optional<std::chrono::steady_clock::time_point> deadline;
+        if (time_budget_.count() > 0) deadline = started + time_budget_;
+        auto rewritten = apply_fence_overlay(first, processed_lines_, blocks, deadline);
+        if (!rewritten.empty()) {
+            changed.insert(changed.end(), rewritten.begin(), rewritten.end());
+            std::sort(changed.begin(), changed.end());
+            changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
+        }
+    }
+    uint64_t start = 0;
+    uint32_t at = 0;
+    for (uint32_t l : changed) {
+        for (; at < l; ++at) start += lines_[at].utf16_len;
+        update.lines.push_back(LineSpans{l, start, cache_[l].spans});
+    }
+    // A block whose highlight goes on in the next run keeps the caller calling.
+    update.pending_from_line = pending_from_line_ ? pending_from_line_ : unfinished_block_end(blocks);
+    return update;
+}
+
+void Session::highlight_lines(uint32_t first, uint32_t budget, const std::vector<FenceRegion>& blocks,
+                              std::vector<uint32_t>& changed) {
     grammar::ParserState state = cache_[first].parse_state;
     session::ScopeTree::Id stack = cache_[first].scope_stack;
-    std::vector<uint32_t> changed;
     uint32_t n = 0;
     uint32_t line = first;
     bool stopped = false;  // by the budget, before the run finished
-    const std::vector<FenceRegion> blocks = overlaid_blocks();
     auto block = blocks.begin();
     while (true) {
         LineCache& entry = cache_[line];
         entry.parse_state = state;
         entry.scope_stack = stack;
         entry.valid = true;
-        entry.overlaid = false;
         ops_.clear();
         syntax_->tokenize_line(lines_[line].text, line == 0, state, ops_);
         auto spans = line_spans(lines_[line].text, ops_, stack);
-        if (spans != entry.spans) {
-            entry.spans = std::move(spans);
-            changed.push_back(line);
-        }
-        // A line of an overlaid block now holds grammar spans: the run must reach the block's
-        // end, where the overlay is computed again, even if the parser state converges first.
         while (block != blocks.end() && block->end_line < line) ++block;
-        if (block != blocks.end() && block->start_line <= line) dirty_until_ = std::max(dirty_until_, block->end_line);
+        const bool in_block = block != blocks.end() && block->start_line <= line;
+        if (in_block && entry.overlaid) {
+            entry.held_grammar = std::move(spans);
+        } else {
+            entry.overlaid = false;
+            entry.held_grammar.reset();
+            if (spans != entry.spans) {
+                entry.spans = std::move(spans);
+                changed.push_back(line);
+            }
+        }
+        // The block's overlay is now stale: the run must reach the block's end, where it is
+        // computed again, even if the parser state converges first.
+        if (in_block) dirty_until_ = std::max(dirty_until_, block->end_line);
         ++n;
         if (line + 1 >= lines_.size()) break;
         const LineCache& next = cache_[line + 1];
@@ -254,22 +287,14 @@ HighlightUpdate Session::advance(uint32_t budget) {
         dirty_until_ = 0;
         processed_lines_ = n;
     }
-    if (fence_highlighter_) {
-        auto rewritten = apply_fence_overlay(first, processed_lines_, blocks);
-        if (!rewritten.empty()) {
-            changed.insert(changed.end(), rewritten.begin(), rewritten.end());
-            std::sort(changed.begin(), changed.end());
-            changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
-        }
-    }
-    uint64_t start = 0;
-    uint32_t at = 0;
-    for (uint32_t l : changed) {
-        for (; at < l; ++at) start += lines_[at].utf16_len;
-        update.lines.push_back(LineSpans{l, start, cache_[l].spans});
-    }
-    update.pending_from_line = pending_from_line_;
-    return update;
+}
+
+std::optional<uint32_t> Session::unfinished_block_end(const std::vector<FenceRegion>& blocks) const {
+    for (const auto& block : blocks)
+        for (const auto& parse : block_parses_)
+            if (parse.unfinished && parse.start_line == block.start_line && parse.lang == block.lang)
+                return block.end_line;
+    return std::nullopt;
 }
 
 HighlightUpdate Session::apply_edit(const TextEdit& edit) {

@@ -320,16 +320,24 @@ struct Highlighter::Impl {
 
     TSParser* parser = ts_parser_new();
     std::vector<Interval> intervals;
+    // A parse stopped by its time limit: the code and the edited old tree it must be resumed with.
+    bool parsing = false;
+    std::string parsing_code;
+    TreePtr parsing_from;
 
     ~Impl() { ts_parser_delete(parser); }
 
     // `old` (already edited to the new code) lets the parse reuse its unchanged subtrees; the
-    // new tree is handed to `keep` when one is given.
+    // new tree is handed to `keep` when one is given. A tree already `parsed` is used as it is.
     bool layer(const HighlightConfiguration& config, std::string_view code, const std::vector<TSRange>& ranges,
-               uint32_t depth, const InjectionLookup& lookup, const TSTree* old = nullptr, TreePtr* keep = nullptr) {
-        if (!ts_parser_set_language(parser, config.language())) return false;
-        if (!ts_parser_set_included_ranges(parser, ranges.data(), uint32_t(ranges.size()))) return false;
-        TreePtr tree(ts_parser_parse_string(parser, old, code.data(), uint32_t(code.size())));
+               uint32_t depth, const InjectionLookup& lookup, const TSTree* old = nullptr, TreePtr* keep = nullptr,
+               TreePtr parsed = nullptr) {
+        TreePtr tree = std::move(parsed);
+        if (!tree) {
+            if (!ts_parser_set_language(parser, config.language())) return false;
+            if (!ts_parser_set_included_ranges(parser, ranges.data(), uint32_t(ranges.size()))) return false;
+            tree.reset(ts_parser_parse_string(parser, old, code.data(), uint32_t(code.size())));
+        }
         if (!tree) return false;
         TSNode root = ts_tree_root_node(tree.get());
         std::unique_ptr<TSQueryCursor, CursorDeleter> cursor(ts_query_cursor_new());
@@ -473,6 +481,45 @@ std::optional<Highlighter::Result> Highlighter::highlight_again(const HighlightC
     if (!impl_->layer(config, code, {}, 0, lookup, edited.get(), &fresh)) return std::nullopt;
     tree = std::move(fresh);
     return Result{impl_->events(uint32_t(code.size()))};
+}
+
+std::optional<Highlighter::Result> Highlighter::highlight_again_within(const HighlightConfiguration& config,
+                                                                       std::string_view old_code, std::string_view code,
+                                                                       TreePtr& tree, uint64_t limit_micros,
+                                                                       bool& unfinished, const InjectionLookup& lookup) {
+    unfinished = false;
+    impl_->intervals.clear();
+    if (code.size() >= UINT32_MAX || old_code.size() >= UINT32_MAX) return std::nullopt;
+    Impl& im = *impl_;
+    // tree-sitter resumes a stopped parse only when it is handed the same text and old tree.
+    if (!im.parsing || im.parsing_code != code) {
+        ts_parser_reset(im.parser);
+        if (!ts_parser_set_language(im.parser, config.language())) return std::nullopt;
+        if (!ts_parser_set_included_ranges(im.parser, nullptr, 0)) return std::nullopt;
+        im.parsing_from.reset();
+        if (tree) {
+            // The edit goes into a copy, so a parse that fails leaves the tree as it was.
+            im.parsing_from.reset(ts_tree_copy(tree.get()));
+            const TSInputEdit edit = edit_between(old_code, code);
+            ts_tree_edit(im.parsing_from.get(), &edit);
+        }
+        im.parsing_code.assign(code);
+        im.parsing = true;
+    }
+    ts_parser_set_timeout_micros(im.parser, limit_micros);
+    TreePtr parsed(ts_parser_parse_string(im.parser, im.parsing_from.get(), im.parsing_code.data(),
+                                          uint32_t(im.parsing_code.size())));
+    ts_parser_set_timeout_micros(im.parser, 0);
+    if (!parsed) {  // the language is set, so only the time limit stops a parse
+        unfinished = true;
+        return std::nullopt;
+    }
+    im.parsing = false;
+    im.parsing_from.reset();
+    TreePtr fresh;
+    if (!im.layer(config, code, {}, 0, lookup, nullptr, &fresh, std::move(parsed))) return std::nullopt;
+    tree = std::move(fresh);
+    return Result{im.events(uint32_t(code.size()))};
 }
 
 }  // namespace hueloom::treesitter

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -84,10 +85,12 @@ bool TreeSitterFenceHighlighter::supports(std::string_view lang) const { return 
 
 namespace {
 
-// The block's code and syntax tree from its last highlight.
+// The block's code and syntax tree from its last highlight, and the highlighter that holds a
+// parse cut short by its time limit.
 struct RustBlockMemo final : interior::BlockMemo {
     std::string code;
     TreePtr tree;
+    Highlighter highlighter;
 };
 
 std::vector<interior::InteriorSpan> spans_of(const std::vector<HighlightEvent>& events) {
@@ -126,20 +129,32 @@ std::optional<std::vector<interior::InteriorSpan>> TreeSitterFenceHighlighter::h
 
 std::optional<std::vector<interior::InteriorSpan>> TreeSitterFenceHighlighter::highlight_block(
     std::string_view lang, std::string_view code, std::unique_ptr<interior::BlockMemo>& memo) const {
-    if (!supports(lang)) return std::nullopt;
+    auto attempt = highlight_block_within(lang, code, memo, std::chrono::microseconds(0));
+    if (attempt.outcome != interior::BlockAttempt::Outcome::Done) return std::nullopt;
+    return std::move(attempt.spans);
+}
+
+interior::BlockAttempt TreeSitterFenceHighlighter::highlight_block_within(std::string_view lang, std::string_view code,
+                                                                          std::unique_ptr<interior::BlockMemo>& memo,
+                                                                          std::chrono::microseconds limit) const {
+    using Outcome = interior::BlockAttempt::Outcome;
+    if (!supports(lang)) return {};
     auto* kept = dynamic_cast<RustBlockMemo*>(memo.get());
     if (!kept) {
         memo = std::make_unique<RustBlockMemo>();
         kept = static_cast<RustBlockMemo*>(memo.get());
     }
-    Highlighter highlighter;
-    auto result = highlighter.highlight_again(rust_configuration(), kept->code, code, kept->tree, no_injections);
+    bool unfinished = false;
+    auto result = kept->highlighter.highlight_again_within(rust_configuration(), kept->code, code, kept->tree,
+                                                           uint64_t(std::max<int64_t>(0, limit.count())), unfinished,
+                                                           no_injections);
+    if (unfinished) return {Outcome::Unfinished, {}};
     if (!result) {
         memo.reset();
-        return std::nullopt;
+        return {};
     }
     kept->code.assign(code);
-    return spans_of(result->events);
+    return {Outcome::Done, spans_of(result->events)};
 }
 
 }  // namespace hueloom::treesitter
