@@ -20,7 +20,13 @@ function(wren_add_tests)
       set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/scripts/gui-test)
     endif()
     target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} GTest::gtest GTest::gmock GTest::gtest_main)
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS ${label}
+    # A GUI scenario runs an X server, the app and WebKit's processes: it counts as two jobs, so a
+    # parallel run on a busy machine does not starve page loads past the tests' waits.
+    set(processors 1)
+    if(label STREQUAL "gui")
+      set(processors 2)
+    endif()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS ${label} PROCESSORS ${processors}
       ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan.supp")
   endforeach()
 endfunction()
