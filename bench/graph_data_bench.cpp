@@ -90,9 +90,9 @@ void BM_LinkRefreshAll(benchmark::State& state) {
   refresh.refresh(w.root(), live);
   for (auto _ : state) {
     auto scan = refresh.refresh(w.root(), live);
-    auto backlinks = wren::graph::backlinks_in(scan.index, scan.resolved, w.note(5));
+    auto backlinks = wren::graph::backlinks_in(*scan.index, *scan.resolved, w.note(5));
     auto tags = wren::graph::tag_index_in(scan);
-    auto graph = wren::graph::graph_of(scan.index, scan.resolved, wren::graph::GraphScope::Workspace, live.path);
+    auto graph = wren::graph::graph_of(*scan.index, *scan.resolved, wren::graph::GraphScope::Workspace, live.path);
     benchmark::DoNotOptimize(backlinks.size() + tags.size() + graph.nodes.size());
     state.counters["notes_read"] = static_cast<double>(scan.notes_read);
   }
