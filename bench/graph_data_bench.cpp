@@ -90,14 +90,33 @@ void BM_LinkRefreshAll(benchmark::State& state) {
   refresh.refresh(w.root(), live);
   for (auto _ : state) {
     auto scan = refresh.refresh(w.root(), live);
-    auto backlinks = wren::graph::backlinks_in(scan.index, scan.resolved, w.note(5));
+    auto backlinks = wren::graph::backlinks_in(*scan.index, *scan.resolved, w.note(5));
     auto tags = wren::graph::tag_index_in(scan);
-    auto graph = wren::graph::graph_of(scan.index, scan.resolved, wren::graph::GraphScope::Workspace, live.path);
+    auto graph = wren::graph::graph_of(*scan.index, *scan.resolved, wren::graph::GraphScope::Workspace, live.path);
     benchmark::DoNotOptimize(backlinks.size() + tags.size() + graph.nodes.size());
     state.counters["notes_read"] = static_cast<double>(scan.notes_read);
   }
 }
 BENCHMARK(BM_LinkRefreshAll)->Unit(benchmark::kMillisecond);
+
+// The same after each pause the open note's links, title and tags have changed, so the refresh
+// parses it and resolves its links again.
+void BM_LinkRefreshAllAfterEdit(benchmark::State& state) {
+  const auto& w = workspace();
+  const std::string texts[2] = {"[[note-00001]]", "# Edited\n[[note-00002]] #fresh"};
+  wren::graph::LinkRefresh refresh;
+  refresh.refresh(w.root(), {w.note(5), texts[1]});
+  size_t edits = 0;
+  for (auto _ : state) {
+    const wren::graph::LiveDocument live{w.note(5), texts[edits++ % 2]};
+    auto scan = refresh.refresh(w.root(), live);
+    auto backlinks = wren::graph::backlinks_in(*scan.index, *scan.resolved, w.note(5));
+    auto tags = wren::graph::tag_index_in(scan);
+    auto graph = wren::graph::graph_of(*scan.index, *scan.resolved, wren::graph::GraphScope::Workspace, live.path);
+    benchmark::DoNotOptimize(backlinks.size() + tags.size() + graph.nodes.size());
+  }
+}
+BENCHMARK(BM_LinkRefreshAllAfterEdit)->Unit(benchmark::kMillisecond);
 
 // The same three answers, each from a fresh read of every note.
 void BM_FreshReadsAll(benchmark::State& state) {

@@ -3,6 +3,7 @@
 #include <openssl/evp.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "error.hpp"
@@ -12,12 +13,16 @@
 namespace wren::document {
 namespace {
 
+// Looks at the path in place: a walk asks this of every file it meets.
 bool extension_is(std::string_view path, std::initializer_list<std::string_view> wanted) {
-  auto ext = path_util::extension(path);
-  if (!ext) return false;
-  std::string lowered = path_util::ascii_lower(*ext);
+  const auto name = path_util::final_component_view(path);
+  if (!name) return false;
+  const size_t dot = name->rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return false;
+  const std::string_view ext = name->substr(dot + 1);
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
   for (auto w : wanted) {
-    if (lowered == w) return true;
+    if (std::equal(ext.begin(), ext.end(), w.begin(), w.end(), [&](char a, char b) { return lower(a) == b; })) return true;
   }
   return false;
 }

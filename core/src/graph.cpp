@@ -215,14 +215,14 @@ std::string_view parent_view(std::string_view path) {
   return path.substr(0, slash);
 }
 
-// Indexes the note's path under its stem and relative path; false for a path that is not text.
-bool add_keys(const std::string& root, const std::string& path, WorkspaceIndex& index) {
+// Indexes note `position` under its stem and relative path; false for a path that is not text.
+bool add_keys(const std::string& root, const std::string& path, uint32_t position, LinkKeys& keys) {
   if (!path_util::is_valid_utf8(path)) return false;
-  index.by_stem[unicode::lower(workspace::file_stem(path))].push_back(path);
+  keys.by_stem[unicode::lower(workspace::file_stem(path))].push_back(position);
   if (auto relative = workspace::strip_root(path, root)) {
     std::string key = relative->substr(0, relative->rfind('.'));
     std::replace(key.begin(), key.end(), '\\', '/');
-    index.by_relative_path[unicode::lower(key)] = path;
+    keys.by_relative_path[unicode::lower(key)] = position;
   }
   return true;
 }
@@ -258,12 +258,16 @@ WorkspaceIndex index_walk(const std::string& root, workspace::WalkResult walk) {
   WorkspaceIndex index;
   index.files = std::move(walk.files);
   index.truncated = walk.truncated;
-  index.by_stem.reserve(index.files.size());
-  index.by_relative_path.reserve(index.files.size());
+  auto keys = std::make_shared<LinkKeys>();
+  keys->by_stem.reserve(index.files.size());
+  keys->by_relative_path.reserve(index.files.size());
   index.notes.reserve(index.files.size());
   for (const auto& path : index.files) {
-    if (add_keys(root, path, index)) index.notes.push_back({path, parent_folder(path, root), nullptr});
+    if (add_keys(root, path, static_cast<uint32_t>(index.notes.size()), *keys)) {
+      index.notes.push_back({path, parent_folder(path, root), nullptr});
+    }
   }
+  index.keys = std::move(keys);
   return index;
 }
 
@@ -278,47 +282,45 @@ WorkspaceIndex index_workspace(const std::string& root, const LiveDocument& live
   return index;
 }
 
-const std::string* resolve_link_path(std::string_view target_in, std::string_view folder,
-                                     const WorkspaceIndex& index) {
+uint32_t resolve_link_note(std::string_view target_in, std::string_view folder, const WorkspaceIndex& index) {
   std::string target(target_in);
   std::replace(target.begin(), target.end(), '\\', '/');
   size_t slash = target.rfind('/');
   if (slash != std::string::npos) {
     size_t first = target.find_first_not_of('/');
     std::string key = unicode::lower(first == std::string::npos ? "" : target.substr(first));
-    auto hit = index.by_relative_path.find(key);
-    if (hit != index.by_relative_path.end()) return &hit->second;
+    auto hit = index.keys->by_relative_path.find(key);
+    if (hit != index.keys->by_relative_path.end()) return hit->second;
   }
   std::string stem = unicode::lower(slash == std::string::npos ? target : target.substr(slash + 1));
-  auto entry = index.by_stem.find(stem);
-  if (entry == index.by_stem.end() || entry->second.empty()) return nullptr;
-  for (const auto& path : entry->second) {
-    if (same_folder(parent_view(path), folder)) return &path;
+  auto entry = index.keys->by_stem.find(stem);
+  if (entry == index.keys->by_stem.end() || entry->second.empty()) return UNRESOLVED;
+  for (uint32_t note : entry->second) {
+    if (same_folder(parent_view(index.notes[note].path), folder)) return note;
   }
-  return &entry->second.front();
+  return entry->second.front();
 }
 
 std::optional<std::string> resolve_link(std::string_view target, std::string_view folder,
                                         const WorkspaceIndex& index) {
-  const std::string* path = resolve_link_path(target, folder, index);
-  if (!path) return std::nullopt;
-  return *path;
+  const uint32_t note = resolve_link_note(target, folder, index);
+  if (note == UNRESOLVED) return std::nullopt;
+  return index.notes[note].path;
+}
+
+std::vector<uint32_t> resolve_links_of(const IndexedFile& note, const WorkspaceIndex& index) {
+  std::vector<uint32_t> resolved;
+  resolved.reserve(note.links().size());
+  for (const auto& link : note.links()) {
+    resolved.push_back(resolve_link_note(strip_markdown_extension(link.target), note.folder, index));
+  }
+  return resolved;
 }
 
 ResolvedLinks resolve_all_links(const WorkspaceIndex& index) {
-  std::unordered_map<std::string_view, uint32_t> note_of;
-  note_of.reserve(index.notes.size());
-  for (size_t i = 0; i < index.notes.size(); ++i) note_of.emplace(index.notes[i].path, static_cast<uint32_t>(i));
   ResolvedLinks resolved(index.notes.size());
   parallel::in_chunks<int>(index.notes.size(), [&](size_t begin, size_t end, int&) {
-    for (size_t i = begin; i < end; ++i) {
-      const IndexedFile& note = index.notes[i];
-      resolved[i].reserve(note.links().size());
-      for (const auto& link : note.links()) {
-        const std::string* path = resolve_link_path(strip_markdown_extension(link.target), note.folder, index);
-        resolved[i].push_back(path ? note_of.at(*path) : UNRESOLVED);
-      }
-    }
+    for (size_t i = begin; i < end; ++i) resolved[i] = resolve_links_of(index.notes[i], index);
   });
   return resolved;
 }
@@ -347,7 +349,7 @@ std::vector<Backlink> backlinks_in(const WorkspaceIndex& index, const ResolvedLi
 std::vector<Backlink> find_backlinks(const std::string& root, const std::string& target_path,
                                      const LiveDocument& live) {
   const WorkspaceScan scan = refresh_shared(root, live);
-  return backlinks_in(scan.index, scan.resolved, target_path);
+  return backlinks_in(*scan.index, *scan.resolved, target_path);
 }
 
 }  // namespace wren::graph

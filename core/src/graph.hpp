@@ -56,6 +56,7 @@ std::string strip_markdown_extension(std::string_view target);
 struct NoteFacts {
   std::string title;
   std::vector<WikiLink> links;
+  bool operator==(const NoteFacts&) const = default;
 };
 NoteFacts note_facts(std::string_view text, std::string_view stem);
 
@@ -69,14 +70,20 @@ struct IndexedFile {
   const std::vector<WikiLink>& links() const { return facts->links; }
 };
 
+// The keys links resolve by, as positions in the index's `notes`. They follow from the walk's
+// list alone, so a refresh whose list is unchanged keeps them.
+struct LinkKeys {
+  // Lower-cased stem → notes in walk order.
+  std::unordered_map<std::string, std::vector<uint32_t>> by_stem;
+  // Lower-cased relative path without extension, "/"-separated → the last note with it.
+  std::unordered_map<std::string, uint32_t> by_relative_path;
+};
+
 struct WorkspaceIndex {
   std::vector<std::string> files;  // the walk's list
   bool truncated = false;
   std::vector<IndexedFile> notes;  // walk order
-  // Lower-cased stem → note paths in walk order.
-  std::unordered_map<std::string, std::vector<std::string>> by_stem;
-  // Lower-cased relative path without extension, "/"-separated → note path.
-  std::unordered_map<std::string, std::string> by_relative_path;
+  std::shared_ptr<const LinkKeys> keys;
 };
 
 // The open document's text stands in for its file, so unsaved links count.
@@ -95,14 +102,14 @@ WorkspaceIndex index_walk(const std::string& root, workspace::WalkResult walk);
 // The note a stripped link target names, seen from a note in `folder`; none when unresolved.
 std::optional<std::string> resolve_link(std::string_view target, std::string_view folder,
                                         const WorkspaceIndex& index);
-// The same as the path held in `index`, or nullptr.
-const std::string* resolve_link_path(std::string_view target, std::string_view folder,
-                                     const WorkspaceIndex& index);
+inline constexpr uint32_t UNRESOLVED = UINT32_MAX;
+// The same as the position in `index.notes` of that note, or UNRESOLVED.
+uint32_t resolve_link_note(std::string_view target, std::string_view folder, const WorkspaceIndex& index);
 
 // Every note's links resolved once, [note][link] as in `index.notes`: the position in
 // `index.notes` of the note the link names, or UNRESOLVED.
-inline constexpr uint32_t UNRESOLVED = UINT32_MAX;
 using ResolvedLinks = std::vector<std::vector<uint32_t>>;
+std::vector<uint32_t> resolve_links_of(const IndexedFile& note, const WorkspaceIndex& index);
 ResolvedLinks resolve_all_links(const WorkspaceIndex& index);
 
 struct Backlink {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <iterator>
 #include <numeric>
 #include <unordered_map>
 
@@ -20,6 +21,32 @@ std::optional<std::string> parent_of(const std::string& path) {
   if (slash == std::string::npos) return std::string();
   if (slash == 0) return std::string("/");
   return path.substr(0, slash);
+}
+
+// Every node, notes numbered by their place in the index and missing targets after them, in
+// byte order of their ids; a note comes before a missing target of the same id.
+std::vector<uint32_t> nodes_by_id(const WorkspaceIndex& index, const std::vector<std::string>& missing) {
+  const auto note_count = static_cast<uint32_t>(index.notes.size());
+  auto path_of = [&](uint32_t note) -> const std::string& { return index.notes[note].path; };
+  std::vector<uint32_t> notes(note_count);
+  std::iota(notes.begin(), notes.end(), 0u);
+  // The walk's order is byte order unless a name holds a byte below "/" such as "-" or ".".
+  auto by_path = [&](uint32_t a, uint32_t b) { return path_of(a) < path_of(b); };
+  if (!std::is_sorted(notes.begin(), notes.end(), by_path)) std::stable_sort(notes.begin(), notes.end(), by_path);
+  std::vector<uint32_t> targets(missing.size());
+  std::iota(targets.begin(), targets.end(), note_count);
+  std::sort(targets.begin(), targets.end(),
+            [&](uint32_t a, uint32_t b) { return missing[a - note_count] < missing[b - note_count]; });
+  std::vector<uint32_t> order;
+  order.reserve(notes.size() + targets.size());
+  // On equal ids the merge takes from the notes first.
+  std::merge(notes.begin(), notes.end(), targets.begin(), targets.end(), std::back_inserter(order),
+             [&](uint32_t a, uint32_t b) {
+               const std::string& x = a < note_count ? path_of(a) : missing[a - note_count];
+               const std::string& y = b < note_count ? path_of(b) : missing[b - note_count];
+               return x < y;
+             });
+  return order;
 }
 
 IdSet local_neighbourhood(const std::string& start, const std::vector<GraphEdge>& edges) {
@@ -82,22 +109,15 @@ GraphData graph_of(const WorkspaceIndex& index, const ResolvedLinks& resolved, G
   };
 
   // Sorted by id, notes before missing nodes of the same id; equal ids share a rank, so
-  // sorting edges by ranks sorts them by their ids.
-  std::vector<uint32_t> order(note_count + missing.size());
-  std::iota(order.begin(), order.end(), 0u);
-  std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return id_of(a) < id_of(b); });
+  // edges listed by the ranks of their ends are listed by their ids.
+  const std::vector<uint32_t> order = nodes_by_id(index, missing);
   std::vector<uint32_t> rank(order.size());
   std::vector<uint32_t> node_of_rank;
+  node_of_rank.reserve(order.size());
   for (size_t i = 0; i < order.size(); ++i) {
     if (i == 0 || id_of(order[i]) != id_of(order[i - 1])) node_of_rank.push_back(order[i]);
     rank[order[i]] = static_cast<uint32_t>(node_of_rank.size() - 1);
   }
-  for (auto& [from, to] : links) {
-    from = rank[from];
-    to = rank[to];
-  }
-  std::sort(links.begin(), links.end());
-  links.erase(std::unique(links.begin(), links.end()), links.end());
 
   GraphData data;
   data.truncated = index.truncated;
@@ -110,8 +130,23 @@ GraphData graph_of(const WorkspaceIndex& index, const ResolvedLinks& resolved, G
       data.nodes.push_back(GraphNode{id_of(node), id_of(node), std::nullopt, false});
     }
   }
+  // Targets grouped by the source's rank, then each group sorted: most notes link a few others.
+  std::vector<uint32_t> group_start(node_of_rank.size() + 1, 0);
+  for (auto [from, to] : links) ++group_start[rank[from] + 1];
+  std::partial_sum(group_start.begin(), group_start.end(), group_start.begin());
+  std::vector<uint32_t> targets(links.size());
+  std::vector<uint32_t> filled(group_start.begin(), group_start.end() - 1);
+  for (auto [from, to] : links) targets[filled[rank[from]]++] = rank[to];
   data.edges.reserve(links.size());
-  for (auto [from, to] : links) data.edges.push_back(GraphEdge{id_of(node_of_rank[from]), id_of(node_of_rank[to])});
+  for (uint32_t from = 0; from < node_of_rank.size(); ++from) {
+    auto first = targets.begin() + group_start[from];
+    auto last = targets.begin() + group_start[from + 1];
+    std::sort(first, last);
+    last = std::unique(first, last);
+    for (auto to = first; to != last; ++to) {
+      data.edges.push_back(GraphEdge{id_of(node_of_rank[from]), id_of(node_of_rank[*to])});
+    }
+  }
 
   if (scope == GraphScope::Workspace || !document_path) return data;
   const IdSet keep = local_neighbourhood(*document_path, data.edges);
@@ -123,7 +158,7 @@ GraphData graph_of(const WorkspaceIndex& index, const ResolvedLinks& resolved, G
 GraphData build_graph(const std::string& folder, GraphScope scope,
                       const std::optional<std::string>& document_path, std::string_view text) {
   const WorkspaceScan scan = refresh_shared(folder, LiveDocument{document_path, text});
-  return graph_of(scan.index, scan.resolved, scope, document_path);
+  return graph_of(*scan.index, *scan.resolved, scope, document_path);
 }
 
 GraphData build_document_graph(GraphScope scope, const std::optional<std::string>& document_path,

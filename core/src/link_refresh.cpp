@@ -46,27 +46,27 @@ WorkspaceScan LinkRefresh::refresh(const std::string& root, const LiveDocument& 
   std::lock_guard lock(mutex_);
   const int64_t started = clock_();
   ++generation_;
-  WorkspaceScan scan;
-  scan.index = index_walk(root, workspace::find_markdown_files(root));
-  auto& notes = scan.index.notes;
-  scan.tags.resize(notes.size());
+  workspace::WalkResult walk = workspace::find_markdown_files(root);
+  // The keys and each note's folder follow from the list and the root alone.
+  const bool same_walk = last_.index && root == last_root_ && walk.truncated == last_.index->truncated &&
+                         walk.files == last_.index->files;
+  std::shared_ptr<WorkspaceIndex> fresh;
+  if (!same_walk) fresh = std::make_shared<WorkspaceIndex>(index_walk(root, std::move(walk)));
+  const std::vector<IndexedFile>& notes = same_walk ? last_.index->notes : fresh->notes;
+
+  std::vector<std::shared_ptr<const NoteFacts>> facts(notes.size());
+  std::vector<WorkspaceScan::Tags> tags(notes.size());
   std::vector<Source> sources(notes.size());
   std::vector<FileStamp> stamps(notes.size());
-
   // The chunks only look entries up and mark each one they use, so they share the cache
   // without a lock.
   parallel::in_chunks<int>(notes.size(), [&](size_t begin, size_t end, int&) {
     for (size_t i = begin; i < end; ++i) {
-      IndexedFile& note = notes[i];
-      auto parse = [&](std::string_view text) {
-        note.facts = std::make_shared<const NoteFacts>(note_facts(text, workspace::file_stem(note.path)));
-        scan.tags[i] = std::make_shared<const std::vector<std::string>>(tags::note_tags(text));
-      };
+      const IndexedFile& note = notes[i];
       if (live.path && *live.path == note.path) {
         sources[i] = Source::Live;
         // The file's entry, if any, stays for when the document is closed.
         if (auto hit = notes_.find(note.path); hit != notes_.end()) hit->second.seen = generation_;
-        parse(live.text);
         continue;
       }
       auto stamp = stamp_of(note.path);
@@ -74,28 +74,88 @@ WorkspaceScan LinkRefresh::refresh(const std::string& root, const LiveDocument& 
       if (hit != notes_.end() && hit->second.stamp == *stamp) {
         sources[i] = Source::Reused;
         hit->second.seen = generation_;
-        note.facts = hit->second.facts;
-        scan.tags[i] = hit->second.tags;
+        facts[i] = hit->second.facts;
+        tags[i] = hit->second.tags;
         continue;
       }
-      parse(note_text(note.path, {}));
+      const std::string text = note_text(note.path, {});
+      facts[i] = std::make_shared<const NoteFacts>(note_facts(text, workspace::file_stem(note.path)));
+      tags[i] = std::make_shared<const std::vector<std::string>>(tags::note_tags(text));
       sources[i] = stamp && settled(*stamp, started) ? Source::Read : Source::ReadUnsettled;
       if (stamp) stamps[i] = *stamp;
     }
   });
 
+  size_t notes_read = 0;
   for (size_t i = 0; i < notes.size(); ++i) {
     const IndexedFile& note = notes[i];
-    if (sources[i] == Source::Read) {
-      notes_.insert_or_assign(note.path, Cached{stamps[i], note.facts, scan.tags[i], generation_});
+    if (sources[i] == Source::Live) {
+      tags[i] = parse_live(note, live.text, facts[i]);
+    } else if (sources[i] == Source::Read) {
+      notes_.insert_or_assign(note.path, Cached{stamps[i], facts[i], tags[i], generation_});
     } else if (sources[i] == Source::ReadUnsettled) {
       notes_.erase(note.path);
     }
-    if (sources[i] == Source::Read || sources[i] == Source::ReadUnsettled) ++scan.notes_read;
+    if (sources[i] == Source::Read || sources[i] == Source::ReadUnsettled) ++notes_read;
   }
   // Notes this walk did not see were renamed away or deleted.
   std::erase_if(notes_, [&](const auto& entry) { return entry.second.seen != generation_; });
-  scan.resolved = resolve_all_links(scan.index);
+
+  WorkspaceScan scan = same_walk ? reuse_walk(std::move(facts), std::move(tags))
+                                 : first_of_walk(std::move(fresh), std::move(facts), std::move(tags));
+  scan.notes_read = notes_read;
+  last_ = scan;
+  last_root_ = root;
+  return scan;
+}
+
+WorkspaceScan::Tags LinkRefresh::parse_live(const IndexedFile& note, std::string_view text,
+                                            std::shared_ptr<const NoteFacts>& facts) {
+  NoteFacts parsed = note_facts(text, workspace::file_stem(note.path));
+  std::vector<std::string> tags = tags::note_tags(text);
+  const bool same_note = live_.path == note.path;
+  if (!same_note || !live_.facts || *live_.facts != parsed) {
+    live_.facts = std::make_shared<const NoteFacts>(std::move(parsed));
+  }
+  if (!same_note || !live_.tags || *live_.tags != tags) {
+    live_.tags = std::make_shared<const std::vector<std::string>>(std::move(tags));
+  }
+  live_.path = note.path;
+  facts = live_.facts;
+  return live_.tags;
+}
+
+WorkspaceScan LinkRefresh::first_of_walk(std::shared_ptr<WorkspaceIndex> index,
+                                         std::vector<std::shared_ptr<const NoteFacts>> facts,
+                                         std::vector<WorkspaceScan::Tags> tags) {
+  for (size_t i = 0; i < facts.size(); ++i) index->notes[i].facts = std::move(facts[i]);
+  WorkspaceScan scan;
+  scan.resolved = std::make_shared<const ResolvedLinks>(resolve_all_links(*index));
+  scan.index = std::move(index);
+  scan.tags = std::make_shared<const std::vector<WorkspaceScan::Tags>>(std::move(tags));
+  return scan;
+}
+
+WorkspaceScan LinkRefresh::reuse_walk(std::vector<std::shared_ptr<const NoteFacts>> facts,
+                                      std::vector<WorkspaceScan::Tags> tags) {
+  WorkspaceScan scan = last_;
+  const WorkspaceIndex& last = *last_.index;
+  std::vector<size_t> changed;
+  for (size_t i = 0; i < facts.size(); ++i) {
+    if (facts[i] != last.notes[i].facts) changed.push_back(i);
+  }
+  // A note's links resolve the same while its own links and the walk's list are unchanged.
+  if (!changed.empty()) {
+    auto index = std::make_shared<WorkspaceIndex>(last);
+    auto resolved = std::make_shared<ResolvedLinks>(*last_.resolved);
+    for (size_t i : changed) {
+      index->notes[i].facts = std::move(facts[i]);
+      (*resolved)[i] = resolve_links_of(index->notes[i], *index);
+    }
+    scan.index = std::move(index);
+    scan.resolved = std::move(resolved);
+  }
+  if (tags != *last_.tags) scan.tags = std::make_shared<const std::vector<WorkspaceScan::Tags>>(std::move(tags));
   return scan;
 }
 
@@ -123,7 +183,8 @@ WorkspaceScan refresh_shared(const std::string& root, const LiveDocument& live) 
 
 std::vector<tags::TagEntry> tag_index_in(const WorkspaceScan& scan) {
   tags::TagIndexBuilder builder;
-  for (size_t i = 0; i < scan.index.notes.size(); ++i) builder.add(scan.index.notes[i].path, *scan.tags[i]);
+  const auto& notes = scan.index->notes;
+  for (size_t i = 0; i < notes.size(); ++i) builder.add(notes[i].path, *(*scan.tags)[i]);
   return std::move(builder).finish();
 }
 

@@ -18,11 +18,13 @@
 
 namespace wren::graph {
 
+// Shared with the refresh, which hands the same parts to the next scan while nothing in them
+// has changed.
 struct WorkspaceScan {
-  WorkspaceIndex index;
-  ResolvedLinks resolved;
   using Tags = std::shared_ptr<const std::vector<std::string>>;
-  std::vector<Tags> tags;  // of index.notes, in the same order
+  std::shared_ptr<const WorkspaceIndex> index;
+  std::shared_ptr<const ResolvedLinks> resolved;
+  std::shared_ptr<const std::vector<Tags>> tags;  // of index->notes, in the same order
   size_t notes_read = 0;  // notes read from disk by this refresh; the others were reused
 };
 
@@ -53,10 +55,29 @@ class LinkRefresh {
     WorkspaceScan::Tags tags;
     uint64_t seen = 0;  // the last refresh whose walk listed the note
   };
+  // The open document's last parse, kept while its links, title and tags stay as they were,
+  // so that typing elsewhere in it leaves the scan unchanged.
+  struct LiveParse {
+    std::string path;
+    std::shared_ptr<const NoteFacts> facts;
+    WorkspaceScan::Tags tags;
+  };
+
+  WorkspaceScan::Tags parse_live(const IndexedFile& note, std::string_view text,
+                                 std::shared_ptr<const NoteFacts>& facts);
+  // The scan of a walk whose list differs from the last one's.
+  WorkspaceScan first_of_walk(std::shared_ptr<WorkspaceIndex> index, std::vector<std::shared_ptr<const NoteFacts>> facts,
+                              std::vector<WorkspaceScan::Tags> tags);
+  // The last scan, with the parts of the notes whose facts or tags changed made anew.
+  WorkspaceScan reuse_walk(std::vector<std::shared_ptr<const NoteFacts>> facts, std::vector<WorkspaceScan::Tags> tags);
+
   std::function<int64_t()> clock_;
   std::mutex mutex_;
   uint64_t generation_ = 0;
   std::unordered_map<std::string, Cached> notes_;
+  LiveParse live_;
+  std::string last_root_;
+  WorkspaceScan last_;
 };
 
 // Backlinks and the graph come from `scan.index` and `scan.resolved` (backlinks_in, graph_of).

@@ -37,22 +37,23 @@ size_t valid_sequence_length(std::string_view s, size_t i) {
 
 }  // namespace
 
-std::optional<std::string> final_component(std::string_view path) {
-  std::string_view last;
-  bool any = false;
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t end = path.find('/', start);
-    if (end == std::string_view::npos) end = path.size();
-    std::string_view part = path.substr(start, end - start);
+std::optional<std::string_view> final_component_view(std::string_view path) {
+  while (true) {
+    const size_t slash = path.rfind('/');
+    std::string_view part = slash == std::string_view::npos ? path : path.substr(slash + 1);
     if (!part.empty() && part != ".") {
-      last = part;
-      any = true;
+      if (part == "..") return std::nullopt;
+      return part;
     }
-    start = end + 1;
+    if (slash == std::string_view::npos) return std::nullopt;
+    path = path.substr(0, slash);
   }
-  if (!any || last == "..") return std::nullopt;
-  return std::string(last);
+}
+
+std::optional<std::string> final_component(std::string_view path) {
+  auto name = final_component_view(path);
+  if (!name) return std::nullopt;
+  return std::string(*name);
 }
 
 std::optional<std::string> extension(std::string_view path) {

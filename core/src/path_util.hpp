@@ -10,6 +10,8 @@ namespace wren::path_util {
 
 // The last normal component of a path; none when the path is empty, the root, or ends in "..".
 std::optional<std::string> final_component(std::string_view path);
+// The same, as a view into `path`.
+std::optional<std::string_view> final_component_view(std::string_view path);
 
 // The text after the last dot of the final component; none without a dot or for a name
 // whose only dot is its first character (".md").

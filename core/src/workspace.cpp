@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -44,10 +45,20 @@ bool is_skipped_walk_folder(std::string_view name) {
 
 }  // namespace
 
-std::string join_path(std::string_view base, std::string_view name) {
-  std::string out(base);
+namespace {
+
+void join_path_into(std::string& out, std::string_view base, std::string_view name) {
+  out.reserve(base.size() + 1 + name.size());
+  out.assign(base);
   if (!out.empty() && out.back() != '/') out += '/';
   out.append(name);
+}
+
+}  // namespace
+
+std::string join_path(std::string_view base, std::string_view name) {
+  std::string out;
+  join_path_into(out, base, name);
   return out;
 }
 
@@ -118,39 +129,78 @@ std::vector<FolderEntry> list_folder(const std::string& folder) {
   return entries;
 }
 
+namespace {
+
+// A folder the walk listed: the names of its files that passed the test and of the folders
+// below it that were listed in turn (their place in the walk's list of folders).
+struct ListedFolder {
+  static constexpr size_t kFile = SIZE_MAX;
+  std::string path;
+  std::vector<std::pair<std::string, size_t>> entries;  // name, folder or kFile
+};
+
+// The files under `folder` in component-by-component order of their paths: each folder's
+// entries in byte order of their names, a folder's files spelled out where its name falls.
+void append_sorted(std::vector<ListedFolder>& folders, size_t folder, std::vector<std::string>& out) {
+  auto& entries = folders[folder].entries;
+  std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& [name, below] : entries) {
+    if (below == ListedFolder::kFile) {
+      out.push_back(join_path(folders[folder].path, name));
+    } else {
+      append_sorted(folders, below, out);
+    }
+  }
+}
+
+}  // namespace
+
 WalkResult collect_markdown_files(const std::string& root,
                                   const std::function<bool(std::string_view)>& file_test,
                                   const FolderLister& lister) {
+  struct Pending {
+    std::string path;
+    size_t depth = 0;
+    size_t parent = ListedFolder::kFile;  // none for the root
+    std::string name;
+  };
   WalkResult result;
-  std::vector<std::pair<std::string, size_t>> stack{{root, 0}};
+  std::vector<ListedFolder> folders;
+  std::vector<Pending> stack{{root, 0, ListedFolder::kFile, {}}};
   std::set<std::string> visited;
+  size_t found = 0;
+  std::string candidate;
   while (!stack.empty() && !result.truncated) {
-    auto [folder, depth] = std::move(stack.back());
+    Pending next = std::move(stack.back());
     stack.pop_back();
-    if (depth > MAX_TREE_DEPTH) continue;
-    auto canonical = canonical_path(folder);
+    if (next.depth > MAX_TREE_DEPTH) continue;
+    auto canonical = canonical_path(next.path);
     if (!canonical || !visited.insert(*canonical).second) continue;
     std::vector<FolderEntry> entries;
     try {
-      entries = lister(folder);
+      entries = lister(next.path);
     } catch (const WrenError&) {
       continue;
     }
+    const size_t id = folders.size();
+    if (next.parent != ListedFolder::kFile) folders[next.parent].entries.emplace_back(std::move(next.name), id);
+    folders.push_back({std::move(next.path), {}});
     for (auto& entry : entries) {
-      std::string path = join_path(folder, entry.name);
+      join_path_into(candidate, folders[id].path, entry.name);
       if (entry.is_directory) {
-        if (!is_skipped_walk_folder(entry.name)) stack.emplace_back(std::move(path), depth + 1);
-      } else if (file_test(path)) {
-        if (result.files.size() == MAX_WALK_FILES) {
+        if (!is_skipped_walk_folder(entry.name)) stack.push_back({candidate, next.depth + 1, id, std::move(entry.name)});
+      } else if (file_test(candidate)) {
+        if (found == MAX_WALK_FILES) {
           result.truncated = true;
           break;
         }
-        result.files.push_back(std::move(path));
+        ++found;
+        folders[id].entries.emplace_back(std::move(entry.name), ListedFolder::kFile);
       }
     }
   }
-  std::sort(result.files.begin(), result.files.end(),
-            [](const std::string& a, const std::string& b) { return path_less(a, b); });
+  result.files.reserve(found);
+  if (!folders.empty()) append_sorted(folders, 0, result.files);
   return result;
 }
 

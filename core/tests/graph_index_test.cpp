@@ -72,8 +72,8 @@ TEST(IndexWorkspace, TitlesLinksAndLiveText) {
   EXPECT_EQ(index.notes[1].title(), "bad");  // unreadable as text: still indexed by its stem
   EXPECT_TRUE(index.notes[1].links().empty());
   EXPECT_EQ(index.notes[2].folder, dir.str() + "/sub");
-  EXPECT_EQ(index.by_stem.at("other"), std::vector<std::string>{dir.str() + "/sub/Other.md"});
-  EXPECT_EQ(index.by_relative_path.at("sub/other"), dir.str() + "/sub/Other.md");
+  EXPECT_EQ(index.keys->by_stem.at("other"), std::vector<uint32_t>{2});
+  EXPECT_EQ(index.keys->by_relative_path.at("sub/other"), 2u);
 
   auto live = index_workspace(dir.str(), {dir.str() + "/sub/Other.md", "# Live\n[[Plan]]"});
   EXPECT_EQ(live.notes[2].title(), "Live");

@@ -51,15 +51,15 @@ void expect_same_as_fresh_read(LinkRefresh& refresh, const std::string& root, co
   const ResolvedLinks fresh_links = resolve_all_links(fresh);
   for (const auto& target : targets) {
     SCOPED_TRACE(target);
-    EXPECT_EQ(backlinks_in(scan.index, scan.resolved, target), backlinks_in(fresh, fresh_links, target));
+    EXPECT_EQ(backlinks_in(*scan.index, *scan.resolved, target), backlinks_in(fresh, fresh_links, target));
   }
   EXPECT_EQ(tag_index_in(scan), fresh_tag_index(root, live));
   for (auto scope : {GraphScope::Workspace, GraphScope::Local}) {
     for (const auto& document : targets) {
-      EXPECT_EQ(graph_of(scan.index, scan.resolved, scope, document), graph_of(fresh, fresh_links, scope, document));
+      EXPECT_EQ(graph_of(*scan.index, *scan.resolved, scope, document), graph_of(fresh, fresh_links, scope, document));
     }
     if (live.path) {
-      EXPECT_EQ(graph_of(scan.index, scan.resolved, scope, live.path), graph_of(fresh, fresh_links, scope, live.path));
+      EXPECT_EQ(graph_of(*scan.index, *scan.resolved, scope, live.path), graph_of(fresh, fresh_links, scope, live.path));
     }
   }
 }
@@ -69,7 +69,10 @@ class NoteMaker {
   explicit NoteMaker(unsigned seed) : rng_(seed) {}
 
   std::string name() { return fmt::format("n{}", pick(12)); }
-  std::string relative() { return fmt::format("{}{}.md", pick(3) == 0 ? "" : fmt::format("d{}/", pick(3)), name()); }
+  // Folders d1 and d1-x make the walk's order differ from the byte order of the paths.
+  std::string relative() {
+    return fmt::format("{}{}.md", pick(3) == 0 ? "" : fmt::format("d{}{}/", pick(3), pick(4) == 0 ? "-x" : ""), name());
+  }
 
   std::string text() {
     std::string out;
@@ -172,7 +175,7 @@ TEST(LinkRefresh, ReadsOnlyWhatChanged) {
   set_modified(root + "/n2.md", 1'600'000'000 * kSecond);
   auto scan = refresh.refresh(root);
   EXPECT_EQ(scan.notes_read, 1u);
-  EXPECT_EQ(scan.index.notes[2].title(), "Changed");
+  EXPECT_EQ(scan.index->notes[2].title(), "Changed");
   // The open document is taken from memory and never read.
   EXPECT_EQ(refresh.refresh(root, {root + "/n3.md", "# Live"}).notes_read, 0u);
 }

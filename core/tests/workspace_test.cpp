@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "error.hpp"
@@ -172,6 +173,20 @@ TEST(MarkdownWalk, ListsHiddenFilesSkipsFoldersAndSorts) {
     return p.ends_with(".SVG");
   });
   EXPECT_EQ(tracked.files, std::vector<std::string>{fx.dir.str() + "/Drawing.SVG"});
+}
+
+// Names holding bytes below "/" ("-", ".", " ") sort differently by whole path than by
+// component; the walk orders by component, each folder's notes where its name falls.
+TEST(MarkdownWalk, OrdersByComponentWhateverTheNames) {
+  TempDir dir;
+  const std::vector<std::string> expected = {
+      "a/a b.md", "a/a-b/x.md", "a/a-b.md", "a/a.b/y.md", "a/a.md", "a/ab.md", "a b.md", "a-b/z.md",
+      "a-b.md", "a.b.md", "a.md", "b/c/d/e.md", "b/c.md", "b.md"};
+  for (auto it = expected.rbegin(); it != expected.rend(); ++it) dir.write(*it, "x");
+  std::vector<std::string> relative;
+  for (const auto& f : find_markdown_files(dir.str()).files) relative.push_back(f.substr(dir.str().size() + 1));
+  EXPECT_EQ(relative, expected);
+  EXPECT_TRUE(std::is_sorted(relative.begin(), relative.end(), path_less));
 }
 
 TEST(MarkdownWalk, FileCap) {
