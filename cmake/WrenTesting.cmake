@@ -21,12 +21,14 @@ function(wren_add_tests)
     endif()
     target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} GTest::gtest GTest::gmock GTest::gtest_main)
     # A GUI scenario runs an X server, the app and WebKit's processes: it counts as two jobs, so a
-    # parallel run on a busy machine does not starve page loads past the tests' waits.
+    # parallel run on a busy machine does not starve page loads past the tests' waits. Listing one
+    # starts an X server too, which takes more than the default 5 s on a busy machine.
     set(processors 1)
     if(label STREQUAL "gui")
       set(processors 2)
     endif()
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS ${label} PROCESSORS ${processors}
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+      PROPERTIES LABELS ${label} PROCESSORS ${processors}
       ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan.supp")
   endforeach()
 endfunction()

@@ -58,6 +58,8 @@ void registerSchemesOnce() {
   if (done) return;
   done = true;
   WebKitWebContext* context = webkit_web_context_get_default();
+  // Every page is built here from local files: nothing is browsed, so nothing is worth caching.
+  webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   for (std::string_view scheme : {kAssetScheme, kBundleScheme}) {
     const std::string name(scheme);
@@ -123,6 +125,10 @@ WebKitWebView* createPageWebView() {
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content, nullptr));
   g_object_unref(content);
+  // Text pages gain nothing from GL compositing, and on a software GL driver each page process would
+  // hold about 100 MB of layer buffers for it.
+  webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view),
+                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   const GdkRGBA clear{0, 0, 0, 0};
   webkit_web_view_set_background_color(view, &clear);
   g_signal_connect(view, "create", G_CALLBACK(refuseNewWindow), nullptr);

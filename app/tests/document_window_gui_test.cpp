@@ -55,6 +55,9 @@ TEST_F(DocumentWindowGui, TheOpenNoteShowsInTheEditorAndItsLivePreview) {
   EXPECT_NE(previewContent(*window).find("<em>tulips</em>"), std::string::npos) << previewContent(*window);
 
   ASSERT_TRUE(testing::spinUntil([&] { return window->editor().isReady(); }));
+  // The page is built with the note, so a key typed while it loads lands in the note's text.
+  EXPECT_EQ(testing::evaluateToText(window->editor().webView(), "String(window.__wrenEditorConfig.initialText)"),
+            "# Garden plans\n\nPlant *tulips* in spring.\n");
   ASSERT_TRUE(testing::spinUntil([&] {
     return testing::evaluateToText(window->editor().webView(), "window.editor ? window.editor.getValue() : ''") ==
            "# Garden plans\n\nPlant *tulips* in spring.\n";

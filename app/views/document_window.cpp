@@ -29,6 +29,17 @@ DocumentWindow::DocumentWindow(const Glib::RefPtr<Gtk::Application>& application
   MainQueue& mainQueue = services.mainQueue;
   const auto dispatchMain = [&mainQueue](Task task) { mainQueue.post(std::move(task)); };
 
+  connections_.push_back(model_->alert.connect([this](const std::string& title, const std::string& message) {
+    showAlert(*this, title, message);
+  }));
+  connections_.push_back(model_->openWithDefaultApp.connect([](const std::string& path) {
+    defaultExternalOpener()(Glib::filename_to_uri(path));
+  }));
+  // The note is open before the editor page is built, so the page starts with its text: a key typed
+  // while the page loads can never land in an empty editor that the note then replaces.
+  if (folder) model_->openWorkspace(*folder);
+  if (file) model_->openPath(*file);
+
   const EditorInputs initial = editorInputs();
   const core::EditorThemeColors colors{initial.theme.isDark, initial.theme.editorBg, initial.theme.editorLineHighlight,
                                        initial.theme.editorCursor, initial.theme.editorSelection};
@@ -70,12 +81,6 @@ DocumentWindow::DocumentWindow(const Glib::RefPtr<Gtk::Application>& application
   }));
   connections_.push_back(model_->changed.connect([this] { modelChanged(); }));
   connections_.push_back(model_->previewChanged.connect([this] { preview_->update(previewInputs()); }));
-  connections_.push_back(model_->alert.connect([this](const std::string& title, const std::string& message) {
-    showAlert(*this, title, message);
-  }));
-  connections_.push_back(model_->openWithDefaultApp.connect([](const std::string& path) {
-    defaultExternalOpener()(Glib::filename_to_uri(path));
-  }));
   model_->setLeaveGuard([this](std::function<void()> leave) { confirmLeavingDocument(std::move(leave)); });
   connections_.push_back(app_.appearance().changed.connect([this] { appearanceChanged(); }));
   add_css_class("wren-document");
@@ -87,8 +92,6 @@ DocumentWindow::DocumentWindow(const Glib::RefPtr<Gtk::Application>& application
     if (is_active()) app_.windows()->activate(windowId_);
   });
 
-  if (folder) model_->openWorkspace(*folder);
-  if (file) model_->openPath(*file);
   modelChanged();
   preview_->update(previewInputs());
 }

@@ -1,5 +1,6 @@
 #include "web/editor_page_sync.hpp"
 
+#include "platform/logger.hpp"
 #include "web/page_message.hpp"
 #include "web/script_values.hpp"
 
@@ -81,6 +82,8 @@ void EditorPageSync::ready() {
 void EditorPageSync::change(const std::string& text) {
   if (text == lastText_) return;
   lastText_ = text;
+  // Lets a watcher of the log (the start-up and keystroke benchmarks) see when the editor took a key.
+  Log::editor.debug("Editor change: " + std::to_string(text.size()) + " bytes");
   actions_.dispatchMain([setter = actions_.setText, text] {
     if (setter) setter(text);
   });

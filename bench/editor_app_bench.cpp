@@ -1,0 +1,395 @@
+// The editor as a user meets it: the real "wrenfold" binary with its real WebKit pages, under a
+// private X server, driven by real X key events sent with xdotool as the GUI tests send them.
+//   start-up   process start to the first key the editor page takes            (goal < 1 s)
+//   keystroke  one key to the preview's RENDER_COMPLETE, 200 ms debounce included (goal < 250 ms)
+//   memory     PSS of the app and every process it started, three windows open    (goal < 300 MB)
+// The app's debug log (G_MESSAGES_DEBUG) tells the moments: "Editor change" when the editor page
+// hands over a changed text, "Preview JS: RENDER_COMPLETE" when the preview has shown a new body.
+//
+// CI does not run it. From the repository root:
+//   cmake --preset release && cmake --build --preset release -j4 --target wrenfold editor_app_bench
+//   scripts/gui-test build/release/bench/editor_app_bench [runs, default 5]
+#include <gio/gio.h>
+// Before x_input.hpp: glibmm must come ahead of the X headers it pulls in.
+#include <gtkmm/window.h>
+#include <signal.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "gtk_support.hpp"
+#include "sample_note.hpp"
+#include "scratch_home.hpp"
+#include "x_input.hpp"
+// After the GTK headers, as glibmm requires.
+#include <X11/Xlib.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+using wren::app::testing::spinFor;
+using wren::app::testing::spinUntil;
+using wren::app::testing::xdotool;
+
+constexpr const char* kEditorChange = "Editor change:";
+constexpr const char* kRenderComplete = "Preview JS: RENDER_COMPLETE";
+
+// Where the start-up clicks land, in window coordinates: inside the editor pane of a window at its
+// default size (1100 x 720). Each click is further down than the last, so that no two make a
+// double click (which would select a word, and the next key replace it).
+std::pair<std::string, std::string> editorPoint(int attempt) {
+  return {"260", std::to_string(120 + attempt % 40 * 12)};
+}
+
+double millisecondsBetween(Clock::time_point from, Clock::time_point to) {
+  return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+struct LogLine {
+  Clock::time_point at;
+  std::string text;
+};
+
+// A scratch folder with its own XDG homes, so every run starts as a new user would.
+class Scratch {
+  wren::bench::ScratchHome home_;
+
+ public:
+  Scratch() {
+    for (const char* dir : {"data", "config", "cache", "notes"}) fs::create_directories(root / dir);
+  }
+
+  std::string writeNote(const std::string& name, const std::string& text) const {
+    const fs::path path = root / "notes" / name;
+    std::ofstream(path, std::ios::binary) << text;
+    return path.string();
+  }
+
+  const fs::path& root = home_.root;
+};
+
+// The app's process tree: the app and everything it started (WebKit's web and network processes,
+// their sandbox helpers), read from /proc.
+std::vector<pid_t> processTree(pid_t root) {
+  std::multimap<pid_t, pid_t> children;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    // "pid (comm) state ppid ...": the command may hold spaces and parentheses.
+    const size_t close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(line.substr(close + 1));
+    char state = 0;
+    pid_t parent = 0;
+    rest >> state >> parent;
+    children.emplace(parent, static_cast<pid_t>(std::stol(name)));
+  }
+  std::vector<pid_t> tree{root};
+  for (size_t i = 0; i < tree.size(); ++i) {
+    auto [first, last] = children.equal_range(tree[i]);
+    for (auto it = first; it != last; ++it) tree.push_back(it->second);
+  }
+  return tree;
+}
+
+std::string firstLine(const fs::path& path) {
+  std::ifstream in(path);
+  std::string line;
+  std::getline(in, line);
+  return line;
+}
+
+// Proportional set size in kB, from smaps_rollup; nothing when the process is gone.
+std::optional<long> pssKb(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/smaps_rollup");
+  // After the line naming the address range: "Pss:   1234 kB".
+  for (std::string line; std::getline(in, line);) {
+    if (line.starts_with("Pss:")) return std::strtol(line.c_str() + 4, nullptr, 10);
+  }
+  return std::nullopt;
+}
+
+bool alive(pid_t pid) { return fs::exists("/proc/" + std::to_string(pid)); }
+
+// One run of the app, with every line it logs and the moment the line arrived.
+class RunningApp {
+ public:
+  RunningApp(const Scratch& scratch, const std::vector<std::string>& files) {
+    GSubprocessLauncher* launcher =
+        g_subprocess_launcher_new(GSubprocessFlags(G_SUBPROCESS_FLAGS_STDOUT_PIPE | G_SUBPROCESS_FLAGS_STDERR_MERGE));
+    g_subprocess_launcher_setenv(launcher, "G_MESSAGES_DEBUG", "com.wrenfold.app", TRUE);
+    g_subprocess_launcher_setenv(launcher, "XDG_DATA_HOME", (scratch.root / "data").c_str(), TRUE);
+    g_subprocess_launcher_setenv(launcher, "XDG_CONFIG_HOME", (scratch.root / "config").c_str(), TRUE);
+    g_subprocess_launcher_setenv(launcher, "XDG_CACHE_HOME", (scratch.root / "cache").c_str(), TRUE);
+    std::vector<const char*> argv{WREN_APP_BINARY};
+    for (const auto& file : files) argv.push_back(file.c_str());
+    argv.push_back(nullptr);
+    GError* error = nullptr;
+    started_ = Clock::now();
+    process_ = g_subprocess_launcher_spawnv(launcher, argv.data(), &error);
+    g_object_unref(launcher);
+    if (!process_) {
+      std::fprintf(stderr, "cannot start %s: %s\n", WREN_APP_BINARY, error->message);
+      std::exit(2);
+    }
+    pid_ = static_cast<pid_t>(std::stol(g_subprocess_get_identifier(process_)));
+    out_ = g_data_input_stream_new(g_subprocess_get_stdout_pipe(process_));
+    readNextLine();
+  }
+
+  ~RunningApp() {
+    const std::vector<pid_t> tree = processTree(pid_);
+    g_subprocess_send_signal(process_, SIGTERM);
+    spinUntil([&] { return finished_; }, std::chrono::seconds(10));
+    // WebKit's processes follow their parent out shortly; the next run must not share the machine.
+    const auto gone = [&] { return std::none_of(tree.begin(), tree.end(), alive); };
+    if (!spinUntil(gone, std::chrono::seconds(5))) {
+      for (pid_t pid : tree) ::kill(pid, SIGKILL);
+      spinUntil(gone, std::chrono::seconds(5));
+    }
+    g_cancellable_cancel(cancel_);
+    spinUntil([&] { return !reading_; }, std::chrono::seconds(5));
+    g_object_unref(out_);
+    g_object_unref(cancel_);
+    g_object_unref(process_);
+  }
+  RunningApp(const RunningApp&) = delete;
+  RunningApp& operator=(const RunningApp&) = delete;
+
+  pid_t pid() const { return pid_; }
+  Clock::time_point started() const { return started_; }
+  size_t lineCount() const { return lines_.size(); }
+
+  // When the first line from index `from` on that contains `needle` arrived, waiting up to `limit`.
+  std::optional<Clock::time_point> waitForLine(const char* needle, size_t from, milliseconds limit) {
+    return waitForLine([&](const std::string& line) { return line.find(needle) != std::string::npos; }, from, limit);
+  }
+
+  std::optional<Clock::time_point> waitForLine(const std::function<bool(const std::string&)>& wanted, size_t from,
+                                               milliseconds limit) {
+    std::optional<Clock::time_point> seen;
+    spinUntil(
+        [&] {
+          for (; from < lines_.size(); ++from) {
+            if (wanted(lines_[from].text)) {
+              seen = lines_[from].at;
+              return true;
+            }
+          }
+          return finished_;
+        },
+        limit);
+    return seen;
+  }
+
+  size_t countLines(const char* needle) const {
+    return std::count_if(lines_.begin(), lines_.end(),
+                         [&](const LogLine& line) { return line.text.find(needle) != std::string::npos; });
+  }
+
+  // Waits until the app has logged nothing for `span` (at most 20 s).
+  void waitForQuiet(milliseconds span) {
+    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    while (Clock::now() < deadline && !finished_) {
+      const size_t before = lines_.size();
+      spinFor(span);
+      if (lines_.size() == before) return;
+    }
+  }
+
+  bool finished() const { return finished_; }
+
+  // The app's last lines, for a run that went wrong.
+  void printTail(size_t count) const {
+    for (size_t i = lines_.size() > count ? lines_.size() - count : 0; i < lines_.size(); ++i) {
+      std::fprintf(stderr, "  app: %s\n", lines_[i].text.c_str());
+    }
+  }
+
+ private:
+  void readNextLine() {
+    reading_ = true;
+    g_data_input_stream_read_line_async(
+        out_, G_PRIORITY_DEFAULT, cancel_,
+        [](GObject* source, GAsyncResult* result, gpointer self) {
+          auto* app = static_cast<RunningApp*>(self);
+          char* line = g_data_input_stream_read_line_finish(G_DATA_INPUT_STREAM(source), result, nullptr, nullptr);
+          if (!line) {
+            app->reading_ = false;
+            app->finished_ = true;
+            return;
+          }
+          app->lines_.push_back({Clock::now(), line});
+          g_free(line);
+          app->readNextLine();
+        },
+        this);
+  }
+
+  GSubprocess* process_ = nullptr;
+  GDataInputStream* out_ = nullptr;
+  GCancellable* cancel_ = g_cancellable_new();
+  pid_t pid_ = 0;
+  Clock::time_point started_;
+  std::vector<LogLine> lines_;
+  bool reading_ = false;
+  bool finished_ = false;
+};
+
+struct Figures {
+  std::vector<double> windowShownMs, startupMs, keyAcceptedMs, keyToRenderMs, threeWindowsMb;
+};
+
+// Clicks into the editor pane of the app's window and types one key, once the window is mapped.
+bool clickAndType(pid_t pid, int attempt, const char* key) {
+  const auto [x, y] = editorPoint(attempt);
+  // The empty name lets more commands follow the search (a bare --pid would take the next word).
+  return xdotool({"search", "--all", "--onlyvisible", "--pid", std::to_string(pid), "--name", "", "windowfocus",
+                  "--sync", "%1",
+                  "mousemove", "--window", "%1", x, y, "click", "1", "key", key});
+}
+
+std::string typingNote() { return wren::bench::sample_note(8 * 1024); }
+
+// Whether `line` reports an editor text longer than `bytes`: a key typed into the note itself.
+bool changeBeyond(const std::string& line, size_t bytes) {
+  const size_t at = line.find(kEditorChange);
+  if (at == std::string::npos) return false;
+  return std::strtoull(line.c_str() + at + std::strlen(kEditorChange), nullptr, 10) > bytes;
+}
+
+// Process start to the first change the editor page reports, then keys typed at the note's end.
+bool measureTyping(Figures& figures, int keystrokes) {
+  Scratch scratch;
+  const std::string note = typingNote();
+  RunningApp app(scratch, {scratch.writeNote("Field notes.md", note)});
+
+  // Keys sent before the editor page can take them are lost; keep trying until one lands in the note.
+  std::optional<Clock::time_point> accepted;
+  const auto deadline = app.started() + std::chrono::seconds(30);
+  const size_t from = app.lineCount();
+  std::optional<Clock::time_point> shown;
+  for (int attempt = 0; !accepted && Clock::now() < deadline && !app.finished(); ++attempt) {
+    // The search in front of the click fails until the window is on screen.
+    if (clickAndType(app.pid(), attempt, "x") && !shown) shown = Clock::now();
+    accepted = app.waitForLine([&](const std::string& line) { return changeBeyond(line, note.size()); }, from,
+                               milliseconds(25));
+  }
+  if (!accepted) {
+    std::fprintf(stderr, "the editor took no key within 30 s\n");
+    app.printTail(20);
+    return false;
+  }
+  figures.windowShownMs.push_back(millisecondsBetween(app.started(), shown.value_or(*accepted)));
+  figures.startupMs.push_back(millisecondsBetween(app.started(), *accepted));
+
+  // A window opens with the editor alone; the preview is measured where the user sees it.
+  // Clicks and keys sent while the page loaded may still be on their way.
+  app.waitForQuiet(milliseconds(1500));
+  if (!xdotool({"key", "ctrl+3"})) return false;
+  app.waitForQuiet(milliseconds(800));
+  if (!xdotool({"key", "ctrl+End", "Return", "Return"})) return false;
+  app.waitForQuiet(milliseconds(800));
+  for (int i = 0; i < keystrokes; ++i) {
+    const size_t from = app.lineCount();
+    const auto sent = Clock::now();
+    if (!xdotool({"key", "a"})) return false;
+    const auto change = app.waitForLine(kEditorChange, from, milliseconds(5000));
+    const auto render = app.waitForLine(kRenderComplete, from, milliseconds(5000));
+    if (!change || !render) {
+      std::fprintf(stderr, "keystroke %d: no %s\n", i, change ? "render" : "change");
+      app.printTail(20);
+      return false;
+    }
+    figures.keyAcceptedMs.push_back(millisecondsBetween(sent, *change));
+    figures.keyToRenderMs.push_back(millisecondsBetween(sent, *render));
+    // More than the debounce, so that every key has a render of its own.
+    app.waitForQuiet(milliseconds(400));
+  }
+  return true;
+}
+
+// Three windows, one note each, settled after their first renders.
+bool measureThreeWindows(Figures& figures, bool showProcesses) {
+  Scratch scratch;
+  std::vector<std::string> notes;
+  for (const char* name : {"One.md", "Two.md", "Three.md"}) notes.push_back(scratch.writeNote(name, typingNote()));
+  RunningApp app(scratch, notes);
+  if (!spinUntil([&] { return app.countLines(kRenderComplete) >= 3 || app.finished(); }, std::chrono::seconds(60)) ||
+      app.finished()) {
+    std::fprintf(stderr, "three windows did not all render within 60 s\n");
+    app.printTail(20);
+    return false;
+  }
+  app.waitForQuiet(milliseconds(2000));
+  long totalKb = 0;
+  for (pid_t pid : processTree(app.pid())) {
+    const auto kb = pssKb(pid);
+    if (!kb) continue;
+    totalKb += *kb;
+    if (showProcesses) {
+      std::printf("    %7.1f MB  %s\n", *kb / 1024.0, firstLine("/proc/" + std::to_string(pid) + "/comm").c_str());
+    }
+  }
+  figures.threeWindowsMb.push_back(totalKb / 1024.0);
+  return true;
+}
+
+// `goal` 0 means the figure has none.
+void report(const char* name, std::vector<double> samples, const char* unit, double goal) {
+  if (samples.empty()) return;
+  std::sort(samples.begin(), samples.end());
+  const size_t n = samples.size();
+  const double median = n % 2 ? samples[n / 2] : (samples[n / 2 - 1] + samples[n / 2]) / 2;
+  std::printf("%-26s n=%-3zu min %8.1f  median %8.1f  max %8.1f %s", name, n, samples.front(), median, samples.back(),
+              unit);
+  if (goal > 0) {
+    std::printf("   goal < %g: %s", goal, samples.back() < goal ? "met" : median < goal ? "median only" : "MISSED");
+  }
+  std::printf("\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  if (!g_getenv("DISPLAY")) {
+    std::fprintf(stderr, "no DISPLAY: run it under scripts/gui-test\n");
+    return 2;
+  }
+  // A key held past the repeat delay (xdotool descheduled between press and release on a busy
+  // machine) would type twice; no real keyboard does that.
+  if (Display* display = XOpenDisplay(nullptr)) {
+    XAutoRepeatOff(display);
+    XCloseDisplay(display);
+  }
+  Figures figures;
+  for (int run = 0; run < runs; ++run) {
+    std::printf("run %d of %d\n", run + 1, runs);
+    if (!measureTyping(figures, 10)) return 1;
+    if (!measureThreeWindows(figures, run == 0)) return 1;
+  }
+  report("start-up to window shown", figures.windowShownMs, "ms", 0);
+  report("start-up to key accepted", figures.startupMs, "ms", 1000);
+  report("key to change message", figures.keyAcceptedMs, "ms", 0);
+  report("key to RENDER_COMPLETE", figures.keyToRenderMs, "ms", 250);
+  report("three windows, PSS", figures.threeWindowsMb, "MB", 300);
+  return 0;
+}
