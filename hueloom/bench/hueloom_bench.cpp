@@ -3,6 +3,8 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <chrono>
 #include <ctime>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +13,7 @@
 #include <limits>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "hueloom/session.hpp"
@@ -216,6 +219,42 @@ void BM_HostileNote(benchmark::State& state, const HostileDoc* doc) {
     state.counters["time_vs_peer"] = best_ms / peer_ms;
 }
 
+// Typing into the middle of a note's long line: the cost of the edit call itself (what one
+// keystroke blocks the editor for) and of the runs that finish its highlighting. With no time
+// budget the edit tokenizes the whole line at once; with the session's default budget the line
+// is cut at the deadline and finished by later runs.
+void BM_LongLineKeystroke(benchmark::State& state, const HostileDoc* doc, bool time_budget) {
+    hueloom::warm_up();
+    hueloom::Session session(hueloom::HighlightTheme{});
+    if (!time_budget) session.set_time_budget(std::chrono::microseconds(0));
+    auto u = session.set_text(doc->text);
+    while (u.pending_from_line) u = session.continue_highlight(48);
+    const uint64_t middle = doc->text.size() / 2;  // ASCII: bytes are UTF-16 units
+    double edit_ms = 0, slowest_ms = 0, finish_ms = 0;
+    uint64_t keystrokes = 0, runs = 0;
+    for (auto _ : state) {
+        // Typing a character and deleting it again keeps the note the same between keystrokes.
+        const hueloom::TextEdit edit = keystrokes % 2 == 0 ? hueloom::TextEdit{middle, 0, "x"} : hueloom::TextEdit{middle, 1, ""};
+        double t0 = cpu_seconds();
+        u = session.apply_edit(edit);
+        const double t1 = cpu_seconds();
+        while (u.pending_from_line) {
+            u = session.continue_highlight(48);
+            ++runs;
+        }
+        const double t2 = cpu_seconds();
+        edit_ms += (t1 - t0) * 1e3;
+        slowest_ms = std::max(slowest_ms, (t1 - t0) * 1e3);
+        finish_ms += (t2 - t0) * 1e3;
+        ++keystrokes;
+        benchmark::DoNotOptimize(u);
+    }
+    state.counters["apply_edit_ms"] = edit_ms / double(keystrokes);
+    state.counters["slowest_apply_edit_ms"] = slowest_ms;
+    state.counters["to_finish_ms"] = finish_ms / double(keystrokes);
+    state.counters["later_runs"] = double(runs) / double(keystrokes);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -223,6 +262,15 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark((std::string("BM_HostileNote/") + doc.name).c_str(), BM_HostileNote, &doc)
             ->Unit(benchmark::kMillisecond)
             ->Iterations(3);
+    for (const auto& doc : hostile_documents()) {
+        if (!std::string_view(doc.name).starts_with("long_")) continue;
+        for (bool time_budget : {false, true})
+            benchmark::RegisterBenchmark((std::string("BM_LongLineKeystroke/") + doc.name +
+                                          (time_budget ? "/time_budget_20ms" : "/one_go")).c_str(),
+                                         BM_LongLineKeystroke, &doc, time_budget)
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(10);
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -1,6 +1,7 @@
 // Random edit sequences over notes with fences that open, close and change language: once its
 // runs finish, an edited session shows exactly what a fresh session on the same text shows,
-// grammar spans and fence overlays alike.
+// grammar spans and fence overlays alike, however its runs were cut by line and time budgets,
+// inside long lines too.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -57,13 +58,36 @@ std::vector<Line> shown(const Session& s) {
     return out;
 }
 
+// The lines where two sessions differ, each from its first differing span on.
+std::string differences(const std::vector<Line>& got, const std::vector<Line>& want) {
+    std::string out;
+    for (size_t i = 0; i < std::max(got.size(), want.size()); ++i) {
+        if (i < got.size() && i < want.size() && got[i] == want[i]) continue;
+        auto from_first_difference = [&](const std::vector<Line>& lines, const std::vector<Line>& other) {
+            if (i >= lines.size()) return std::string("(no line)");
+            Line tail{{}, lines[i].overlaid};
+            size_t k = 0;
+            while (i < other.size() && k < lines[i].spans.size() && k < other[i].spans.size() &&
+                   lines[i].spans[k] == other[i].spans[k])
+                ++k;
+            tail.spans.assign(lines[i].spans.begin() + std::ptrdiff_t(k), lines[i].spans.begin() + std::ptrdiff_t(std::min(k + 4, lines[i].spans.size())));
+            return "from span " + std::to_string(k) + ": " + ::testing::PrintToString(tail);
+        };
+        out += "line " + std::to_string(i) + "\n  got  " + from_first_difference(got, want) + "  want " +
+               from_first_difference(want, got);
+    }
+    return out;
+}
+
 void finish(Session& s, HighlightUpdate u) {
     while (u.pending_from_line) u = s.continue_highlight(3);
 }
 
-std::vector<Line> fresh(const std::string& text) {
+// Every line tokenized in one go, every block parsed in one go.
+std::vector<Line> fresh(const std::string& text, bool overlay = true) {
     Session s(theme());
-    s.set_fence_highlighter(std::make_shared<treesitter::TreeSitterFenceHighlighter>());
+    if (overlay) s.set_fence_highlighter(std::make_shared<treesitter::TreeSitterFenceHighlighter>());
+    s.set_time_budget(std::chrono::microseconds(0));
     finish(s, s.set_text(text));
     return shown(s);
 }
@@ -74,6 +98,21 @@ const std::vector<std::string> pieces{
     "fn main() {\n", "}\n", "let s = \"a\";\n", "// note\n", "# Title\n", "\n", "text\n",
     "`", "rust", "rs", "py", "\"", "x", "{", "*", "\n\n", "\t",
 };
+
+// A random edit of `text`: a replacement from `inserts` (or a deletion, one time in
+// `delete_one_in`) over up to `max_len` units; applied to `text` and noted in `log`.
+template <class Pick>
+TextEdit random_edit(Pick& pick, std::string& text, const std::vector<std::string>& inserts, size_t max_len,
+                     size_t delete_one_in, std::string& log) {
+    TextEdit edit;
+    edit.start_utf16 = pick(text.size() + 1);
+    edit.len_utf16 = pick(3) == 0 ? pick(std::min<size_t>(max_len, text.size() - edit.start_utf16) + 1) : 0;
+    if (pick(delete_one_in) != 0) edit.replacement = inserts[pick(inserts.size())];
+    text.replace(edit.start_utf16, edit.len_utf16, edit.replacement);
+    log += "\nedit " + std::to_string(edit.start_utf16) + "+" + std::to_string(edit.len_utf16) + " " +
+           ::testing::PrintToString(edit.replacement);
+    return edit;
+}
 
 uint32_t seed() {
     const char* env = std::getenv("HUELOOM_PROPERTY_SEED");
@@ -100,13 +139,7 @@ TEST(EditProperty, EditedSessionEqualsAFreshOne) {
         std::string log = "budget " + std::to_string(budget) + (tiny_time ? ", 1 us" : "") +
                           ", start: " + ::testing::PrintToString(text);
         for (int step = 0; step < 12; ++step) {
-            TextEdit edit;
-            edit.start_utf16 = pick(text.size() + 1);
-            edit.len_utf16 = pick(3) == 0 ? pick(std::min<size_t>(12, text.size() - edit.start_utf16) + 1) : 0;
-            if (pick(4) != 0) edit.replacement = pieces[pick(pieces.size())];
-            text.replace(edit.start_utf16, edit.len_utf16, edit.replacement);
-            log += "\nedit " + std::to_string(edit.start_utf16) + "+" + std::to_string(edit.len_utf16) + " " +
-                   ::testing::PrintToString(edit.replacement);
+            const TextEdit edit = random_edit(pick, text, pieces, 12, 4, log);
             // Some edits are followed at once by the next, before their runs finish.
             auto u = s.apply_edit(edit);
             if (pick(3) != 0) {
@@ -118,6 +151,50 @@ TEST(EditProperty, EditedSessionEqualsAFreshOne) {
         finish(s, s.continue_highlight(3));
         ASSERT_EQ(s.text(), text);
         ASSERT_EQ(shown(s), fresh(text)) << log << "\nfinal: " << ::testing::PrintToString(text);
+    }
+}
+
+// Blocks of the kinds that once stalled highlighting, small enough to cut often: a minified
+// script line, a minified stylesheet line, deep brackets, a Rust line of unbalanced tokens.
+std::string hostile_block(size_t kind, size_t bytes) {
+    std::string line;
+    for (size_t i = 0; line.size() < bytes; ++i) {
+        const std::string n = std::to_string(i);
+        switch (kind) {
+            case 0: line += "var a" + n + "=function(b,c){return b&&c?\"s" + n + "\"+b.replace(/[a-z]+/g,'x'):[c,{k:" + n + "}]};"; break;
+            case 1: line += ".c" + n + ">a:hover,#i" + n + "{color:#a0b0c0;margin:0 1px 2em;background:url(\"x.png\") no-repeat}"; break;
+            case 2: line += "[[{\"k" + n + "\": [1, \"s\""; break;
+            default: line += "{(<'a\"x#[!" + std::to_string(i % 97) + ";"; break;
+        }
+    }
+    static const char* langs[] = {"js", "css", "json", "rust"};
+    return std::string("```") + langs[kind] + "\n" + line + "\n```\n";
+}
+
+// The grammar side alone: block overlays, whose parses are cut and resumed too, are the first
+// test's part.
+TEST(EditProperty, LongLinesCutByTheTimeBudgetEndAsInOneGo) {
+    std::mt19937 random(seed() ^ 0x5bd1e995u);
+    auto pick = [&](size_t n) { return size_t(std::uniform_int_distribution<size_t>(0, n - 1)(random)); };
+    const std::vector<std::string> inserts{"\n", "```\n", "```js\n", "\"", "'", "/", "[", "]", "{", "}", "(", "*/", "/*", "x", "`"};
+    for (int sequence = 0; sequence < 24; ++sequence) {
+        std::string text = "# Notes\n\n";
+        for (size_t i = 0, n = 1 + pick(3); i < n; ++i) text += hostile_block(pick(4), 1000 + pick(2000)) + "Text *x*.\n";
+        Session s(theme());
+        const auto time_budget = std::chrono::microseconds(std::vector<int>{1, 1, 30, 300}[pick(4)]);
+        s.set_time_budget(time_budget);
+        s.set_line_budget(uint32_t(1 + pick(48)));
+        auto u = s.set_text(text);
+        std::string log = std::to_string(time_budget.count()) + " us, start: " + ::testing::PrintToString(text);
+        for (int step = 0; step < 6; ++step) {
+            // Some runs first, so that the edit meets a line part-way.
+            for (size_t runs = pick(40); runs > 0 && u.pending_from_line; --runs) u = s.continue_highlight(48);
+            u = s.apply_edit(random_edit(pick, text, inserts, 20, 5, log));
+        }
+        finish(s, std::move(u));
+        ASSERT_EQ(s.text(), text);
+        const auto got = shown(s), want = fresh(text, false);
+        ASSERT_TRUE(got == want) << differences(got, want) << log;
     }
 }
 

@@ -310,3 +310,83 @@ TEST(Engine, AgreesWithTheReferenceEngineOnPackedGrammars) {
 
 }  // namespace
 }  // namespace hueloom
+
+namespace hueloom {
+namespace {
+
+struct Tokenized {
+    std::vector<std::vector<grammar::ScopeOp>> ops;  // per line
+    grammar::ParserState state;                       // after the last line
+    size_t calls = 0;
+};
+
+Tokenized in_one_go(const grammar::Grammar& g, std::string_view text) {
+    Tokenized out;
+    auto lines = document::split_lines(text);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        out.ops.emplace_back();
+        g.tokenize_line(lines[i].text, i == 0, out.state, out.ops.back());
+        ++out.calls;
+    }
+    return out;
+}
+
+// Every call's deadline has passed, so each takes one token; between calls another grammar
+// tokenizes another line on this thread, over the search cache the paused line left.
+Tokenized token_by_token(const grammar::Grammar& g, std::string_view text, const grammar::Grammar& other) {
+    Tokenized out;
+    auto lines = document::split_lines(text);
+    grammar::LinePause pause;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        out.ops.emplace_back();
+        while (true) {
+            ++out.calls;
+            if (g.tokenize_line(lines[i].text, i == 0, out.state, out.ops.back(),
+                                std::chrono::steady_clock::time_point::min(), pause))
+                break;
+            EXPECT_TRUE(pause.active());
+            grammar::ParserState elsewhere;
+            std::vector<grammar::ScopeOp> ignored;
+            other.tokenize_line("a aaaaaaaaaa x <b>c</b> \"s\" 12 // n\n", true, elsewhere, ignored);
+        }
+        EXPECT_FALSE(pause.active());
+    }
+    return out;
+}
+
+TEST(Engine, ALineTokenizedInStepsEqualsOneCall) {
+    // The pathological pattern fails on the run of a's by hitting the backtracking bound; the
+    // line's cached answer keeps it failing after the x, as in one call.
+    auto slow = compile({R"J({"scopeName":"source.t","patterns":[
+        {"match":"(a|aa)+c","name":"slow"},{"match":"x","name":"x"},
+        {"begin":"\\[","end":"\\]","name":"list","patterns":[{"match":"\\d","name":"digit"},{"include":"$self"}]},
+        {"begin":"^>","while":"^>","name":"quote"},
+        {"match":"<(\\w+)>","captures":{"1":{"name":"tag","patterns":[{"match":"\\w","name":"letter"}]}}}
+    ]})J"});
+    const std::string pathological = std::string(40, 'a') + "xac x ac\n";
+    struct Case {
+        const grammar::Grammar* g;
+        std::string text;
+    };
+    auto markdown = grammar_set().compile("text.html.markdown");
+    auto css = grammar_set().compile("source.css");
+    const std::vector<Case> cases = {
+        {slow.get(), pathological},
+        {slow.get(), "x [1 [2 x] 3\n4 x] <abc> x\n> x [1\n> 2] x\nx\n"},
+        {css.get(), ".a>b:hover,#i{color:#a0b0c0;margin:0 1px 2em;background:url(\"x.png\")}.c{}\n"},
+        {markdown.get(), "# T *e* `c`\n```js\nvar a=function(b){return b?\"s\"+b.replace(/[a-z]+/g,'x'):[{k:1}]};\n```\n"},
+        {markdown.get(), "> q **b** [l](u)\n> - [ ] t ~~s~~ <a href=\"x\">h</a>\n\n```json\n[[{\"a\": [1, 2]}]]\n```\n"},
+    };
+    for (const auto& c : cases) {
+        const Tokenized whole = in_one_go(*c.g, c.text);
+        const Tokenized stepped = token_by_token(*c.g, c.text, *css);
+        EXPECT_EQ(stepped.ops, whole.ops) << c.text;
+        EXPECT_EQ(stepped.state, whole.state) << c.text;
+        EXPECT_GT(stepped.calls, whole.calls) << "the lines were never cut: " << c.text;
+    }
+    auto t = tokenize(*slow, pathological);
+    EXPECT_EQ(scopes_of(t, "ac"), "source.t") << "the bound was not hit, so this case shows nothing";
+}
+
+}  // namespace
+}  // namespace hueloom

@@ -2,6 +2,7 @@
 
 #include "hueloom/session.hpp"
 #include "hueloom/treesitter.hpp"
+#include "shown_spans.hpp"
 
 namespace hueloom {
 namespace {
@@ -192,15 +193,7 @@ TEST(FenceOverlay, EditsInsideABlockRestyleTheWholeBlock) {
     }
 }
 
-// Lines as shown: spans with their styles, since ids depend on the order styles were met.
-std::vector<std::vector<std::pair<Span, style::Style>>> shown(const Session& s) {
-    std::vector<std::vector<std::pair<Span, style::Style>>> out;
-    for (const auto& entry : s.cache()) {
-        out.emplace_back();
-        for (const auto& sp : entry.spans) out.back().emplace_back(Span{sp.start_utf16, sp.len_utf16, 0}, s.style_table()[sp.style_id]);
-    }
-    return out;
-}
+using testing::shown;
 
 TEST(FenceOverlay, AParseOverItsTimeBudgetGoesOnInLaterRuns) {
     std::string text = "# Notes\n\n```rust\n";

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "hueloom/session.hpp"
+#include "shown_spans.hpp"
 
 namespace hueloom {
 namespace {
@@ -244,6 +246,73 @@ TEST(Session, PendingLineMovesWithEdits) {
     auto u = s.apply_edit(TextEdit{9, 0, "\n"});  // line 4, after the pending line 2: it stays first
     EXPECT_EQ(reported(u), std::vector<uint32_t>{2});
     EXPECT_EQ(u.pending_from_line, 3u);
+}
+
+using testing::shown;
+
+auto shown_in_one_go(const std::string& text) {
+    Session s(rules_theme());
+    s.set_time_budget(std::chrono::microseconds(0));
+    auto u = s.set_text(text);
+    while (u.pending_from_line) u = s.continue_highlight(48);
+    return shown(s);
+}
+
+TEST(Session, ALongLinePastTheTimeBudgetGoesOnInLaterRuns) {
+    std::string css;
+    for (int i = 0; css.size() < 3000; ++i)
+        css += ".c" + std::to_string(i) + ">a:hover{color:#a0b0c0;margin:0 1px;background:url(\"x.png\")}";
+    std::string text = "# Title\n```css\n" + css + "\n```\nafter **bold**\n";
+    constexpr uint32_t long_line = 2;
+
+    Session s(rules_theme());
+    s.set_time_budget(std::chrono::microseconds(1));
+    auto u = s.set_text(text);
+    int runs_inside = 0, reports = 0;
+    auto count = [&](const HighlightUpdate& update) {
+        const auto lines = reported(update);
+        reports += int(std::count(lines.begin(), lines.end(), long_line));
+        if (update.pending_from_line == long_line) {
+            ++runs_inside;
+            EXPECT_TRUE(s.cache()[long_line].spans.empty()) << "a line part-way shows nothing new";
+        }
+    };
+    count(u);
+    while (u.pending_from_line) count(u = s.continue_highlight(48));
+    EXPECT_GT(runs_inside, 20) << "the line was never cut";
+    EXPECT_EQ(reports, 1) << "the line is reported once, by the run that finishes it";
+    EXPECT_EQ(shown(s), shown_in_one_go(text));
+
+    Session short_lines(rules_theme());
+    short_lines.set_time_budget(std::chrono::microseconds(1));
+    EXPECT_FALSE(short_lines.set_text("# a\nb *c*\n```js\nvar x = 1;\n```\n" + css.substr(0, 1000)).pending_from_line)
+        << "short lines are not cut, so one run takes an ordinary note";
+
+    // Edits while the line is part-way: in the line itself (its progress is dropped), before
+    // it (the line goes on from the same state) and after it.
+    const size_t in_line = text.find("c40>");
+    struct Case {
+        const char* name;
+        size_t at;
+        const char* replacement;
+    } cases[] = {
+        {"inside", in_line, "\"x"},
+        {"before", 2, "x"},
+        {"before, changing its state", text.find("```css"), "x"},
+        {"before, moving it down", text.find("```css"), "\n"},
+        {"after", text.find("after"), "*"},
+    };
+    for (const auto& c : cases) {
+        u = s.set_text(text);
+        for (int i = 0; i < 10; ++i) u = s.continue_highlight(48);
+        ASSERT_EQ(u.pending_from_line, long_line) << c.name;
+        u = s.apply_edit(TextEdit{c.at, 0, c.replacement});
+        while (u.pending_from_line) u = s.continue_highlight(48);
+        std::string edited = text;
+        edited.insert(c.at, c.replacement);
+        EXPECT_EQ(s.text(), edited);
+        EXPECT_EQ(shown(s), shown_in_one_go(edited)) << c.name;
+    }
 }
 
 TEST(Session, WarmUpIsHarmlessAnywhere) {

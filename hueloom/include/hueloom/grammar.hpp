@@ -2,6 +2,7 @@
 // read, so one compiled grammar serves every session on every thread.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -61,6 +62,25 @@ struct ScopeOp {
 class Registry;
 struct CompiledSet;
 
+// Where the tokenizing of a line stopped part-way: its open rules, its position and the
+// searches made on it so far, everything the rest of the line depends on. Empty when no line
+// is part-way.
+class LinePause {
+public:
+    LinePause();
+    ~LinePause();
+    LinePause(LinePause&&) noexcept;
+    LinePause& operator=(LinePause&&) noexcept;
+
+    bool active() const { return point_ != nullptr; }
+    void clear();
+
+private:
+    friend class Grammar;
+    struct Point;
+    std::unique_ptr<Point> point_;
+};
+
 // Ways of leaving out regex calls that cannot match. The scopes are the same either way; they
 // are switched off only to show that.
 struct CompileOptions {
@@ -82,6 +102,13 @@ public:
     // Tokenizes one line (its line feed included). `first_line` allows \A to match.
     // Appends the scope operations, in position order, to `ops`; the state moves to the next line.
     void tokenize_line(std::string_view line, bool first_line, ParserState& state, std::vector<ScopeOp>& ops) const;
+    // The same in steps: once `deadline` has passed it stops at the next token boundary (after
+    // at least one token of this call) and returns false, `pause` holding where. Called again
+    // with the same line, `ops` and `pause`, it goes on from there, and the operations come out
+    // as from one call. `state` is read when the line starts and moves to the next line when
+    // the line is done (true).
+    bool tokenize_line(std::string_view line, bool first_line, ParserState& state, std::vector<ScopeOp>& ops,
+                       std::chrono::steady_clock::time_point deadline, LinePause& pause) const;
 
 private:
     friend class Registry;

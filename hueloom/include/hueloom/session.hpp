@@ -80,8 +80,11 @@ public:
     std::string text() const;
     HighlightUpdate set_theme(const HighlightTheme& theme);
     void set_line_budget(uint32_t lines);
-    // The time a run may spend re-styling fenced blocks; a block parse that needs longer goes
-    // on in the next runs, the block keeping what it shows until then. Zero: no limit.
+    // The time a run may spend. A long line (a kilobyte or more) whose tokenizing passes it
+    // stops at a token boundary and stays pending; the next runs go on from where it stopped.
+    // Its spans are reported once, by the run that finishes it, and until then it keeps the
+    // spans it had. A block parse that needs longer goes on in the next runs too, the block
+    // keeping what it shows until then. Zero: no limit.
     void set_time_budget(std::chrono::microseconds budget) { time_budget_ = budget; }
     HighlightUpdate continue_highlight(uint32_t max_lines);
     HighlightUpdate apply_edit(const TextEdit& edit);
@@ -121,11 +124,26 @@ private:
         bool unfinished = false;  // its last highlight ran out of time
     };
 
+    // A line a run stopped inside: the state it was started from, the scope operations found
+    // so far and where the tokenizer stopped.
+    struct PausedLine {
+        uint32_t line;
+        grammar::ParserState start;
+        session::ScopeTree::Id start_stack;
+        std::vector<grammar::ScopeOp> ops;
+        grammar::LinePause pause;
+    };
+    using Deadline = std::optional<std::chrono::steady_clock::time_point>;
+
     HighlightUpdate advance(uint32_t budget);
     // The grammar pass of a run: highlights lines from `first` until the state converges, the
-    // text ends or `budget` lines are done, appending the lines whose spans changed.
-    void highlight_lines(uint32_t first, uint32_t budget, const std::vector<FenceRegion>& blocks,
+    // text ends, `budget` lines are done or the deadline stops a long line, appending the lines
+    // whose spans changed.
+    void highlight_lines(uint32_t first, uint32_t budget, const std::vector<FenceRegion>& blocks, Deadline deadline,
                          std::vector<uint32_t>& changed);
+    // Tokenizes `line` into `line_ops_`, going on where an earlier run stopped inside it when it
+    // starts from the same state; false when the deadline stopped it part-way.
+    bool tokenize(uint32_t line, grammar::ParserState& state, session::ScopeTree::Id stack, Deadline deadline);
     // The non-empty fenced blocks the fence highlighter re-styles, in document order.
     std::vector<FenceRegion> overlaid_blocks() const;
     // The last line of the first block whose highlight is unfinished, if any.
@@ -155,7 +173,8 @@ private:
     uint32_t processed_lines_ = 0;
     uint32_t line_budget_ = 48;
     std::chrono::microseconds time_budget_{20000};
-    std::vector<grammar::ScopeOp> ops_;  // scratch, reused between lines
+    std::vector<grammar::ScopeOp> line_ops_;  // scratch, reused between lines
+    std::optional<PausedLine> paused_;
 };
 
 // The embedded grammar set, loaded once per process.

@@ -609,7 +609,7 @@ std::string escape_regex(std::string_view text) {
 // those pushed on this line live here with their positions until the line is done.
 class FrameStack {
 public:
-    explicit FrameStack(std::shared_ptr<const FrameNode> base) : base_(std::move(base)) {}
+    explicit FrameStack(std::shared_ptr<const FrameNode> base = nullptr) : base_(std::move(base)) {}
 
     size_t size() const { return (base_ ? base_->depth : 0) + live_.size(); }
     bool empty() const { return size() == 0; }
@@ -669,6 +669,18 @@ private:
     std::vector<Live> live_;
 };
 
+// Where a line's tokenizing stands between two tokens: what the rest of the line depends on.
+struct LinePosition {
+    FrameStack frames;
+    int pos = 0;
+    int anchor = -1;
+    size_t steps = 0;
+    // The line's search cache, by slot, with the cache's size: a search the cache answers
+    // differently (a backtracking bound that was hit from an earlier start) would change the result.
+    size_t cache_slots = 0;
+    std::vector<std::pair<size_t, CacheEntry>> searches;
+};
+
 class LineTokenizer {
 public:
     LineTokenizer(const CompiledSet& set, std::string_view line, bool first_line, std::vector<ScopeOp>& ops)
@@ -679,7 +691,43 @@ public:
     }
 
     void run(ParserState& state) {
-        FrameStack frames(std::move(state.top));
+        LinePosition at;
+        open(std::move(state.top), at);
+        scan(at.frames, at.pos, int(line_.size()), at.anchor, 1);
+        state.top = at.frames.commit(set_);
+    }
+
+    // Goes on from `at` to the end of the line (true) or, once `deadline` has passed, to the
+    // next token boundary, `at` then holding it (false).
+    bool run_until(LinePosition& at, std::chrono::steady_clock::time_point deadline) {
+        deadline_ = deadline;
+        steps_ = at.steps;
+        scan(at.frames, at.pos, int(line_.size()), at.anchor, 1);
+        if (!paused_) return true;
+        at.pos = paused_->first;
+        at.anchor = paused_->second;
+        at.steps = steps_;
+        at.cache_slots = sc_.cache.size();
+        at.searches.clear();
+        for (size_t slot = 0; slot < sc_.cache.size(); ++slot)
+            if (sc_.cache[slot].generation == sc_.generation) at.searches.emplace_back(slot, sc_.cache[slot]);
+        return false;
+    }
+
+    // Puts back the search cache of a line paused in `at`, as it was when it stopped.
+    void restore_searches(const LinePosition& at) {
+        sc_.cache.resize(at.cache_slots);
+        for (const auto& [slot, entry] : at.searches) {
+            sc_.cache[slot] = entry;
+            sc_.cache[slot].generation = sc_.generation;
+        }
+    }
+
+    // The line start: the root rule on the first line, then every begin/while rule that must
+    // hold again on this line, outermost first.
+    void open(std::shared_ptr<const FrameNode> top, LinePosition& at) {
+        at.frames = FrameStack(std::move(top));
+        FrameStack& frames = at.frames;
         if (frames.empty()) {
             Frame root;
             root.rule = set_.grammars[set_.base].root;
@@ -690,7 +738,6 @@ public:
         int len = int(line_.size());
         int pos = 0;
         int anchor = frames.top().captured_eol ? 0 : -1;
-        // Each begin/while rule must hold again on this line, outermost first.
         for (const FrameNode* node : frames.while_frames()) {
             const Rule& r = set_.rule(node->frame.rule);
             const Regex& re = node->frame.end_source.empty() ? *r.end : sc_.dynamic_regex(node->frame.end_source);
@@ -706,8 +753,8 @@ public:
                 break;
             }
         }
-        scan(frames, pos, len, anchor, 1);
-        state.top = frames.commit(set_);
+        at.pos = pos;
+        at.anchor = anchor;
     }
 
 private:
@@ -717,6 +764,9 @@ private:
     std::vector<ScopeOp>& ops_;
     ThreadScratch& sc_;
     size_t steps_ = 0;
+    std::optional<std::chrono::steady_clock::time_point> deadline_;
+    size_t tokens_ = 0;                         // taken at the top level by this call
+    std::optional<std::pair<int, int>> paused_;  // position and anchor where the deadline stopped it
 
     void push(int pos, ScopeId s) { ops_.push_back(ScopeOp{uint32_t(pos), s}); }
     void pop(int pos, size_t n) {
@@ -854,6 +904,14 @@ private:
         MatchResult best_m, probe, held;
         std::vector<ScopeId> name_buf;
         while (pos <= end) {
+            // Only between top-level tokens: a capture's own tokens are not resumable.
+            if (floor == 1 && deadline_) {
+                if (tokens_ > 0 && std::chrono::steady_clock::now() >= *deadline_) {
+                    paused_.emplace(pos, anchor);
+                    return;
+                }
+                ++tokens_;
+            }
             if (++steps_ > size_t(line_.size()) * 4 + 256) return;  // a grammar that cannot advance
             const Frame& top = frames.top();
             const uint32_t top_rule = top.rule;
@@ -1048,6 +1106,32 @@ std::string_view Grammar::scope_name() const { return set_->grammars[set_->base]
 void Grammar::tokenize_line(std::string_view line, bool first_line, ParserState& state,
                             std::vector<ScopeOp>& ops) const {
     LineTokenizer(*set_, line, first_line, ops).run(state);
+}
+
+struct LinePause::Point {
+    LinePosition at;
+};
+
+LinePause::LinePause() = default;
+LinePause::~LinePause() = default;
+LinePause::LinePause(LinePause&&) noexcept = default;
+LinePause& LinePause::operator=(LinePause&&) noexcept = default;
+void LinePause::clear() { point_.reset(); }
+
+bool Grammar::tokenize_line(std::string_view line, bool first_line, ParserState& state, std::vector<ScopeOp>& ops,
+                            std::chrono::steady_clock::time_point deadline, LinePause& pause) const {
+    LineTokenizer tokenizer(*set_, line, first_line, ops);
+    LinePosition fresh;
+    LinePosition& at = pause.point_ ? pause.point_->at : fresh;
+    if (pause.point_) tokenizer.restore_searches(at);
+    else tokenizer.open(state.top, at);
+    if (tokenizer.run_until(at, deadline)) {
+        state.top = at.frames.commit(*set_);
+        pause.clear();
+        return true;
+    }
+    if (!pause.point_) pause.point_ = std::make_unique<LinePause::Point>(LinePause::Point{std::move(fresh)});
+    return false;
 }
 
 Registry::Registry() = default;

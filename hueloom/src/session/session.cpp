@@ -28,6 +28,11 @@ size_t StyleKeyHash::operator()(const style::Style& s) const {
 
 namespace {
 
+// Only a line this long is cut by the time budget. A shorter one costs little, so the runs of
+// ordinary notes keep the shape the line budget gives them, even while the first lines pay for
+// compiling the grammars' patterns.
+constexpr size_t min_cut_line_bytes = 1024;
+
 LineCache fresh_entry(bool valid) {
     LineCache c;
     c.valid = valid;
@@ -131,6 +136,7 @@ void Session::remember_stack_style(session::ScopeTree::Id stack, uint16_t id) {
 HighlightUpdate Session::set_text(std::string_view text) {
     lines_ = document::split_lines(text);
     block_parses_.clear();
+    paused_.reset();
     cache_.clear();
     cache_.reserve(lines_.size());
     for (size_t i = 0; i < lines_.size(); ++i) cache_.push_back(fresh_entry(i == 0));
@@ -213,10 +219,10 @@ HighlightUpdate Session::advance(uint32_t budget) {
     const uint32_t first = pending_from_line_.value_or(0);
     std::vector<uint32_t> changed;
     const std::vector<FenceRegion> blocks = overlaid_blocks();
-    if (pending_from_line_) highlight_lines(first, budget, blocks, changed);
+    Deadline deadline;
+    if (time_budget_.count() > 0) deadline = started + time_budget_;
+    if (pending_from_line_) highlight_lines(first, budget, blocks, deadline, changed);
     if (fence_highlighter_) {
-        std::optional<std::chrono::steady_clock::time_point> deadline;
-        if (time_budget_.count() > 0) deadline = started + time_budget_;
         auto rewritten = apply_fence_overlay(first, processed_lines_, blocks, deadline);
         if (!rewritten.empty()) {
             changed.insert(changed.end(), rewritten.begin(), rewritten.end());
@@ -236,7 +242,7 @@ HighlightUpdate Session::advance(uint32_t budget) {
 }
 
 void Session::highlight_lines(uint32_t first, uint32_t budget, const std::vector<FenceRegion>& blocks,
-                              std::vector<uint32_t>& changed) {
+                              Deadline deadline, std::vector<uint32_t>& changed) {
     grammar::ParserState state = cache_[first].parse_state;
     session::ScopeTree::Id stack = cache_[first].scope_stack;
     uint32_t n = 0;
@@ -248,9 +254,13 @@ void Session::highlight_lines(uint32_t first, uint32_t budget, const std::vector
         entry.parse_state = state;
         entry.scope_stack = stack;
         entry.valid = true;
-        ops_.clear();
-        syntax_->tokenize_line(lines_[line].text, line == 0, state, ops_);
-        auto spans = line_spans(lines_[line].text, ops_, stack);
+        if (!tokenize(line, state, stack, deadline)) {
+            pending_from_line_ = line;
+            processed_lines_ = n;
+            stopped = true;
+            break;
+        }
+        auto spans = line_spans(lines_[line].text, line_ops_, stack);
         while (block != blocks.end() && block->end_line < line) ++block;
         const bool in_block = block != blocks.end() && block->start_line <= line;
         if (in_block && entry.overlaid) {
@@ -276,7 +286,7 @@ void Session::highlight_lines(uint32_t first, uint32_t budget, const std::vector
             resume.scope_stack = stack;
             resume.valid = true;
             pending_from_line_ = line + 1;
-            processed_lines_ = budget;
+            processed_lines_ = n;
             stopped = true;
             break;
         }
@@ -287,6 +297,32 @@ void Session::highlight_lines(uint32_t first, uint32_t budget, const std::vector
         dirty_until_ = 0;
         processed_lines_ = n;
     }
+}
+
+bool Session::tokenize(uint32_t line, grammar::ParserState& state, session::ScopeTree::Id stack, Deadline deadline) {
+    const std::string& text = lines_[line].text;
+    const bool here = paused_ && paused_->line == line;
+    if (here && paused_->start == state && paused_->start_stack == stack) {
+        line_ops_ = std::move(paused_->ops);
+        const auto until = deadline.value_or(std::chrono::steady_clock::time_point::max());
+        if (syntax_->tokenize_line(text, line == 0, state, line_ops_, until, paused_->pause)) {
+            paused_.reset();
+            return true;
+        }
+        paused_->ops = std::move(line_ops_);
+        return false;
+    }
+    if (here) paused_.reset();  // the lines above changed what the line starts from
+    line_ops_.clear();
+    if (!deadline || text.size() < min_cut_line_bytes) {
+        syntax_->tokenize_line(text, line == 0, state, line_ops_);
+        return true;
+    }
+    grammar::LinePause pause;
+    if (syntax_->tokenize_line(text, line == 0, state, line_ops_, *deadline, pause)) return true;
+    // A line paused further down is given up: one line is kept part-way at a time.
+    paused_ = PausedLine{line, state, stack, std::move(line_ops_), std::move(pause)};
+    return false;
 }
 
 std::optional<uint32_t> Session::unfinished_block_end(const std::vector<FenceRegion>& blocks) const {
@@ -315,6 +351,9 @@ HighlightUpdate Session::apply_edit(const TextEdit& edit) {
     cache_.insert(cache_.begin() + first, std::make_move_iterator(entries.begin()),
                   std::make_move_iterator(entries.end()));
     auto shift = [&](uint32_t v) { return uint32_t(std::max<int64_t>(0, int64_t(v) + delta)); };
+    // A line stopped part-way goes on later only if the edit left it alone.
+    if (paused_ && paused_->line >= first && paused_->line <= old_last) paused_.reset();
+    else if (paused_ && paused_->line > old_last) paused_->line = shift(paused_->line);
     // The entry of a pending line holds the state to resume from, not a highlighted line's: a
     // run that starts earlier must not converge on it before highlighting that line.
     std::optional<uint32_t> resume_line;
