@@ -1,103 +1,108 @@
 // Reading and writing a 10 MB JSON document with our codec and with nlohmann-json's DOM, on
-// the same bytes in the same run.
+// the same bytes. Each read is measured in two heap states: warm_heap reads again and again in
+// this process, so each read finds the memory the last one freed; fresh_process starts
+// json_read_once for every read, so the heap is new, as it is for a tool that reads one file
+// and exits.
 #include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
-#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "json/record.hpp"
 #include "json/value.hpp"
+#include "json_bench_document.hpp"
+
+extern char** environ;
 
 namespace {
 
-struct Span {
-  uint32_t start = 0;
-  uint32_t len = 0;
-  uint16_t style = 0;
-};
+using wren::bench::Entry;
 
-struct Entry {
-  uint64_t id = 0;
-  std::string title;
-  std::string body;
-  double score = 0;
-  bool pinned = false;
-  std::vector<std::string> tags;
-  std::vector<Span> spans;
-};
-
-}  // namespace
-
-WREN_JSON_RECORD(Span, "Span", field("start", &T::start), field("len", &T::len),
-                 field("style", &T::style));
-WREN_JSON_RECORD(Entry, "Entry", field("id", &T::id), field("title", &T::title),
-                 field("body", &T::body), field("score", &T::score), field("pinned", &T::pinned),
-                 field("tags", &T::tags), field("spans", &T::spans));
-
-namespace {
-
-// About 10 MB of records mixing prose, escapes, non-ASCII text, numbers and nesting.
 const std::string& document() {
-  static const std::string text = [] {
-    std::vector<Entry> entries;
-    uint64_t seed = 12345;
-    auto next = [&] {
-      seed = seed * 6364136223846793005ull + 1442695040888963407ull;
-      return seed >> 33;
-    };
-    std::string out;
-    size_t size = 0;
-    for (uint64_t i = 0; size < 10 * 1000 * 1000; ++i) {
-      Entry e;
-      e.id = i * 7919;
-      e.title = fmt::format("Note {} — caf\u00e9 \"draft\" {}", i, next() % 1000);
-      e.body = fmt::format("Line one of {}\nLine two\twith a tab and a \\ backslash; ", i);
-      for (int w = 0; w < 6; ++w) e.body += fmt::format("word{} ", next() % 100000);
-      e.score = static_cast<double>(next() % 100000) / 7.0;
-      e.pinned = next() % 2 == 0;
-      for (int t = 0; t < 3; ++t) e.tags.push_back(fmt::format("tag-{}", next() % 50));
-      for (int s = 0; s < 4; ++s) {
-        e.spans.push_back({static_cast<uint32_t>(next() % 4000), static_cast<uint32_t>(next() % 80),
-                           static_cast<uint16_t>(next() % 40)});
-      }
-      size += wren::json::encode(e).size() + 1;
-      entries.push_back(std::move(e));
-    }
-    return wren::json::encode(entries);
-  }();
+  static const std::string text = wren::bench::json_document();
   return text;
 }
 
-void read_ours(benchmark::State& state) {
+// The document as a file for json_read_once, in a folder removed when the run ends.
+class DocumentFile {
+ public:
+  DocumentFile() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "wren-json-bench-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) std::abort();
+    folder_ = pattern;
+    path_ = (folder_ / "document.json").string();
+    std::FILE* out = std::fopen(path_.c_str(), "wb");
+    if (!out || std::fwrite(document().data(), 1, document().size(), out) != document().size()) std::abort();
+    std::fclose(out);
+  }
+  ~DocumentFile() {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::filesystem::path folder_;
+  std::string path_;
+};
+
+const std::string& document_file() {
+  static const DocumentFile file;
+  return file.path();
+}
+
+// Runs json_read_once and answers the seconds its read took.
+double read_in_fresh_process(const char* reader) {
+  int pipe_fds[2];
+  if (pipe(pipe_fds) != 0) std::abort();
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
+  const std::string& file = document_file();
+  char* argv[] = {const_cast<char*>(JSON_READ_ONCE), const_cast<char*>(reader), const_cast<char*>(file.c_str()),
+                  nullptr};
+  pid_t pid = 0;
+  if (posix_spawn(&pid, JSON_READ_ONCE, &actions, nullptr, argv, environ) != 0) std::abort();
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipe_fds[1]);
+  std::string out;
+  char buffer[64];
+  for (ssize_t n; (n = read(pipe_fds[0], buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<size_t>(n));
+  close(pipe_fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || out.empty()) std::abort();
+  return std::strtod(out.c_str(), nullptr) / 1e9;
+}
+
+void fresh_process(benchmark::State& state, const char* reader) {
+  for (auto _ : state) state.SetIterationTime(read_in_fresh_process(reader));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * document().size()));
+}
+
+template <class Read>
+void warm_heap(benchmark::State& state, Read read) {
   const std::string& text = document();
   for (auto _ : state) {
-    auto value = wren::json::Value::parse(text);
+    auto value = read(text);
     benchmark::DoNotOptimize(value);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 
-void read_ours_records(benchmark::State& state) {
-  const std::string& text = document();
-  for (auto _ : state) {
-    auto entries = wren::json::decode<std::vector<Entry>>(text);
-    benchmark::DoNotOptimize(entries);
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
-}
-
-void read_nlohmann(benchmark::State& state) {
-  const std::string& text = document();
-  for (auto _ : state) {
-    auto value = nlohmann::json::parse(text);
-    benchmark::DoNotOptimize(value);
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
-}
+auto read_ours = [](const std::string& text) { return wren::json::Value::parse(text); };
+auto read_ours_records = [](const std::string& text) { return wren::json::decode<std::vector<Entry>>(text); };
+auto read_nlohmann = [](const std::string& text) { return nlohmann::json::parse(text); };
 
 void write_ours(benchmark::State& state) {
   const std::string& text = document();
@@ -131,9 +136,12 @@ void write_nlohmann(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(read_ours)->Unit(benchmark::kMillisecond);
-BENCHMARK(read_ours_records)->Unit(benchmark::kMillisecond);
-BENCHMARK(read_nlohmann)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(warm_heap, read_ours, read_ours)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(warm_heap, read_ours_records, read_ours_records)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(warm_heap, read_nlohmann, read_nlohmann)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(fresh_process, read_ours, "ours")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(fresh_process, read_ours_records, "ours_records")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(fresh_process, read_nlohmann, "nlohmann")->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(write_ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(write_ours_records)->Unit(benchmark::kMillisecond);
 BENCHMARK(write_nlohmann)->Unit(benchmark::kMillisecond);

@@ -13,7 +13,7 @@ json::Value::Array cases(std::string_view group) {
   const auto all = json::Value::parse(file_io::read_file(WREN_CASES_DIR "/editor_twins.json"));
   return *all.find(group)->get_if<json::Value::Array>();
 }
-const std::string& str(const json::Value& v, std::string_view key) { return *v.find(key)->get_if<std::string>(); }
+std::string str(const json::Value& v, std::string_view key) { return std::string(*v.find(key)->get_if<json::Value::String>()); }
 uint32_t num(const json::Value& v, std::string_view key) {
   const json::Value& n = *v.find(key);
   if (const auto* u = n.get_if<uint64_t>()) return static_cast<uint32_t>(*u);
@@ -52,7 +52,7 @@ TEST(EditorTwinCases, SvgPasteBlock) {
     if (expect.is_null()) {
       EXPECT_EQ(got, std::nullopt);
     } else {
-      EXPECT_EQ(got, *expect.get_if<std::string>());
+      EXPECT_EQ(got, std::string(*expect.get_if<json::Value::String>()));
     }
   }
 }

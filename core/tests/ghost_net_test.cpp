@@ -45,7 +45,7 @@ json::Value post_of(const RecordedRequest& request) {
   return *json::Value::parse(request.body).find("posts")->get_if<json::Value::Array>()->front().get_if<json::Value::Object>();
 }
 
-std::string member(const json::Value& object, const char* key) { return *object.find(key)->get_if<std::string>(); }
+std::string member(const json::Value& object, const char* key) { return std::string(*object.find(key)->get_if<json::Value::String>()); }
 
 const std::string picture_one =
     "```svg\n<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 2 2\"><title>1 &lt; 2</title></svg>\n```\n";

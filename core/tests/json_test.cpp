@@ -202,4 +202,27 @@ TEST(JsonValue, GenericValuesRoundTripAndSortKeys) {
   EXPECT_EQ(*parsed.find("k3"), json::Value(uint64_t{53}));
 }
 
+// A parsed document's memory is given back only once nothing of it is held: a part moved out
+// stays valid after the document is gone, and stays editable. The filler makes the document
+// large enough for its memory to be mapped, so memory given back early would fault here.
+TEST(JsonValue, PartsOfAParsedDocumentOutliveIt) {
+  const std::string kept_text = R"(["a string too long to sit inside its own object",{"key":"value"}])";
+  json::Value kept;
+  {
+    auto document = json::Value::parse(R"({"filler":")" + std::string(size_t{1} << 20, 'x') + R"(","kept":)" +
+                                       kept_text + "}");
+    auto& members = *document.get_if<json::Value::Object>();
+    kept = std::move(members.back().second);
+    json::Value copy = *document.find("filler");
+    EXPECT_EQ(copy.get_if<json::Value::String>()->size(), size_t{1} << 20);
+  }
+  EXPECT_EQ(kept.dump(), kept_text);
+  auto& list = *kept.get_if<json::Value::Array>();
+  for (int i = 0; i < 100; ++i) list.emplace_back(fmt::format("added after the read, number {}", i));
+  list[1].set("key", "changed");
+  EXPECT_EQ(list.size(), 102u);
+  EXPECT_EQ(list[1].dump(), R"({"key":"changed"})");
+  EXPECT_EQ(list.back(), json::Value("added after the read, number 99"));
+}
+
 }  // namespace

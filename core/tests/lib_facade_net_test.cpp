@@ -32,7 +32,7 @@ struct Core {
 std::string post_member(const RecordedRequest& request, const char* key) {
   auto body = json::Value::parse(request.body);
   const auto& post = body.find("posts")->get_if<json::Value::Array>()->front();
-  return *post.find(key)->get_if<std::string>();
+  return std::string(*post.find(key)->get_if<json::Value::String>());
 }
 
 TEST(PublishCurrentDocument, AnUnknownProfileSendsNothing) {

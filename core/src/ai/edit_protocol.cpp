@@ -166,9 +166,9 @@ EditApplication parse_tool_call_block(std::string_view message_content) {
   }
   const json::Value* arguments = value.find("arguments");
   const json::Value* new_content = arguments ? arguments->find("new_content") : nullptr;
-  const auto* text = new_content ? new_content->get_if<std::string>() : nullptr;
+  const auto* text = new_content ? new_content->get_if<json::Value::String>() : nullptr;
   if (!text) return {};
-  return {*text, true};
+  return {std::string(*text), true};
 }
 
 std::string parse_mode_switch_block(std::string_view message_content) {

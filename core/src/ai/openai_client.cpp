@@ -45,9 +45,9 @@ std::optional<std::string> delta_content(const std::string& data) {
   if (!list || list->empty()) return std::nullopt;
   const json::Value* delta = list->front().find("delta");
   const json::Value* content = delta ? delta->find("content") : nullptr;
-  const auto* text = content ? content->get_if<std::string>() : nullptr;
+  const auto* text = content ? content->get_if<json::Value::String>() : nullptr;
   if (!text) return std::nullopt;
-  return *text;
+  return std::string(*text);
 }
 
 milliseconds remaining(Clock::time_point since, milliseconds limit, milliseconds poll) {

@@ -61,7 +61,12 @@ Config open_config(git_repository* repo, std::string_view step) {
 }
 
 // Canonical root and its shadow directory, as every settings operation starts.
-std::pair<fs::path, fs::path> root_and_shadow(const GitService& service, const std::string& workspace_root) {
+struct ShadowPaths {
+  fs::path root;
+  fs::path shadow;
+};
+
+ShadowPaths root_and_shadow(const GitService& service, const std::string& workspace_root) {
   fs::path root = canonicalize(workspace_root, "canonicalize");
   fs::path shadow = service.shadow_dir_for(root);
   return {root, shadow};
@@ -175,7 +180,7 @@ std::string current_branch_name(git_repository* repo) {
 }
 
 std::optional<SyncRemote> GitService::get_sync_remote(const std::string& workspace_root) const {
-  auto [root, shadow] = root_and_shadow(*this, workspace_root);
+  const auto [root, shadow] = root_and_shadow(*this, workspace_root);
   std::error_code error;
   if (!fs::exists(shadow, error)) return std::nullopt;
   Repository repo = open_existing_shadow(shadow, root, folder_text(root));
@@ -199,9 +204,9 @@ std::optional<SyncRemote> GitService::get_sync_remote(const std::string& workspa
 void GitService::set_sync_remote(const std::string& workspace_root, const std::string& url,
                                  const std::string& username) {
   check_sync_url(url);
-  auto [root, shadow] = root_and_shadow(*this, workspace_root);
-  with_repo_locks({shadow}, [&] {
-    Repository repo = open_shadow_repo(root);
+  const ShadowPaths paths = root_and_shadow(*this, workspace_root);
+  with_repo_locks({paths.shadow}, [&] {
+    Repository repo = open_shadow_repo(paths.root);
     const std::string name(REMOTE_NAME);
     git_remote* raw = nullptr;
     if (origin_url(repo.get())) {
@@ -216,11 +221,11 @@ void GitService::set_sync_remote(const std::string& workspace_root, const std::s
 }
 
 void GitService::clear_sync_remote(const std::string& workspace_root) {
-  auto [root, shadow] = root_and_shadow(*this, workspace_root);
-  with_repo_locks({shadow}, [&] {
+  const ShadowPaths paths = root_and_shadow(*this, workspace_root);
+  with_repo_locks({paths.shadow}, [&] {
     std::error_code error;
-    if (!fs::exists(shadow, error)) return;
-    Repository repo = open_existing_shadow(shadow, root, folder_text(root));
+    if (!fs::exists(paths.shadow, error)) return;
+    Repository repo = open_existing_shadow(paths.shadow, paths.root, folder_text(paths.root));
     const std::string name(REMOTE_NAME);
     if (origin_url(repo.get())) check(git_remote_delete(repo.get(), name.c_str()), "remote_delete");
     git_config* config = nullptr;

@@ -54,6 +54,7 @@ class Reader {
   [[noreturn]] void invalid_type(std::string_view expected);
 
   size_t position() const { return pos_; }
+  size_t remaining() const { return text_.size() - pos_; }
 
  private:
   void skip_ws();

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <unordered_map>
 
+#include "json/document_arena.hpp"
+
 namespace wren::json {
 namespace {
 
@@ -22,7 +24,7 @@ const Value* Value::find(std::string_view key) const {
   return nullptr;
 }
 
-void Value::set(std::string key, Value value) {
+void Value::set(std::string_view key, Value value) {
   if (is_null()) data_ = Object{};
   auto& object = std::get<Object>(data_);
   for (auto& [k, v] : object) {
@@ -31,14 +33,19 @@ void Value::set(std::string key, Value value) {
       return;
     }
   }
-  object.emplace_back(std::move(key), std::move(value));
+  object.emplace_back(String(key), std::move(value));
 }
 
-// Builds values with one allocation per container: elements and members wait on shared
-// stacks until their container closes, then move into a vector of exactly their size.
+// Builds values with one allocation per container, all from the document's arena: elements
+// and members wait on shared stacks until their container closes, then move into a vector of
+// exactly their size.
 class Value::Builder {
  public:
-  explicit Builder(Reader& reader) : reader_(reader) {}
+  explicit Builder(Reader& reader)
+      : reader_(reader), arena_(DocumentArena::create(reader.remaining())), alloc_(arena_) {}
+  Builder(const Builder&) = delete;
+  Builder& operator=(const Builder&) = delete;
+  ~Builder() { arena_->seal(); }
 
   void read(Value& out) {
     switch (reader_.peek_value()) {
@@ -54,12 +61,12 @@ class Value::Builder {
           elements_.push_back(std::move(item));
         }
         out.data_ = Array(std::make_move_iterator(elements_.begin() + static_cast<ptrdiff_t>(base)),
-                          std::make_move_iterator(elements_.end()));
+                          std::make_move_iterator(elements_.end()), alloc_);
         elements_.resize(base);
         break;
       }
       case '"':
-        out.data_ = std::string(reader_.read_string(scratch_));
+        out.data_ = String(reader_.read_string(scratch_), alloc_);
         break;
       case 't': case 'f':
         out.data_ = reader_.read_bool();
@@ -81,7 +88,7 @@ class Value::Builder {
     std::string_view key;
     for (bool first = true; reader_.next_member(first, key, scratch_); first = false) {
       // A key given twice keeps its last value, in the place of its first.
-      std::string name(key);
+      String name(key, alloc_);
       size_t count = members_.size() - base;
       size_t at = members_.size();
       if (count < indexed_object_size) {
@@ -93,9 +100,9 @@ class Value::Builder {
         }
       } else {
         if (index.empty()) {
-          for (size_t i = base; i < members_.size(); ++i) index.emplace(members_[i].first, i);
+          for (size_t i = base; i < members_.size(); ++i) index.emplace(std::string(members_[i].first), i);
         }
-        at = index.emplace(name, members_.size()).first->second;
+        at = index.emplace(std::string(name), members_.size()).first->second;
       }
       Value item;
       read(item);
@@ -103,7 +110,7 @@ class Value::Builder {
       else members_[at].second = std::move(item);
     }
     out.data_ = Object(std::make_move_iterator(members_.begin() + static_cast<ptrdiff_t>(base)),
-                       std::make_move_iterator(members_.end()));
+                       std::make_move_iterator(members_.end()), alloc_);
     members_.resize(base);
   }
 
@@ -132,6 +139,8 @@ class Value::Builder {
   }
 
   Reader& reader_;
+  DocumentArena* arena_;
+  std::pmr::polymorphic_allocator<> alloc_;
   std::vector<Value> elements_;
   std::vector<Member> members_;
   std::string scratch_;
@@ -156,7 +165,7 @@ void Value::write(Writer& writer) const {
           writer.unsigned_integer(v);
         } else if constexpr (std::is_same_v<T, double>) {
           writer.number(v);
-        } else if constexpr (std::is_same_v<T, std::string>) {
+        } else if constexpr (std::is_same_v<T, String>) {
           writer.string(v);
         } else if constexpr (std::is_same_v<T, Array>) {
           writer.begin_array();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -13,12 +14,15 @@
 
 namespace wren::json {
 
+// A parsed document keeps its strings, arrays and objects in one arena (document_arena.hpp);
+// values built in code, and copies, use the ordinary heap.
 class Value {
  public:
-  using Array = std::vector<Value>;
-  using Member = std::pair<std::string, Value>;
+  using String = std::pmr::string;
+  using Array = std::pmr::vector<Value>;
+  using Member = std::pair<String, Value>;
   // Members in the order they were added; a key appears once.
-  using Object = std::vector<Member>;
+  using Object = std::pmr::vector<Member>;
 
   Value() = default;
   Value(std::nullptr_t) {}
@@ -27,9 +31,10 @@ class Value {
   Value(int64_t v) : data_(v) {}
   Value(uint64_t v) : data_(v) {}
   Value(double v) : data_(v) {}
-  Value(std::string v) : data_(std::move(v)) {}
-  Value(std::string_view v) : data_(std::string(v)) {}
-  Value(const char* v) : data_(std::string(v)) {}
+  Value(String v) : data_(std::move(v)) {}
+  Value(const std::string& v) : data_(String(v)) {}
+  Value(std::string_view v) : data_(String(v)) {}
+  Value(const char* v) : data_(String(v)) {}
   Value(Array v) : data_(std::move(v)) {}
   Value(Object v) : data_(std::move(v)) {}
 
@@ -42,7 +47,7 @@ class Value {
   const Value* find(std::string_view key) const;
   // Sets a member, replacing one of the same key; this must be an object (or null, which
   // becomes one).
-  void set(std::string key, Value value);
+  void set(std::string_view key, Value value);
 
   // Reads exactly one value (white space around it only); throws WrenError (JsonError).
   static Value parse(std::string_view text);
@@ -56,7 +61,7 @@ class Value {
 
  private:
   class Builder;
-  std::variant<std::nullptr_t, bool, int64_t, uint64_t, double, std::string, Array, Object> data_;
+  std::variant<std::nullptr_t, bool, int64_t, uint64_t, double, String, Array, Object> data_;
 };
 
 }  // namespace wren::json

@@ -65,7 +65,7 @@ std::optional<std::string> first_url(std::string_view body, std::string_view col
     const auto* array = items ? items->get_if<json::Value::Array>() : nullptr;
     if (!array || array->empty()) return std::nullopt;
     const json::Value* url = array->front().find("url");
-    const auto* text = url ? url->get_if<std::string>() : nullptr;
+    const auto* text = url ? url->get_if<json::Value::String>() : nullptr;
     return text ? std::optional<std::string>(*text) : std::nullopt;
   } catch (const WrenError&) {
     return std::nullopt;

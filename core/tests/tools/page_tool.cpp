@@ -23,12 +23,12 @@ using wren::json::Value;
 
 std::string text(const Value& v, std::string_view key) {
   const Value* member = v.find(key);
-  const std::string* s = member ? member->get_if<std::string>() : nullptr;
-  return s ? *s : std::string();
+  const auto* s = member ? member->get_if<Value::String>() : nullptr;
+  return s ? std::string(*s) : std::string();
 }
 std::optional<std::string> optional_text(const Value& v, std::string_view key) {
   const Value* member = v.find(key);
-  const std::string* s = member ? member->get_if<std::string>() : nullptr;
+  const auto* s = member ? member->get_if<Value::String>() : nullptr;
   return s ? std::optional<std::string>(*s) : std::nullopt;
 }
 bool flag(const Value& v, std::string_view key) {

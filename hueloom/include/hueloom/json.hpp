@@ -14,6 +14,15 @@ struct ParseError : std::runtime_error {
 };
 
 struct Value {
+    // Declared here, defaulted in json.cpp: clang 14 otherwise instantiates the constexpr
+    // destructor of `object` while Value is still incomplete.
+    Value();
+    ~Value();
+    Value(const Value&);
+    Value(Value&&) noexcept;
+    Value& operator=(const Value&);
+    Value& operator=(Value&&) noexcept;
+
     enum class Kind { Null, Bool, Number, String, Array, Object };
     Kind kind = Kind::Null;
     bool boolean = false;
