@@ -121,6 +121,24 @@ uint32_t seed() {
     return s;
 }
 
+// A closing fence typed below a block, on a line of its own, moves the block's end without
+// touching its lines: the overlay of the old, longer block (an unclosed string) must not stay.
+TEST(EditProperty, AClosingFenceTypedBelowABlockOverlaysItAgain) {
+    std::string text = "~~~rs\n\"pyx\n~let s = \"a\";\nrs";
+    Session s(theme());
+    s.set_fence_highlighter(std::make_shared<treesitter::TreeSitterFenceHighlighter>());
+    s.set_line_budget(1);
+    finish(s, s.set_text(text));
+    const size_t closer_at = text.find("~let");
+    TextEdit edit;
+    edit.start_utf16 = closer_at;
+    edit.len_utf16 = 0;
+    edit.replacement = "~~~\n";
+    text.insert(closer_at, edit.replacement);
+    finish(s, s.apply_edit(edit));
+    EXPECT_EQ(shown(s), fresh(text));
+}
+
 TEST(EditProperty, EditedSessionEqualsAFreshOne) {
     std::mt19937 random(seed());
     auto pick = [&](size_t n) { return size_t(std::uniform_int_distribution<size_t>(0, n - 1)(random)); };

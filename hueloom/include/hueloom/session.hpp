@@ -119,6 +119,7 @@ private:
     // A block's parse kept by the fence highlighter, found again by its first line and language.
     struct BlockParse {
         uint32_t start_line;
+        uint32_t end_line;  // the block's last line when it was last highlighted
         std::string lang;
         std::unique_ptr<interior::BlockMemo> memo;
         bool unfinished = false;  // its last highlight ran out of time

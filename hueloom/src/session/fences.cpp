@@ -190,6 +190,15 @@ std::vector<uint32_t> Session::apply_fence_overlay(uint32_t first, uint32_t coun
     const auto in_run = [&](const FenceRegion& b) {
         return count > 0 && b.end_line >= first && uint64_t(b.end_line) < uint64_t(first) + count;
     };
+    // A block whose end moved while no edit touched its lines (a closing fence typed or removed
+    // below it) still shows the overlay of its old extent: once a run has passed its end, it is
+    // highlighted again.
+    const auto end_moved = [&](const FenceRegion& b) {
+        return count > 0 && uint64_t(b.end_line) < uint64_t(first) + count &&
+               std::any_of(block_parses_.begin(), block_parses_.end(), [&](const BlockParse& p) {
+                   return p.start_line == b.start_line && p.lang == b.lang && p.end_line != b.end_line;
+               });
+    };
     const auto& scopes = overlay_scopes();
     std::optional<uint16_t> base;
     std::array<std::optional<uint16_t>, 11> class_ids;
@@ -202,7 +211,7 @@ std::vector<uint32_t> Session::apply_fence_overlay(uint32_t first, uint32_t coun
     });
 
     for (const auto& block : blocks) {
-        if (!in_run(block) && !unfinished(block)) continue;
+        if (!in_run(block) && !unfinished(block) && !end_moved(block)) continue;
         std::string code;
         std::vector<std::pair<uint32_t, uint32_t>> interior;  // offset and length in `code`
         for (uint32_t l = block.start_line; l <= block.end_line; ++l) {
@@ -214,7 +223,9 @@ std::vector<uint32_t> Session::apply_fence_overlay(uint32_t first, uint32_t coun
         auto parse = std::find_if(block_parses_.begin(), block_parses_.end(), [&](const BlockParse& p) {
             return p.start_line == block.start_line && p.lang == block.lang;
         });
-        if (parse == block_parses_.end()) parse = block_parses_.insert(block_parses_.end(), {block.start_line, block.lang, nullptr});
+        if (parse == block_parses_.end())
+            parse = block_parses_.insert(block_parses_.end(), {block.start_line, block.end_line, block.lang, nullptr});
+        parse->end_line = block.end_line;
         // A block past the deadline still gets a sliver of time, so that every run moves it on.
         auto limit = std::chrono::microseconds(0);
         if (deadline)

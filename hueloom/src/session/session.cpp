@@ -371,8 +371,10 @@ HighlightUpdate Session::apply_edit(const TextEdit& edit) {
     // An edit inside a block the fence highlighter re-styles must reach the block's end, where
     // the overlay of the whole block is recomputed.
     if (fence_highlighter_) {
-        for (auto& parse : block_parses_)
+        for (auto& parse : block_parses_) {
             if (parse.start_line > old_last) parse.start_line = shift(parse.start_line);
+            if (parse.end_line > old_last) parse.end_line = shift(parse.end_line);
+        }
         const auto blocks = overlaid_blocks();
         for (const auto& block : blocks) {
             if (block.start_line <= first + m - 1 && block.end_line >= first)
