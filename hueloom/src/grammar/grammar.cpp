@@ -253,8 +253,8 @@ struct Rule {
     Kind kind = Kind::Container;
     uint32_t grammar = 0;
     Name name, content_name;
-    std::unique_ptr<Regex> match;  // match or begin
-    std::unique_ptr<Regex> end;    // end or while; nullptr when it needs back-references
+    const Regex* match = nullptr;  // match or begin
+    const Regex* end = nullptr;    // end or while; nullptr when it needs back-references
     std::string end_source;
     bool end_has_backrefs = false;
     bool apply_end_last = false;
@@ -284,6 +284,9 @@ struct Injection {
 
 struct CompiledSet {
     std::deque<Rule> rules;
+    // One pattern per source text, however many rules use it: its matches on a line are then
+    // searched for once and kept for all of them.
+    std::unordered_map<std::string, std::unique_ptr<Regex>> patterns;
     std::deque<Repo> repos;
     std::vector<GrammarInfo> grammars;
     std::unordered_map<std::string, uint32_t> grammar_index;
@@ -381,6 +384,12 @@ private:
     const std::vector<std::pair<std::string, std::shared_ptr<const json::Value>>>& defs_;
     std::vector<std::string> external_;
 
+    const Regex* regex(const std::string& source) {
+        auto& re = set_.patterns[source];
+        if (!re) re = std::make_unique<Regex>(source);
+        return re.get();
+    }
+
     uint32_t new_rule() {
         set_.rules.emplace_back();
         return uint32_t(set_.rules.size() - 1);
@@ -449,7 +458,7 @@ private:
         }
         if (const auto* m = v.find("match"); m && m->is_string()) {
             r.kind = Kind::Match;
-            r.match = std::make_unique<Regex>(m->string);
+            r.match = regex(m->string);
             auto caps = captures(v.find("captures"), inner, g);
             set_.rules[id].captures = std::move(caps);
             return id;
@@ -458,11 +467,11 @@ private:
             const json::Value* w = v.find("while");
             const json::Value* e = v.find("end");
             r.kind = w && w->is_string() ? Kind::BeginWhile : Kind::BeginEnd;
-            r.match = std::make_unique<Regex>(b->string);
+            r.match = regex(b->string);
             // A begin without an end stays open to the end of the text.
             r.end_source = r.kind == Kind::BeginWhile ? w->string : (e && e->is_string() ? e->string : "\\A(?!)");
             r.end_has_backrefs = has_backrefs(r.end_source);
-            if (!r.end_has_backrefs) r.end = std::make_unique<Regex>(r.end_source);
+            if (!r.end_has_backrefs) r.end = regex(r.end_source);
             if (const auto* last = v.find("applyEndPatternLast")) r.apply_end_last = last->truthy();
             const json::Value* all = v.find("captures");
             const json::Value* bc = v.find("beginCaptures");
@@ -549,9 +558,9 @@ const std::vector<Candidate>& CompiledSet::scanner(uint32_t id) const {
         std::unordered_set<uint32_t> seen;
         for (uint32_t p : r.patterns) expand(p, flat, seen);
         std::vector<Candidate> out;
-        Candidate end{r.end.get(), id, true};
+        Candidate end{r.end, id, true};
         if (r.kind == Kind::BeginEnd && !r.apply_end_last) out.push_back(end);
-        for (uint32_t f : flat) out.push_back(Candidate{rules[f].match.get(), f, false});
+        for (uint32_t f : flat) out.push_back(Candidate{rules[f].match, f, false});
         if (r.kind == Kind::BeginEnd && r.apply_end_last) out.push_back(end);
         if (prefix_guards) attach_prefix_guards(out, r.guards);
         r.scanner = std::move(out);
