@@ -146,11 +146,12 @@ TEST(EditProperty, EditedSessionEqualsAFreshOne) {
         std::string text;
         for (size_t i = 0, n = 3 + pick(10); i < n; ++i) text += pieces[pick(pieces.size())];
         Session s(theme());
-        s.set_fence_highlighter(std::make_shared<treesitter::TreeSitterFenceHighlighter>());
+        // Every block is parsed on a thread of its own, however small.
+        s.set_fence_highlighter(std::make_shared<treesitter::TreeSitterFenceHighlighter>(0));
         const uint32_t budget = uint32_t(1 + pick(4));
         s.set_line_budget(budget);  // small budgets stop runs inside blocks
-        // A time budget of a microsecond cuts nearly every block parse, so parses are resumed
-        // across runs and edits.
+        // A time budget of a microsecond leaves nearly every block parse running past its run,
+        // to be picked up by later runs, after edits or not.
         const bool tiny_time = pick(2) == 0;
         if (tiny_time) s.set_time_budget(std::chrono::microseconds(1));
         finish(s, s.set_text(text));

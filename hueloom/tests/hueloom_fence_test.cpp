@@ -195,9 +195,11 @@ TEST(FenceOverlay, EditsInsideABlockRestyleTheWholeBlock) {
 
 using testing::shown;
 
+// The line comments matter: tree-sitter stopped by its timeout at the end of one crashes.
 TEST(FenceOverlay, AParseOverItsTimeBudgetGoesOnInLaterRuns) {
     std::string text = "# Notes\n\n```rust\n";
-    for (int i = 0; i < 1500; ++i) text += "fn f" + std::to_string(i) + "(a: u32) -> u32 { let s = \"x\"; a + 1 }\n";
+    for (int i = 0; i < 1500; ++i)
+        text += "fn f" + std::to_string(i) + "(a: u32) -> u32 { let s = \"x\"; a + 1 } // note\n";
     text += "```\nAfter.\n";
     const uint32_t middle = 3 + 750;
     auto session = std::make_unique<Session>(theme());
@@ -223,6 +225,22 @@ TEST(FenceOverlay, AParseOverItsTimeBudgetGoesOnInLaterRuns) {
     while (u.pending_from_line) u = s.continue_highlight(48);
     text.replace(at + 4, 1, "t");
     EXPECT_EQ(shown(s), shown(*session_with(text, true)));
+}
+
+// The parse runs on a thread that the session does not wait for when it goes.
+TEST(FenceOverlay, ASessionGoneWhileItsBlockIsParsedLeavesTheParseToFinish) {
+    std::string text = "```rust\n";
+    for (int i = 0; i < 1500; ++i) text += "let v" + std::to_string(i) + " = [1, 2, 3]; // note\n";
+    text += "```\n";
+    for (int round = 0; round < 2; ++round) {
+        auto s = std::make_unique<Session>(theme());
+        s->set_fence_highlighter(std::make_shared<treesitter::TreeSitterFenceHighlighter>());
+        s->set_time_budget(std::chrono::microseconds(1));
+        auto u = s->set_text(text);
+        if (round == 0) continue;  // gone with its parse still running
+        while (u.pending_from_line) u = s->continue_highlight(48);
+        EXPECT_TRUE(s->cache()[1].overlaid);
+    }
 }
 
 TEST(DetectFences, Table) {

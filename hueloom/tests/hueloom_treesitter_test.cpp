@@ -98,6 +98,21 @@ TEST(RustFence, SupportsOnlyRustAndHighlightsBrokenCodeToo) {
     EXPECT_TRUE(empty->empty());
 }
 
+// Re-parsing broken code from its old tree can recover from the errors otherwise than a parse
+// from scratch; a block must look the same however it was edited into being.
+TEST(RustFence, AnEditedBlockLooksAsIfHighlightedAfresh) {
+    TreeSitterFenceHighlighter h;
+    const std::vector<std::string> versions{
+        "if a < b && c > d { return; }\n// note\n",
+        "if a < b && \"c > d { return; }\n// note\n",    // broken
+        "if a < b && \"c > d { return; }\n// \"note\n",  // still broken, from a broken tree
+        "if a < b && c > d { return; }\n// \"note\n",    // mended
+    };
+    std::unique_ptr<interior::BlockMemo> memo;
+    for (const auto& code : versions)
+        EXPECT_EQ(h.highlight_block("rust", code, memo), h.highlight("rust", code)) << code;
+}
+
 TEST(HighlightConfiguration, CaptureNamesTakeTheMostSpecificRecognisedName) {
     HighlightConfiguration config(rust_language(), "rust",
                                   "(identifier) @function.macro\n"

@@ -60,7 +60,7 @@ public:
         return highlight(lang, code);
     }
     // As `highlight_block`, stopping once `limit` has passed (zero: no limit). Unfinished then;
-    // a later call with the same code goes on from where this one stopped.
+    // a later call tries again.
     virtual BlockAttempt highlight_block_within(std::string_view lang, std::string_view code,
                                                 std::unique_ptr<BlockMemo>& memo,
                                                 std::chrono::microseconds limit) const {

@@ -14,6 +14,7 @@
 #include "hueloom/interior.hpp"
 
 struct TSLanguage;
+struct TSParser;
 struct TSQuery;
 struct TSTree;
 
@@ -23,6 +24,14 @@ struct TreeDeleter {
     void operator()(TSTree* tree) const;
 };
 using TreePtr = std::unique_ptr<TSTree, TreeDeleter>;
+
+// Parses `code`, reusing `old` (already edited to it) unless either tree holds a syntax error:
+// tree-sitter recovers from errors otherwise when it reuses a tree than when it starts afresh,
+// and a block must look the same however it was edited into being.
+TreePtr parse_reusing(TSParser* parser, const TSTree* old, std::string_view code);
+
+// A copy of `tree`, the syntax tree of `old_code`, told of the one edit that makes it `code`.
+TreePtr edited_copy(const TSTree* tree, std::string_view old_code, std::string_view code);
 
 // The tree-sitter Rust grammar compiled into the library.
 const TSLanguage* rust_language();
@@ -92,12 +101,9 @@ public:
     std::optional<Result> highlight_again(const HighlightConfiguration& config, std::string_view old_code,
                                           std::string_view code, TreePtr& tree,
                                           const InjectionLookup& lookup = {});
-    // As `highlight_again`, with the parse limited to `limit_micros` (0: no limit). When the
-    // limit runs out `unfinished` is set and `tree` is left as it was; the next call with the
-    // same `code` goes on with that parse instead of starting again.
-    std::optional<Result> highlight_again_within(const HighlightConfiguration& config, std::string_view old_code,
-                                                 std::string_view code, TreePtr& tree, uint64_t limit_micros,
-                                                 bool& unfinished, const InjectionLookup& lookup = {});
+    // Runs the queries over `parsed`, the tree of `code`, which then goes to `keep`.
+    std::optional<Result> highlight_parsed(const HighlightConfiguration& config, std::string_view code,
+                                           TreePtr parsed, TreePtr& keep, const InjectionLookup& lookup = {});
 
 private:
     struct Impl;
@@ -112,16 +118,23 @@ interior::Capture capture_for_highlight(uint32_t highlight);
 // whose syntax tree holds errors is left to the grammar spans.
 class TreeSitterFenceHighlighter final : public interior::FenceHighlighter {
 public:
+    // Blocks up to `inline_parse_bytes` are parsed on the caller's thread even within a time
+    // limit: their parse takes milliseconds at most, less than starting a thread saves.
+    explicit TreeSitterFenceHighlighter(size_t inline_parse_bytes = 4096) : inline_parse_bytes_(inline_parse_bytes) {}
     bool supports(std::string_view lang) const override;
     std::optional<std::vector<interior::InteriorSpan>> highlight(std::string_view lang,
                                                                  std::string_view code) const override;
     // Keeps the block's syntax tree, so typing in a long block re-parses only around the edit.
     std::optional<std::vector<interior::InteriorSpan>> highlight_block(
         std::string_view lang, std::string_view code, std::unique_ptr<interior::BlockMemo>& memo) const override;
-    // The same with the parse bounded in time; a parse cut short is resumed by the next call.
+    // The same, waiting for the parse only until `limit` has passed; the parse goes on meanwhile,
+    // and a later call picks it up.
     interior::BlockAttempt highlight_block_within(std::string_view lang, std::string_view code,
                                                   std::unique_ptr<interior::BlockMemo>& memo,
                                                   std::chrono::microseconds limit) const override;
+
+private:
+    size_t inline_parse_bytes_;
 };
 
 // The process-wide Rust configuration, made on first use.

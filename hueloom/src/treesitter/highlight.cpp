@@ -320,10 +320,6 @@ struct Highlighter::Impl {
 
     TSParser* parser = ts_parser_new();
     std::vector<Interval> intervals;
-    // A parse stopped by its time limit: the code and the edited old tree it must be resumed with.
-    bool parsing = false;
-    std::string parsing_code;
-    TreePtr parsing_from;
 
     ~Impl() { ts_parser_delete(parser); }
 
@@ -336,7 +332,7 @@ struct Highlighter::Impl {
         if (!tree) {
             if (!ts_parser_set_language(parser, config.language())) return false;
             if (!ts_parser_set_included_ranges(parser, ranges.data(), uint32_t(ranges.size()))) return false;
-            tree.reset(ts_parser_parse_string(parser, old, code.data(), uint32_t(code.size())));
+            tree = parse_reusing(parser, old, code);
         }
         if (!tree) return false;
         TSNode root = ts_tree_root_node(tree.get());
@@ -452,6 +448,22 @@ struct Highlighter::Impl {
 
 void TreeDeleter::operator()(TSTree* tree) const { ts_tree_delete(tree); }
 
+TreePtr parse_reusing(TSParser* parser, const TSTree* old, std::string_view code) {
+    const auto broken = [](const TSTree* tree) { return ts_node_has_error(ts_tree_root_node(tree)); };
+    if (old && broken(old)) old = nullptr;
+    TreePtr tree(ts_parser_parse_string(parser, old, code.data(), uint32_t(code.size())));
+    if (tree && old && broken(tree.get()))
+        tree.reset(ts_parser_parse_string(parser, nullptr, code.data(), uint32_t(code.size())));
+    return tree;
+}
+
+TreePtr edited_copy(const TSTree* tree, std::string_view old_code, std::string_view code) {
+    TreePtr edited(ts_tree_copy(tree));
+    const TSInputEdit edit = edit_between(old_code, code);
+    ts_tree_edit(edited.get(), &edit);
+    return edited;
+}
+
 Highlighter::Highlighter() : impl_(std::make_unique<Impl>()) {}
 Highlighter::~Highlighter() = default;
 
@@ -474,52 +486,20 @@ std::optional<Highlighter::Result> Highlighter::highlight_again(const HighlightC
     impl_->intervals.clear();
     if (code.size() >= UINT32_MAX || old_code.size() >= UINT32_MAX) return std::nullopt;
     // The edit goes into a copy, so a parse that fails leaves the tree as it was.
-    TreePtr edited(ts_tree_copy(tree.get()));
-    const TSInputEdit edit = edit_between(old_code, code);
-    ts_tree_edit(edited.get(), &edit);
+    TreePtr edited = edited_copy(tree.get(), old_code, code);
     TreePtr fresh;
     if (!impl_->layer(config, code, {}, 0, lookup, edited.get(), &fresh)) return std::nullopt;
     tree = std::move(fresh);
     return Result{impl_->events(uint32_t(code.size()))};
 }
 
-std::optional<Highlighter::Result> Highlighter::highlight_again_within(const HighlightConfiguration& config,
-                                                                       std::string_view old_code, std::string_view code,
-                                                                       TreePtr& tree, uint64_t limit_micros,
-                                                                       bool& unfinished, const InjectionLookup& lookup) {
-    unfinished = false;
+std::optional<Highlighter::Result> Highlighter::highlight_parsed(const HighlightConfiguration& config,
+                                                                 std::string_view code, TreePtr parsed,
+                                                                 TreePtr& keep, const InjectionLookup& lookup) {
     impl_->intervals.clear();
-    if (code.size() >= UINT32_MAX || old_code.size() >= UINT32_MAX) return std::nullopt;
-    Impl& im = *impl_;
-    // tree-sitter resumes a stopped parse only when it is handed the same text and old tree.
-    if (!im.parsing || im.parsing_code != code) {
-        ts_parser_reset(im.parser);
-        if (!ts_parser_set_language(im.parser, config.language())) return std::nullopt;
-        if (!ts_parser_set_included_ranges(im.parser, nullptr, 0)) return std::nullopt;
-        im.parsing_from.reset();
-        if (tree) {
-            // The edit goes into a copy, so a parse that fails leaves the tree as it was.
-            im.parsing_from.reset(ts_tree_copy(tree.get()));
-            const TSInputEdit edit = edit_between(old_code, code);
-            ts_tree_edit(im.parsing_from.get(), &edit);
-        }
-        im.parsing_code.assign(code);
-        im.parsing = true;
-    }
-    ts_parser_set_timeout_micros(im.parser, limit_micros);
-    TreePtr parsed(ts_parser_parse_string(im.parser, im.parsing_from.get(), im.parsing_code.data(),
-                                          uint32_t(im.parsing_code.size())));
-    ts_parser_set_timeout_micros(im.parser, 0);
-    if (!parsed) {  // the language is set, so only the time limit stops a parse
-        unfinished = true;
-        return std::nullopt;
-    }
-    im.parsing = false;
-    im.parsing_from.reset();
-    TreePtr fresh;
-    if (!im.layer(config, code, {}, 0, lookup, nullptr, &fresh, std::move(parsed))) return std::nullopt;
-    tree = std::move(fresh);
-    return Result{im.events(uint32_t(code.size()))};
+    if (!parsed || code.size() >= UINT32_MAX) return std::nullopt;
+    if (!impl_->layer(config, code, {}, 0, lookup, nullptr, &keep, std::move(parsed))) return std::nullopt;
+    return Result{impl_->events(uint32_t(code.size()))};
 }
 
 }  // namespace hueloom::treesitter

@@ -4,6 +4,8 @@
 
 #include "hueloom/treesitter.hpp"
 
+#include "background_parse.hpp"
+
 extern "C" const TSLanguage* tree_sitter_rust(void);
 
 namespace hueloom::treesitter {
@@ -85,11 +87,12 @@ bool TreeSitterFenceHighlighter::supports(std::string_view lang) const { return 
 
 namespace {
 
-// The block's code and syntax tree from its last highlight, and the highlighter that holds a
-// parse cut short by its time limit.
+// The block's code and syntax tree from its last highlight, and the parse of newer code a run
+// stopped waiting for.
 struct RustBlockMemo final : interior::BlockMemo {
     std::string code;
     TreePtr tree;
+    std::unique_ptr<BackgroundParse> parse;
     Highlighter highlighter;
 };
 
@@ -144,17 +147,43 @@ interior::BlockAttempt TreeSitterFenceHighlighter::highlight_block_within(std::s
         memo = std::make_unique<RustBlockMemo>();
         kept = static_cast<RustBlockMemo*>(memo.get());
     }
-    bool unfinished = false;
-    auto result = kept->highlighter.highlight_again_within(rust_configuration(), kept->code, code, kept->tree,
-                                                           uint64_t(std::max<int64_t>(0, limit.count())), unfinished,
-                                                           no_injections);
-    if (unfinished) return {Outcome::Unfinished, {}};
-    if (!result) {
-        memo.reset();
-        return {};
+    const HighlightConfiguration& config = rust_configuration();  // made on first use, not timed
+    std::optional<std::chrono::steady_clock::time_point> deadline;
+    if (limit.count() > 0) deadline = std::chrono::steady_clock::now() + limit;
+    while (true) {
+        if (!kept->parse && (!deadline || code.size() <= inline_parse_bytes_)) {
+            auto result = kept->highlighter.highlight_again(config, kept->code, code, kept->tree, no_injections);
+            if (!result) {
+                memo.reset();
+                return {};
+            }
+            kept->code.assign(code);
+            return {Outcome::Done, spans_of(result->events)};
+        }
+        if (!kept->parse)
+            kept->parse = std::make_unique<BackgroundParse>(config.language(), kept->code, std::string(code), kept->tree.get());
+        if (!kept->parse->wait_until(deadline)) return {Outcome::Unfinished, {}};
+        TreePtr parsed = kept->parse->take_tree();
+        std::string parsed_code = kept->parse->code();
+        kept->parse.reset();
+        if (!parsed) {
+            memo.reset();
+            return {};
+        }
+        if (parsed_code == code) {
+            auto result = kept->highlighter.highlight_parsed(config, code, std::move(parsed),
+                                                             kept->tree, no_injections);
+            if (!result) {
+                memo.reset();
+                return {};
+            }
+            kept->code = std::move(parsed_code);
+            return {Outcome::Done, spans_of(result->events)};
+        }
+        // The code changed while it was being parsed: that tree is where the next parse starts.
+        kept->tree = std::move(parsed);
+        kept->code = std::move(parsed_code);
     }
-    kept->code.assign(code);
-    return {Outcome::Done, spans_of(result->events)};
 }
 
 }  // namespace hueloom::treesitter
