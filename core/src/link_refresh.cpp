@@ -136,27 +136,37 @@ WorkspaceScan LinkRefresh::first_of_walk(std::shared_ptr<WorkspaceIndex> index,
   return scan;
 }
 
+namespace {
+
+// What `held` points to, to be changed: itself when nothing but `held` shares it (no scan handed
+// out still reads it, and only the refresh, under its lock, hands out more), else a copy.
+template <class T>
+std::shared_ptr<T> editable(const std::shared_ptr<const T>& held) {
+  if (held.use_count() == 1) return std::const_pointer_cast<T>(held);
+  return std::make_shared<T>(*held);
+}
+
+}  // namespace
+
 WorkspaceScan LinkRefresh::reuse_walk(std::vector<std::shared_ptr<const NoteFacts>> facts,
                                       std::vector<WorkspaceScan::Tags> tags) {
-  WorkspaceScan scan = last_;
-  const WorkspaceIndex& last = *last_.index;
   std::vector<size_t> changed;
   for (size_t i = 0; i < facts.size(); ++i) {
-    if (facts[i] != last.notes[i].facts) changed.push_back(i);
+    if (facts[i] != last_.index->notes[i].facts) changed.push_back(i);
   }
   // A note's links resolve the same while its own links and the walk's list are unchanged.
   if (!changed.empty()) {
-    auto index = std::make_shared<WorkspaceIndex>(last);
-    auto resolved = std::make_shared<ResolvedLinks>(*last_.resolved);
+    auto index = editable(last_.index);
+    auto resolved = editable(last_.resolved);
     for (size_t i : changed) {
       index->notes[i].facts = std::move(facts[i]);
       (*resolved)[i] = resolve_links_of(index->notes[i], *index);
     }
-    scan.index = std::move(index);
-    scan.resolved = std::move(resolved);
+    last_.index = std::move(index);
+    last_.resolved = std::move(resolved);
   }
-  if (tags != *last_.tags) scan.tags = std::make_shared<const std::vector<WorkspaceScan::Tags>>(std::move(tags));
-  return scan;
+  if (tags != *last_.tags) last_.tags = std::make_shared<const std::vector<WorkspaceScan::Tags>>(std::move(tags));
+  return last_;
 }
 
 WorkspaceScan refresh_shared(const std::string& root, const LiveDocument& live) {

@@ -177,7 +177,13 @@ TEST(LinkRefresh, ReadsOnlyWhatChanged) {
   EXPECT_EQ(scan.notes_read, 1u);
   EXPECT_EQ(scan.index->notes[2].title(), "Changed");
   // The open document is taken from memory and never read.
-  EXPECT_EQ(refresh.refresh(root, {root + "/n3.md", "# Live"}).notes_read, 0u);
+  const auto live = refresh.refresh(root, {root + "/n3.md", "# Live"});
+  EXPECT_EQ(live.notes_read, 0u);
+  EXPECT_EQ(live.index->notes[3].title(), "Live");
+  EXPECT_TRUE((*live.resolved)[3].empty());
+  // A scan still held keeps what it saw.
+  EXPECT_EQ(scan.index->notes[3].title(), "N3");
+  EXPECT_EQ((*scan.resolved)[3].size(), 1u);
 }
 
 // A note written moments before a refresh may be written again within the same tick of the
