@@ -41,9 +41,11 @@ constexpr bool timed = !under_asan;
 constexpr double floor_ms = 50.0;
 constexpr long peak_rss_limit_kb = 200 * 1024;
 
+// CPU time of the whole process, the threads that parse Rust blocks included: the machine is
+// shared, so wall-clock figures would mostly measure the other work on it.
 double cpu_ms() {
   timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
   return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
 }
 
