@@ -72,5 +72,25 @@ TEST_F(DocumentWindowGui, TheOpenNoteShowsInTheEditorAndItsLivePreview) {
   EXPECT_EQ(window->get_title(), "\u2022 Note.md");
 }
 
+// Opening another note replaces the editor's text as a new document: undo there cannot bring
+// the previous note's text back into the new note (and so into its file).
+TEST_F(DocumentWindowGui, AnotherNoteOpenedInTheWindowStartsAFreshEditorHistory) {
+  const std::string first = notes.write("First.md", "# First\n\nOne line.\n");
+  const std::string second = notes.write("Second.md", "# Second\n\nAnother line.\n");
+  auto window = openWindow(first, notes.str());
+  auto editorText = [&] {
+    return testing::evaluateToText(window->editor().webView(), "window.editor ? window.editor.getValue() : ''");
+  };
+  ASSERT_TRUE(testing::spinUntil([&] { return window->editor().isReady() && editorText() == "# First\n\nOne line.\n"; }));
+
+  window->model()->openPath(second);
+  ASSERT_TRUE(testing::spinUntil([&] { return editorText() == "# Second\n\nAnother line.\n"; }));
+  EXPECT_EQ(testing::evaluateToText(window->editor().webView(), "String(window.editor.getModel().canUndo())"), "false");
+  testing::evaluateToText(window->editor().webView(), "window.editor.trigger('test', 'undo', null); 'ok'");
+  testing::spinFor(300ms);
+  EXPECT_EQ(editorText(), "# Second\n\nAnother line.\n");
+  EXPECT_EQ(window->model()->session()->getDocumentState().content, "# Second\n\nAnother line.\n");
+}
+
 }  // namespace
 }  // namespace wren::app

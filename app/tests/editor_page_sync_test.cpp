@@ -45,7 +45,7 @@ TEST_F(EditorPageSyncTest, NothingIsSentBeforeReadyAndReadyDeliversTheNewestInpu
   post("{type: 'ready'}");
   ASSERT_EQ(scripts.size(), 4u);
   EXPECT_EQ(scripts[0], EditorPageSync::languageScript(false));
-  EXPECT_EQ(scripts[1], EditorPageSync::newDocumentScript("loaded meanwhile"));
+  EXPECT_EQ(scripts[1], EditorPageSync::newDocumentScript("loaded meanwhile", 1));
   EXPECT_EQ(scripts[2], EditorPageSync::themeScript(inputs.theme));
   EXPECT_EQ(scripts[3], *EditorPageSync::fontSizeScript(14));
   scripts.clear();
@@ -77,12 +77,12 @@ TEST_F(EditorPageSyncTest, GenerationsAndKindsChooseTheScript) {
   inputs.text = "another document";
   inputs.documentGeneration = 1;
   sync.update(inputs);
-  EXPECT_EQ(scripts, (std::vector<std::string>{EditorPageSync::newDocumentScript("another document")}));
+  EXPECT_EQ(scripts, (std::vector<std::string>{EditorPageSync::newDocumentScript("another document", 1)}));
   scripts.clear();
 
   inputs.documentGeneration = 2;
   sync.update(inputs);
-  EXPECT_EQ(scripts, (std::vector<std::string>{EditorPageSync::startPositionScript()}));
+  EXPECT_EQ(scripts, (std::vector<std::string>{EditorPageSync::startPositionScript(2)}));
   scripts.clear();
 
   inputs.isSvg = true;
@@ -97,6 +97,30 @@ TEST_F(EditorPageSyncTest, GenerationsAndKindsChooseTheScript) {
   sync.update(inputs);
   EXPECT_EQ(scripts, (std::vector<std::string>{EditorPageSync::themeScript(inputs.theme),
                                                "if (window.editor) { window.editor.updateOptions({ fontSize: 16.0 }); }"}));
+}
+
+// The page posts each change with the document generation it shows; one posted before the page
+// had the window's new document is of the old one and must not become the new document's text.
+TEST_F(EditorPageSyncTest, ChangesOfADocumentSinceReplacedAreDropped) {
+  becomeReady();
+  post("{type: 'change', text: '# start typed'}");  // no generation yet: the page's first document
+  inputs.text = "# other";
+  inputs.documentGeneration = 1;
+  sync.update(inputs);
+  post("{type: 'change', text: '# start typed again'}");
+  post("{type: 'change', text: '# start typed again', generation: 0}");
+  post("{type: 'change', text: '# other typed', generation: 1}");
+  inputs.text = "# other typed";
+  inputs.documentGeneration = 2;  // the same text loaded again: only the start position is sent
+  sync.update(inputs);
+  post("{type: 'change', text: '# other typed twice', generation: 1}");
+  post("{type: 'change', text: '# other typed anew', generation: 2}");
+  main.drain();
+  EXPECT_EQ(texts, (std::vector<std::string>{"# start typed", "# other typed", "# other typed anew"}));
+  ASSERT_EQ(scripts.size(), 2u);
+  EXPECT_EQ(scripts[0], EditorPageSync::newDocumentScript("# other", 1));
+  EXPECT_EQ(scripts[1], EditorPageSync::startPositionScript(2));
+  EXPECT_NE(scripts[1].find("window.wrenDocumentGeneration = 2;"), std::string::npos);
 }
 
 TEST_F(EditorPageSyncTest, MalformedMessagesChangeNothing) {

@@ -20,7 +20,7 @@ TEST(ScriptValues, DocumentTextsReachThePageUnchanged) {
 
   js.run("window.editor = { setValue: function (t) { received = t; }, setPosition: function () {},"
          " setScrollTop: function () {} };");
-  EXPECT_EQ(js.run(EditorPageSync::newDocumentScript(kHostile) + "; received"), kHostile);
+  EXPECT_EQ(js.run(EditorPageSync::newDocumentScript(kHostile, 1) + "; received"), kHostile);
   EXPECT_EQ(js.run("JSON.parse('" + std::string("[\"x\"]") + "')[0]"), "x");
 }
 
@@ -37,8 +37,8 @@ TEST(ScriptValues, ShortTextsReachThePageUnchanged) {
 TEST(ScriptValues, ScriptsBeforeThePageIsReadyDoNothing) {
   testing::JsContext js;
   for (const auto& script :
-       {EditorPageSync::undoableTextScript("x"), EditorPageSync::newDocumentScript("x"),
-        EditorPageSync::startPositionScript(), EditorPageSync::themeScript({}), EditorPageSync::languageScript(true),
+       {EditorPageSync::undoableTextScript("x"), EditorPageSync::newDocumentScript("x", 1),
+        EditorPageSync::startPositionScript(1), EditorPageSync::themeScript({}), EditorPageSync::languageScript(true),
         *EditorPageSync::fontSizeScript(14), EditorPageSync::formatScript("a", "b")}) {
     EXPECT_EQ(js.run(script + "; 'ok'"), "ok") << script;
   }

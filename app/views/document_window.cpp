@@ -76,7 +76,9 @@ DocumentWindow::DocumentWindow(const Glib::RefPtr<Gtk::Application>& application
   attach(model_);
 
   connections_.push_back(model_->textUpdates.connect([this](const std::string& text) {
-    binding_.textUpdate(text);
+    // Another document's text arrives before the model says it changed: taken as a new document,
+    // not as an edit of the old one (which the editor would apply undoably and echo back).
+    if (!takeNewGenerations()) binding_.textUpdate(text);
     editor_->update(editorInputs());
   }));
   connections_.push_back(model_->changed.connect([this] { modelChanged(); }));
@@ -111,13 +113,19 @@ void DocumentWindow::appearanceChanged() {
 
 void DocumentWindow::modelChanged() {
   setDocumentTitle(model_->windowTitle());
-  if (model_->documentGeneration() != seenDocumentGeneration_ ||
-      model_->externalEditGeneration() != seenExternalEditGeneration_) {
-    seenDocumentGeneration_ = model_->documentGeneration();
-    seenExternalEditGeneration_ = model_->externalEditGeneration();
-    binding_.generationChanged(model_->markdownText());
-  }
+  takeNewGenerations();
   editor_->update(editorInputs());
+}
+
+bool DocumentWindow::takeNewGenerations() {
+  if (model_->documentGeneration() == seenDocumentGeneration_ &&
+      model_->externalEditGeneration() == seenExternalEditGeneration_) {
+    return false;
+  }
+  seenDocumentGeneration_ = model_->documentGeneration();
+  seenExternalEditGeneration_ = model_->externalEditGeneration();
+  binding_.generationChanged(model_->markdownText());
+  return true;
 }
 
 void DocumentWindow::applyBackground() {

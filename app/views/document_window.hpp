@@ -29,6 +29,9 @@ class DocumentWindow : public EditorWindow {
   EditorInputs editorInputs();
   PreviewInputs previewInputs();
   void modelChanged();
+  // When the model's document or external-edit generation moved on: the editor host takes the
+  // model's text whole. Whether it did.
+  bool takeNewGenerations();
   void appearanceChanged();
   void applyBackground();
 

@@ -10,7 +10,8 @@ EditorPageSync::EditorPageSync(const EditorInputs& initial, EditorHostActions ac
     : actions_(std::move(actions)),
       parent_(initial),
       lastText_(initial.text),
-      lastDocumentGeneration_(initial.documentGeneration) {}
+      lastDocumentGeneration_(initial.documentGeneration),
+      builtGeneration_(initial.documentGeneration) {}
 
 void EditorPageSync::update(const EditorInputs& inputs) {
   parent_ = inputs;
@@ -23,10 +24,11 @@ void EditorPageSync::update(const EditorInputs& inputs) {
     actions_.evaluate(languageScript(inputs.isSvg));
   }
   if (inputs.text != lastText_) {
-    actions_.evaluate(generationChanged ? newDocumentScript(inputs.text) : undoableTextScript(inputs.text));
+    actions_.evaluate(generationChanged ? newDocumentScript(inputs.text, inputs.documentGeneration)
+                                        : undoableTextScript(inputs.text));
     lastText_ = inputs.text;
   } else if (generationChanged) {
-    actions_.evaluate(startPositionScript());
+    actions_.evaluate(startPositionScript(inputs.documentGeneration));
   }
   if (!lastTheme_ || *lastTheme_ != inputs.theme) {
     actions_.evaluate(themeScript(inputs.theme));
@@ -46,7 +48,10 @@ void EditorPageSync::receive(JSCValue* body) {
   if (*type == "ready") {
     ready();
   } else if (*type == "change") {
-    if (auto text = stringField(body, "text")) change(*text);
+    if (auto text = stringField(body, "text")) {
+      const auto generation = numberField(body, "generation");
+      change(*text, generation ? static_cast<int64_t>(*generation) : builtGeneration_);
+    }
   } else if (*type == "activeBlock") {
     std::optional<ActiveBlock> block;
     if (JSCValue* field = objectField(body, "block")) {
@@ -79,7 +84,10 @@ void EditorPageSync::ready() {
   update(parent_);
 }
 
-void EditorPageSync::change(const std::string& text) {
+void EditorPageSync::change(const std::string& text, int64_t documentGeneration) {
+  // The page's text of the document it showed before: applied now it would replace the text of
+  // the document this window has since loaded, and be saved as that file.
+  if (documentGeneration != lastDocumentGeneration_) return;
   if (text == lastText_) return;
   lastText_ = text;
   // Lets a watcher of the log (the start-up and keystroke benchmarks) see when the editor took a key.
@@ -103,14 +111,16 @@ std::string EditorPageSync::undoableTextScript(const std::string& text) {
          "[0]); }";
 }
 
-std::string EditorPageSync::newDocumentScript(const std::string& text) {
-  return "if (window.editor) { var __wrenNewText = " + jsonArrayOfOne(text) +
+std::string EditorPageSync::newDocumentScript(const std::string& text, int64_t documentGeneration) {
+  return "window.wrenDocumentGeneration = " + std::to_string(documentGeneration) +
+         "; if (window.editor) { var __wrenNewText = " + jsonArrayOfOne(text) +
          "[0]; window.editor.setValue(__wrenNewText); window.editor.setPosition({ lineNumber: 1, column: 1 }); "
          "window.editor.setScrollTop(0); }";
 }
 
-std::string EditorPageSync::startPositionScript() {
-  return "if (window.editor) { window.editor.setPosition({ lineNumber: 1, column: 1 }); "
+std::string EditorPageSync::startPositionScript(int64_t documentGeneration) {
+  return "window.wrenDocumentGeneration = " + std::to_string(documentGeneration) +
+         "; if (window.editor) { window.editor.setPosition({ lineNumber: 1, column: 1 }); "
          "window.editor.setScrollTop(0); }";
 }
 

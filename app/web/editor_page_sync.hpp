@@ -56,15 +56,18 @@ class EditorPageSync {
 
   static std::string languageScript(bool isSvg);
   static std::string undoableTextScript(const std::string& text);
-  static std::string newDocumentScript(const std::string& text);
-  static std::string startPositionScript();
+  // Both tell the page the document generation it now shows, which its changes carry back.
+  static std::string newDocumentScript(const std::string& text, int64_t documentGeneration);
+  static std::string startPositionScript(int64_t documentGeneration);
   static std::string themeScript(const EditorTheme& theme);
   static std::optional<std::string> fontSizeScript(double size);
   static std::string formatScript(const std::string& prefix, const std::string& suffix);
 
  private:
   void ready();
-  void change(const std::string& text);
+  // A change is the page's text of the document generation it names (none: the one it was built
+  // with); one of an earlier document, posted before the page had the new one, is dropped.
+  void change(const std::string& text, int64_t documentGeneration);
 
   EditorHostActions actions_;
   EditorInputs parent_;
@@ -73,6 +76,7 @@ class EditorPageSync {
   std::optional<double> lastFontSize_;
   bool isReady_ = false;
   int64_t lastDocumentGeneration_ = 0;
+  int64_t builtGeneration_ = 0;
   bool lastIsSvg_ = false;
 };
 

@@ -26,6 +26,15 @@ std::optional<std::string> stringField(JSCValue* body, const char* name) {
   return text;
 }
 
+std::optional<double> numberField(JSCValue* body, const char* name) {
+  if (!isObject(body) || !jsc_value_object_has_property(body, name)) return std::nullopt;
+  JSCValue* field = jsc_value_object_get_property(body, name);
+  std::optional<double> number;
+  if (jsc_value_is_number(field)) number = jsc_value_to_double(field);
+  g_object_unref(field);
+  return number;
+}
+
 JSCValue* objectField(JSCValue* body, const char* name) {
   if (!isObject(body) || !jsc_value_object_has_property(body, name)) return nullptr;
   JSCValue* field = jsc_value_object_get_property(body, name);

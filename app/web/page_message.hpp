@@ -13,6 +13,8 @@ bool isObject(JSCValue* value);
 std::optional<std::string> stringValue(JSCValue* value);
 // The text field `name` of an object body; nothing when the body is no object or the field no text.
 std::optional<std::string> stringField(JSCValue* body, const char* name);
+// The number field `name` of an object body; nothing when the body is no object or the field no number.
+std::optional<double> numberField(JSCValue* body, const char* name);
 // The object field `name` of an object body (a new reference, released by the caller), or null.
 JSCValue* objectField(JSCValue* body, const char* name);
 

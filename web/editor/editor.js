@@ -159,7 +159,10 @@
     editor.onDidChangeModelContent(function (event) {
       // A flush is the host's own set-value call: it has that text, and a late echo could
       // overwrite a newer edit.
-      if (!event.isFlush) page.post({ type: 'change', text: editor.getValue() });
+      // The host drops a change of a document it has since replaced.
+      if (!event.isFlush) {
+        page.post({ type: 'change', text: editor.getValue(), generation: window.wrenDocumentGeneration });
+      }
       updateCodeBlockKey();
       postActiveBlock();
     });
