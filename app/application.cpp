@@ -2,6 +2,7 @@
 
 #include <adwaita.h>
 
+#include "platform/gtk_renderer_choice.hpp"
 #include "platform/logger.hpp"
 #include "views/document_window.hpp"
 
@@ -15,6 +16,7 @@ WrenfoldApplication::WrenfoldApplication() : Gtk::Application(kAppId, Gio::Appli
 
 void WrenfoldApplication::on_startup() {
   Gtk::Application::on_startup();
+  preferCairoOnSoftwareGl();
   adw_init();
   appModel_ = std::make_shared<AppModel>();
   styleManager_ = std::make_unique<StyleManager>();
