@@ -112,10 +112,8 @@ std::string EditorPageSync::undoableTextScript(const std::string& text) {
 }
 
 std::string EditorPageSync::newDocumentScript(const std::string& text, int64_t documentGeneration) {
-  return "window.wrenDocumentGeneration = " + std::to_string(documentGeneration) +
-         "; if (window.editor) { var __wrenNewText = " + jsonArrayOfOne(text) +
-         "[0]; window.editor.setValue(__wrenNewText); window.editor.setPosition({ lineNumber: 1, column: 1 }); "
-         "window.editor.setScrollTop(0); }";
+  return "if (window.editor) { var __wrenNewText = " + jsonArrayOfOne(text) +
+         "[0]; window.editor.setValue(__wrenNewText); } " + startPositionScript(documentGeneration);
 }
 
 std::string EditorPageSync::startPositionScript(int64_t documentGeneration) {

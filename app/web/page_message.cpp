@@ -18,17 +18,27 @@ std::optional<std::string> stringValue(JSCValue* value) {
   return out;
 }
 
+namespace {
+
+// The field `name` of an object body (a new reference, released by the caller), or null.
+JSCValue* fieldOf(JSCValue* body, const char* name) {
+  if (!isObject(body) || !jsc_value_object_has_property(body, name)) return nullptr;
+  return jsc_value_object_get_property(body, name);
+}
+
+}  // namespace
+
 std::optional<std::string> stringField(JSCValue* body, const char* name) {
-  if (!isObject(body) || !jsc_value_object_has_property(body, name)) return std::nullopt;
-  JSCValue* field = jsc_value_object_get_property(body, name);
+  JSCValue* field = fieldOf(body, name);
+  if (!field) return std::nullopt;
   auto text = stringValue(field);
   g_object_unref(field);
   return text;
 }
 
 std::optional<double> numberField(JSCValue* body, const char* name) {
-  if (!isObject(body) || !jsc_value_object_has_property(body, name)) return std::nullopt;
-  JSCValue* field = jsc_value_object_get_property(body, name);
+  JSCValue* field = fieldOf(body, name);
+  if (!field) return std::nullopt;
   std::optional<double> number;
   if (jsc_value_is_number(field)) number = jsc_value_to_double(field);
   g_object_unref(field);
@@ -36,9 +46,8 @@ std::optional<double> numberField(JSCValue* body, const char* name) {
 }
 
 JSCValue* objectField(JSCValue* body, const char* name) {
-  if (!isObject(body) || !jsc_value_object_has_property(body, name)) return nullptr;
-  JSCValue* field = jsc_value_object_get_property(body, name);
-  if (isObject(field)) return field;
+  JSCValue* field = fieldOf(body, name);
+  if (!field || isObject(field)) return field;
   g_object_unref(field);
   return nullptr;
 }

@@ -190,7 +190,7 @@ std::string hostile_block(size_t kind, size_t bytes) {
     return std::string("```") + langs[kind] + "\n" + line + "\n```\n";
 }
 
-// The grammar side alone: block overlays, whose parses are cut and resumed too, are the first
+// The grammar side alone: block overlays, whose parses also run past their runs, are the first
 // test's part.
 TEST(EditProperty, LongLinesCutByTheTimeBudgetEndAsInOneGo) {
     std::mt19937 random(seed() ^ 0x5bd1e995u);

@@ -158,8 +158,8 @@
     page.post({ type: 'ready' });
     editor.onDidChangeModelContent(function (event) {
       // A flush is the host's own set-value call: it has that text, and a late echo could
-      // overwrite a newer edit.
-      // The host drops a change of a document it has since replaced.
+      // overwrite a newer edit. The generation lets the host drop a change of a document it has
+      // since replaced.
       if (!event.isFlush) {
         page.post({ type: 'change', text: editor.getValue(), generation: window.wrenDocumentGeneration });
       }

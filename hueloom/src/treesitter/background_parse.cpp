@@ -19,9 +19,7 @@ struct BackgroundParse::State {
     TreePtr tree;
 };
 
-namespace {
-
-void parse(BackgroundParse::State& state, const TSLanguage* language) {
+void BackgroundParse::run(State& state, const TSLanguage* language) {
     TSParser* parser = ts_parser_new();
     TreePtr tree;
     if (ts_parser_set_language(parser, language))
@@ -34,17 +32,15 @@ void parse(BackgroundParse::State& state, const TSLanguage* language) {
     state.done_changed.notify_all();
 }
 
-}  // namespace
-
 BackgroundParse::BackgroundParse(const TSLanguage* language, std::string_view old_code, std::string code,
                                  const TSTree* old)
     : state_(std::make_shared<State>()) {
     state_->code = std::move(code);
     if (old) state_->from = edited_copy(old, old_code, state_->code);
     try {
-        std::thread([state = state_, language] { parse(*state, language); }).detach();
+        std::thread([state = state_, language] { run(*state, language); }).detach();
     } catch (const std::system_error&) {  // no thread to be had: the caller waits here instead
-        parse(*state_, language);
+        run(*state_, language);
     }
 }
 

@@ -28,9 +28,11 @@ public:
     // The tree of `code()` once done; null when the parse failed.
     TreePtr take_tree();
 
-    struct State;
-
 private:
+    struct State;
+    // Runs on the parse's thread, or on the caller's when no thread can be had.
+    static void run(State& state, const TSLanguage* language);
+
     std::shared_ptr<State> state_;
 };
 

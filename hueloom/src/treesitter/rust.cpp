@@ -150,36 +150,27 @@ interior::BlockAttempt TreeSitterFenceHighlighter::highlight_block_within(std::s
     const HighlightConfiguration& config = rust_configuration();  // made on first use, not timed
     std::optional<std::chrono::steady_clock::time_point> deadline;
     if (limit.count() > 0) deadline = std::chrono::steady_clock::now() + limit;
-    while (true) {
-        if (!kept->parse && (!deadline || code.size() <= inline_parse_bytes_)) {
-            auto result = kept->highlighter.highlight_again(config, kept->code, code, kept->tree, no_injections);
-            if (!result) {
-                memo.reset();
-                return {};
-            }
-            kept->code.assign(code);
-            return {Outcome::Done, spans_of(result->events)};
+    // A block that cannot be highlighted forgets what it kept.
+    const auto finished = [&](std::optional<Highlighter::Result> result) -> interior::BlockAttempt {
+        if (!result) {
+            memo.reset();
+            return {};
         }
+        kept->code.assign(code);
+        return {Outcome::Done, spans_of(result->events)};
+    };
+    while (true) {
+        if (!kept->parse && (!deadline || code.size() <= inline_parse_bytes_))
+            return finished(kept->highlighter.highlight_again(config, kept->code, code, kept->tree, no_injections));
         if (!kept->parse)
             kept->parse = std::make_unique<BackgroundParse>(config.language(), kept->code, std::string(code), kept->tree.get());
         if (!kept->parse->wait_until(deadline)) return {Outcome::Unfinished, {}};
         TreePtr parsed = kept->parse->take_tree();
         std::string parsed_code = kept->parse->code();
         kept->parse.reset();
-        if (!parsed) {
-            memo.reset();
-            return {};
-        }
-        if (parsed_code == code) {
-            auto result = kept->highlighter.highlight_parsed(config, code, std::move(parsed),
-                                                             kept->tree, no_injections);
-            if (!result) {
-                memo.reset();
-                return {};
-            }
-            kept->code = std::move(parsed_code);
-            return {Outcome::Done, spans_of(result->events)};
-        }
+        if (!parsed) return finished(std::nullopt);
+        if (parsed_code == code)
+            return finished(kept->highlighter.highlight_parsed(config, code, std::move(parsed), kept->tree, no_injections));
         // The code changed while it was being parsed: that tree is where the next parse starts.
         kept->tree = std::move(parsed);
         kept->code = std::move(parsed_code);
