@@ -3,6 +3,8 @@
 //   start-up   process start to the first key the editor page takes            (goal < 1 s)
 //   keystroke  one key to the preview's RENDER_COMPLETE, 200 ms debounce included (goal < 250 ms)
 //   memory     PSS of the app and every process it started, three windows open    (goal < 300 MB)
+// Beside each, WebKitGTK's own floor (bare_web_pages): a page view as the app makes it, on a page
+// that only runs one script, from process start; and six of them in three windows, PSS.
 // The app's debug log (G_MESSAGES_DEBUG) tells the moments: "Editor change" when the editor page
 // hands over a changed text, "Preview JS: RENDER_COMPLETE" when the preview has shown a new body.
 //
@@ -47,6 +49,7 @@ using wren::app::testing::xdotool;
 
 constexpr const char* kEditorChange = "Editor change:";
 constexpr const char* kRenderComplete = "Preview JS: RENDER_COMPLETE";
+constexpr const char* kBarePageReady = "Bare page ready";
 
 // Where the start-up clicks land, in window coordinates: inside the editor pane of a window at its
 // default size (1100 x 720). Each click is further down than the last, so that no two make a
@@ -128,25 +131,25 @@ std::optional<long> pssKb(pid_t pid) {
 
 bool alive(pid_t pid) { return fs::exists("/proc/" + std::to_string(pid)); }
 
-// One run of the app, with every line it logs and the moment the line arrived.
+// One run of the app (or of the bare pages), with every line it logs and the moment it arrived.
 class RunningApp {
  public:
-  RunningApp(const Scratch& scratch, const std::vector<std::string>& files) {
+  RunningApp(const Scratch& scratch, const std::vector<std::string>& args, const char* binary = WREN_APP_BINARY) {
     GSubprocessLauncher* launcher =
         g_subprocess_launcher_new(GSubprocessFlags(G_SUBPROCESS_FLAGS_STDOUT_PIPE | G_SUBPROCESS_FLAGS_STDERR_MERGE));
     g_subprocess_launcher_setenv(launcher, "G_MESSAGES_DEBUG", "com.wrenfold.app", TRUE);
     g_subprocess_launcher_setenv(launcher, "XDG_DATA_HOME", (scratch.root / "data").c_str(), TRUE);
     g_subprocess_launcher_setenv(launcher, "XDG_CONFIG_HOME", (scratch.root / "config").c_str(), TRUE);
     g_subprocess_launcher_setenv(launcher, "XDG_CACHE_HOME", (scratch.root / "cache").c_str(), TRUE);
-    std::vector<const char*> argv{WREN_APP_BINARY};
-    for (const auto& file : files) argv.push_back(file.c_str());
+    std::vector<const char*> argv{binary};
+    for (const auto& arg : args) argv.push_back(arg.c_str());
     argv.push_back(nullptr);
     GError* error = nullptr;
     started_ = Clock::now();
     process_ = g_subprocess_launcher_spawnv(launcher, argv.data(), &error);
     g_object_unref(launcher);
     if (!process_) {
-      std::fprintf(stderr, "cannot start %s: %s\n", WREN_APP_BINARY, error->message);
+      std::fprintf(stderr, "cannot start %s: %s\n", binary, error->message);
       std::exit(2);
     }
     pid_ = static_cast<pid_t>(std::stol(g_subprocess_get_identifier(process_)));
@@ -253,8 +256,23 @@ class RunningApp {
   bool finished_ = false;
 };
 
+// PSS of the process and everything it started, in MB; each process listed when asked.
+double treePssMb(const RunningApp& app, bool showProcesses) {
+  long totalKb = 0;
+  for (pid_t pid : processTree(app.pid())) {
+    const auto kb = pssKb(pid);
+    if (!kb) continue;
+    totalKb += *kb;
+    if (showProcesses) {
+      std::printf("    %7.1f MB  %s\n", *kb / 1024.0, firstLine("/proc/" + std::to_string(pid) + "/comm").c_str());
+    }
+  }
+  return totalKb / 1024.0;
+}
+
 struct Figures {
   std::vector<double> windowShownMs, startupMs, keyAcceptedMs, keyToRenderMs, threeWindowsMb;
+  std::vector<double> barePageMs, sixBarePagesMb;
 };
 
 // Clicks into the editor pane of the app's window and types one key, once the window is mapped.
@@ -339,16 +357,32 @@ bool measureThreeWindows(Figures& figures, bool showProcesses) {
     return false;
   }
   app.waitForQuiet(milliseconds(2000));
-  long totalKb = 0;
-  for (pid_t pid : processTree(app.pid())) {
-    const auto kb = pssKb(pid);
-    if (!kb) continue;
-    totalKb += *kb;
-    if (showProcesses) {
-      std::printf("    %7.1f MB  %s\n", *kb / 1024.0, firstLine("/proc/" + std::to_string(pid) + "/comm").c_str());
+  figures.threeWindowsMb.push_back(treePssMb(app, showProcesses));
+  return true;
+}
+
+// WebKitGTK's floor: one bare page from process start to its script, and six in three windows.
+bool measureBarePages(Figures& figures, bool showProcesses) {
+  Scratch scratch;
+  {
+    RunningApp one(scratch, {}, BARE_WEB_PAGES_BINARY);
+    const auto ready = one.waitForLine(kBarePageReady, 0, milliseconds(30000));
+    if (!ready) {
+      std::fprintf(stderr, "a bare page did not run its script within 30 s\n");
+      one.printTail(20);
+      return false;
     }
+    figures.barePageMs.push_back(millisecondsBetween(one.started(), *ready));
   }
-  figures.threeWindowsMb.push_back(totalKb / 1024.0);
+  RunningApp six(scratch, {"3", "2"}, BARE_WEB_PAGES_BINARY);
+  if (!spinUntil([&] { return six.countLines(kBarePageReady) >= 6 || six.finished(); }, std::chrono::seconds(60)) ||
+      six.finished()) {
+    std::fprintf(stderr, "six bare pages did not all run within 60 s\n");
+    six.printTail(20);
+    return false;
+  }
+  spinFor(milliseconds(2000));
+  figures.sixBarePagesMb.push_back(treePssMb(six, showProcesses));
   return true;
 }
 
@@ -385,11 +419,14 @@ int main(int argc, char** argv) {
     std::printf("run %d of %d\n", run + 1, runs);
     if (!measureTyping(figures, 10)) return 1;
     if (!measureThreeWindows(figures, run == 0)) return 1;
+    if (!measureBarePages(figures, run == 0)) return 1;
   }
   report("start-up to window shown", figures.windowShownMs, "ms", 0);
   report("start-up to key accepted", figures.startupMs, "ms", 1000);
   report("key to change message", figures.keyAcceptedMs, "ms", 0);
   report("key to RENDER_COMPLETE", figures.keyToRenderMs, "ms", 250);
   report("three windows, PSS", figures.threeWindowsMb, "MB", 300);
+  report("bare page: start to script", figures.barePageMs, "ms", 0);
+  report("six bare pages, PSS", figures.sixBarePagesMb, "MB", 0);
   return 0;
 }
