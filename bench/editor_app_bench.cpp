@@ -3,10 +3,11 @@
 //   start-up   process start to the first key the editor page takes            (goal < 1 s)
 //   keystroke  one key to the preview's RENDER_COMPLETE, 200 ms debounce included (goal < 250 ms)
 //   memory     PSS of the app and every process it started, three windows open    (goal < 300 MB)
-// Beside each, WebKitGTK's own floor (bare_web_pages): a page view as the app makes it, on a page
-// that only runs one script, from process start; and six of them in three windows, PSS.
-// The app's debug log (G_MESSAGES_DEBUG) tells the moments: "Editor change" when the editor page
-// hands over a changed text, "Preview JS: RENDER_COMPLETE" when the preview has shown a new body.
+// Beside start-up and memory, WebKitGTK's own floor (bare_web_pages): a page view as the app makes
+// it, on a page that only runs one script, from process start; and six of them in three windows.
+// The app's debug log (G_MESSAGES_DEBUG) tells the moments: "Editor page ready" when the editor
+// page has started, "Editor change" when it hands over a changed text, "Preview JS:
+// RENDER_COMPLETE" when the preview has shown a new body.
 //
 // CI does not run it. From the repository root:
 //   cmake --preset release && cmake --build --preset release -j4 --target wrenfold editor_app_bench
@@ -48,6 +49,7 @@ using wren::app::testing::spinUntil;
 using wren::app::testing::xdotool;
 
 constexpr const char* kEditorChange = "Editor change:";
+constexpr const char* kEditorReady = "Editor page ready";
 constexpr const char* kRenderComplete = "Preview JS: RENDER_COMPLETE";
 constexpr const char* kBarePageReady = "Bare page ready";
 
@@ -271,7 +273,7 @@ double treePssMb(const RunningApp& app, bool showProcesses) {
 }
 
 struct Figures {
-  std::vector<double> windowShownMs, startupMs, keyAcceptedMs, keyToRenderMs, threeWindowsMb;
+  std::vector<double> windowShownMs, editorReadyMs, startupMs, keyAcceptedMs, keyToRenderMs, threeWindowsMb;
   std::vector<double> barePageMs, sixBarePagesMb;
 };
 
@@ -317,6 +319,9 @@ bool measureTyping(Figures& figures, int keystrokes) {
   }
   figures.windowShownMs.push_back(millisecondsBetween(app.started(), shown.value_or(*accepted)));
   figures.startupMs.push_back(millisecondsBetween(app.started(), *accepted));
+  if (const auto ready = app.waitForLine(kEditorReady, from, milliseconds(0))) {
+    figures.editorReadyMs.push_back(millisecondsBetween(app.started(), *ready));
+  }
 
   // A window opens with the editor alone; the preview is measured where the user sees it.
   // Clicks and keys sent while the page loaded may still be on their way.
@@ -422,6 +427,7 @@ int main(int argc, char** argv) {
     if (!measureBarePages(figures, run == 0)) return 1;
   }
   report("start-up to window shown", figures.windowShownMs, "ms", 0);
+  report("start-up to editor ready", figures.editorReadyMs, "ms", 0);
   report("start-up to key accepted", figures.startupMs, "ms", 1000);
   report("key to change message", figures.keyAcceptedMs, "ms", 0);
   report("key to RENDER_COMPLETE", figures.keyToRenderMs, "ms", 250);

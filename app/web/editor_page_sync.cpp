@@ -78,6 +78,7 @@ void EditorPageSync::receive(JSCValue* body) {
 
 void EditorPageSync::ready() {
   isReady_ = true;
+  Log::editor.debug("Editor page ready");
   lastIsSvg_ = parent_.isSvg;
   actions_.evaluate(languageScript(parent_.isSvg));
   // A document loaded while the page was starting is delivered now rather than on the next change.

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -102,14 +103,24 @@ double cpu_seconds() {
 }
 
 // One full pass over the document, kept out of line so that callgrind can count it alone:
-//   valgrind --tool=callgrind --toggle-collect='*highlight_document_once*' hueloom_bench
-//       --benchmark_filter=BM_HueloomHighlight --benchmark_min_time=0.001
+//   HUELOOM_BENCH_ONE_PASS=1 valgrind --tool=callgrind --toggle-collect='*highlight_document_once*'
+//       hueloom_bench
+// (BM_InstructionsPerPass does this, and counts vscode-textmate's passes beside it).
 [[gnu::noinline]] uint64_t highlight_document_once(const hueloom::HighlightTheme& theme) {
     hueloom::Session session(theme);
     auto u = session.set_text(document());
     while (u.pending_from_line) u = session.continue_highlight(std::numeric_limits<uint32_t>::max());
     benchmark::DoNotOptimize(u);
     return session.line_count();
+}
+
+hueloom::HighlightTheme bench_theme() {
+    hueloom::HighlightTheme theme;
+    theme.rules = {{"markup.heading", hueloom::Rgba{200, 0, 0, 255}, true, false},
+                   {"string", hueloom::Rgba{0, 150, 0, 255}, false, false},
+                   {"comment", hueloom::Rgba{120, 120, 120, 255}, false, true},
+                   {"keyword, storage", hueloom::Rgba{0, 0, 200, 255}, false, false}};
+    return theme;
 }
 
 double warm_up_ms = -1;
@@ -121,11 +132,7 @@ void BM_HueloomHighlight(benchmark::State& state) {
         hueloom::warm_up();
         warm_up_ms = (cpu_seconds() - t0) * 1e3;
     }
-    hueloom::HighlightTheme theme;
-    theme.rules = {{"markup.heading", hueloom::Rgba{200, 0, 0, 255}, true, false},
-                   {"string", hueloom::Rgba{0, 150, 0, 255}, false, false},
-                   {"comment", hueloom::Rgba{120, 120, 120, 255}, false, true},
-                   {"keyword, storage", hueloom::Rgba{0, 0, 200, 255}, false, false}};
+    const hueloom::HighlightTheme theme = bench_theme();
     uint64_t lines = 0;
     double seconds = 0;
     for (auto _ : state) {
@@ -142,12 +149,28 @@ void BM_HueloomHighlight(benchmark::State& state) {
 }
 BENCHMARK(BM_HueloomHighlight)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
-// Runs the node script once on `doc`; its one JSON line, or "" when it could not run.
-std::string run_vscode_textmate(const std::string& doc, const char* min_ms) {
-    char dir_template[] = "/tmp/hueloom-bench-XXXXXX";
-    const char* dir = mkdtemp(dir_template);
-    if (!dir) return {};
-    std::string doc_path = std::string(dir) + "/doc.md", md_path = std::string(dir) + "/markdown.json";
+// A fresh folder under /tmp, removed with everything in it at the end of the scope.
+struct ScratchDir {
+    std::string path;
+    ScratchDir() {
+        char dir_template[] = "/tmp/hueloom-bench-XXXXXX";
+        if (const char* dir = mkdtemp(dir_template)) path = dir;
+    }
+    ~ScratchDir() {
+        std::error_code ignored;
+        if (!path.empty()) std::filesystem::remove_all(path, ignored);
+    }
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+};
+
+// Runs the node script once on `doc`, started with `launch` in front of node (environment
+// settings, and a program that runs node, such as valgrind); its one JSON line, or "" when it could
+// not run.
+std::string run_vscode_textmate(const std::string& doc, const std::string& launch) {
+    ScratchDir dir;
+    if (dir.path.empty()) return {};
+    std::string doc_path = dir.path + "/doc.md", md_path = dir.path + "/markdown.json";
     std::ofstream(doc_path) << doc;
     std::string cmd = "python3 '" HUELOOM_SOURCE_DIR "/grammars/markdown_grammar.py' > '" + md_path + "'";
     std::string out;
@@ -156,7 +179,7 @@ std::string run_vscode_textmate(const std::string& doc, const char* min_ms) {
         std::istringstream names(HUELOOM_GRAMMAR_NAMES);
         for (std::string n; names >> n;)
             grammars += " '" HUELOOM_WEB_DIR "/node_modules/tm-grammars/grammars/" + n + ".json'";
-        cmd = std::string("HUELOOM_BENCH_MIN_MS=") + min_ms + " HUELOOM_WEB_DIR='" HUELOOM_WEB_DIR "' node '" HUELOOM_SOURCE_DIR
+        cmd = "HUELOOM_WEB_DIR='" HUELOOM_WEB_DIR "' " + launch + " node '" HUELOOM_SOURCE_DIR
               "/bench/vscode_textmate_bench.js' '" + doc_path + "' " + grammars;
         if (FILE* p = popen(cmd.c_str(), "r")) {
             char buf[4096];
@@ -165,9 +188,6 @@ std::string run_vscode_textmate(const std::string& doc, const char* min_ms) {
             pclose(p);
         }
     }
-    std::remove(doc_path.c_str());
-    std::remove(md_path.c_str());
-    rmdir(dir);
     return out;
 }
 
@@ -179,7 +199,7 @@ double json_number(const std::string& out, const char* key) {
 // Runs the node script once and reports its figures beside ours.
 void BM_VscodeTextmate(benchmark::State& state) {
     std::string out;
-    for (auto _ : state) out = run_vscode_textmate(document(), "3000");
+    for (auto _ : state) out = run_vscode_textmate(document(), "HUELOOM_BENCH_MIN_MS=3000");
     double lps = json_number(out, "linesPerSecond");
     if (lps <= 0) {
         state.SkipWithError(("node run failed: " + out).c_str());
@@ -191,6 +211,48 @@ void BM_VscodeTextmate(benchmark::State& state) {
     if (hueloom_lines_per_second > 0) state.counters["hueloom_speedup"] = hueloom_lines_per_second / lps;
 }
 BENCHMARK(BM_VscodeTextmate)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The total instruction count of a callgrind output file; 0 when there is none.
+uint64_t callgrind_summary(const std::string& out_file) {
+    std::ifstream in(out_file);
+    for (std::string line; std::getline(in, line);)
+        if (line.starts_with("summary: ")) return std::stoull(line.substr(9));
+    return 0;
+}
+
+// Instructions per pass over the document, both engines under callgrind, for when timings scatter:
+// ours over one pass of highlight_document_once (this program again, in its one-pass mode); node's
+// as the difference between runs of 4 and of 1 passes after its warm-up pass, so that start-up and
+// compiling drop out. Takes minutes: registered only with HUELOOM_BENCH_CALLGRIND=1.
+void BM_InstructionsPerPass(benchmark::State& state) {
+    ScratchDir dir;
+    const auto under_callgrind = [&](const std::string& name) {
+        return "valgrind -q --tool=callgrind --callgrind-out-file='" + dir.path + "/" + name + "'";
+    };
+    const auto count_of = [&](const std::string& name) { return callgrind_summary(dir.path + "/" + name); };
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    uint64_t ours = 0, node_once = 0, node_four = 0;
+    for (auto _ : state) {
+        const std::string one_pass = "HUELOOM_BENCH_ONE_PASS=1 " + under_callgrind("ours.out") +
+                                     " --toggle-collect='*highlight_document_once*' '" + self + "'";
+        if (std::system(one_pass.c_str()) == 0) ours = count_of("ours.out");
+        for (auto [passes, count] : {std::pair{1, &node_once}, std::pair{4, &node_four}}) {
+            const std::string name = "node" + std::to_string(passes) + ".out";
+            // V8 writes its compiled code into memory that valgrind must watch for changes.
+            run_vscode_textmate(document(), "HUELOOM_BENCH_PASSES=" + std::to_string(passes) + " " +
+                                                under_callgrind(name) + " --smc-check=all-non-file");
+            *count = count_of(name);
+        }
+    }
+    if (!ours || !node_once || node_four <= node_once) {
+        state.SkipWithError("a callgrind run failed (is valgrind installed?)");
+        return;
+    }
+    const double node_per_pass = double(node_four - node_once) / 3.0;
+    state.counters["hueloom_minstr"] = double(ours) / 1e6;
+    state.counters["vscode_textmate_minstr"] = node_per_pass / 1e6;
+    state.counters["instruction_ratio"] = node_per_pass / double(ours);
+}
 
 // One hostile note through both engines: hueloom's session highlighting it to the end (the
 // best of the iterations), then vscode-textmate's tokenizing per pass, measured by its script.
@@ -206,7 +268,7 @@ void BM_HostileNote(benchmark::State& state, const HostileDoc* doc) {
         best_ms = std::min(best_ms, (cpu_seconds() - t0) * 1e3);
         benchmark::DoNotOptimize(u);
     }
-    const std::string out = run_vscode_textmate(doc->text, "1000");
+    const std::string out = run_vscode_textmate(doc->text, "HUELOOM_BENCH_MIN_MS=1000");
     const double lines = json_number(out, "lines"), lps = json_number(out, "linesPerSecond");
     if (lps <= 0) {
         state.SkipWithError(("node run failed: " + out).c_str());
@@ -258,6 +320,13 @@ void BM_LongLineKeystroke(benchmark::State& state, const HostileDoc* doc, bool t
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (std::getenv("HUELOOM_BENCH_ONE_PASS")) {
+        hueloom::warm_up();
+        highlight_document_once(bench_theme());
+        return 0;
+    }
+    if (std::getenv("HUELOOM_BENCH_CALLGRIND"))
+        benchmark::RegisterBenchmark("BM_InstructionsPerPass", BM_InstructionsPerPass)->Iterations(1);
     for (const auto& doc : hostile_documents())
         benchmark::RegisterBenchmark((std::string("BM_HostileNote/") + doc.name).c_str(), BM_HostileNote, &doc)
             ->Unit(benchmark::kMillisecond)

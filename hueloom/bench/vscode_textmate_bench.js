@@ -26,11 +26,14 @@ async function main() {
   pass();  // the first pass compiles the patterns
   const warmupMs = cpuMs() - t0;
   const minMs = Number(process.env.HUELOOM_BENCH_MIN_MS || 3000);
+  // An exact count of passes, for counting instructions under callgrind: two counts apart tell
+  // what the passes between them cost without start-up and compiling.
+  const exactPasses = Number(process.env.HUELOOM_BENCH_PASSES || 0);
   let passes = 0;
   let tokens = 0;
   t0 = cpuMs();
   let elapsed = 0;
-  while (elapsed < minMs || passes < 3) {
+  while (exactPasses > 0 ? passes < exactPasses : elapsed < minMs || passes < 3) {
     tokens = pass();
     passes++;
     elapsed = cpuMs() - t0;
