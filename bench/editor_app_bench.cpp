@@ -1,5 +1,6 @@
 // The editor as a user meets it: the real "wrenfold" binary with its real WebKit pages, under a
-// private X server, driven by real X key events sent with xdotool as the GUI tests send them.
+// private X server, driven by real X key events through the XTest extension (xdotool, as the GUI
+// tests send them, for clicks and start-up; the timed keystrokes straight from here).
 //   start-up   process start to the first key the editor page takes            (goal < 1 s)
 //   keystroke  one key to the preview's RENDER_COMPLETE, 200 ms debounce included (goal < 250 ms)
 //   memory     PSS of the app and every process it started, three windows open    (goal < 300 MB)
@@ -38,6 +39,7 @@
 #include "x_input.hpp"
 // After the GTK headers, as glibmm requires.
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 
 namespace {
 
@@ -272,6 +274,32 @@ double treePssMb(const RunningApp& app, bool showProcesses) {
   return totalKb / 1024.0;
 }
 
+// Types one key into the focused window through the X server's XTest extension, as xdotool does
+// but with no process started in front of it, so the moment taken is the key's own.
+class KeyTyper {
+ public:
+  explicit KeyTyper(const char* keysym) : display_(XOpenDisplay(nullptr)) {
+    if (display_) code_ = XKeysymToKeycode(display_, XStringToKeysym(keysym));
+  }
+  ~KeyTyper() {
+    if (display_) XCloseDisplay(display_);
+  }
+  KeyTyper(const KeyTyper&) = delete;
+  KeyTyper& operator=(const KeyTyper&) = delete;
+
+  bool type() {
+    if (!display_ || code_ == 0) return false;
+    XTestFakeKeyEvent(display_, code_, True, CurrentTime);
+    XTestFakeKeyEvent(display_, code_, False, CurrentTime);
+    XFlush(display_);
+    return true;
+  }
+
+ private:
+  Display* display_;
+  KeyCode code_ = 0;
+};
+
 struct Figures {
   std::vector<double> windowShownMs, editorReadyMs, startupMs, keyAcceptedMs, keyToRenderMs, threeWindowsMb;
   std::vector<double> barePageMs, sixBarePagesMb;
@@ -330,10 +358,11 @@ bool measureTyping(Figures& figures, int keystrokes) {
   app.waitForQuiet(milliseconds(800));
   if (!xdotool({"key", "ctrl+End", "Return", "Return"})) return false;
   app.waitForQuiet(milliseconds(800));
+  KeyTyper typer("a");
   for (int i = 0; i < keystrokes; ++i) {
     const size_t from = app.lineCount();
     const auto sent = Clock::now();
-    if (!xdotool({"key", "a"})) return false;
+    if (!typer.type()) return false;
     const auto change = app.waitForLine(kEditorChange, from, milliseconds(5000));
     const auto render = app.waitForLine(kRenderComplete, from, milliseconds(5000));
     if (!change || !render) {
