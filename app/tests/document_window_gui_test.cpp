@@ -51,7 +51,10 @@ TEST_F(DocumentWindowGui, TheOpenNoteShowsInTheEditorAndItsLivePreview) {
 
   EXPECT_EQ(window->model()->session()->getWorkspaceRoot(), notes.str());
   EXPECT_EQ(window->get_title(), "Note.md");
+  // With the editor alone on screen, the preview page waits until the editor page has started.
+  EXPECT_EQ(webkit_web_view_get_uri(window->preview().webView()), nullptr);
   ASSERT_TRUE(testing::spinUntil([&] { return previewContent(*window).find("Garden plans") != std::string::npos; }));
+  EXPECT_TRUE(window->editor().isReady());
   EXPECT_NE(previewContent(*window).find("<em>tulips</em>"), std::string::npos) << previewContent(*window);
 
   ASSERT_TRUE(testing::spinUntil([&] { return window->editor().isReady(); }));
@@ -70,6 +73,15 @@ TEST_F(DocumentWindowGui, TheOpenNoteShowsInTheEditorAndItsLivePreview) {
   ASSERT_TRUE(testing::spinUntil([&] { return previewContent(*window).find("<strong>roses</strong>") != std::string::npos; }));
   EXPECT_EQ(window->model()->session()->getDocumentState().content, "# Garden plans\n\nPlant **roses** too.\n");
   EXPECT_EQ(window->get_title(), "\u2022 Note.md");
+}
+
+TEST_F(DocumentWindowGui, APreviewShownBeforeTheEditorPageStartsLoadsAtOnce) {
+  notes.write("Note.md", "# Seen first\n");
+  auto window = openWindow((notes.path() / "Note.md").string(), notes.str());
+  ASSERT_FALSE(window->editor().isReady());
+  window->panels().setViewMode(PanelState::split);
+  EXPECT_NE(webkit_web_view_get_uri(window->preview().webView()), nullptr);
+  ASSERT_TRUE(testing::spinUntil([&] { return previewContent(*window).find("Seen first") != std::string::npos; }));
 }
 
 // Opening another note replaces the editor's text as a new document: undo there cannot bring

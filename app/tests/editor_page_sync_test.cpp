@@ -17,6 +17,7 @@ class EditorPageSyncTest : public ::testing::Test {
                          [this](const std::string& t) { texts.push_back(t); },
                          [this](const std::optional<ActiveBlock>& b) { blocks.push_back(b); },
                          [this](const std::string& b) { images.push_back(b); },
+                         [this] { ++readyCalls; },
                      }) {}
 
   void post(const std::string& bodyScript) {
@@ -33,6 +34,7 @@ class EditorPageSyncTest : public ::testing::Test {
   ManualMainQueue main;
   std::vector<std::string> scripts, texts, images;
   std::vector<std::optional<ActiveBlock>> blocks;
+  int readyCalls = 0;
   EditorInputs inputs;
   EditorPageSync sync;
 };
@@ -48,6 +50,9 @@ TEST_F(EditorPageSyncTest, NothingIsSentBeforeReadyAndReadyDeliversTheNewestInpu
   EXPECT_EQ(scripts[1], EditorPageSync::newDocumentScript("loaded meanwhile", 1));
   EXPECT_EQ(scripts[2], EditorPageSync::themeScript(inputs.theme));
   EXPECT_EQ(scripts[3], *EditorPageSync::fontSizeScript(14));
+  EXPECT_EQ(readyCalls, 0) << "the window hears of it on the main queue";
+  main.drain();
+  EXPECT_EQ(readyCalls, 1);
   scripts.clear();
   sync.update(inputs);
   EXPECT_TRUE(scripts.empty()) << "the same inputs twice send nothing";

@@ -51,7 +51,7 @@ DocumentWindow::DocumentWindow(const Glib::RefPtr<Gtk::Application>& application
                         [this](const std::string& text) {
                           binding_.editorWrote(text, [this](const std::string& t) { model_->editorTextDidChange(t); });
                         },
-                        nullptr, nullptr});
+                        nullptr, nullptr, [this] { startPreview(); }});
 
   const std::string previewBridge = loadBridgeScript("preview").value_or("");
   const std::string snippetCss = core_->previewSnippetCss();
@@ -82,7 +82,10 @@ DocumentWindow::DocumentWindow(const Glib::RefPtr<Gtk::Application>& application
     editor_->update(editorInputs());
   }));
   connections_.push_back(model_->changed.connect([this] { modelChanged(); }));
-  connections_.push_back(model_->previewChanged.connect([this] { preview_->update(previewInputs()); }));
+  connections_.push_back(model_->previewChanged.connect([this] { updatePreview(); }));
+  connections_.push_back(panels().changed.connect([this] {
+    if (panels().viewMode() != PanelState::editorOnly) startPreview();
+  }));
   model_->setLeaveGuard([this](std::function<void()> leave) { confirmLeavingDocument(std::move(leave)); });
   connections_.push_back(app_.appearance().changed.connect([this] { appearanceChanged(); }));
   add_css_class("wren-document");
@@ -95,7 +98,7 @@ DocumentWindow::DocumentWindow(const Glib::RefPtr<Gtk::Application>& application
   });
 
   modelChanged();
-  preview_->update(previewInputs());
+  if (panels().viewMode() != PanelState::editorOnly) startPreview();
 }
 
 DocumentWindow::~DocumentWindow() {
@@ -108,7 +111,17 @@ DocumentWindow::~DocumentWindow() {
 void DocumentWindow::appearanceChanged() {
   applyBackground();
   editor_->update(editorInputs());
-  preview_->update(previewInputs());
+  updatePreview();
+}
+
+void DocumentWindow::startPreview() {
+  if (previewStarted_) return;
+  previewStarted_ = true;
+  updatePreview();
+}
+
+void DocumentWindow::updatePreview() {
+  if (previewStarted_) preview_->update(previewInputs());
 }
 
 void DocumentWindow::modelChanged() {

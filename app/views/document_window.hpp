@@ -34,6 +34,10 @@ class DocumentWindow : public EditorWindow {
   bool takeNewGenerations();
   void appearanceChanged();
   void applyBackground();
+  // The preview page starts once the editor page is ready or the preview is shown, whichever
+  // comes first: started beside the editor, its process and scripts slow the editor's start.
+  void startPreview();
+  void updatePreview();
 
   AppModel& app_;
   std::string windowId_ = newWindowId();
@@ -46,6 +50,7 @@ class DocumentWindow : public EditorWindow {
   std::unique_ptr<PreviewWebView> preview_;
   int64_t seenDocumentGeneration_ = 0;
   int64_t seenExternalEditGeneration_ = 0;
+  bool previewStarted_ = false;
   std::vector<sigc::connection> connections_;
 };
 

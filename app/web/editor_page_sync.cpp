@@ -83,6 +83,9 @@ void EditorPageSync::ready() {
   actions_.evaluate(languageScript(parent_.isSvg));
   // A document loaded while the page was starting is delivered now rather than on the next change.
   update(parent_);
+  actions_.dispatchMain([pageReady = actions_.pageReady] {
+    if (pageReady) pageReady();
+  });
 }
 
 void EditorPageSync::change(const std::string& text, int64_t documentGeneration) {

@@ -39,6 +39,8 @@ struct EditorHostActions {
   std::function<void(const std::string& text)> setText;
   std::function<void(const std::optional<ActiveBlock>& block)> setActiveBlock;
   std::function<void(const std::string& bytes)> imagePasted;
+  // The page has started and taken the window's inputs.
+  std::function<void()> pageReady;
 };
 
 class EditorPageSync {
