@@ -55,13 +55,6 @@ constexpr const char* kEditorReady = "Editor page ready";
 constexpr const char* kRenderComplete = "Preview JS: RENDER_COMPLETE";
 constexpr const char* kBarePageReady = "Bare page ready";
 
-// Where the start-up clicks land, in window coordinates: inside the editor pane of a window at its
-// default size (1100 x 720). Each click is further down than the last, so that no two make a
-// double click (which would select a word, and the next key replace it).
-std::pair<std::string, std::string> editorPoint(int attempt) {
-  return {"260", std::to_string(120 + attempt % 40 * 12)};
-}
-
 double millisecondsBetween(Clock::time_point from, Clock::time_point to) {
   return std::chrono::duration<double, std::milli>(to - from).count();
 }
@@ -305,13 +298,12 @@ struct Figures {
   std::vector<double> barePageMs, sixBarePagesMb;
 };
 
-// Clicks into the editor pane of the app's window and types one key, once the window is mapped.
-bool clickAndType(pid_t pid, int attempt, const char* key) {
-  const auto [x, y] = editorPoint(attempt);
+// Gives the app's window the keyboard focus, as a window manager does for a new window (the
+// private X server runs none); fails until the window is on screen.
+bool focusWindow(pid_t pid) {
   // The empty name lets more commands follow the search (a bare --pid would take the next word).
   return xdotool({"search", "--all", "--onlyvisible", "--pid", std::to_string(pid), "--name", "", "windowfocus",
-                  "--sync", "%1",
-                  "mousemove", "--window", "%1", x, y, "click", "1", "key", key});
+                  "--sync", "%1"});
 }
 
 std::string typingNote() { return wren::bench::sample_note(8 * 1024); }
@@ -329,23 +321,28 @@ bool measureTyping(Figures& figures, int keystrokes) {
   const std::string note = typingNote();
   RunningApp app(scratch, {scratch.writeNote("Field notes.md", note)});
 
-  // Keys sent before the editor page can take them are lost; keep trying until one lands in the note.
-  std::optional<Clock::time_point> accepted;
+  // As a user would: the window appears, and keys are typed at once, with no click into the
+  // editor. Keys sent before the editor page can take them are lost; typing goes on until one
+  // lands in the note.
   const auto deadline = app.started() + std::chrono::seconds(30);
   const size_t from = app.lineCount();
   std::optional<Clock::time_point> shown;
-  for (int attempt = 0; !accepted && Clock::now() < deadline && !app.finished(); ++attempt) {
-    // The search in front of the click fails until the window is on screen.
-    if (clickAndType(app.pid(), attempt, "x") && !shown) shown = Clock::now();
+  while (!shown && Clock::now() < deadline && !app.finished()) {
+    if (focusWindow(app.pid())) shown = Clock::now();
+  }
+  KeyTyper firstKeys("x");
+  std::optional<Clock::time_point> accepted;
+  while (shown && !accepted && Clock::now() < deadline && !app.finished()) {
+    firstKeys.type();
     accepted = app.waitForLine([&](const std::string& line) { return changeBeyond(line, note.size()); }, from,
-                               milliseconds(25));
+                               milliseconds(10));
   }
   if (!accepted) {
     std::fprintf(stderr, "the editor took no key within 30 s\n");
     app.printTail(20);
     return false;
   }
-  figures.windowShownMs.push_back(millisecondsBetween(app.started(), shown.value_or(*accepted)));
+  figures.windowShownMs.push_back(millisecondsBetween(app.started(), *shown));
   figures.startupMs.push_back(millisecondsBetween(app.started(), *accepted));
   if (const auto ready = app.waitForLine(kEditorReady, from, milliseconds(0))) {
     figures.editorReadyMs.push_back(millisecondsBetween(app.started(), *ready));

@@ -9,6 +9,7 @@
 #include "temp_dir.hpp"
 #include "views/document_window.hpp"
 #include "webkit_support.hpp"
+#include "x_input.hpp"
 
 namespace wren::app {
 namespace {
@@ -82,6 +83,20 @@ TEST_F(DocumentWindowGui, APreviewShownBeforeTheEditorPageStartsLoadsAtOnce) {
   window->panels().setViewMode(PanelState::split);
   EXPECT_NE(webkit_web_view_get_uri(window->preview().webView()), nullptr);
   ASSERT_TRUE(testing::spinUntil([&] { return previewContent(*window).find("Seen first") != std::string::npos; }));
+}
+
+// As a user does on opening a note: the window comes up and the keys typed go into the note,
+// with no click into the editor first.
+TEST_F(DocumentWindowGui, KeysTypedIntoANewWindowGoIntoTheNote) {
+  notes.write("Note.md", "# Plans\n");
+  auto window = openWindow((notes.path() / "Note.md").string(), notes.str());
+  const auto editorText = [&] {
+    return testing::evaluateToText(window->editor().webView(), "window.editor ? window.editor.getValue() : ''");
+  };
+  ASSERT_TRUE(testing::spinUntil([&] { return window->editor().isReady() && editorText() == "# Plans\n"; }));
+  ASSERT_TRUE(testing::xdotool({"windowfocus", "--sync", testing::xWindowId(*window)}));
+  ASSERT_TRUE(testing::xdotool({"type", "--delay", "30", "Now "}));
+  ASSERT_TRUE(testing::spinUntil([&] { return editorText() == "Now # Plans\n"; })) << editorText().value_or("");
 }
 
 // Opening another note replaces the editor's text as a new document: undo there cannot bring

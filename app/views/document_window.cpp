@@ -73,6 +73,8 @@ DocumentWindow::DocumentWindow(const Glib::RefPtr<Gtk::Application>& application
 
   setEditorWidget(editor_->widget());
   setPreviewWidget(preview_->widget());
+  // Typing into a window that has just opened goes into the note, with no click first.
+  if (panels().viewMode() != PanelState::previewOnly) editor_->widget().grab_focus();
   attach(model_);
 
   connections_.push_back(model_->textUpdates.connect([this](const std::string& text) {

@@ -100,6 +100,8 @@
       wordBasedSuggestions: 'off',
     });
     window.editor = editor;
+    // Keys typed into the window before anything was clicked go into the note.
+    editor.focus();
     document.getElementById('container').addEventListener('click', function () { editor.focus(); });
 
     window.wrenSvgDocumentKey = editor.createContextKey('isSvgDocument', false);
