@@ -1,6 +1,6 @@
 // The editor as a user meets it: the real "wrenfold" binary with its real WebKit pages, under a
 // private X server, driven by real X key events through the XTest extension (xdotool, as the GUI
-// tests send them, for clicks and start-up; the timed keystrokes straight from here).
+// tests send them, to focus the window and for shortcuts; typed keys straight from here).
 //   start-up   process start to the first key the editor page takes            (goal < 1 s)
 //   keystroke  one key to the preview's RENDER_COMPLETE, 200 ms debounce included (goal < 250 ms)
 //   memory     PSS of the app and every process it started, three windows open    (goal < 300 MB)
@@ -349,7 +349,7 @@ bool measureTyping(Figures& figures, int keystrokes) {
   }
 
   // A window opens with the editor alone; the preview is measured where the user sees it.
-  // Clicks and keys sent while the page loaded may still be on their way.
+  // Keys typed while the page loaded may still be on their way.
   app.waitForQuiet(milliseconds(1500));
   if (!xdotool({"key", "ctrl+3"})) return false;
   app.waitForQuiet(milliseconds(800));

@@ -85,9 +85,7 @@ DocumentWindow::DocumentWindow(const Glib::RefPtr<Gtk::Application>& application
   }));
   connections_.push_back(model_->changed.connect([this] { modelChanged(); }));
   connections_.push_back(model_->previewChanged.connect([this] { updatePreview(); }));
-  connections_.push_back(panels().changed.connect([this] {
-    if (panels().viewMode() != PanelState::editorOnly) startPreview();
-  }));
+  connections_.push_back(panels().changed.connect([this] { startPreviewIfShown(); }));
   model_->setLeaveGuard([this](std::function<void()> leave) { confirmLeavingDocument(std::move(leave)); });
   connections_.push_back(app_.appearance().changed.connect([this] { appearanceChanged(); }));
   add_css_class("wren-document");
@@ -100,7 +98,7 @@ DocumentWindow::DocumentWindow(const Glib::RefPtr<Gtk::Application>& application
   });
 
   modelChanged();
-  if (panels().viewMode() != PanelState::editorOnly) startPreview();
+  startPreviewIfShown();
 }
 
 DocumentWindow::~DocumentWindow() {
@@ -120,6 +118,10 @@ void DocumentWindow::startPreview() {
   if (previewStarted_) return;
   previewStarted_ = true;
   updatePreview();
+}
+
+void DocumentWindow::startPreviewIfShown() {
+  if (panels().viewMode() != PanelState::editorOnly) startPreview();
 }
 
 void DocumentWindow::updatePreview() {

@@ -37,6 +37,7 @@ class DocumentWindow : public EditorWindow {
   // The preview page starts once the editor page is ready or the preview is shown, whichever
   // comes first: started beside the editor, its process and scripts slow the editor's start.
   void startPreview();
+  void startPreviewIfShown();
   void updatePreview();
 
   AppModel& app_;
