@@ -1,6 +1,6 @@
 // Leaving out regex calls that cannot match: how patterns are cut into atoms and grouped behind
-// prefix guards, which bytes a match can begin with, and that the Markdown grammar with its
-// embedded grammars gives the same scope operations and states with and without both.
+// prefix guards, which bytes a match can begin with or must hold, and that the Markdown grammar
+// with its embedded grammars gives the same scope operations and states with and without both.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "../src/grammar/first_bytes.hpp"
+#include "../src/grammar/match_bytes.hpp"
 #include "../src/grammar/prefix_guards.hpp"
 #include "hueloom/document.hpp"
 #include "hueloom/grammar.hpp"
@@ -71,7 +71,7 @@ TEST(PrefixGuards, GroupsShareTheirLongestRunAndLookAheadAtTheNextAtom) {
     EXPECT_EQ(guards[1].members, (std::vector<size_t>{3, 4, 5}));
 }
 
-TEST(FirstBytes, AMatchBeginsWithOneOfTheBytesItsLeadCanTake) {
+TEST(MatchBytes, AMatchBeginsWithOneOfTheBytesItsLeadCanTake) {
     struct Case {
         const char* pattern;
         const char* ascii;  // the printable ASCII bytes a match may begin with; nullptr: no filtering
@@ -84,6 +84,7 @@ TEST(FirstBytes, AMatchBeginsWithOneOfTheBytesItsLeadCanTake) {
         {R"(^[ ]{0,3}(#{1,6})\b)", " #", false},
         {R"(a?b+?c)", "ab", false},
         {R"(}?y)", "y}", false},
+        {R"(\s+{1,0}/)", " /"},  // read as {0,1}
         {R"((?i:ab))", "Aa"},
         {R"(\d+|é)", "0123456789"},
         {R"([^\x00-\x60\]b-z{-\x7f])", nullptr},  // escapes in ranges are left unread
@@ -106,9 +107,9 @@ TEST(FirstBytes, AMatchBeginsWithOneOfTheBytesItsLeadCanTake) {
         {R"(\p{L})", nullptr},
     };
     for (const auto& c : cases) {
-        const auto bytes = grammar::first_bytes(c.pattern);
+        const auto bytes = grammar::match_bytes(c.pattern);
         if (!c.ascii) {
-            EXPECT_FALSE(bytes.filters()) << c.pattern;
+            EXPECT_FALSE(bytes.first_filters()) << c.pattern;
             continue;
         }
         std::string ascii;
@@ -116,6 +117,46 @@ TEST(FirstBytes, AMatchBeginsWithOneOfTheBytesItsLeadCanTake) {
             if (bytes.may_begin_with(static_cast<unsigned char>(b))) ascii += char(b);
         EXPECT_EQ(ascii, c.ascii) << c.pattern;
         EXPECT_EQ(bytes.may_begin_with(0xC3), c.high) << c.pattern;
+    }
+}
+
+TEST(MatchBytes, AMatchHoldsAByteOfEachSetItNeedsAtOrAfterTheSearchStart) {
+    struct Case {
+        const char* pattern;
+        const char* line;
+        int from;
+        bool may_match;
+    };
+    const Case cases[] = {
+        // A mandatory literal anywhere in the pattern, after a lead that can take any byte.
+        {R"(\s*+\w+\s*(\())", "call (x)", 0, true},
+        {R"(\s*+\w+\s*(\())", "call x", 0, false},
+        {R"(\s*+\w+\s*(\())", "(call x", 1, false},  // only before the search start
+        // Optional pieces need nothing; alternatives need a byte of one of theirs.
+        {R"(\w*a?b)", "a", 0, false},
+        {R"(\w*a?b)", "b", 0, true},
+        {R"(\w*(?:x|y)z)", "zz", 0, false},
+        {R"(\w*(?:x|y)z)", "yz", 0, true},
+        {R"(\w*(?:x|)z)", "z", 0, true},
+        // A look-ahead's bytes lie past the start; a look-behind's may not, a negative one's never.
+        {R"(\w*(?=\())", "f x", 0, false},
+        {R"(\w*(?=\())", "f(", 0, true},
+        {R"(\w*(?!\()x)", "x", 0, true},
+        {R"(\w*(?<=\()x)", "(x", 1, true},
+        // Back-references of several digits and calls are read past, needing nothing.
+        {R"(\s*(a)\11)", "aa\t", 0, true},
+        {R"(\s*(a|b)\g<1>c)", "abd", 0, false},
+        {R"(\s*(a|b)\g<1>c)", "abc", 0, true},
+        // Folded letters need either case; a bare (?i) stops the reading.
+        {R"(\s*(?i:x)y)", "Xy", 0, true},
+        {R"(\s*(?i)x)", "X", 0, true},
+    };
+    for (const auto& c : cases) {
+        grammar::LineBytes line;
+        line.index(c.line);
+        const auto bytes = grammar::match_bytes(c.pattern);
+        const bool may = bytes.may_begin_at_or_after(line, c.from) && bytes.needs_met_from(line, c.from);
+        EXPECT_EQ(may, c.may_match) << c.pattern << " on " << c.line;
     }
 }
 
@@ -234,10 +275,10 @@ std::string ops_text(const std::vector<grammar::ScopeOp>& ops) {
     return out;
 }
 
-TEST(PrefixGuards, ScopesAreTheSameWithAndWithoutGuardsAndFirstByteFilter) {
+TEST(PrefixGuards, ScopesAreTheSameWithAndWithoutGuardsAndByteFilter) {
     const auto guarded = grammar_set().compile("text.html.markdown");
     const auto plain = grammar_set().compile(
-        "text.html.markdown", grammar::CompileOptions{.prefix_guards = false, .first_byte_filter = false});
+        "text.html.markdown", grammar::CompileOptions{.prefix_guards = false, .byte_filter = false});
     ASSERT_TRUE(guarded && plain);
     size_t lines_compared = 0;
     for (const auto& doc : documents()) {

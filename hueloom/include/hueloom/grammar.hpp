@@ -86,8 +86,8 @@ private:
 struct CompileOptions {
     // Anchored patterns that share a leading run are tried behind one match of it.
     bool prefix_guards = true;
-    // A pattern is not run over text holding none of the bytes its match can begin with.
-    bool first_byte_filter = true;
+    // A pattern is not run over text lacking a byte its match must begin with or hold.
+    bool byte_filter = true;
 };
 
 // A grammar compiled as the base ($base) grammar, with every grammar it reaches through includes.

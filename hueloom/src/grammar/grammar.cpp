@@ -14,7 +14,7 @@
 #include <unordered_set>
 
 #include "hueloom/selector.hpp"
-#include "first_bytes.hpp"
+#include "match_bytes.hpp"
 #include "prefix_guards.hpp"
 
 namespace hueloom::grammar {
@@ -116,7 +116,7 @@ public:
           id_(next_regex_id.fetch_add(1)),
           has_g_(contains_escape(source_, 'G')),
           lead_(leading_anchor(source_)),
-          first_bytes_(grammar::first_bytes(source_)) {}
+          match_bytes_(grammar::match_bytes(source_)) {}
     ~Regex() {
         if (regex_) onig_free(regex_);
     }
@@ -127,7 +127,7 @@ public:
     uint32_t id() const { return id_; }
     bool has_g() const { return has_g_; }
     Lead lead() const { return lead_; }
-    const FirstBytes& first_bytes() const { return first_bytes_; }
+    const MatchBytes& match_bytes() const { return match_bytes_; }
 
     // Compiled on first use; a pattern Oniguruma refuses never matches.
     OnigRegex get() const {
@@ -157,7 +157,7 @@ private:
     uint32_t id_;
     bool has_g_;
     Lead lead_;
-    FirstBytes first_bytes_;
+    MatchBytes match_bytes_;
     mutable std::once_flag once_;
     mutable OnigRegex regex_ = nullptr;
 };
@@ -294,7 +294,7 @@ struct CompiledSet {
     uint32_t base = 0;  // index in grammars
     ScopeId base_scope = 0;
     bool prefix_guards = true;
-    bool first_byte_filter = true;
+    bool byte_filter = true;
 
     const Rule& rule(uint32_t id) const { return rules[id]; }
     std::optional<uint32_t> resolve(const Rule& inc) const;
@@ -776,6 +776,8 @@ private:
     std::optional<std::chrono::steady_clock::time_point> deadline_;
     size_t tokens_ = 0;                         // taken at the top level by this call
     std::optional<std::pair<int, int>> paused_;  // position and anchor where the deadline stopped it
+    LineBytes line_bytes_;                       // indexed on the first filtered search
+    bool line_indexed_ = false;
 
     void push(int pos, ScopeId s) { ops_.push_back(ScopeOp{uint32_t(pos), s}); }
     void pop(int pos, size_t n) {
@@ -891,13 +893,27 @@ private:
         return found;
     }
 
-    // False when no byte a match of `re` can begin with lies where it would begin.
-    bool may_match_here(const Regex& re, int from, int end) const {
-        const FirstBytes& bytes = re.first_bytes();
-        if (!set_.first_byte_filter || !bytes.filters()) return true;
-        if (from >= end) return false;  // such a pattern never matches empty
-        if (re.lead() != Lead::Anywhere) return bytes.may_begin_with(static_cast<unsigned char>(line_[size_t(from)]));
-        return bytes.may_begin_in(line_.substr(size_t(from), size_t(end - from)));
+    // False when the line lacks, where a match of `re` would lie, a byte it must begin with or
+    // hold. Past `end` the index still counts the line's bytes: that only filters less.
+    bool may_match_here(const Regex& re, int from, int end) {
+        const MatchBytes& bytes = re.match_bytes();
+        if (!set_.byte_filter || !bytes.filters()) return true;
+        if (bytes.first_filters() && from >= end) return false;  // such a pattern never matches empty
+        const LineBytes& index = line_bytes();
+        if (re.lead() != Lead::Anywhere) {
+            if (from < end && !bytes.may_begin_with(static_cast<unsigned char>(line_[size_t(from)]))) return false;
+        } else if (!bytes.may_begin_at_or_after(index, from)) {
+            return false;
+        }
+        return bytes.needs_met_from(index, from);
+    }
+
+    const LineBytes& line_bytes() {
+        if (!line_indexed_) {
+            line_bytes_.index(line_);
+            line_indexed_ = true;
+        }
+        return line_bytes_;
     }
 
     std::vector<std::string_view> stack_names(const FrameStack& frames, std::vector<std::string>& store) const {
@@ -1174,7 +1190,7 @@ std::unique_ptr<Grammar> Registry::compile(std::string_view scope, CompileOption
     if (!has(scope)) return nullptr;
     auto set = std::make_unique<CompiledSet>();
     set->prefix_guards = options.prefix_guards;
-    set->first_byte_filter = options.first_byte_filter;
+    set->byte_filter = options.byte_filter;
     Compiler compiler(*set, grammars_);
     compiler.grammar(scope);
     compiler.close();

@@ -1,20 +1,52 @@
-#include "first_bytes.hpp"
+#include "match_bytes.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <optional>
 
 namespace hueloom::grammar {
 
+ByteSet ByteSet::of(const std::bitset<256>& bits) {
+    ByteSet set;
+    for (size_t c = 0; c < 256; ++c)
+        if (bits.test(c)) set.words[c >> 6] |= uint64_t(1) << (c & 63);
+    return set;
+}
+
+void LineBytes::index(std::string_view line) {
+    present_ = ByteSet{};
+    for (size_t i = 0; i < line.size(); ++i) {
+        const auto c = static_cast<unsigned char>(line[i]);
+        present_.words[c >> 6] |= uint64_t(1) << (c & 63);
+        last_[c] = int32_t(i);
+    }
+}
+
 namespace {
 
 using Bytes = std::bitset<256>;
+// Sets of which a match holds at least one byte each, at or after where it begins.
+using Needs = std::vector<Bytes>;
 
 // What a piece of pattern can begin with: its possible first bytes, and whether it can match
-// without consuming anything (then what follows it can supply the first byte).
+// without consuming anything (then what follows it can supply the first byte); and what every
+// match of it holds.
 struct Start {
     Bytes bytes;
     bool nullable = true;
+    Needs needs;
 };
+
+void keep_narrowest(Needs& needs, size_t n) {
+    std::stable_sort(needs.begin(), needs.end(), [](const Bytes& a, const Bytes& b) { return a.count() < b.count(); });
+    needs.erase(std::unique(needs.begin(), needs.end()), needs.end());
+    if (needs.size() > n) needs.resize(n);
+}
+
+const Bytes& narrowest(const Needs& needs) {
+    return *std::min_element(needs.begin(), needs.end(),
+                             [](const Bytes& a, const Bytes& b) { return a.count() < b.count(); });
+}
 
 Bytes high_bytes() {
     Bytes b;
@@ -62,14 +94,22 @@ private:
     bool starts(std::string_view p) const { return s_.substr(i_).starts_with(p); }
 
     // `care` is false once the first byte is settled: what follows is only read past.
+    // A match takes one alternative, so it holds a byte of the union of one need from each.
     Start alternation(bool fold, bool care) {
         Start out = sequence(fold, care);
+        if (!at('|')) return out;
+        std::optional<Bytes> any_of;
+        if (!out.needs.empty()) any_of = narrowest(out.needs);
         while (at('|')) {
             ++i_;
             Start next = sequence(fold, care);
             out.bytes |= next.bytes;
             out.nullable = out.nullable || next.nullable;
+            if (next.needs.empty()) any_of.reset();
+            else if (any_of) *any_of |= narrowest(next.needs);
         }
+        out.needs.clear();
+        if (any_of) out.needs.push_back(*any_of);
         return out;
     }
 
@@ -79,11 +119,17 @@ private:
         while (i_ < s_.size() && !at('|') && !at(')')) {
             if (skip_bare_options()) continue;
             Start a = atom(fold, care && out.nullable);
-            if (quantifier_allows_zero()) a.nullable = true;
+            if (quantifier_allows_zero()) {
+                a.nullable = true;
+                a.needs.clear();
+            }
             if (out.nullable) {
                 out.bytes |= a.bytes;
                 out.nullable = a.nullable;
             }
+            out.needs.insert(out.needs.end(), a.needs.begin(), a.needs.end());
+            // Leaving a need out only filters less: a long literal keeps its few narrowest.
+            if (out.needs.size() > 8) keep_narrowest(out.needs, 4);
         }
         return out;
     }
@@ -126,24 +172,30 @@ private:
         return zero;
     }
 
-    // A "{n}", "{n,}", "{,m}" or "{n,m}" count: its minimum; nullopt for a literal "{".
+    // A "{n}", "{n,}", "{,m}" or "{n,m}" count: its minimum (Oniguruma reads "{n,m}" with n above m
+    // as at least m); nullopt for a literal "{".
     std::optional<int> interval() {
         if (!at('{')) return std::nullopt;
         size_t j = i_ + 1;
-        int min = 0;
-        bool digits = false, comma = false;
+        int low = 0, high = 0;
+        bool digits = false, comma = false, high_digits = false;
         while (j < s_.size() && ((s_[j] >= '0' && s_[j] <= '9') || (s_[j] == ',' && !comma))) {
-            if (s_[j] == ',') comma = true;
-            else if (!comma) min = min * 10 + (s_[j] - '0'), digits = true;
-            else digits = true;
+            if (s_[j] == ',') {
+                comma = true;
+            } else {
+                int& n = comma ? high : low;
+                n = std::min(n * 10 + (s_[j] - '0'), 100000);
+                digits = true;
+                high_digits = high_digits || comma;
+            }
             ++j;
         }
         if (!digits || j >= s_.size() || s_[j] != '}') return std::nullopt;
         i_ = j + 1;
-        return min;
+        return high_digits ? std::min(low, high) : low;
     }
 
-    Start consuming(Bytes b) { return Start{b, false}; }
+    Start consuming(Bytes b) { return Start{b, false, b.all() ? Needs{} : Needs{b}}; }
     static Start empty() { return Start{}; }
 
     Start literal(unsigned char c, bool fold) {
@@ -183,11 +235,12 @@ private:
 
     Start group(bool fold, bool care) {
         ++i_;  // "("
-        bool zero_width = false;
+        bool zero_width = false, ahead = false;
         if (at('?')) {
             if (starts("?:") || starts("?>")) {
                 i_ += 2;
             } else if (starts("?=") || starts("?!")) {
+                ahead = starts("?=");
                 i_ += 2;
                 zero_width = true;
             } else if (starts("?<=") || starts("?<!")) {
@@ -210,7 +263,12 @@ private:
         Start inner = alternation(fold, care && !zero_width);
         if (!at(')')) throw Unknown{};
         ++i_;
-        return zero_width ? empty() : inner;
+        if (!zero_width) return inner;
+        // What a look-ahead needs lies at or after the match start too; a look-behind's need
+        // not, and a negative one's holds nothing.
+        Start out = empty();
+        if (ahead) out.needs = std::move(inner.needs);
+        return out;
     }
 
     // "?i:", "?-i:", "?im-x:" before a group's body: case folding inside it.
@@ -255,11 +313,14 @@ private:
                 return consuming(Bytes().set());
             default: break;
         }
-        // A back-reference can begin with any byte or match empty: only read past once the first
-        // byte is settled. Calls and control escapes are not worth reading.
-        if (!care && e >= '1' && e <= '9') return empty();
-        if (!care && e == 'k' && at('<')) {
-            size_t end = s_.find('>', i_);
+        // A back-reference or a call can begin with any byte or match empty: only read past once
+        // the first byte is settled. Control escapes are not worth reading.
+        if (!care && e >= '1' && e <= '9') {
+            while (i_ < s_.size() && std::isdigit(static_cast<unsigned char>(s_[i_]))) ++i_;
+            return empty();
+        }
+        if (!care && (e == 'k' || e == 'g') && (at('<') || at('\''))) {
+            size_t end = s_.find(at('<') ? '>' : '\'', i_ + 1);
             if (end == std::string_view::npos) throw Unknown{};
             i_ = end + 1;
             return empty();
@@ -340,13 +401,22 @@ private:
 
 }  // namespace
 
-FirstBytes first_bytes(std::string_view pattern) {
+MatchBytes::MatchBytes(const std::bitset<256>& first, const std::vector<std::bitset<256>>& needs)
+    : first_filters_(!first.all()), first_(ByteSet::of(first)) {
+    Needs kept;
+    for (const auto& need : needs)
+        if (!need.all() && std::find(kept.begin(), kept.end(), need) == kept.end()) kept.push_back(need);
+    // A few narrow needs settle nearly every line; more only cost the looking.
+    keep_narrowest(kept, 3);
+    for (const auto& need : kept) needs_.push_back(ByteSet::of(need));
+}
+
+MatchBytes match_bytes(std::string_view pattern) {
     try {
         Start lead = Reader(pattern).pattern();
-        if (lead.nullable) return FirstBytes();
-        return FirstBytes(lead.bytes);
+        return MatchBytes(lead.nullable ? Bytes().set() : lead.bytes, lead.needs);
     } catch (const Unknown&) {
-        return FirstBytes();
+        return MatchBytes();
     }
 }
 
