@@ -207,6 +207,8 @@ std::vector<Document> documents() {
         EXPECT_FALSE(text.empty()) << path;
         docs.push_back({std::string(info) + " " + path, fenced(info, text)});
     }
+    // Documentation comments at the line start: their rule's "\s+{1,0}" lets the space be absent.
+    docs.push_back({"cpp doc comments", fenced("cpp", "/// A line of documentation\n//! inner\n/** A block */\nint x;")});
     docs.push_back({"block edges", R"(#
 ####### seven
 #	tab
