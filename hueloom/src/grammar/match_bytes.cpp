@@ -343,6 +343,31 @@ private:
         for (int n = 0; n < digits && i_ < s_.size() && std::isxdigit(static_cast<unsigned char>(s_[i_])); ++n) ++i_;
     }
 
+    // "[:alpha:]" and the like inside a bracket expression. As Oniguruma reads them on UTF-8 text,
+    // each takes Unicode characters too, so every lead byte is allowed.
+    Bytes posix_bracket(bool fold) {
+        const size_t end = s_.find(":]", i_ + 2);
+        if (end == std::string_view::npos) throw Unknown{};
+        const std::string_view name = s_.substr(i_ + 2, end - i_ - 2);
+        i_ = end + 2;
+        Bytes b;
+        if (name == "alpha") b = range('a', 'z') | range('A', 'Z');
+        else if (name == "alnum") b = range('a', 'z') | range('A', 'Z') | range('0', '9');
+        else if (name == "digit") b = range('0', '9');
+        else if (name == "xdigit") b = hex_class();
+        else if (name == "upper") b = range('A', 'Z') | (fold ? range('a', 'z') : Bytes());
+        else if (name == "lower") b = range('a', 'z') | (fold ? range('A', 'Z') : Bytes());
+        else if (name == "space") b = space_class();
+        else if (name == "blank") b = of(" \t");
+        else if (name == "word") b = word_class();
+        else if (name == "punct") b = range('!', '/') | range(':', '@') | range('[', '`') | range('{', '~');
+        else if (name == "graph") b = range('!', '~');
+        else if (name == "print") b = range(' ', '~');
+        else if (name == "cntrl") b = range('\0', '\x1f') | of("\x7f");
+        else throw Unknown{};  // "ascii", negated names and the rest
+        return b | high_bytes();
+    }
+
     // A bracket expression: the bytes its first character can begin with.
     Bytes char_class(bool fold) {
         ++i_;  // "["
@@ -351,7 +376,15 @@ private:
         Bytes in;
         if (at(']')) throw Unknown{};  // a leading "]": left to the engine's own reading
         while (i_ < s_.size() && !at(']')) {
-            if (at('[') || starts("&&")) throw Unknown{};  // nested classes and intersections
+            if (starts("&&")) throw Unknown{};  // intersections
+            if (starts("[:")) {
+                in |= posix_bracket(fold);
+                continue;
+            }
+            if (at('[')) {
+                in |= char_class(fold);  // a nested class adds its own characters
+                continue;
+            }
             unsigned char lo;
             if (at('\\')) {
                 if (i_ + 1 >= s_.size()) throw Unknown{};
