@@ -2,9 +2,15 @@
 // prefix guards, which bytes a match can begin with or must hold, and that the Markdown grammar
 // with its embedded grammars gives the same scope operations and states with and without both.
 #include <gtest/gtest.h>
+// GoogleTest's POSIX <regex.h> declares a struct re_registers of its own.
+#define re_registers onig_re_registers
+#include <oniguruma.h>
+#undef re_registers
 
 #include <filesystem>
 #include <fstream>
+#include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -13,6 +19,7 @@
 #include "../src/grammar/prefix_guards.hpp"
 #include "hueloom/document.hpp"
 #include "hueloom/grammar.hpp"
+#include "hueloom/json.hpp"
 #include "hueloom/session.hpp"
 
 namespace hueloom {
@@ -299,6 +306,98 @@ TEST(PrefixGuards, ScopesAreTheSameWithAndWithoutGuardsAndByteFilter) {
         }
     }
     EXPECT_GT(lines_compared, 3000u);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The byte filter against the engine itself
+
+void collect_patterns(const json::Value& v, std::set<std::string>& out) {
+    if (v.is_array()) {
+        for (const auto& item : v.array) collect_patterns(item, out);
+    } else if (v.is_object()) {
+        for (const auto& [key, item] : v.object) {
+            if (item.is_string() && (key == "match" || key == "begin" || key == "end" || key == "while"))
+                out.insert(item.string);
+            else
+                collect_patterns(item, out);
+        }
+    }
+}
+
+// Every line of the short texts written for edge cases and a sample of the long ones, and
+// random lines of printable ASCII, tabs and multi-byte characters (a fixed seed, so that a
+// failure repeats).
+std::vector<std::string> sample_lines() {
+    std::vector<std::string> lines;
+    size_t n = 0;
+    for (const auto& doc : documents())
+        for (const auto& line : document::split_lines(doc.text))
+            if (doc.text.size() < 2000 || n++ % 53 == 0) lines.push_back(line.text);
+    std::mt19937 random(20261216);
+    const std::vector<std::string> pieces = {"\t", "é", "€", "ß", "\n"};
+    for (int i = 0; i < 200; ++i) {
+        std::string line;
+        const int length = int(random() % 50) + 1;
+        for (int k = 0; k < length; ++k) {
+            const unsigned pick = random() % 100;
+            if (pick < 5) line += pieces[pick];
+            else line += char(' ' + random() % 95);
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+TEST(MatchBytes, WhereTheFilterRulesAMatchOutOnigurumaFindsNone) {
+    std::set<std::string> patterns;
+    std::istringstream names(HUELOOM_GRAMMAR_NAMES);
+    for (std::string name; names >> name;)
+        collect_patterns(json::parse(read_file(std::filesystem::path(HUELOOM_GRAMMAR_DIR) / (name + ".json"))), patterns);
+    ASSERT_GT(patterns.size(), 2000u);
+    const auto lines = sample_lines();
+
+    OnigEncoding encodings[] = {ONIG_ENCODING_UTF8};
+    onig_initialize(encodings, 1);
+    OnigRegion* region = onig_region_new();
+    // The engine's own backtracking bound: a search past it finds nothing there either.
+    OnigMatchParam* param = onig_new_match_param();
+    onig_initialize_match_param(param);
+    onig_set_retry_limit_in_match_of_match_param(param, 200000);
+    size_t ruled_out = 0;
+    for (const auto& pattern : patterns) {
+        const auto bytes = grammar::match_bytes(pattern);
+        if (!bytes.filters()) continue;
+        OnigRegex regex = nullptr;
+        OnigErrorInfo info;
+        const auto* p = reinterpret_cast<const OnigUChar*>(pattern.data());
+        if (onig_new(&regex, p, p + pattern.size(), ONIG_OPTION_CAPTURE_GROUP, ONIG_ENCODING_UTF8,
+                     ONIG_SYNTAX_DEFAULT, &info) != ONIG_NORMAL)
+            continue;
+        for (const auto& line : lines) {
+            grammar::LineBytes index;
+            index.index(line);
+            const auto* s = reinterpret_cast<const OnigUChar*>(line.data());
+            const int n = int(line.size());
+            for (int from : {0, n / 3, n / 2}) {
+                if ((static_cast<unsigned char>(line[size_t(from)]) & 0xC0) == 0x80) continue;  // inside a character
+                if (!(bytes.may_begin_at_or_after(index, from) && bytes.needs_met_from(index, from))) {
+                    ++ruled_out;
+                    EXPECT_LT(onig_search_with_param(regex, s, s + n, s + from, s + n, region, ONIG_OPTION_NONE, param), 0)
+                        << "searched from " << from << ": " << pattern << "\non: " << line;
+                }
+                if (!(bytes.may_begin_with(static_cast<unsigned char>(line[size_t(from)])) &&
+                      bytes.needs_met_from(index, from))) {
+                    ++ruled_out;
+                    EXPECT_LT(onig_match_with_param(regex, s, s + n, s + from, region, ONIG_OPTION_NONE, param), 0)
+                        << "matched at " << from << ": " << pattern << "\non: " << line;
+                }
+            }
+        }
+        onig_free(regex);
+    }
+    onig_free_match_param(param);
+    onig_region_free(region, 1);
+    EXPECT_GT(ruled_out, 100000u);
 }
 
 }  // namespace
