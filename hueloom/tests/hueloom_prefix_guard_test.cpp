@@ -165,8 +165,7 @@ TEST(MatchBytes, AMatchHoldsAByteOfEachSetItNeedsAtOrAfterTheSearchStart) {
         grammar::LineBytes line;
         line.index(c.line);
         const auto bytes = grammar::match_bytes(c.pattern);
-        const bool may = bytes.may_begin_at_or_after(line, c.from) && bytes.needs_met_from(line, c.from);
-        EXPECT_EQ(may, c.may_match) << c.pattern << " on " << c.line;
+        EXPECT_EQ(bytes.may_match_from(line, c.from), c.may_match) << c.pattern << " on " << c.line;
     }
 }
 
@@ -380,13 +379,12 @@ TEST(MatchBytes, WhereTheFilterRulesAMatchOutOnigurumaFindsNone) {
             const int n = int(line.size());
             for (int from : {0, n / 3, n / 2}) {
                 if ((static_cast<unsigned char>(line[size_t(from)]) & 0xC0) == 0x80) continue;  // inside a character
-                if (!(bytes.may_begin_at_or_after(index, from) && bytes.needs_met_from(index, from))) {
+                if (!bytes.may_match_from(index, from)) {
                     ++ruled_out;
                     EXPECT_LT(onig_search_with_param(regex, s, s + n, s + from, s + n, region, ONIG_OPTION_NONE, param), 0)
                         << "searched from " << from << ": " << pattern << "\non: " << line;
                 }
-                if (!(bytes.may_begin_with(static_cast<unsigned char>(line[size_t(from)])) &&
-                      bytes.needs_met_from(index, from))) {
+                if (!bytes.may_match_at(index, from, static_cast<unsigned char>(line[size_t(from)]))) {
                     ++ruled_out;
                     EXPECT_LT(onig_match_with_param(regex, s, s + n, s + from, region, ONIG_OPTION_NONE, param), 0)
                         << "matched at " << from << ": " << pattern << "\non: " << line;

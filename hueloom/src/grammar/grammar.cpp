@@ -776,8 +776,7 @@ private:
     std::optional<std::chrono::steady_clock::time_point> deadline_;
     size_t tokens_ = 0;                         // taken at the top level by this call
     std::optional<std::pair<int, int>> paused_;  // position and anchor where the deadline stopped it
-    LineBytes line_bytes_;                       // indexed on the first filtered search
-    bool line_indexed_ = false;
+    std::optional<LineBytes> line_bytes_;        // indexed on the first filtered search
 
     void push(int pos, ScopeId s) { ops_.push_back(ScopeOp{uint32_t(pos), s}); }
     void pop(int pos, size_t n) {
@@ -899,21 +898,10 @@ private:
         const MatchBytes& bytes = re.match_bytes();
         if (!set_.byte_filter || !bytes.filters()) return true;
         if (bytes.first_filters() && from >= end) return false;  // such a pattern never matches empty
-        const LineBytes& index = line_bytes();
-        if (re.lead() != Lead::Anywhere) {
-            if (from < end && !bytes.may_begin_with(static_cast<unsigned char>(line_[size_t(from)]))) return false;
-        } else if (!bytes.may_begin_at_or_after(index, from)) {
-            return false;
-        }
-        return bytes.needs_met_from(index, from);
-    }
-
-    const LineBytes& line_bytes() {
-        if (!line_indexed_) {
-            line_bytes_.index(line_);
-            line_indexed_ = true;
-        }
-        return line_bytes_;
+        if (!line_bytes_) line_bytes_.emplace().index(line_);
+        if (re.lead() == Lead::Anywhere) return bytes.may_match_from(*line_bytes_, from);
+        if (from >= end) return bytes.needs_met_from(*line_bytes_, from);
+        return bytes.may_match_at(*line_bytes_, from, static_cast<unsigned char>(line_[size_t(from)]));
     }
 
     std::vector<std::string_view> stack_names(const FrameStack& frames, std::vector<std::string>& store) const {

@@ -37,16 +37,19 @@ struct Start {
     Needs needs;
 };
 
+bool fewer_bytes(const Bytes& a, const Bytes& b) { return a.count() < b.count(); }
+
+// Leaving a need out only filters less; a set of every byte filters nothing.
 void keep_narrowest(Needs& needs, size_t n) {
-    std::stable_sort(needs.begin(), needs.end(), [](const Bytes& a, const Bytes& b) { return a.count() < b.count(); });
-    needs.erase(std::unique(needs.begin(), needs.end()), needs.end());
-    if (needs.size() > n) needs.resize(n);
+    Needs distinct;
+    for (const auto& need : needs)
+        if (!need.all() && std::find(distinct.begin(), distinct.end(), need) == distinct.end()) distinct.push_back(need);
+    std::stable_sort(distinct.begin(), distinct.end(), fewer_bytes);
+    if (distinct.size() > n) distinct.resize(n);
+    needs = std::move(distinct);
 }
 
-const Bytes& narrowest(const Needs& needs) {
-    return *std::min_element(needs.begin(), needs.end(),
-                             [](const Bytes& a, const Bytes& b) { return a.count() < b.count(); });
-}
+const Bytes& narrowest(const Needs& needs) { return *std::min_element(needs.begin(), needs.end(), fewer_bytes); }
 
 Bytes high_bytes() {
     Bytes b;
@@ -128,7 +131,7 @@ private:
                 out.nullable = a.nullable;
             }
             out.needs.insert(out.needs.end(), a.needs.begin(), a.needs.end());
-            // Leaving a need out only filters less: a long literal keeps its few narrowest.
+            // A long literal keeps its few narrowest.
             if (out.needs.size() > 8) keep_narrowest(out.needs, 4);
         }
         return out;
@@ -436,9 +439,7 @@ private:
 
 MatchBytes::MatchBytes(const std::bitset<256>& first, const std::vector<std::bitset<256>>& needs)
     : first_filters_(!first.all()), first_(ByteSet::of(first)) {
-    Needs kept;
-    for (const auto& need : needs)
-        if (!need.all() && std::find(kept.begin(), kept.end(), need) == kept.end()) kept.push_back(need);
+    Needs kept = needs;
     // A few narrow needs settle nearly every line; more only cost the looking.
     keep_narrowest(kept, 3);
     for (const auto& need : kept) needs_.push_back(ByteSet::of(need));

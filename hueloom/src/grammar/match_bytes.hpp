@@ -48,8 +48,13 @@ public:
     // True when a match consumes at least one byte, which is one of the first bytes.
     bool first_filters() const { return first_filters_; }
     bool may_begin_with(unsigned char c) const { return !first_filters_ || first_.has(c); }
-    bool may_begin_at_or_after(const LineBytes& line, int from) const {
-        return !first_filters_ || line.any_at_or_after(first_, from);
+    // Whether a search from `from` on the indexed line can find a match.
+    bool may_match_from(const LineBytes& line, int from) const {
+        return (!first_filters_ || line.any_at_or_after(first_, from)) && needs_met_from(line, from);
+    }
+    // Whether a match can begin exactly at `from`, where the line holds `first`.
+    bool may_match_at(const LineBytes& line, int from, unsigned char first) const {
+        return may_begin_with(first) && needs_met_from(line, from);
     }
     // Whether the indexed line holds, at or after `from`, a byte of each set a match needs.
     bool needs_met_from(const LineBytes& line, int from) const {
