@@ -1,4 +1,4 @@
-#include "application.hpp"
+#include "shell/gtk/application.hpp"
 
 int main(int argc, char** argv) {
   auto application = wren::app::WrenfoldApplication::create();

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "document_commands.hpp"
+#include "document/document_commands.hpp"
 
 namespace wren::app {
 

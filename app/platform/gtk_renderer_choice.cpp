@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/logger.hpp"
+#include "support/logger.hpp"
 
 namespace wren::app {
 namespace {

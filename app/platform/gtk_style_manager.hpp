@@ -4,7 +4,7 @@
 
 #include <sigc++/sigc++.h>
 
-#include "appearance_model.hpp"
+#include "shell/appearance_model.hpp"
 
 typedef struct _AdwStyleManager AdwStyleManager;
 

@@ -4,10 +4,10 @@
 
 #include <map>
 
-#include "platform/logger.hpp"
-#include "platform/web_resources.hpp"
-#include "web/asset_scheme.hpp"
-#include "web/link_policy.hpp"
+#include "support/logger.hpp"
+#include "support/web_resources.hpp"
+#include "pages/asset_scheme.hpp"
+#include "pages/link_policy.hpp"
 
 namespace wren::app {
 

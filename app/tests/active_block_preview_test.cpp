@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "active_block.hpp"
+#include "document/active_block.hpp"
 
 namespace wren::app {
 namespace {

@@ -2,7 +2,7 @@
 // resolved theme following the selected theme and the system's appearance.
 #include <gtest/gtest.h>
 
-#include "app_model.hpp"
+#include "shell/app_model.hpp"
 #include "temp_dir.hpp"
 
 namespace wren::app {

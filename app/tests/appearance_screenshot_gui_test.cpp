@@ -7,13 +7,13 @@
 
 #include <filesystem>
 
-#include "platform/glib_scheduler.hpp"
+#include "support/glib_scheduler.hpp"
 #include "platform/gtk_style_manager.hpp"
-#include "platform/main_queue.hpp"
-#include "platform/worker_queue.hpp"
+#include "support/main_queue.hpp"
+#include "support/worker_queue.hpp"
 #include "temp_dir.hpp"
-#include "views/appearance_binding.hpp"
-#include "views/document_window.hpp"
+#include "shell/gtk/appearance_binding.hpp"
+#include "document/gtk/document_window.hpp"
 #include "webkit_support.hpp"
 #include "x11_support.hpp"
 

@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "temp_dir.hpp"
-#include "web/asset_scheme.hpp"
+#include "pages/asset_scheme.hpp"
 
 namespace wren::app {
 namespace {

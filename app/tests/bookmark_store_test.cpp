@@ -3,8 +3,8 @@
 
 #include <cstdlib>
 
-#include "bookmark_store.hpp"
-#include "platform/atomic_file.hpp"
+#include "shell/bookmark_store.hpp"
+#include "support/atomic_file.hpp"
 #include "temp_dir.hpp"
 
 namespace wren::app {

@@ -3,11 +3,11 @@
 #include <adwaita.h>
 #include <gtest/gtest.h>
 
-#include "platform/glib_scheduler.hpp"
-#include "platform/main_queue.hpp"
-#include "platform/worker_queue.hpp"
+#include "support/glib_scheduler.hpp"
+#include "support/main_queue.hpp"
+#include "support/worker_queue.hpp"
 #include "temp_dir.hpp"
-#include "views/document_window.hpp"
+#include "document/gtk/document_window.hpp"
 #include "webkit_support.hpp"
 #include "x_input.hpp"
 

@@ -6,14 +6,14 @@
 
 #include <filesystem>
 
-#include "app_model.hpp"
+#include "shell/app_model.hpp"
 #include "git_fixture.hpp"
 #include "git_service/git_service.hpp"
-#include "platform/glib_scheduler.hpp"
-#include "platform/main_queue.hpp"
-#include "platform/worker_queue.hpp"
+#include "support/glib_scheduler.hpp"
+#include "support/main_queue.hpp"
+#include "support/worker_queue.hpp"
 #include "temp_dir.hpp"
-#include "views/document_window.hpp"
+#include "document/gtk/document_window.hpp"
 #include "webkit_support.hpp"
 #include "x_input.hpp"
 

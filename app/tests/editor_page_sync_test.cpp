@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "js_context.hpp"
-#include "platform/main_queue.hpp"
-#include "web/editor_page_sync.hpp"
+#include "support/main_queue.hpp"
+#include "pages/editor_page_sync.hpp"
 
 namespace wren::app {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "editor_text_binding.hpp"
+#include "document/editor_text_binding.hpp"
 
 namespace wren::app {
 namespace {

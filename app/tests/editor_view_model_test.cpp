@@ -8,8 +8,8 @@
 #include <fstream>
 #include <mutex>
 
-#include "editor_view_model.hpp"
-#include "platform/manual_scheduler.hpp"
+#include "document/editor_view_model.hpp"
+#include "support/manual_scheduler.hpp"
 #include "temp_dir.hpp"
 
 namespace wren::app {

@@ -1,9 +1,9 @@
 #include <adwaita.h>
 #include <gtest/gtest.h>
 
-#include "application.hpp"
+#include "shell/gtk/application.hpp"
 #include "gtk_support.hpp"
-#include "views/editor_window.hpp"
+#include "shell/gtk/editor_window.hpp"
 
 namespace wren::app {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "web/link_policy.hpp"
+#include "pages/link_policy.hpp"
 
 namespace wren::app {
 namespace {

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "platform/main_queue.hpp"
-#include "platform/web_resources.hpp"
+#include "support/main_queue.hpp"
+#include "support/web_resources.hpp"
 #include "temp_dir.hpp"
-#include "views/editor_web_view.hpp"
-#include "views/preview_web_view.hpp"
+#include "pages/gtk/editor_web_view.hpp"
+#include "pages/gtk/preview_web_view.hpp"
 #include "webkit_support.hpp"
 
 namespace wren::app {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "panel_state.hpp"
-#include "window_layout.hpp"
+#include "shell/panel_state.hpp"
+#include "shell/window_layout.hpp"
 
 namespace wren::app {
 namespace {

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "js_context.hpp"
-#include "platform/main_queue.hpp"
+#include "support/main_queue.hpp"
 #include "temp_dir.hpp"
-#include "web/preview_page_sync.hpp"
+#include "pages/preview_page_sync.hpp"
 
 namespace wren::app {
 namespace {

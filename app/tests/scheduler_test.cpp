@@ -8,9 +8,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/main_queue.hpp"
-#include "platform/manual_scheduler.hpp"
-#include "platform/worker_queue.hpp"
+#include "support/main_queue.hpp"
+#include "support/manual_scheduler.hpp"
+#include "support/worker_queue.hpp"
 
 namespace wren::app {
 namespace {
@@ -137,7 +137,7 @@ TEST(GlibMainQueue, RunsLaterInPostOrderFromAnyThread) {
 }  // namespace
 }  // namespace wren::app
 
-#include "platform/glib_scheduler.hpp"
+#include "support/glib_scheduler.hpp"
 
 namespace wren::app {
 namespace {

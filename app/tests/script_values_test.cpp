@@ -3,8 +3,8 @@
 #include <limits>
 
 #include "js_context.hpp"
-#include "web/editor_page_sync.hpp"
-#include "web/script_values.hpp"
+#include "pages/editor_page_sync.hpp"
+#include "pages/script_values.hpp"
 
 namespace wren::app {
 namespace {

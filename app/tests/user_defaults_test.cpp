@@ -7,8 +7,8 @@
 
 #include <unistd.h>
 
-#include "platform/atomic_file.hpp"
-#include "platform/user_defaults.hpp"
+#include "support/atomic_file.hpp"
+#include "support/user_defaults.hpp"
 #include "temp_dir.hpp"
 
 namespace wren::app {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "app_model.hpp"
-#include "editor_view_model.hpp"
-#include "platform/manual_scheduler.hpp"
+#include "shell/app_model.hpp"
+#include "document/editor_view_model.hpp"
+#include "support/manual_scheduler.hpp"
 #include "temp_dir.hpp"
 
 namespace wren::app::testing {

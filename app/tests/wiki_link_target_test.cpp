@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "temp_dir.hpp"
-#include "web/wiki_link_target.hpp"
+#include "pages/wiki_link_target.hpp"
 
 namespace wren::app {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "window_registry.hpp"
+#include "shell/window_registry.hpp"
 
 namespace wren::app {
 namespace {

@@ -1,0 +1,141 @@
+// The controller of one editor window: its document session, the text pipeline (editor → core
+// after 150 ms of quiet, preview render off the main thread after 200 ms, stale renders dropped),
+// the window title, and opening and saving with their alerts. No GTK: views observe the signals.
+#pragma once
+
+#include <sigc++/sigc++.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "shell/app_model.hpp"
+#include "document/document_commands.hpp"
+#include "support/main_queue.hpp"
+#include "support/scheduler.hpp"
+#include "support/worker_queue.hpp"
+#include "shell/window_registry.hpp"
+#include "wrenfold_core/wrenfold_core.hpp"
+
+namespace wren::app {
+
+// Renders a preview body from a text and its kind; may run on any thread.
+using PreviewRenderer = std::function<std::string(const std::string& text, wrenfold_core::DocumentKind kind)>;
+
+struct EditorServices {
+  std::shared_ptr<wrenfold_core::WrenCore> core;
+  Scheduler& scheduler;
+  MainQueue& mainQueue;
+  WorkerQueue& workers;
+  PreviewRenderer renderPreview;  // empty: the window shows no preview
+  AppModel& app;  // the process's app model, which outlives every window; its core is `core`
+};
+
+// The core's preview body renderer (any thread).
+PreviewRenderer coreRenderer(std::shared_ptr<wrenfold_core::WrenCore> core);
+
+class EditorViewModel : public DocumentCommands,
+                        public RegisteredWindowModel,
+                        public std::enable_shared_from_this<EditorViewModel> {
+ public:
+  static std::shared_ptr<EditorViewModel> create(EditorServices services);
+  ~EditorViewModel() override;
+
+  // The editing pipeline.
+  void editorTextDidChange(const std::string& text);
+  void applyExternalEdit(const std::string& text);
+  void appendToDocument(const std::string& text);
+  void commitTextToSession();
+  void schedulePreviewRender();
+  void flushPendingEdits();
+  void reloadFromSession();
+  // Recent lists, the app-wide preferences (first window only) and the window's own preference
+  // values; a preferences save still pending runs first, so no change of the user's is lost.
+  void loadStateFromCore();
+
+  // Preferences: written through the core now, or 0.5 s after the last of several requests.
+  void savePreferences();
+  void schedulePreferencesSave();
+  wrenfold_core::OutsideChangeMerge outsideChangeMerge() const { return outsideChangeMerge_; }
+  void setOutsideChangeMerge(wrenfold_core::OutsideChangeMerge merge) { outsideChangeMerge_ = merge; }
+  AppearanceModel& appearance() { return services_.app.appearance(); }
+
+  // Wiki links followed in the preview.
+  void openWikiLink(const std::string& target);
+  void createNoteForWikiLink(const std::string& name);
+  // Opens a note in this window; a dirty untitled document is first offered to the leave guard.
+  void navigate(const std::string& path);
+  // Asks the user before an untitled document with edits is left, then runs `leave` (or not).
+  void setLeaveGuard(std::function<void(std::function<void()> leave)> guard) { leaveGuard_ = std::move(guard); }
+
+  // DocumentCommands.
+  void newDocument() override;
+  void openPath(const std::string& path) override;
+  void openWorkspace(const std::string& folder) override;
+  void save() override;
+  void saveAs(const std::string& path) override;
+  bool hasUnsavedChanges() override;
+  bool isUntitled() override;
+  std::string documentFileName() override;
+
+  // RegisteredWindowModel.
+  uint64_t documentSessionId() const override { return session_->id(); }
+  void setWindowRaiser(std::function<bool(uint64_t)> raiser) override { windowRaiser_ = std::move(raiser); }
+
+  const std::shared_ptr<wrenfold_core::DocumentSession>& session() const { return session_; }
+  const std::string& markdownText() const { return markdownText_; }
+  const std::string& windowTitle() const { return windowTitle_; }
+  const std::string& previewHtml() const { return previewHtml_; }
+  wrenfold_core::DocumentKind documentKind() const { return documentKind_; }
+  int64_t documentGeneration() const { return documentGeneration_; }
+  int64_t externalEditGeneration() const { return externalEditGeneration_; }
+  bool hasWorkspace() const { return hasWorkspace_; }
+  const std::vector<std::string>& recentFiles() const { return recentFiles_; }
+  const std::vector<std::string>& recentWorkspaces() const { return recentWorkspaces_; }
+
+  // Every new full text of the window (editor, outside edit, loaded document).
+  sigc::signal<void(const std::string&)> textUpdates;
+  sigc::signal<void()> changed;                 // title, kind, generations
+  sigc::signal<void()> previewChanged;          // previewHtml
+  sigc::signal<void(const std::string& title, const std::string& message)> alert;
+  // A file of another kind than Markdown, to be opened with its default application.
+  sigc::signal<void(const std::string& path)> openWithDefaultApp;
+
+  static std::string titleFor(const std::optional<std::string>& path, bool dirty);
+  // The alert text for a folder the core refused to open as a workspace.
+  static std::string folderOpenErrorMessage(const wrenfold_core::WrenError& error, const std::string& folder);
+
+ private:
+  explicit EditorViewModel(EditorServices services);
+
+  void pushTextToSession(const std::string& text);
+  void updateWindowTitle(const std::optional<std::string>& path, bool dirty);
+  bool saveBeforeSwitching();
+  void raiseAlert(const std::string& title, const std::string& message);
+  void reloadRecents();
+
+  EditorServices services_;
+  std::shared_ptr<wrenfold_core::DocumentSession> session_;
+  std::function<bool(uint64_t)> windowRaiser_;
+  std::function<void(std::function<void()>)> leaveGuard_;
+  sigc::connection recentsConnection_;
+  std::vector<std::string> recentFiles_;
+  std::vector<std::string> recentWorkspaces_;
+  wrenfold_core::OutsideChangeMerge outsideChangeMerge_ = wrenfold_core::OutsideChangeMerge::automatic;
+  std::string markdownText_;
+  std::string windowTitle_ = "Untitled";
+  std::string previewHtml_;
+  wrenfold_core::DocumentKind documentKind_ = wrenfold_core::DocumentKind::markdown;
+  int64_t documentGeneration_ = 0;
+  int64_t externalEditGeneration_ = 0;
+  uint64_t renderGeneration_ = 0;
+  bool hasWorkspace_ = false;
+  TimerHandle coreUpdate_;
+  TimerHandle render_;
+  TimerHandle preferencesSave_;
+};
+
+}  // namespace wren::app

@@ -1,0 +1,178 @@
+#include "document/gtk/document_window.hpp"
+
+#include <filesystem>
+
+#include "platform/gtk_dialogs.hpp"
+#include "support/logger.hpp"
+#include "platform/webkit_hosting.hpp"
+#include "support/web_resources.hpp"
+
+namespace wren::app {
+
+namespace core = wrenfold_core;
+
+namespace {
+
+EditorTheme editorThemeFrom(const core::ThemeTokens& tokens) {
+  return {tokens.isDark, tokens.editorBg, tokens.editorLineHighlight, tokens.editorCursor, tokens.editorSelection};
+}
+
+}  // namespace
+
+DocumentWindow::DocumentWindow(const Glib::RefPtr<Gtk::Application>& application, EditorServices services,
+                               const std::optional<std::string>& file, const std::optional<std::string>& folder)
+    : EditorWindow(application),
+      app_(services.app),
+      core_(services.core),
+      model_(EditorViewModel::create(std::move(services))) {
+  // The reference in the moved-from services still names the application's queue.
+  MainQueue& mainQueue = services.mainQueue;
+  const auto dispatchMain = [&mainQueue](Task task) { mainQueue.post(std::move(task)); };
+
+  connections_.push_back(model_->alert.connect([this](const std::string& title, const std::string& message) {
+    showAlert(*this, title, message);
+  }));
+  connections_.push_back(model_->openWithDefaultApp.connect([](const std::string& path) {
+    defaultExternalOpener()(Glib::filename_to_uri(path));
+  }));
+  // The note is open before the editor page is built, so the page starts with its text: a key typed
+  // while the page loads can never land in an empty editor that the note then replaces.
+  if (folder) model_->openWorkspace(*folder);
+  if (file) model_->openPath(*file);
+
+  const EditorInputs initial = editorInputs();
+  const core::EditorThemeColors colors{initial.theme.isDark, initial.theme.editorBg, initial.theme.editorLineHighlight,
+                                       initial.theme.editorCursor, initial.theme.editorSelection};
+  const std::string editorPage = core::buildEditorHtml(
+      {initial.text, initial.fontSize, colors, webResourcesBaseUrl(), loadBridgeScript("editor").value_or("")});
+  editor_ = std::make_unique<EditorWebView>(
+      editorPage, initial,
+      EditorHostActions{nullptr, dispatchMain,
+                        [this](const std::string& text) {
+                          binding_.editorWrote(text, [this](const std::string& t) { model_->editorTextDidChange(t); });
+                        },
+                        nullptr, nullptr, [this] { startPreview(); }});
+
+  const std::string previewBridge = loadBridgeScript("preview").value_or("");
+  const std::string snippetCss = core_->previewSnippetCss();
+  preview_ = std::make_unique<PreviewWebView>(
+      [previewBridge, snippetCss](const PreviewPageLoad& load) {
+        // The page's own scripts and styles come from the bundle; its base URL is the note's folder.
+        return core::buildPreviewHtml({load.bodyHtml, load.fontSize, load.showMinimap,
+                                       core::PreviewScrollMode::container, "wren-bundle:///", previewBridge,
+                                       snippetCss});
+      },
+      [this, &mainQueue](const std::string& target) {
+        // Following a link may load another page into this view: never inside the page's callback.
+        std::weak_ptr<EditorViewModel> weak = model_;
+        mainQueue.post([weak, target] {
+          if (auto model = weak.lock()) model->openWikiLink(target);
+        });
+      },
+      dispatchMain);
+
+  setEditorWidget(editor_->widget());
+  setPreviewWidget(preview_->widget());
+  // Typing into a window that has just opened goes into the note, with no click first.
+  if (panels().viewMode() != PanelState::previewOnly) editor_->widget().grab_focus();
+  attach(model_);
+
+  connections_.push_back(model_->textUpdates.connect([this](const std::string& text) {
+    // Another document's text arrives before the model says it changed: taken as a new document,
+    // not as an edit of the old one (which the editor would apply undoably and echo back).
+    if (!takeNewGenerations()) binding_.textUpdate(text);
+    editor_->update(editorInputs());
+  }));
+  connections_.push_back(model_->changed.connect([this] { modelChanged(); }));
+  connections_.push_back(model_->previewChanged.connect([this] { updatePreview(); }));
+  connections_.push_back(panels().changed.connect([this] { startPreviewIfShown(); }));
+  model_->setLeaveGuard([this](std::function<void()> leave) { confirmLeavingDocument(std::move(leave)); });
+  connections_.push_back(app_.appearance().changed.connect([this] { appearanceChanged(); }));
+  add_css_class("wren-document");
+  Gtk::StyleContext::add_provider_for_display(get_display(), background_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  applyBackground();
+
+  app_.windows()->registerWindow(windowId_, model_, [this] { present(); });
+  property_is_active().signal_changed().connect([this] {
+    if (is_active()) app_.windows()->activate(windowId_);
+  });
+
+  modelChanged();
+  startPreviewIfShown();
+}
+
+DocumentWindow::~DocumentWindow() {
+  for (auto& connection : connections_) connection.disconnect();
+  app_.windows()->unregisterWindow(windowId_);
+  Gtk::StyleContext::remove_provider_for_display(get_display(), background_);
+}
+
+// A theme or font size change reaches both pages by script; neither page reloads.
+void DocumentWindow::appearanceChanged() {
+  applyBackground();
+  editor_->update(editorInputs());
+  updatePreview();
+}
+
+void DocumentWindow::startPreview() {
+  if (previewStarted_) return;
+  previewStarted_ = true;
+  updatePreview();
+}
+
+void DocumentWindow::startPreviewIfShown() {
+  if (panels().viewMode() != PanelState::editorOnly) startPreview();
+}
+
+void DocumentWindow::updatePreview() {
+  if (previewStarted_) preview_->update(previewInputs());
+}
+
+void DocumentWindow::modelChanged() {
+  setDocumentTitle(model_->windowTitle());
+  takeNewGenerations();
+  editor_->update(editorInputs());
+}
+
+bool DocumentWindow::takeNewGenerations() {
+  if (model_->documentGeneration() == seenDocumentGeneration_ &&
+      model_->externalEditGeneration() == seenExternalEditGeneration_) {
+    return false;
+  }
+  seenDocumentGeneration_ = model_->documentGeneration();
+  seenExternalEditGeneration_ = model_->externalEditGeneration();
+  binding_.generationChanged(model_->markdownText());
+  return true;
+}
+
+void DocumentWindow::applyBackground() {
+  Gdk::RGBA colour;
+  // Only a colour the platform can read reaches the style sheet.
+  if (colour.set(app_.appearance().resolvedTheme().bgPrimary)) {
+    background_->load_from_data("window.wren-document { background-color: " + colour.to_string() + "; }");
+  }
+}
+
+EditorInputs DocumentWindow::editorInputs() {
+  EditorInputs inputs;
+  inputs.text = binding_.text(model_->markdownText());
+  inputs.theme = editorThemeFrom(app_.appearance().resolvedTheme());
+  inputs.fontSize = app_.appearance().fontSize();
+  inputs.documentGeneration = model_->documentGeneration();
+  inputs.isSvg = model_->documentKind() == core::DocumentKind::svg;
+  return inputs;
+}
+
+PreviewInputs DocumentWindow::previewInputs() {
+  PreviewInputs inputs;
+  inputs.html = model_->previewHtml();
+  inputs.fontSize = app_.appearance().fontSize();
+  inputs.isDark = app_.appearance().resolvedTheme().isDark;
+  if (const auto path = model_->session()->getDocumentState().filePath) {
+    inputs.documentDirectory = std::filesystem::path(*path).parent_path();
+  }
+  inputs.documentGeneration = model_->documentGeneration();
+  return inputs;
+}
+
+}  // namespace wren::app

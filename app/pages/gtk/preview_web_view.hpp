@@ -1,0 +1,45 @@
+// The preview page in a WebKit view: the body delivered in place by PreviewPageSync, files served
+// through the two schemes, links judged by the link policy, wiki-link clicks handed to the window.
+#pragma once
+
+#include <gtkmm.h>
+#include <webkit/webkit.h>
+
+#include <functional>
+
+#include "platform/webkit_hosting.hpp"
+#include "pages/preview_page_sync.hpp"
+
+namespace wren::app {
+
+class PreviewWebView {
+ public:
+  // `buildPage` turns the inputs of a load into the page's HTML (the core's preview builder).
+  PreviewWebView(std::function<std::string(const PreviewPageLoad&)> buildPage,
+                 std::function<void(const std::string&)> openWikiLink, std::function<void(Task)> dispatchMain,
+                 ExternalOpener opener = defaultExternalOpener());
+  ~PreviewWebView();
+  PreviewWebView(const PreviewWebView&) = delete;
+  PreviewWebView& operator=(const PreviewWebView&) = delete;
+
+  Gtk::Widget& widget() { return *widget_; }
+  WebKitWebView* webView() const { return view_; }
+  // The page's light or dark look follows the app's style manager.
+  void update(const PreviewInputs& inputs) { sync_.update(inputs); }
+  bool isLoaded() const { return sync_.isLoaded(); }
+
+  static WebKitWebView* latest();
+
+ private:
+  static void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+  static gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, char* uri, GError* error, gpointer self);
+
+  WebKitWebView* view_;
+  Gtk::Widget* widget_;
+  std::function<std::string(const PreviewPageLoad&)> buildPage_;
+  PreviewPageSync sync_;
+  std::vector<gulong> handlers_;
+  bool loadFailed_ = false;
+};
+
+}  // namespace wren::app

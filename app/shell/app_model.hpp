@@ -1,0 +1,57 @@
+// The one model of the process: the core, the app-wide appearance and the window registry, the
+// once-per-process application of the stored preferences, the resolved theme, and the two
+// announcements that every window listens to.
+#pragma once
+
+#include <sigc++/sigc++.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "shell/appearance_model.hpp"
+#include "shell/window_registry.hpp"
+#include "wrenfold_core/wrenfold_core.hpp"
+
+namespace wren::app {
+
+class AppModel {
+ public:
+  // Without a folder the model uses (and creates) $XDG_DATA_HOME/wrenfold.
+  explicit AppModel(std::optional<std::string> appDataDir = std::nullopt);
+
+  const std::string& appDataDir() const { return appDataDir_; }
+  const std::shared_ptr<wrenfold_core::WrenCore>& core() const { return core_; }
+  AppearanceModel& appearance() { return appearance_; }
+  const std::shared_ptr<WindowRegistry>& windows() const { return windows_; }
+
+  // Applies the stored font size, themes and syntax theme; the first window that loads its
+  // state calls it once (see `preferencesLoaded`).
+  void loadPreferences();
+  void refreshResolvedTheme();
+  // A window saw the system's light or dark appearance; the theme "System" follows it.
+  void systemAppearanceChanged(bool isDark);
+
+  bool systemIsDark() const { return systemIsDark_; }
+  bool preferencesLoaded() const { return preferencesLoaded_; }
+  void setPreferencesLoaded() { preferencesLoaded_ = true; }
+
+  // The name the core resolves a theme by: "System", "Light", "Dark" or the theme's own name.
+  static std::string themeName(const wrenfold_core::AppTheme& theme);
+
+  sigc::signal<void()> recentsChanged;
+  sigc::signal<void()> publishingProfilesChanged;
+  // After the stored preferences were applied: the app-wide models of telemetry, feedback and
+  // citations take their part here.
+  sigc::signal<void(const wrenfold_core::UserPreferences&)> preferencesApplied;
+
+ private:
+  AppearanceModel appearance_;
+  std::shared_ptr<WindowRegistry> windows_;
+  std::string appDataDir_;
+  std::shared_ptr<wrenfold_core::WrenCore> core_;
+  bool systemIsDark_ = false;
+  bool preferencesLoaded_ = false;
+};
+
+}  // namespace wren::app

@@ -1,0 +1,57 @@
+// The GTK application: one process per user (default uniqueness, so one core holds every
+// document claim); a file argument opens in a window, a folder becomes that window's workspace.
+#pragma once
+
+#include <gtkmm.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "shell/app_model.hpp"
+#include "support/glib_scheduler.hpp"
+#include "platform/gtk_style_manager.hpp"
+#include "support/main_queue.hpp"
+#include "support/worker_queue.hpp"
+#include "shell/gtk/appearance_binding.hpp"
+#include "shell/gtk/editor_window.hpp"
+#include "wrenfold_core/wrenfold_core.hpp"
+
+namespace wren::app {
+
+class WrenfoldApplication : public Gtk::Application {
+ public:
+  static Glib::RefPtr<WrenfoldApplication> create();
+
+  // Builds a window for a file or folder (none: an untitled document). The document controller
+  // plugs in here.
+  using WindowFactory = std::function<EditorWindow*(WrenfoldApplication&, const std::optional<std::string>& file,
+                                                    const std::optional<std::string>& folder)>;
+  void setWindowFactory(WindowFactory factory) { factory_ = std::move(factory); }
+  EditorWindow* openWindow(const std::optional<std::string>& file, const std::optional<std::string>& folder);
+
+  const std::shared_ptr<AppModel>& appModel() const { return appModel_; }
+  // The platform's light and dark appearance (tests switch the system's choice through it).
+  StyleManager& styleManager() { return *styleManager_; }
+
+ protected:
+  WrenfoldApplication();
+  void on_startup() override;
+  void on_activate() override;
+  void on_open(const type_vec_files& files, const Glib::ustring& hint) override;
+
+ private:
+  void quitAfterAsking();
+
+  WindowFactory factory_;
+  // Shared by every window: one core holds every document claim.
+  std::shared_ptr<AppModel> appModel_;
+  std::unique_ptr<StyleManager> styleManager_;
+  std::unique_ptr<AppearanceBinding> appearanceBinding_;
+  GlibScheduler scheduler_;
+  std::unique_ptr<GlibMainQueue> mainQueue_;
+  std::unique_ptr<WorkerQueue> workers_;
+};
+
+}  // namespace wren::app
