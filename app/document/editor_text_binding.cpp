@@ -14,9 +14,12 @@ void EditorTextBinding::editorWrote(const std::string& text, const std::function
 }
 
 void EditorTextBinding::textUpdate(const std::string& text) {
+  // The editor's own text coming back: counting a large note's characters twice per keystroke
+  // would stall typing, and an equal text is kept either way.
+  if (synced_ && text == local_) return;
   if (synced_) {
-    const auto received = static_cast<long long>(characterCount(text));
-    const auto held = static_cast<long long>(characterCount(local_));
+    const auto received = static_cast<long long>(count_(text));
+    const auto held = static_cast<long long>(count_(local_));
     if (std::llabs(received - held) <= 50) return;
   }
   local_ = text;

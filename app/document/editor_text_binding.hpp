@@ -10,8 +10,14 @@
 
 namespace wren::app {
 
+// Extended grapheme clusters of a UTF-8 text.
+size_t characterCount(std::string_view text);
+
 class EditorTextBinding {
  public:
+  using CharacterCounter = size_t (*)(std::string_view);
+  explicit EditorTextBinding(CharacterCounter count = characterCount) : count_(count) {}
+
   // What the editor shows: the host's copy once synced, else the view model's text.
   const std::string& text(const std::string& viewModelText) const { return synced_ ? local_ : viewModelText; }
   bool synced() const { return synced_; }
@@ -25,11 +31,9 @@ class EditorTextBinding {
   void generationChanged(const std::string& viewModelText);
 
  private:
+  CharacterCounter count_;
   std::string local_;
   bool synced_ = false;
 };
-
-// Extended grapheme clusters of a UTF-8 text.
-size_t characterCount(std::string_view text);
 
 }  // namespace wren::app

@@ -63,8 +63,10 @@ void EditorViewModel::commitTextToSession() {
 void EditorViewModel::applyExternalEdit(const std::string& text) {
   coreUpdate_.cancel();
   markdownText_ = text;
-  textUpdates.emit(text);
+  // Raised before the text is announced, so the window takes it whole instead of judging it
+  // as an echo of its own typing.
   ++externalEditGeneration_;
+  textUpdates.emit(text);
   changed.emit();
   commitTextToSession();
 }
@@ -85,23 +87,28 @@ void EditorViewModel::appendToDocument(const std::string& text) {
 }
 
 void EditorViewModel::schedulePreviewRender() {
-  const uint64_t generation = ++renderGeneration_;
+  // A render already scheduled or running is stale from now on.
+  renders_.invalidate();
   if (!services_.renderPreview) return;
   std::weak_ptr<EditorViewModel> weak = weak_from_this();
-  render_ = services_.scheduler.schedule(200ms, [weak, generation, text = markdownText_, kind = documentKind_] {
-    auto self = weak.lock();
-    if (!self) return;
-    self->services_.workers.submit([weak, generation, text, kind, render = self->services_.renderPreview,
-                                    &main = self->services_.mainQueue] {
-      std::string html = render(text, kind);
-      main.post([weak, generation, html = std::move(html)] {
-        auto self = weak.lock();
-        if (!self || self->renderGeneration_ != generation) return;
-        self->previewHtml_ = html;
-        self->previewChanged.emit();
-      });
-    });
+  render_ = services_.scheduler.schedule(200ms, [weak] {
+    if (auto self = weak.lock()) self->renderPreviewNow();
   });
+}
+
+void EditorViewModel::renderPreviewNow() {
+  render_.cancel();
+  if (!services_.renderPreview) {
+    renders_.invalidate();
+    return;
+  }
+  runLatestOffMain(
+      services_.workers, services_.mainQueue, shared_from_this(), renders_,
+      [text = markdownText_, kind = documentKind_, render = services_.renderPreview] { return render(text, kind); },
+      [](EditorViewModel& self, std::string html) {
+        self.previewHtml_ = std::move(html);
+        self.previewChanged.emit();
+      });
 }
 
 void EditorViewModel::flushPendingEdits() {
@@ -114,11 +121,9 @@ void EditorViewModel::reloadFromSession() {
   documentKind_ = state.kind;
   markdownText_ = state.content;
   textUpdates.emit(markdownText_);
-  if (services_.renderPreview) {
-    previewHtml_ = services_.renderPreview(markdownText_, documentKind_);
-    previewChanged.emit();
-  }
-  ++renderGeneration_;
+  // Rendered off the main thread like every other render: opening or saving a large note must
+  // not stall the window.
+  renderPreviewNow();
   updateWindowTitle(state.filePath, state.isDirty);
   changed.emit();
 }

@@ -15,6 +15,7 @@
 #include "shell/app_model.hpp"
 #include "document/document_commands.hpp"
 #include "support/main_queue.hpp"
+#include "support/off_main.hpp"
 #include "support/scheduler.hpp"
 #include "support/worker_queue.hpp"
 #include "shell/window_registry.hpp"
@@ -50,6 +51,8 @@ class EditorViewModel : public DocumentCommands,
   void appendToDocument(const std::string& text);
   void commitTextToSession();
   void schedulePreviewRender();
+  // Starts a render of the current text at once; any earlier one is dropped when it finishes.
+  void renderPreviewNow();
   void flushPendingEdits();
   void reloadFromSession();
   // Recent lists, the app-wide preferences (first window only) and the window's own preference
@@ -131,7 +134,7 @@ class EditorViewModel : public DocumentCommands,
   wrenfold_core::DocumentKind documentKind_ = wrenfold_core::DocumentKind::markdown;
   int64_t documentGeneration_ = 0;
   int64_t externalEditGeneration_ = 0;
-  uint64_t renderGeneration_ = 0;
+  LatestRequest renders_;
   bool hasWorkspace_ = false;
   TimerHandle coreUpdate_;
   TimerHandle render_;

@@ -10,24 +10,30 @@ EditorPageSync::EditorPageSync(const EditorInputs& initial, EditorHostActions ac
     : actions_(std::move(actions)),
       parent_(initial),
       lastText_(initial.text),
-      lastDocumentGeneration_(initial.documentGeneration),
-      builtGeneration_(initial.documentGeneration) {}
+      built_{initial.documentGeneration, initial.externalEditGeneration} {
+  shown_->generations = built_;
+}
 
 void EditorPageSync::update(const EditorInputs& inputs) {
   parent_ = inputs;
   if (!isReady_) return;
-  const bool generationChanged = inputs.documentGeneration != lastDocumentGeneration_;
-  lastDocumentGeneration_ = inputs.documentGeneration;
+  Generations& shown = shown_->generations;
+  const bool documentChanged = inputs.documentGeneration != shown.document;
+  const bool externallyEdited = inputs.externalEditGeneration != shown.externalEdit;
+  shown = {inputs.documentGeneration, inputs.externalEditGeneration};
 
   if (inputs.isSvg != lastIsSvg_) {
     lastIsSvg_ = inputs.isSvg;
     actions_.evaluate(languageScript(inputs.isSvg));
   }
-  if (inputs.text != lastText_) {
-    actions_.evaluate(generationChanged ? newDocumentScript(inputs.text, inputs.documentGeneration)
-                                        : undoableTextScript(inputs.text));
+  // While changes of the page wait on the main queue, the window's text is older than the
+  // page's: sent back, it would undo keys the user has typed since.
+  const bool echoOfOlderTyping = shown_->undelivered > 0 && !documentChanged && !externallyEdited;
+  if (inputs.text != lastText_ && !echoOfOlderTyping) {
+    actions_.evaluate(documentChanged ? newDocumentScript(inputs.text, inputs.documentGeneration)
+                                      : undoableTextScript(inputs.text, inputs.externalEditGeneration));
     lastText_ = inputs.text;
-  } else if (generationChanged) {
+  } else if (documentChanged) {
     actions_.evaluate(startPositionScript(inputs.documentGeneration));
   }
   if (!lastTheme_ || *lastTheme_ != inputs.theme) {
@@ -48,10 +54,9 @@ void EditorPageSync::receive(JSCValue* body) {
   if (*type == "ready") {
     ready();
   } else if (*type == "change") {
-    if (auto text = stringField(body, "text")) {
-      const auto generation = numberField(body, "generation");
-      change(*text, generation ? static_cast<int64_t>(*generation) : builtGeneration_);
-    }
+    std::string text;
+    Generations generations;
+    if (readChange(body, text, generations)) change(text, generations);
   } else if (*type == "activeBlock") {
     std::optional<ActiveBlock> block;
     if (JSCValue* field = objectField(body, "block")) {
@@ -76,8 +81,57 @@ void EditorPageSync::receive(JSCValue* body) {
   }
 }
 
+bool EditorPageSync::readChange(JSCValue* body, std::string& text, Generations& generations) const {
+  auto found = stringField(body, "text");
+  if (!found) return false;
+  text = std::move(*found);
+  const auto document = numberField(body, "generation");
+  const auto externalEdit = numberField(body, "editGeneration");
+  generations = {document ? static_cast<int64_t>(*document) : built_.document,
+                 externalEdit ? static_cast<int64_t>(*externalEdit) : built_.externalEdit};
+  return true;
+}
+
+void EditorPageSync::keySent() {
+  if (isReady_) ++keysSentSinceReady_;
+}
+
+void EditorPageSync::takeCurrentText(Task then) {
+  // A key still queued inside WebKit reaches the page after the question; each answer lets one
+  // more through, so a few rounds catch up with any burst a user can type.
+  constexpr int kRounds = 200;
+  if (!isReady_ || !actions_.evaluateForResult) {
+    actions_.dispatchMain(std::move(then));
+    return;
+  }
+  askForText(std::move(then), kRounds);
+}
+
+void EditorPageSync::askForText(Task then, int attemptsLeft) {
+  const uint64_t keysSent = keysSentSinceReady_;
+  // The page's state outlives nothing of this host: a live `shown_` means a live host.
+  std::weak_ptr<Shown> alive = shown_;
+  actions_.evaluateForResult(currentTextScript(), [this, alive, keysSent, attemptsLeft, then](JSCValue* answer) mutable {
+    if (!alive.lock()) return;
+    std::string text;
+    Generations generations;
+    if (!answer || !jsc_value_is_object(answer) || !readChange(answer, text, generations)) {
+      actions_.dispatchMain(std::move(then));
+      return;
+    }
+    const auto keysSeen = numberField(answer, "keys");
+    if (keysSeen && *keysSeen < static_cast<double>(keysSent) && attemptsLeft > 1) {
+      askForText(std::move(then), attemptsLeft - 1);
+      return;
+    }
+    change(text, generations);
+    actions_.dispatchMain(std::move(then));
+  });
+}
+
 void EditorPageSync::ready() {
   isReady_ = true;
+  keysSentSinceReady_ = 0;
   Log::editor.debug("Editor page ready");
   lastIsSvg_ = parent_.isSvg;
   actions_.evaluate(languageScript(parent_.isSvg));
@@ -88,15 +142,20 @@ void EditorPageSync::ready() {
   });
 }
 
-void EditorPageSync::change(const std::string& text, int64_t documentGeneration) {
-  // The page's text of the document it showed before: applied now it would replace the text of
-  // the document this window has since loaded, and be saved as that file.
-  if (documentGeneration != lastDocumentGeneration_) return;
+void EditorPageSync::change(const std::string& text, Generations generations) {
+  // The page's text of a document or outside edit it showed before: applied now it would replace
+  // the text this window has since taken, and be saved as it.
+  if (generations != shown_->generations) return;
   if (text == lastText_) return;
   lastText_ = text;
   // Lets a watcher of the log (the start-up and keystroke benchmarks) see when the editor took a key.
   Log::editor.debug("Editor change: " + std::to_string(text.size()) + " bytes");
-  actions_.dispatchMain([setter = actions_.setText, text] {
+  ++shown_->undelivered;
+  actions_.dispatchMain([setter = actions_.setText, text, generations, weak = std::weak_ptr<Shown>(shown_)] {
+    auto shown = weak.lock();
+    if (!shown) return;
+    --shown->undelivered;
+    if (generations != shown->generations) return;
     if (setter) setter(text);
   });
 }
@@ -105,13 +164,23 @@ void EditorPageSync::format(const std::string& prefix, const std::string& suffix
   actions_.evaluate(formatScript(prefix, suffix));
 }
 
+std::string EditorPageSync::typeTextScript(const std::string& text) {
+  return "if (window.editor) { window.editor.trigger('keyboard', 'type', { text: " + jsonArrayOfOne(text) +
+         "[0] }); }";
+}
+
+const char* EditorPageSync::currentTextScript() {
+  return "(window.wrenCurrentText ? window.wrenCurrentText() : null)";
+}
+
 std::string EditorPageSync::languageScript(bool isSvg) {
   return std::string("if (window.wrenSetDocumentLanguage) { window.wrenSetDocumentLanguage(") +
          (isSvg ? "'xml'" : "'markdown'") + "); }";
 }
 
-std::string EditorPageSync::undoableTextScript(const std::string& text) {
-  return "if (window.editor && window.replaceAllUndoable) { window.replaceAllUndoable(" + jsonArrayOfOne(text) +
+std::string EditorPageSync::undoableTextScript(const std::string& text, int64_t externalEditGeneration) {
+  return "window.wrenEditGeneration = " + std::to_string(externalEditGeneration) +
+         "; if (window.editor && window.replaceAllUndoable) { window.replaceAllUndoable(" + jsonArrayOfOne(text) +
          "[0]); }";
 }
 

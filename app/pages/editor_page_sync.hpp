@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -29,6 +30,8 @@ struct EditorInputs {
   EditorTheme theme;
   double fontSize = 14;
   int64_t documentGeneration = 0;
+  // Raised for each text that replaces the editor's from outside (the assistant, a merge).
+  int64_t externalEditGeneration = 0;
   bool isSvg = false;
 };
 
@@ -41,6 +44,9 @@ struct EditorHostActions {
   std::function<void(const std::string& bytes)> imagePasted;
   // The page has started and taken the window's inputs.
   std::function<void()> pageReady;
+  // Evaluates and hands back the script's value (null when it failed); the value lives only
+  // during the call.
+  std::function<void(const std::string& script, std::function<void(JSCValue*)> done)> evaluateForResult;
 };
 
 class EditorPageSync {
@@ -56,20 +62,48 @@ class EditorPageSync {
 
   bool isReady() const { return isReady_; }
 
+  // A key press sent to the page; counted so that the page's text can be known to hold it.
+  void keySent();
+  // Runs `then` on the main queue once the page's text as it is now, every key sent to it
+  // included, has reached the window through the usual change path. Before the page is ready
+  // the window's text is the text, and `then` is queued at once.
+  void takeCurrentText(Task then);
+
   static std::string languageScript(bool isSvg);
-  static std::string undoableTextScript(const std::string& text);
+  // Tells the page the external-edit generation it now shows, which its changes carry back.
+  static std::string undoableTextScript(const std::string& text, int64_t externalEditGeneration);
   // Both tell the page the document generation it now shows, which its changes carry back.
   static std::string newDocumentScript(const std::string& text, int64_t documentGeneration);
   static std::string startPositionScript(int64_t documentGeneration);
   static std::string themeScript(const EditorTheme& theme);
   static std::optional<std::string> fontSizeScript(double size);
   static std::string formatScript(const std::string& prefix, const std::string& suffix);
+  // Types `text` at the caret as the keyboard would.
+  static std::string typeTextScript(const std::string& text);
+  // Answers the page's text, its generations and how many key presses it has seen since ready.
+  static const char* currentTextScript();
 
  private:
   void ready();
-  // A change is the page's text of the document generation it names (none: the one it was built
-  // with); one of an earlier document, posted before the page had the new one, is dropped.
-  void change(const std::string& text, int64_t documentGeneration);
+  struct Generations {
+    int64_t document = 0;
+    int64_t externalEdit = 0;
+    bool operator==(const Generations&) const = default;
+  };
+  // What the page has sent that the window has not yet taken, and the generations the page was
+  // last given; shared with the deliveries waiting on the main queue.
+  struct Shown {
+    Generations generations;
+    int undelivered = 0;
+  };
+
+  // A change is the page's text of the generations it names (none: the ones it was built with).
+  // One posted before the page had a newer document or outside edit is dropped, on arrival or,
+  // if the window replaced the text while it waited on the main queue, on delivery.
+  void change(const std::string& text, Generations generations);
+  void askForText(Task then, int attemptsLeft);
+  // Reads a "change" body or the current-text answer: text and generations.
+  bool readChange(JSCValue* body, std::string& text, Generations& generations) const;
 
   EditorHostActions actions_;
   EditorInputs parent_;
@@ -77,9 +111,10 @@ class EditorPageSync {
   std::optional<EditorTheme> lastTheme_;
   std::optional<double> lastFontSize_;
   bool isReady_ = false;
-  int64_t lastDocumentGeneration_ = 0;
-  int64_t builtGeneration_ = 0;
+  std::shared_ptr<Shown> shown_ = std::make_shared<Shown>();
+  Generations built_;
   bool lastIsSvg_ = false;
+  uint64_t keysSentSinceReady_ = 0;
 };
 
 }  // namespace wren::app

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "document/document_commands.hpp"
+#include "document/leave_document.hpp"
 
 namespace wren::app {
 
@@ -22,5 +23,24 @@ void chooseFileToOpen(Gtk::Window& parent, std::function<void(std::optional<std:
 void chooseSavePath(Gtk::Window& parent, const std::string& suggestedName,
                     std::function<void(std::optional<std::string>)> chosen);
 void chooseFolder(Gtk::Window& parent, std::function<void(std::optional<std::string>)> chosen);
+
+// A window's questions about its document, as dialogs over that window.
+class GtkDocumentAsker : public DocumentAsker {
+ public:
+  explicit GtkDocumentAsker(Gtk::Window& parent) : parent_(parent) {}
+  void askUnsaved(const UnsavedPrompt& prompt, std::function<void(UnsavedChoice)> answer) override {
+    wren::app::askUnsaved(parent_, prompt, std::move(answer));
+  }
+  void chooseSavePath(const std::string& suggestedName,
+                      std::function<void(std::optional<std::string>)> chosen) override {
+    wren::app::chooseSavePath(parent_, suggestedName, std::move(chosen));
+  }
+  void chooseFileToOpen(std::function<void(std::optional<std::string>)> chosen) override {
+    wren::app::chooseFileToOpen(parent_, std::move(chosen));
+  }
+
+ private:
+  Gtk::Window& parent_;
+};
 
 }  // namespace wren::app

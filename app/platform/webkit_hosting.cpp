@@ -3,6 +3,7 @@
 #include <gio/gio.h>
 
 #include <map>
+#include <memory>
 
 #include "support/logger.hpp"
 #include "support/web_resources.hpp"
@@ -163,6 +164,20 @@ void evaluateScript(WebKitWebView* view, const std::string& script, std::functio
         delete handler;
       },
       handler);
+}
+
+void evaluateScriptForResult(WebKitWebView* view, const std::string& script, std::function<void(JSCValue*)> done) {
+  webkit_web_view_evaluate_javascript(
+      view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<std::function<void(JSCValue*)>> done(static_cast<std::function<void(JSCValue*)>*>(data));
+        GError* error = nullptr;
+        JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+        g_clear_error(&error);
+        (*done)(value);
+        if (value) g_object_unref(value);
+      },
+      new std::function<void(JSCValue*)>(std::move(done)));
 }
 
 }  // namespace wren::app

@@ -30,5 +30,7 @@ void serveSchemes(WebKitWebView* view, std::function<std::optional<std::filesyst
 // Evaluates without waiting; `onError` receives the failure's message.
 void evaluateScript(WebKitWebView* view, const std::string& script,
                     std::function<void(const std::string&)> onError = nullptr);
+// Evaluates and hands the script's value to `done` (null when the script failed).
+void evaluateScriptForResult(WebKitWebView* view, const std::string& script, std::function<void(JSCValue*)> done);
 
 }  // namespace wren::app

@@ -27,6 +27,11 @@ AppModel::AppModel(std::optional<std::string> appDataDir)
       appDataDir_(appDataDir ? std::move(*appDataDir) : defaultAppDataDir()),
       core_(std::make_shared<core::WrenCore>(appDataDir_)) {}
 
+UserDefaults& AppModel::userDefaults() {
+  if (!userDefaults_) userDefaults_ = std::make_unique<UserDefaults>(UserDefaults::standardPath());
+  return *userDefaults_;
+}
+
 std::string AppModel::themeName(const core::AppTheme& theme) {
   struct Namer {
     std::string operator()(const core::AppTheme::System&) const { return "System"; }

@@ -11,6 +11,7 @@
 
 #include "shell/appearance_model.hpp"
 #include "shell/window_registry.hpp"
+#include "support/user_defaults.hpp"
 #include "wrenfold_core/wrenfold_core.hpp"
 
 namespace wren::app {
@@ -24,6 +25,8 @@ class AppModel {
   const std::shared_ptr<wrenfold_core::WrenCore>& core() const { return core_; }
   AppearanceModel& appearance() { return appearance_; }
   const std::shared_ptr<WindowRegistry>& windows() const { return windows_; }
+  // The user's small settings, shared by every window (read on first use).
+  UserDefaults& userDefaults();
 
   // Applies the stored font size, themes and syntax theme; the first window that loads its
   // state calls it once (see `preferencesLoaded`).
@@ -50,6 +53,7 @@ class AppModel {
   std::shared_ptr<WindowRegistry> windows_;
   std::string appDataDir_;
   std::shared_ptr<wrenfold_core::WrenCore> core_;
+  std::unique_ptr<UserDefaults> userDefaults_;
   bool systemIsDark_ = false;
   bool preferencesLoaded_ = false;
 };

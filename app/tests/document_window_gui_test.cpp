@@ -85,15 +85,19 @@ TEST_F(DocumentWindowGui, APreviewShownBeforeTheEditorPageStartsLoadsAtOnce) {
   ASSERT_TRUE(testing::spinUntil([&] { return previewContent(*window).find("Seen first") != std::string::npos; }));
 }
 
-// As a user does on opening a note: the window comes up and the keys typed go into the note,
-// with no click into the editor first.
+// As a user does on opening a note: the window comes up and the keys typed from that moment go
+// into the note, with no click into the editor first: typed before its editor has started, they
+// are held and typed into it once it has.
 TEST_F(DocumentWindowGui, KeysTypedIntoANewWindowGoIntoTheNote) {
   notes.write("Note.md", "# Plans\n");
-  auto window = openWindow((notes.path() / "Note.md").string(), notes.str());
+  auto window = std::make_unique<DocumentWindow>(
+      application, EditorServices{core, scheduler, main, workers, coreRenderer(core), *app},
+      (notes.path() / "Note.md").string(), notes.str());
+  window->presentWhenReady();
   const auto editorText = [&] {
     return testing::evaluateToText(window->editor().webView(), "window.editor ? window.editor.getValue() : ''");
   };
-  ASSERT_TRUE(testing::spinUntil([&] { return window->editor().isReady() && editorText() == "# Plans\n"; }));
+  ASSERT_TRUE(testing::spinUntil([&] { return window->get_mapped(); }));
   ASSERT_TRUE(testing::xdotool({"windowfocus", "--sync", testing::xWindowId(*window)}));
   ASSERT_TRUE(testing::xdotool({"type", "--delay", "30", "Now "}));
   ASSERT_TRUE(testing::spinUntil([&] { return editorText() == "Now # Plans\n"; })) << editorText().value_or("");

@@ -10,14 +10,25 @@ namespace {
 class EditorPageSyncTest : public ::testing::Test {
  protected:
   EditorPageSyncTest()
-      : inputs{"# start", EditorTheme{false, "#fff", "#eee", "#000", "#ccc"}, 14, 0, false},
+      : inputs{"# start", EditorTheme{false, "#fff", "#eee", "#000", "#ccc"}, 14, 0, 0, false},
         sync(inputs, EditorHostActions{
                          [this](const std::string& s) { scripts.push_back(s); },
                          [this](Task t) { main.post(std::move(t)); },
-                         [this](const std::string& t) { texts.push_back(t); },
+                         [this](const std::string& t) {
+                           texts.push_back(t);
+                           // As the window does: the view model announces the text, the host updates.
+                           if (echoToHost) {
+                             inputs.text = t;
+                             sync.update(inputs);
+                           }
+                         },
                          [this](const std::optional<ActiveBlock>& b) { blocks.push_back(b); },
                          [this](const std::string& b) { images.push_back(b); },
                          [this] { ++readyCalls; },
+                         [this](const std::string& script, std::function<void(JSCValue*)> done) {
+                           questions.push_back(script);
+                           answers.push_back(std::move(done));
+                         },
                      }) {}
 
   void post(const std::string& bodyScript) {
@@ -35,6 +46,18 @@ class EditorPageSyncTest : public ::testing::Test {
   std::vector<std::string> scripts, texts, images;
   std::vector<std::optional<ActiveBlock>> blocks;
   int readyCalls = 0;
+  bool echoToHost = false;
+  std::vector<std::string> questions;
+  std::vector<std::function<void(JSCValue*)>> answers;
+  // Answers the oldest open question with the page value `answerScript`.
+  void answer(const std::string& answerScript) {
+    ASSERT_FALSE(answers.empty());
+    auto done = std::move(answers.front());
+    answers.erase(answers.begin());
+    JSCValue* value = js.value("(" + answerScript + ")");
+    done(value);
+    g_object_unref(value);
+  }
   EditorInputs inputs;
   EditorPageSync sync;
 };
@@ -76,7 +99,7 @@ TEST_F(EditorPageSyncTest, GenerationsAndKindsChooseTheScript) {
   becomeReady();
   inputs.text = "assistant edit";
   sync.update(inputs);
-  EXPECT_EQ(scripts, (std::vector<std::string>{EditorPageSync::undoableTextScript("assistant edit")}));
+  EXPECT_EQ(scripts, (std::vector<std::string>{EditorPageSync::undoableTextScript("assistant edit", 0)}));
   scripts.clear();
 
   inputs.text = "another document";
@@ -121,11 +144,81 @@ TEST_F(EditorPageSyncTest, ChangesOfADocumentSinceReplacedAreDropped) {
   post("{type: 'change', text: '# other typed twice', generation: 1}");
   post("{type: 'change', text: '# other typed anew', generation: 2}");
   main.drain();
-  EXPECT_EQ(texts, (std::vector<std::string>{"# start typed", "# other typed", "# other typed anew"}));
+  // Changes still waiting on the main queue when the window replaced the document are of the old
+  // one too: delivered, they would become the new document's text.
+  EXPECT_EQ(texts, (std::vector<std::string>{"# other typed anew"}));
   ASSERT_EQ(scripts.size(), 2u);
   EXPECT_EQ(scripts[0], EditorPageSync::newDocumentScript("# other", 1));
   EXPECT_EQ(scripts[1], EditorPageSync::startPositionScript(2));
   EXPECT_NE(scripts[1].find("window.wrenDocumentGeneration = 2;"), std::string::npos);
+}
+
+// Under load several changes wait on the main queue; the window's echo of an older one must not
+// be sent back, or the page would lose the keys typed since.
+TEST_F(EditorPageSyncTest, TextsTheWindowHasNotTakenYetAreNeverUndoneByItsEcho) {
+  becomeReady();
+  echoToHost = true;
+  post("{type: 'change', text: '# start a'}");
+  post("{type: 'change', text: '# start ab'}");
+  post("{type: 'change', text: '# start abc'}");
+  main.drain();
+  EXPECT_EQ(texts, (std::vector<std::string>{"# start a", "# start ab", "# start abc"}));
+  EXPECT_TRUE(scripts.empty()) << scripts.front();
+}
+
+// A text the window replaced from outside (an outside edit, another document) while changes of
+// the page waited: those changes are of the old text and are dropped on delivery and on arrival.
+TEST_F(EditorPageSyncTest, ChangesOverTakenByAnOutsideEditOrANewDocumentAreDropped) {
+  becomeReady();
+  post("{type: 'change', text: '# start typed'}");
+  inputs.text = "assistant edit";
+  inputs.externalEditGeneration = 1;
+  sync.update(inputs);
+  EXPECT_EQ(scripts, (std::vector<std::string>{EditorPageSync::undoableTextScript("assistant edit", 1)}));
+  EXPECT_NE(scripts[0].find("window.wrenEditGeneration = 1;"), std::string::npos);
+  post("{type: 'change', text: '# start typed more', generation: 0, editGeneration: 0}");
+  post("{type: 'change', text: 'assistant edit!', generation: 0, editGeneration: 1}");
+  post("{type: 'change', text: 'after the new document'}");
+  inputs.text = "# other";
+  inputs.documentGeneration = 1;
+  sync.update(inputs);
+  main.drain();
+  EXPECT_TRUE(texts.empty()) << texts.front();
+  post("{type: 'change', text: '# other typed', generation: 1, editGeneration: 1}");
+  main.drain();
+  EXPECT_EQ(texts, (std::vector<std::string>{"# other typed"}));
+}
+
+// Save asks the page for its text, and asks again until the page has seen every key the window
+// sent it: keys still queued inside WebKit when Save was pressed are in the text that is saved.
+TEST_F(EditorPageSyncTest, TheCurrentTextHoldsEveryKeySentBeforeItWasAskedFor) {
+  std::vector<std::string> order;
+  sync.takeCurrentText([&] { order.push_back("then"); });
+  EXPECT_TRUE(questions.empty()) << "before ready the window's text is the text";
+  main.drain();
+  EXPECT_EQ(order, (std::vector<std::string>{"then"}));
+
+  becomeReady();
+  order.clear();
+  for (int i = 0; i < 3; ++i) sync.keySent();
+  sync.takeCurrentText([&] { order.push_back("then: " + (texts.empty() ? std::string() : texts.back())); });
+  ASSERT_EQ(questions.size(), 1u);
+  EXPECT_EQ(questions[0], EditorPageSync::currentTextScript());
+  answer("{text: '# start ab', generation: 0, editGeneration: 0, keys: 2}");
+  main.drain();
+  EXPECT_TRUE(order.empty()) << "one key is still on its way";
+  ASSERT_EQ(questions.size(), 2u);
+  answer("{text: '# start abc', generation: 0, editGeneration: 0, keys: 3}");
+  main.drain();
+  EXPECT_EQ(texts, (std::vector<std::string>{"# start abc"}));
+  EXPECT_EQ(order, (std::vector<std::string>{"then: # start abc"})) << "the text reaches the window first";
+
+  // A page that cannot answer (gone, or a script error) leaves the window's text as it is.
+  sync.takeCurrentText([&] { order.push_back("then again"); });
+  answer("null");
+  main.drain();
+  EXPECT_EQ(order.back(), "then again");
+  EXPECT_EQ(texts.size(), 1u);
 }
 
 TEST_F(EditorPageSyncTest, MalformedMessagesChangeNothing) {

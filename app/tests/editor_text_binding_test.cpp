@@ -47,5 +47,25 @@ TEST(EditorTextBinding, UnsyncedShowsTheViewModelAndGenerationsAlwaysReplace) {
   EXPECT_EQ(characterCount("e\u0301\U0001F1E9\U0001F1EA"), 2u);
 }
 
+size_t countedBytes = 0;
+size_t countingCounter(std::string_view text) {
+  countedBytes += text.size();
+  return characterCount(text);
+}
+
+// Each keystroke's text comes back from the view model as an update equal to the host's copy;
+// counting the characters of both on every key stalled typing in a large note.
+TEST(EditorTextBinding, TheEditorsOwnTextComingBackIsNotCounted) {
+  EditorTextBinding binding(countingCounter);
+  const std::string note(1 << 20, 'x');
+  countedBytes = 0;
+  binding.editorWrote(note, [&](const std::string& text) { binding.textUpdate(text); });
+  EXPECT_EQ(countedBytes, 0u);
+  EXPECT_EQ(binding.text(""), note);
+  binding.textUpdate(note + "y");
+  EXPECT_GT(countedBytes, 0u) << "a different text is still judged by the 50-character rule";
+  EXPECT_EQ(binding.text(""), note);
+}
+
 }  // namespace
 }  // namespace wren::app

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <thread>
 
 #include "document/editor_view_model.hpp"
 #include "support/manual_scheduler.hpp"
@@ -107,7 +108,7 @@ TEST_F(EditorViewModelTest, FiveEditsGiveOneSetContentAfter150msAndOneRenderAfte
 
 TEST_F(EditorViewModelTest, AStaleRenderIsDropped) {
   auto model = makeModel();
-  renderer.waitForCalls(1);
+  finishRenders(1);
   model->editorTextDidChange("old");
   renderer.hold();
   clock.advance(200ms);
@@ -124,14 +125,46 @@ TEST_F(EditorViewModelTest, AStaleRenderIsDropped) {
 TEST_F(EditorViewModelTest, AnExternalEditCommitsAtOnceAndNoPendingKeystrokeOverwritesIt) {
   auto model = makeModel();
   int texts = 0;
-  model->textUpdates.connect([&](const std::string&) { ++texts; });
+  std::vector<int64_t> generationsAnnounced;
+  model->textUpdates.connect([&](const std::string&) {
+    ++texts;
+    generationsAnnounced.push_back(model->externalEditGeneration());
+  });
   model->editorTextDidChange("typed");
   model->applyExternalEdit("from the assistant");
+  // Announced with its generation already raised, the window takes the text whole rather than
+  // judging it by the 50-character rule meant for echoes of its own typing.
+  EXPECT_EQ(generationsAnnounced, (std::vector<int64_t>{0, 1}));
   EXPECT_EQ(content(model), "from the assistant");
   EXPECT_EQ(model->externalEditGeneration(), 1);
   clock.advance(1s);
   EXPECT_EQ(content(model), "from the assistant");
   EXPECT_EQ(texts, 2);
+}
+
+TEST_F(EditorViewModelTest, OpeningAndSavingRenderThePreviewOffTheMainThread) {
+  std::vector<std::thread::id> renderThreads;
+  std::mutex mutex;
+  auto model = EditorViewModel::create(EditorServices{
+      core, clock, main, workers,
+      [&](const std::string& text, wrenfold_core::DocumentKind) {
+        std::lock_guard lock(mutex);
+        renderThreads.push_back(std::this_thread::get_id());
+        return "<p>" + text + "</p>";
+      },
+      *app});
+  const std::string path = notes.write("note.md", "# Opened\n");
+  model->openPath(path);
+  model->editorTextDidChange("# Opened\nedited\n");
+  model->save();
+  for (int i = 0; i < 400 && model->previewHtml() != "<p># Opened\nedited\n</p>"; ++i) {
+    std::this_thread::sleep_for(5ms);
+    main.drain();
+  }
+  EXPECT_EQ(model->previewHtml(), "<p># Opened\nedited\n</p>");
+  std::lock_guard lock(mutex);
+  ASSERT_GE(renderThreads.size(), 3u) << "the new window, the opened note and the saved note";
+  for (const auto id : renderThreads) EXPECT_NE(id, std::this_thread::get_id());
 }
 
 TEST_F(EditorViewModelTest, TitlesAndAppendSeparators) {

@@ -53,6 +53,7 @@ class EditorWindowGui : public ::testing::Test {
     window = new EditorWindow(application);
     commands = std::make_shared<RecordingCommands>();
     window->attach(commands);
+    window->installActions();
     window->present();
     ASSERT_TRUE(testing::spinUntil([&] { return window->get_mapped(); }));
   }
@@ -75,7 +76,9 @@ class EditorWindowGui : public ::testing::Test {
   std::shared_ptr<RecordingCommands> commands;
 };
 
-TEST_F(EditorWindowGui, ClosingADirtyDocumentAsksAndCancelKeepsTheWindow) {
+// The decisions themselves are unit-tested with scripted answers (leave_document_test); this
+// shows the real dialog, its texts, and that its answers reach them.
+TEST_F(EditorWindowGui, ClosingADirtyDocumentAsksInADialog) {
   window->close();
   ASSERT_TRUE(testing::spinUntil([] { return openDialog() != nullptr; }));
   EXPECT_STREQ(adw_message_dialog_get_heading(openDialog()), "Save Changes?");
@@ -85,66 +88,29 @@ TEST_F(EditorWindowGui, ClosingADirtyDocumentAsksAndCancelKeepsTheWindow) {
   testing::spinFor(200ms);
   EXPECT_TRUE(window->get_visible());
   EXPECT_TRUE(commands->calls.empty());
-}
 
-TEST_F(EditorWindowGui, SaveThenClose) {
   window->close();
   answer("save");
   EXPECT_TRUE(testing::spinUntil([&] { return !window->get_visible(); }));
   EXPECT_EQ(commands->calls, (std::vector<std::string>{"save"}));
 }
 
-TEST_F(EditorWindowGui, ARefusedSaveKeepsTheWindowOpen) {
-  commands->saveSucceeds = false;
-  window->close();
-  answer("save");
-  testing::spinFor(200ms);
-  EXPECT_TRUE(window->get_visible());
-  EXPECT_EQ(commands->calls, (std::vector<std::string>{"save"}));
-}
-
-TEST_F(EditorWindowGui, DontSaveCloses) {
-  window->close();
-  answer("discard");
-  EXPECT_TRUE(testing::spinUntil([&] { return !window->get_visible(); }));
-  EXPECT_TRUE(commands->calls.empty());
-}
-
-TEST_F(EditorWindowGui, NewAsksWithTheDiscardTexts) {
-  window->activate_action("win.new");
-  ASSERT_TRUE(testing::spinUntil([] { return openDialog() != nullptr; }));
-  EXPECT_STREQ(adw_message_dialog_get_heading(openDialog()), "Discard Unsaved Changes?");
-  EXPECT_STREQ(adw_message_dialog_get_body(openDialog()),
-               "Are you sure you want to create a new file? All unsaved changes in the current file will be lost.");
-  answer("cancel");
-  EXPECT_TRUE(commands->calls.empty());
-  window->activate_action("win.new");
-  answer("discard");
-  EXPECT_EQ(commands->calls, (std::vector<std::string>{"new"}));
-  window->activate_action("win.new");
-  testing::spinFor(100ms);
-  EXPECT_EQ(openDialog(), nullptr) << "a clean document is replaced at once";
-  EXPECT_EQ(commands->calls.size(), 2u);
-}
-
-TEST_F(EditorWindowGui, ACleanWindowClosesWithoutAsking) {
-  commands->dirty = false;
-  window->close();
-  EXPECT_TRUE(testing::spinUntil([&] { return !window->get_visible(); }));
-}
-
-TEST_F(EditorWindowGui, ActionsHaveCtrlAcceleratorsAndViewModesSwitchPanes) {
+TEST_F(EditorWindowGui, ActionsHaveCtrlAcceleratorsAndTheViewModeSwitchesPanes) {
   for (const auto& [action, accel] : std::vector<std::pair<std::string, std::string>>{
            {"win.new", "<Control>n"}, {"win.open", "<Control>o"}, {"win.save", "<Control>s"},
-           {"win.save-as", "<Shift><Control>s"}}) {
+           {"win.save-as", "<Shift><Control>s"}, {"win.view-mode::split", "<Control>3"}}) {
     auto accels = application->get_accels_for_action(action);
     ASSERT_EQ(accels.size(), 1u) << action;
     EXPECT_EQ(std::string(accels[0]), accel);
   }
-  window->activate_action("win.view-split");
+  window->activate_action("win.view-mode", Glib::Variant<Glib::ustring>::create("split"));
   EXPECT_EQ(window->panels().viewMode(), PanelState::split);
-  window->activate_action("win.view-preview");
+  window->activate_action("win.view-mode", Glib::Variant<Glib::ustring>::create("preview"));
   EXPECT_EQ(window->panels().viewMode(), PanelState::previewOnly);
+  // The mode set elsewhere (a menu, a test) shows in the action's state, so the switcher follows.
+  window->panels().setViewMode(PanelState::editorOnly);
+  auto state = window->lookup_action("view-mode")->get_state_variant();
+  EXPECT_EQ(Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(state).get(), "editor");
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ const std::string kHostile =
 TEST(ScriptValues, DocumentTextsReachThePageUnchanged) {
   testing::JsContext js;
   js.run("var received = null; window.replaceAllUndoable = function (t) { received = t; }; window.editor = {};");
-  EXPECT_EQ(js.run(EditorPageSync::undoableTextScript(kHostile) + "; received"), kHostile);
+  EXPECT_EQ(js.run(EditorPageSync::undoableTextScript(kHostile, 0) + "; received"), kHostile);
 
   js.run("window.editor = { setValue: function (t) { received = t; }, setPosition: function () {},"
          " setScrollTop: function () {} };");
@@ -37,7 +37,8 @@ TEST(ScriptValues, ShortTextsReachThePageUnchanged) {
 TEST(ScriptValues, ScriptsBeforeThePageIsReadyDoNothing) {
   testing::JsContext js;
   for (const auto& script :
-       {EditorPageSync::undoableTextScript("x"), EditorPageSync::newDocumentScript("x", 1),
+       {EditorPageSync::undoableTextScript("x", 1), EditorPageSync::newDocumentScript("x", 1),
+        EditorPageSync::typeTextScript("x"), std::string(EditorPageSync::currentTextScript()),
         EditorPageSync::startPositionScript(1), EditorPageSync::themeScript({}), EditorPageSync::languageScript(true),
         *EditorPageSync::fontSizeScript(14), EditorPageSync::formatScript("a", "b")}) {
     EXPECT_EQ(js.run(script + "; 'ok'"), "ok") << script;

@@ -2,11 +2,13 @@
 // loop keeps turning so the window handles each event as it arrives.
 #pragma once
 
+#include <X11/extensions/XTest.h>
 #include <gdk/x11/gdkx.h>
 #include <gio/gio.h>
 #include <gtkmm/widget.h>
 #include <gtkmm/window.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -48,6 +50,32 @@ inline bool focusAndClick(Gtk::Window& window, Gtk::Widget& widget) {
   return xdotool({"windowfocus", "--sync", id}) &&
          xdotool({"mousemove", "--window", id, "--sync", std::to_string(static_cast<int>(inWindow.x)),
                   std::to_string(static_cast<int>(inWindow.y)), "click", "1"});
+}
+
+// Presses and releases one key through the display's XTest extension, with Control held when
+// asked: no process starts in front of it, so the moment is the key's own.
+inline bool xtestKey(const std::string& keysym, bool control = false) {
+  Display* display = gdk_x11_display_get_xdisplay(gdk_display_get_default());
+  const KeyCode code = XKeysymToKeycode(display, XStringToKeysym(keysym.c_str()));
+  const KeyCode ctrl = XKeysymToKeycode(display, XStringToKeysym("Control_L"));
+  if (code == 0 || ctrl == 0) return false;
+  if (control) XTestFakeKeyEvent(display, ctrl, True, CurrentTime);
+  XTestFakeKeyEvent(display, code, True, CurrentTime);
+  XTestFakeKeyEvent(display, code, False, CurrentTime);
+  if (control) XTestFakeKeyEvent(display, ctrl, False, CurrentTime);
+  XFlush(display);
+  return true;
+}
+
+// Types lower-case letters, digits and spaces through XTest, one key every `gap`, the main loop
+// turning in between as it does while a user types.
+inline bool xtestType(const std::string& text, std::chrono::milliseconds gap) {
+  for (const char c : text) {
+    const std::string keysym = c == ' ' ? "space" : std::string(1, c);
+    if (!xtestKey(keysym)) return false;
+    spinFor(gap);
+  }
+  return true;
 }
 
 }  // namespace wren::app::testing

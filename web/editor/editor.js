@@ -3,6 +3,10 @@
 (function () {
   'use strict';
   var page = wrenCodePage.start('WRENEditorBridge');
+  // Key presses the page has seen since it said it was ready: the host counts the ones it sent,
+  // so a save knows whether the text it asks for holds every key typed before it.
+  var keysSeen = 0;
+  window.addEventListener('keydown', function () { keysSeen++; }, true);
   var config = window.__wrenEditorConfig || {};
   var PLAIN_PASTE_MS = 1000;
   var plainPasteUntil = 0;
@@ -157,13 +161,19 @@
       page.post({ type: 'activeBlock', block: block === undefined ? null : block });
     }
 
+    window.wrenCurrentText = function () {
+      return { text: editor.getValue(), generation: window.wrenDocumentGeneration,
+               editGeneration: window.wrenEditGeneration, keys: keysSeen };
+    };
+    keysSeen = 0;
     page.post({ type: 'ready' });
     editor.onDidChangeModelContent(function (event) {
       // A flush is the host's own set-value call: it has that text, and a late echo could
-      // overwrite a newer edit. The generation lets the host drop a change of a document it has
-      // since replaced.
+      // overwrite a newer edit. The generations let the host drop a change of a document or of
+      // a text it has since replaced.
       if (!event.isFlush) {
-        page.post({ type: 'change', text: editor.getValue(), generation: window.wrenDocumentGeneration });
+        page.post({ type: 'change', text: editor.getValue(), generation: window.wrenDocumentGeneration,
+                    editGeneration: window.wrenEditGeneration });
       }
       updateCodeBlockKey();
       postActiveBlock();

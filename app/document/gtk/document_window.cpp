@@ -3,8 +3,8 @@
 #include <filesystem>
 
 #include "platform/gtk_dialogs.hpp"
-#include "support/logger.hpp"
 #include "platform/webkit_hosting.hpp"
+#include "support/logger.hpp"
 #include "support/web_resources.hpp"
 
 namespace wren::app {
@@ -16,6 +16,9 @@ namespace {
 EditorTheme editorThemeFrom(const core::ThemeTokens& tokens) {
   return {tokens.isDark, tokens.editorBg, tokens.editorLineHighlight, tokens.editorCursor, tokens.editorSelection};
 }
+
+// How long a save waits for a starting editor to take the keys held for it.
+constexpr unsigned kEditorStartLimitMs = 10000;
 
 }  // namespace
 
@@ -51,7 +54,7 @@ DocumentWindow::DocumentWindow(const Glib::RefPtr<Gtk::Application>& application
                         [this](const std::string& text) {
                           binding_.editorWrote(text, [this](const std::string& t) { model_->editorTextDidChange(t); });
                         },
-                        nullptr, nullptr, [this] { startPreview(); }});
+                        nullptr, nullptr, [this] { editorReady(); }, nullptr});
 
   const std::string previewBridge = loadBridgeScript("preview").value_or("");
   const std::string snippetCss = core_->previewSnippetCss();
@@ -71,11 +74,26 @@ DocumentWindow::DocumentWindow(const Glib::RefPtr<Gtk::Application>& application
       },
       dispatchMain);
 
-  setEditorWidget(editor_->widget());
-  setPreviewWidget(preview_->widget());
+  content().setUserDefaults(&app_.userDefaults());
+  content().setEditor(editor_->widget());
+  content().setPreview(preview_->widget());
   // Typing into a window that has just opened goes into the note, with no click first.
   if (panels().viewMode() != PanelState::previewOnly) editor_->widget().grab_focus();
-  attach(model_);
+  // Every save and every leaving of the note first takes the text on screen.
+  attach(model_, [this](std::function<void()> then) { takeEditorText(std::move(then)); });
+  actions().onParameter("win.format", [this](const Glib::VariantBase& parameter) {
+    const auto pair = Glib::VariantBase::cast_dynamic<Glib::Variant<std::tuple<Glib::ustring, Glib::ustring>>>(parameter).get();
+    editor_->format(std::get<0>(pair), std::get<1>(pair));
+  });
+  installActions();
+
+  loading_.set_name("rt.editor.loading");
+  loading_.set_visible(false);
+  content().add_overlay(loading_);
+  holdKeys_->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+  holdKeys_->signal_key_pressed().connect(
+      [this](guint keyval, guint, Gdk::ModifierType state) { return holdKey(keyval, state); }, false);
+  add_controller(holdKeys_);
 
   connections_.push_back(model_->textUpdates.connect([this](const std::string& text) {
     // Another document's text arrives before the model says it changed: taken as a new document,
@@ -86,7 +104,7 @@ DocumentWindow::DocumentWindow(const Glib::RefPtr<Gtk::Application>& application
   connections_.push_back(model_->changed.connect([this] { modelChanged(); }));
   connections_.push_back(model_->previewChanged.connect([this] { updatePreview(); }));
   connections_.push_back(panels().changed.connect([this] { startPreviewIfShown(); }));
-  model_->setLeaveGuard([this](std::function<void()> leave) { confirmLeavingDocument(std::move(leave)); });
+  model_->setLeaveGuard([this](std::function<void()> leave) { leaveDocument()->confirmLeaving(std::move(leave)); });
   connections_.push_back(app_.appearance().changed.connect([this] { appearanceChanged(); }));
   add_css_class("wren-document");
   Gtk::StyleContext::add_provider_for_display(get_display(), background_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
@@ -102,6 +120,7 @@ DocumentWindow::DocumentWindow(const Glib::RefPtr<Gtk::Application>& application
 }
 
 DocumentWindow::~DocumentWindow() {
+  afterReadyTimer_.disconnect();
   for (auto& connection : connections_) connection.disconnect();
   app_.windows()->unregisterWindow(windowId_);
   Gtk::StyleContext::remove_provider_for_display(get_display(), background_);
@@ -112,6 +131,69 @@ void DocumentWindow::appearanceChanged() {
   applyBackground();
   editor_->update(editorInputs());
   updatePreview();
+}
+
+void DocumentWindow::presentWhenReady() {
+  // WebKit does not finish loading a page whose window is not on screen, so the window shows at
+  // once: in the theme's colours with a loading note until its editor is ready, holding the
+  // keys typed meanwhile.
+  loading_.set_visible(!editor_->isReady());
+  present();
+}
+
+void DocumentWindow::takeEditorText(std::function<void()> then) {
+  if (editor_->isReady() || heldKeys_.empty()) {
+    editor_->takeCurrentText(std::move(then));
+    return;
+  }
+  // Held keys become text only in the editor: wait for it, but not for ever (a page that never
+  // starts must not keep the window from saving or closing).
+  afterReady_.push_back(std::move(then));
+  if (!afterReadyTimer_.connected()) {
+    afterReadyTimer_ = Glib::signal_timeout().connect(
+        [this] {
+          runAfterReady();
+          return false;
+        },
+        kEditorStartLimitMs);
+  }
+}
+
+void DocumentWindow::runAfterReady() {
+  afterReadyTimer_.disconnect();
+  auto waiting = std::move(afterReady_);
+  afterReady_.clear();
+  for (auto& then : waiting) editor_->takeCurrentText(std::move(then));
+}
+
+bool DocumentWindow::holdKey(guint keyval, Gdk::ModifierType state) {
+  if (editor_->isReady()) return false;
+  // Shortcuts keep working; only what would type text is held.
+  if ((state & (Gdk::ModifierType::CONTROL_MASK | Gdk::ModifierType::ALT_MASK)) != Gdk::ModifierType{}) return false;
+  if (keyval == GDK_KEY_BackSpace) {
+    heldKeys_.backspace();
+    return true;
+  }
+  if (keyval == GDK_KEY_Return || keyval == GDK_KEY_KP_Enter) {
+    heldKeys_.type("\n");
+    return true;
+  }
+  if (keyval == GDK_KEY_Tab) {
+    heldKeys_.type("\t");
+    return true;
+  }
+  const gunichar character = gdk_keyval_to_unicode(keyval);
+  if (character == 0 || g_unichar_iscntrl(character)) return false;
+  char utf8[6];
+  heldKeys_.type(std::string_view(utf8, g_unichar_to_utf8(character, utf8)));
+  return true;
+}
+
+void DocumentWindow::editorReady() {
+  loading_.set_visible(false);
+  if (!heldKeys_.empty()) editor_->type(heldKeys_.take());
+  runAfterReady();
+  startPreview();
 }
 
 void DocumentWindow::startPreview() {
@@ -159,6 +241,7 @@ EditorInputs DocumentWindow::editorInputs() {
   inputs.theme = editorThemeFrom(app_.appearance().resolvedTheme());
   inputs.fontSize = app_.appearance().fontSize();
   inputs.documentGeneration = model_->documentGeneration();
+  inputs.externalEditGeneration = model_->externalEditGeneration();
   inputs.isSvg = model_->documentKind() == core::DocumentKind::svg;
   return inputs;
 }

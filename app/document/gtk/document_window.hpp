@@ -1,5 +1,6 @@
 // One open document on screen: the window shell, its view model, and the editor and preview
-// pages the core builds, kept in step with the model's text, renders and title.
+// pages the core builds, kept in step with the model's text, renders and title. Until its editor
+// can take keys the window shows a loading state and holds the keys typed meanwhile.
 #pragma once
 
 #include <memory>
@@ -8,9 +9,10 @@
 
 #include "document/editor_text_binding.hpp"
 #include "document/editor_view_model.hpp"
+#include "document/held_keys.hpp"
 #include "pages/gtk/editor_web_view.hpp"
-#include "shell/gtk/editor_window.hpp"
 #include "pages/gtk/preview_web_view.hpp"
+#include "shell/gtk/editor_window.hpp"
 
 namespace wren::app {
 
@@ -25,6 +27,8 @@ class DocumentWindow : public EditorWindow {
   EditorWebView& editor() { return *editor_; }
   PreviewWebView& preview() { return *preview_; }
 
+  void presentWhenReady() override;
+
  private:
   EditorInputs editorInputs();
   PreviewInputs previewInputs();
@@ -34,6 +38,11 @@ class DocumentWindow : public EditorWindow {
   bool takeNewGenerations();
   void appearanceChanged();
   void applyBackground();
+  void editorReady();
+  // Takes the editor's text for a save or a leave, once the keys held for it are in it.
+  void takeEditorText(std::function<void()> then);
+  void runAfterReady();
+  bool holdKey(guint keyval, Gdk::ModifierType state);
   // The preview page starts once the editor page is ready or the preview is shown, whichever
   // comes first: started beside the editor, its process and scripts slow the editor's start.
   void startPreview();
@@ -52,6 +61,11 @@ class DocumentWindow : public EditorWindow {
   int64_t seenDocumentGeneration_ = 0;
   int64_t seenExternalEditGeneration_ = 0;
   bool previewStarted_ = false;
+  HeldKeys heldKeys_;
+  std::vector<std::function<void()>> afterReady_;
+  sigc::connection afterReadyTimer_;
+  Gtk::Label loading_{"Loading the editor\u2026"};
+  Glib::RefPtr<Gtk::EventControllerKey> holdKeys_ = Gtk::EventControllerKey::create();
   std::vector<sigc::connection> connections_;
 };
 

@@ -1,44 +1,38 @@
 // The editor page in a WebKit view: built once from the window's inputs, then kept in step by
-// EditorPageSync; format commands act only in the active window's editor.
+// EditorPageSync. Every key press the view receives is counted, so a save can take a text that
+// holds every key typed before it.
 #pragma once
 
 #include <gtkmm.h>
 #include <webkit/webkit.h>
 
-#include <memory>
-
-#include "support/main_queue.hpp"
 #include "pages/editor_page_sync.hpp"
+#include "pages/gtk/page_host.hpp"
 
 namespace wren::app {
-
-// Process-wide: the Format menu and image paste send prefix and suffix here.
-sigc::signal<void(const std::string&, const std::string&)>& formatRequests();
 
 class EditorWebView {
  public:
   // `pageHtml` is the editor page the core built from `initial`.
   EditorWebView(const std::string& pageHtml, const EditorInputs& initial, EditorHostActions actions);
-  ~EditorWebView();
   EditorWebView(const EditorWebView&) = delete;
   EditorWebView& operator=(const EditorWebView&) = delete;
 
-  Gtk::Widget& widget() { return *widget_; }
-  WebKitWebView* webView() const { return view_; }
+  Gtk::Widget& widget() { return host_.widget(); }
+  WebKitWebView* webView() const { return host_.view(); }
   void update(const EditorInputs& inputs) { sync_.update(inputs); }
   bool isReady() const { return sync_.isReady(); }
+  void format(const std::string& prefix, const std::string& suffix) { sync_.format(prefix, suffix); }
+  void takeCurrentText(Task then) { sync_.takeCurrentText(std::move(then)); }
+  void type(const std::string& text) { host_.evaluate(EditorPageSync::typeTextScript(text)); }
 
   // The most recently created editor view (for the self-test and the GUI tests).
   static WebKitWebView* latest();
 
  private:
-  static void onMessage(WebKitUserContentManager*, JSCValue* body, gpointer self);
-
-  WebKitWebView* view_;
-  Gtk::Widget* widget_;
+  PageHost host_;
   EditorPageSync sync_;
-  sigc::connection formatConnection_;
-  gulong messageHandler_ = 0;
+  Glib::RefPtr<Gtk::EventControllerKey> keys_ = Gtk::EventControllerKey::create();
 };
 
 }  // namespace wren::app

@@ -7,8 +7,9 @@
 
 #include <functional>
 
-#include "platform/webkit_hosting.hpp"
+#include "pages/gtk/page_host.hpp"
 #include "pages/preview_page_sync.hpp"
+#include "platform/webkit_hosting.hpp"
 
 namespace wren::app {
 
@@ -22,8 +23,8 @@ class PreviewWebView {
   PreviewWebView(const PreviewWebView&) = delete;
   PreviewWebView& operator=(const PreviewWebView&) = delete;
 
-  Gtk::Widget& widget() { return *widget_; }
-  WebKitWebView* webView() const { return view_; }
+  Gtk::Widget& widget() { return host_.widget(); }
+  WebKitWebView* webView() const { return host_.view(); }
   // The page's light or dark look follows the app's style manager.
   void update(const PreviewInputs& inputs) { sync_.update(inputs); }
   bool isLoaded() const { return sync_.isLoaded(); }
@@ -34,11 +35,9 @@ class PreviewWebView {
   static void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self);
   static gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, char* uri, GError* error, gpointer self);
 
-  WebKitWebView* view_;
-  Gtk::Widget* widget_;
+  PageHost host_;
   std::function<std::string(const PreviewPageLoad&)> buildPage_;
   PreviewPageSync sync_;
-  std::vector<gulong> handlers_;
   bool loadFailed_ = false;
 };
 

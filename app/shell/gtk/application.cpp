@@ -21,11 +21,11 @@ void WrenfoldApplication::on_startup() {
   appModel_ = std::make_shared<AppModel>();
   styleManager_ = std::make_unique<StyleManager>();
   appearanceBinding_ = std::make_unique<AppearanceBinding>(*appModel_, *styleManager_);
-  mainQueue_ = std::make_unique<GlibMainQueue>();
-  workers_ = std::make_unique<WorkerQueue>();
+  executors_ = std::make_unique<Executors>(std::make_unique<GlibMainQueue>());
+  actions_.on("app.new-window", [this] { openWindow(std::nullopt, std::nullopt); });
+  actions_.on("app.quit", [this] { quitAfterAsking(); });
+  actions_.install(*this, "app");
   installAccelerators(*this);
-  add_action("new-window", [this] { openWindow(std::nullopt, std::nullopt); });
-  add_action("quit", [this] { quitAfterAsking(); });
 }
 
 void WrenfoldApplication::on_activate() { openWindow(std::nullopt, std::nullopt); }
@@ -50,19 +50,28 @@ EditorWindow* WrenfoldApplication::openWindow(const std::optional<std::string>& 
   EditorWindow* window = factory_ ? factory_(*this, file, folder) : nullptr;
   if (!window) {
     window = new DocumentWindow(Glib::RefPtr<Gtk::Application>(this, [](Gtk::Application*) {}),
-                                EditorServices{appModel_->core(), scheduler_, *mainQueue_, *workers_,
+                                EditorServices{appModel_->core(), scheduler_, executors_->main(), executors_->userInitiated(),
                                                coreRenderer(appModel_->core()), *appModel_}, file,
                                 folder);
   }
   window->set_application(Glib::RefPtr<Gtk::Application>(this, [](Gtk::Application*) {}));
   window->signal_hide().connect([window] { delete window; });
-  window->present();
+  window->presentWhenReady();
   return window;
 }
 
-// Each window asks about its own unsaved changes in turn; the last window closing ends the app.
+// Each window asks about its own unsaved changes in turn; a Cancel keeps it and every window
+// after it open.
 void WrenfoldApplication::quitAfterAsking() {
-  for (Gtk::Window* window : get_windows()) window->close();
+  std::vector<EditorWindow*> windows;
+  std::vector<LeaveDocument*> leaving;
+  for (Gtk::Window* window : get_windows()) {
+    auto* editorWindow = dynamic_cast<EditorWindow*>(window);
+    if (!editorWindow || !editorWindow->leaveDocument()) continue;
+    windows.push_back(editorWindow);
+    leaving.push_back(editorWindow->leaveDocument());
+  }
+  askBeforeQuitting(leaving, [windows](size_t i) { windows[i]->closeAnswered(); }, [this] { quit(); });
 }
 
 }  // namespace wren::app

@@ -12,8 +12,8 @@
 #include "shell/app_model.hpp"
 #include "support/glib_scheduler.hpp"
 #include "platform/gtk_style_manager.hpp"
-#include "support/main_queue.hpp"
-#include "support/worker_queue.hpp"
+#include "shell/gtk/action_installer.hpp"
+#include "support/executors.hpp"
 #include "shell/gtk/appearance_binding.hpp"
 #include "shell/gtk/editor_window.hpp"
 #include "wrenfold_core/wrenfold_core.hpp"
@@ -49,9 +49,10 @@ class WrenfoldApplication : public Gtk::Application {
   std::shared_ptr<AppModel> appModel_;
   std::unique_ptr<StyleManager> styleManager_;
   std::unique_ptr<AppearanceBinding> appearanceBinding_;
+  ActionHandlers actions_;
   GlibScheduler scheduler_;
-  std::unique_ptr<GlibMainQueue> mainQueue_;
-  std::unique_ptr<WorkerQueue> workers_;
+  // Workers post to the main queue: the executors stop them first.
+  std::unique_ptr<Executors> executors_;
 };
 
 }  // namespace wren::app

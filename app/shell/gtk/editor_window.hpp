@@ -1,6 +1,7 @@
-// One editor window: an AdwHeaderBar with the view-mode switcher, the window's actions (new,
-// open, open workspace, save, save as, view modes), the editor and preview panes, and the
-// unsaved-changes question before the window closes.
+// One editor window: the AdwHeaderBar with the view-mode switcher and the primary menu, the
+// window's actions from the action table, and the close request, which asks about unsaved
+// changes first. Below the header stands the content view; what the document actions do is the
+// document controller's, attached with the way to take the editor page's current text.
 #pragma once
 
 #include <gtkmm.h>
@@ -9,6 +10,10 @@
 #include <memory>
 
 #include "document/document_commands.hpp"
+#include "document/leave_document.hpp"
+#include "platform/gtk_dialogs.hpp"
+#include "shell/gtk/action_installer.hpp"
+#include "shell/gtk/content_view.hpp"
 #include "shell/panel_state.hpp"
 
 namespace wren::app {
@@ -18,37 +23,40 @@ class EditorWindow : public Gtk::ApplicationWindow {
   explicit EditorWindow(const Glib::RefPtr<Gtk::Application>& application);
   ~EditorWindow() override;
 
-  // The document controller; actions do nothing until one is attached.
-  void attach(std::shared_ptr<DocumentCommands> commands) { commands_ = std::move(commands); }
-  void setEditorWidget(Gtk::Widget& widget);
-  void setPreviewWidget(Gtk::Widget& widget);
+  // The document controller; the document actions do nothing until one is attached.
+  void attach(std::shared_ptr<DocumentCommands> commands, TakeEditorText takeEditorText = nullptr);
   void setDocumentTitle(const std::string& title);
   PanelState& panels() { return panels_; }
+  ContentView& content() { return content_; }
+  ActionHandlers& actions() { return actions_; }
+  // Null until a document controller is attached.
+  LeaveDocument* leaveDocument() { return leave_.get(); }
 
-  // Saves or discards as the user answers, then runs `leave`; nothing happens on Cancel.
-  void confirmLeavingDocument(std::function<void()> leave);
+  // Shows the window; a window whose content is not ready to take keys yet may wait for it.
+  virtual void presentWhenReady() { present(); }
+  // Closes without asking: the user has already answered (while quitting).
+  void closeAnswered();
+  // Creates the window's actions from the handlers added so far: called once, after every
+  // feature of the window has added its own.
+  void installActions();
 
  private:
-  void installActions();
-  void applyViewMode();
-  void newDocument();
-  void saveAs(std::function<void()> afterSaved = nullptr);
+  void syncViewModeAction();
   bool onCloseRequest();
 
   std::shared_ptr<DocumentCommands> commands_;
+  GtkDocumentAsker asker_{*this};
+  std::unique_ptr<LeaveDocument> leave_;
   PanelState panels_;
+  ActionHandlers actions_;
+  ContentView content_;
   Gtk::Box root_{Gtk::Orientation::VERTICAL};
-  Gtk::Paned split_{Gtk::Orientation::HORIZONTAL};
-  Gtk::Box editorSlot_{Gtk::Orientation::HORIZONTAL};
-  Gtk::Box previewSlot_{Gtk::Orientation::HORIZONTAL};
   Gtk::Box modeSwitcher_{Gtk::Orientation::HORIZONTAL};
   Gtk::ToggleButton editorMode_{"Editor"}, splitMode_{"Split"}, previewMode_{"Preview"};
+  Gtk::MenuButton menuButton_;
   GtkWidget* header_ = nullptr;
   GtkWidget* title_ = nullptr;
-  bool closeConfirmed_ = false;
+  bool closeAnswered_ = false;
 };
-
-// Ctrl in place of Command for the window and application actions.
-void installAccelerators(Gtk::Application& application);
 
 }  // namespace wren::app

@@ -1,0 +1,44 @@
+// Every action of the app in one table: its name, menu label, accelerators, menu section and
+// parameter. Each feature folder contributes its rows beside its handlers; one installer
+// (shell/gtk/action_installer) turns the rows into actions, accelerators and the menu, so a key
+// or a menu item is written once.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace wren::app {
+
+struct ActionRow {
+  // Scope prefix by the owner of the state ("app." or "win."), then a kebab-case verb.
+  std::string name = {};
+  // The menu item's label; empty: the action has no menu item of its own.
+  std::string label = {};
+  // Menu section the item joins; sections appear in the order of their first row.
+  std::string section = {};
+  // GTK accelerator syntax, Ctrl in place of Command.
+  std::vector<std::string> accels = {};
+  // The parameter's GVariant type ("s", "(ss)"); empty for none.
+  std::string parameterType = {};
+  // This row's parameter in GVariant text ("'split'"): the target of its menu item and keys.
+  std::string target = {};
+  // The initial state in GVariant text for a stateful action (its menu items become radio items).
+  std::string initialState = {};
+};
+
+class ActionTable {
+ public:
+  void add(std::vector<ActionRow> rows);
+  const std::vector<ActionRow>& rows() const { return rows_; }
+  // One row per action name (the first of its rows), in table order.
+  std::vector<const ActionRow*> actions() const;
+  std::vector<std::string> sections() const;
+
+ private:
+  std::vector<ActionRow> rows_;
+};
+
+// The whole app's table: the rows of every feature folder.
+const ActionTable& appActionTable();
+
+}  // namespace wren::app

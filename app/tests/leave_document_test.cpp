@@ -1,0 +1,206 @@
+// The window's unsaved-changes decisions with scripted answers: closing, quitting, New, Open from
+// an untitled note, Save As onto a file open elsewhere, and the editor's text taken first.
+#include <gtest/gtest.h>
+
+#include <deque>
+
+#include "document/leave_document.hpp"
+#include "shell/window_registry.hpp"
+#include "temp_dir.hpp"
+#include "view_model_fixture.hpp"
+
+namespace wren::app {
+namespace {
+
+using wren::testing::read_all;
+
+// Answers each question with the next scripted answer and records what was asked.
+struct ScriptedAsker : DocumentAsker {
+  void askUnsaved(const UnsavedPrompt& prompt, std::function<void(UnsavedChoice)> answer) override {
+    asked.push_back(prompt.heading);
+    ASSERT_FALSE(choices.empty()) << "asked more than scripted: " << prompt.heading;
+    const UnsavedChoice choice = choices.front();
+    choices.pop_front();
+    answer(choice);
+  }
+  void chooseSavePath(const std::string& suggestedName, std::function<void(std::optional<std::string>)> chosen) override {
+    asked.push_back("save as " + suggestedName);
+    chosen(savePath);
+  }
+  void chooseFileToOpen(std::function<void(std::optional<std::string>)> chosen) override {
+    asked.push_back("open");
+    chosen(openPath);
+  }
+
+  std::deque<UnsavedChoice> choices;
+  std::optional<std::string> savePath, openPath;
+  std::vector<std::string> asked;
+};
+
+class LeaveDocumentTest : public ::testing::Test, protected testing::ViewModelFixture {
+ protected:
+  struct Window {
+    std::shared_ptr<EditorViewModel> model;
+    ScriptedAsker asker;
+    std::string pageText;  // what the editor page shows, handed over before each decision
+    std::unique_ptr<LeaveDocument> leave;
+    int closed = 0;
+  };
+
+  std::unique_ptr<Window> makeWindow(const std::optional<std::string>& file = std::nullopt) {
+    auto window = std::make_unique<Window>();
+    window->model = makeModel();
+    if (file) window->model->openPath(*file);
+    window->pageText = window->model->markdownText();
+    Window* w = window.get();
+    window->leave = std::make_unique<LeaveDocument>(*window->model, window->asker, [w](std::function<void()> then) {
+      w->model->editorTextDidChange(w->pageText);
+      then();
+    });
+    return window;
+  }
+  // Asks as a close request does; the window "closes" by counting.
+  bool requestClose(Window& window) {
+    return window.leave->mayClose([&window] { ++window.closed; });
+  }
+};
+
+TEST_F(LeaveDocumentTest, ClosingADirtyNoteAsksAndSavesDiscardsOrStays) {
+  const std::string path = notes.write("a.md", "saved");
+  const struct {
+    UnsavedChoice choice;
+    const char* onDisk;
+    int closed;
+  } cases[] = {
+      {UnsavedChoice::save, "typed", 1},
+      {UnsavedChoice::discard, "saved", 1},
+      {UnsavedChoice::cancel, "saved", 0},
+  };
+  for (const auto& c : cases) {
+    notes.write("a.md", "saved");
+    auto window = makeWindow(path);
+    window->pageText = "typed";
+    window->asker.choices = {c.choice};
+    EXPECT_FALSE(requestClose(*window));
+    EXPECT_EQ(window->asker.asked, (std::vector<std::string>{"Save Changes?"}));
+    EXPECT_EQ(read_all(path), c.onDisk);
+    EXPECT_EQ(window->closed, c.closed);
+    if (c.closed) {
+      EXPECT_TRUE(requestClose(*window)) << "the close it started goes through";
+    }
+  }
+}
+
+TEST_F(LeaveDocumentTest, ARefusedSaveKeepsTheWindowOpenAndACleanOneClosesAtOnce) {
+  const std::string path = notes.write("a.md", "saved");
+  auto window = makeWindow(path);
+  window->pageText = "mine";
+  notes.write("a.md", "theirs");  // the save is refused: the file changed on disk
+  window->asker.choices = {UnsavedChoice::save};
+  EXPECT_FALSE(requestClose(*window));
+  EXPECT_EQ(window->closed, 0);
+  EXPECT_EQ(read_all(path), "theirs");
+  EXPECT_TRUE(window->model->hasUnsavedChanges());
+
+  auto clean = makeWindow(notes.write("b.md", "b"));
+  EXPECT_FALSE(requestClose(*clean));
+  EXPECT_EQ(clean->closed, 1);
+  EXPECT_TRUE(clean->asker.asked.empty());
+}
+
+TEST_F(LeaveDocumentTest, SaveWritesTheTextOnScreenAndAnUntitledNoteAsksForAName) {
+  const std::string path = notes.write("a.md", "old");
+  auto window = makeWindow(path);
+  window->model->editorTextDidChange("typed");
+  window->pageText = "typed, and the last word";  // not yet handed over when Save was pressed
+  window->leave->save();
+  EXPECT_EQ(read_all(path), "typed, and the last word");
+  EXPECT_FALSE(window->model->hasUnsavedChanges());
+
+  auto untitled = makeWindow();
+  untitled->pageText = "new note";
+  untitled->asker.savePath = notes.file("new.md");
+  untitled->leave->save();
+  EXPECT_EQ(untitled->asker.asked, (std::vector<std::string>{"save as Untitled.md"}));
+  EXPECT_EQ(read_all(notes.file("new.md")), "new note");
+}
+
+TEST_F(LeaveDocumentTest, QuittingAsksEachDirtyWindowInTurnAndACancelStopsIt) {
+  const std::string a = notes.write("a.md", "a"), b = notes.write("b.md", "b");
+  for (const bool cancelSecond : {false, true}) {
+    notes.write("a.md", "a");
+    notes.write("b.md", "b");
+    auto first = makeWindow(a), second = makeWindow(b);
+    first->pageText = "a typed";
+    second->pageText = "b typed";
+    first->asker.choices = {UnsavedChoice::save};
+    second->asker.choices = {cancelSecond ? UnsavedChoice::cancel : UnsavedChoice::discard};
+    std::vector<size_t> closed;
+    bool quit = false;
+    askBeforeQuitting({first->leave.get(), second->leave.get()}, [&](size_t i) { closed.push_back(i); },
+                    [&] { quit = true; });
+    EXPECT_EQ(first->asker.asked.size(), 1u);
+    EXPECT_EQ(second->asker.asked.size(), 1u);
+    EXPECT_EQ(read_all(a), "a typed");
+    EXPECT_EQ(read_all(b), "b");
+    EXPECT_EQ(closed, cancelSecond ? std::vector<size_t>{0} : (std::vector<size_t>{0, 1}));
+    EXPECT_EQ(quit, !cancelSecond);
+  }
+}
+
+TEST_F(LeaveDocumentTest, NewOnADirtyNoteAsksWithTheDiscardTexts) {
+  auto window = makeWindow();
+  window->pageText = "draft";
+  window->asker.choices = {UnsavedChoice::cancel, UnsavedChoice::discard};
+  window->leave->newDocument();
+  EXPECT_EQ(window->model->markdownText(), "draft");
+  window->leave->newDocument();
+  EXPECT_EQ(window->asker.asked, (std::vector<std::string>{"Discard Unsaved Changes?", "Discard Unsaved Changes?"}));
+  EXPECT_EQ(window->model->markdownText(), "");
+  window->pageText = "";
+  window->leave->newDocument();
+  EXPECT_EQ(window->asker.asked.size(), 2u) << "a clean document is replaced without asking";
+}
+
+TEST_F(LeaveDocumentTest, OpeningFromADirtyUntitledNoteAsksFirst) {
+  const std::string other = notes.write("other.md", "other");
+  auto window = makeWindow();
+  window->pageText = "unsaved draft";
+  window->asker.openPath = other;
+  window->asker.choices = {UnsavedChoice::cancel};
+  window->leave->open();
+  EXPECT_EQ(window->asker.asked, (std::vector<std::string>{"Save Changes?"}));
+  EXPECT_EQ(window->model->markdownText(), "unsaved draft");
+
+  window->asker.choices = {UnsavedChoice::discard};
+  window->leave->open();
+  EXPECT_EQ(window->asker.asked, (std::vector<std::string>{"Save Changes?", "Save Changes?", "open"}));
+  EXPECT_EQ(window->model->markdownText(), "other");
+
+  // A note with a name is saved by the controller before it switches: no question.
+  window->pageText = "other, edited";
+  window->asker.openPath = notes.write("third.md", "third");
+  window->leave->open();
+  EXPECT_EQ(read_all(other), "other, edited");
+  EXPECT_EQ(window->model->markdownText(), "third");
+}
+
+TEST_F(LeaveDocumentTest, SaveAsOntoAFileOpenElsewhereWritesNothing) {
+  auto registry = std::make_shared<WindowRegistry>();
+  const std::string other = notes.write("other.md", "kept");
+  auto first = makeWindow(), second = makeWindow(other);
+  int raisedSecond = 0;
+  registry->registerWindow("first", first->model, [] {});
+  registry->registerWindow("second", second->model, [&] { ++raisedSecond; });
+  first->pageText = "would overwrite";
+  first->asker.savePath = other;
+  bool afterSaved = false;
+  first->leave->saveAs([&] { afterSaved = true; });
+  EXPECT_EQ(read_all(other), "kept");
+  EXPECT_EQ(raisedSecond, 1);
+  EXPECT_FALSE(afterSaved);
+  EXPECT_TRUE(first->model->hasUnsavedChanges());
+}
+
+}  // namespace
+}  // namespace wren::app

@@ -1,0 +1,122 @@
+// What is on screen when Save is pressed is what reaches the disk: words typed with real X key
+// events and saved at once, 50 ms or 250 ms after the last key; the same through the close
+// prompt's Save; and keys typed from the moment a new window maps, all in order.
+#include <adwaita.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "document/gtk/document_window.hpp"
+#include "support/glib_scheduler.hpp"
+#include "support/main_queue.hpp"
+#include "support/worker_queue.hpp"
+#include "git_fixture.hpp"
+#include "temp_dir.hpp"
+#include "webkit_support.hpp"
+#include "x_input.hpp"
+
+namespace wren::app {
+namespace {
+
+using namespace std::chrono_literals;
+using wren::testing::read_all;
+
+AdwMessageDialog* openDialog() {
+  GListModel* toplevels = gtk_window_get_toplevels();
+  for (guint i = 0; i < g_list_model_get_n_items(toplevels); ++i) {
+    auto* window = static_cast<GtkWidget*>(g_list_model_get_item(toplevels, i));
+    g_object_unref(window);
+    if (ADW_IS_MESSAGE_DIALOG(window) && gtk_widget_get_visible(window)) return ADW_MESSAGE_DIALOG(window);
+  }
+  return nullptr;
+}
+
+class SaveHoldsTypedTextGui : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    wren::testing::isolate_git_config();
+    testing::startGtk();
+    adw_init();
+    application = Gtk::Application::create("com.wrenfold.tests.savetyped", Gio::Application::Flags::NON_UNIQUE);
+    application->register_application();
+    installAccelerators(*application);
+  }
+
+  // A window on `path`, shown as the app shows it, focused for typing.
+  std::unique_ptr<DocumentWindow> openFocused(const std::string& path) {
+    auto window = std::make_unique<DocumentWindow>(
+        application, EditorServices{core, scheduler, main, workers, coreRenderer(core), *app}, path, notes.str());
+    window->presentWhenReady();
+    EXPECT_TRUE(testing::spinUntil([&] { return window->get_mapped(); }));
+    EXPECT_TRUE(testing::xdotool({"windowfocus", "--sync", testing::xWindowId(*window)}));
+    return window;
+  }
+  static std::string editorText(DocumentWindow& window) {
+    return testing::evaluateToText(window.editor().webView(), "window.editor ? window.editor.getValue() : ''")
+        .value_or("");
+  }
+
+  static inline Glib::RefPtr<Gtk::Application> application;
+  wren::testing::TempDir appData, notes;
+  std::shared_ptr<AppModel> app = std::make_shared<AppModel>(appData.str());
+  std::shared_ptr<wrenfold_core::WrenCore> core = app->core();
+  GlibScheduler scheduler;
+  GlibMainQueue main;
+  WorkerQueue workers{1};
+};
+
+TEST_F(SaveHoldsTypedTextGui, CtrlSRightAfterTypingSavesEveryWord) {
+  const std::string path = notes.write("Note.md", "");
+  auto window = openFocused(path);
+  std::string expected;
+  for (const int pause : {0, 50, 250}) {
+    for (int round = 0; round < 20; ++round) {
+      const std::string word = "w" + std::to_string(pause) + "r" + std::to_string(round) + " ";
+      ASSERT_TRUE(testing::xtestType(word, 15ms));
+      if (pause) testing::spinFor(std::chrono::milliseconds(pause));
+      ASSERT_TRUE(testing::xtestKey("s", true));
+      expected += word;
+      ASSERT_TRUE(testing::spinUntil([&] { return read_all(path) == expected && window->get_title() == "Note.md"; }))
+          << "after " << word << " the file holds \"" << read_all(path) << "\", the title is " << window->get_title();
+    }
+  }
+  EXPECT_EQ(editorText(*window), expected);
+}
+
+TEST_F(SaveHoldsTypedTextGui, TheClosePromptsSaveSavesTheLastWord) {
+  const std::string path = notes.write("Note.md", "");
+  std::string expected;
+  for (int round = 0; round < 3; ++round) {
+    auto window = openFocused(path);
+    ASSERT_TRUE(testing::spinUntil([&] { return editorText(*window) == expected; }));
+    ASSERT_TRUE(testing::xtestKey("End", true));
+    const std::string word = "closing" + std::to_string(round) + " ";
+    // Closing at once, before the editor's change has reached the window.
+    ASSERT_TRUE(testing::xtestType(word, 15ms));
+    expected += word;
+    window->close();
+    ASSERT_TRUE(testing::spinUntil([] { return openDialog() != nullptr; }));
+    // As a click on the button does: answer, then close.
+    AdwMessageDialog* dialog = openDialog();
+    adw_message_dialog_response(dialog, "save");
+    gtk_window_close(GTK_WINDOW(dialog));
+    ASSERT_TRUE(testing::spinUntil([&] { return !window->get_visible(); }));
+    EXPECT_EQ(read_all(path), expected);
+  }
+}
+
+// Keys sent every 30 ms from the moment the window maps all reach the note, in order.
+TEST_F(SaveHoldsTypedTextGui, KeysTypedFromTheMomentTheWindowMapsAllArrive) {
+  const char* seconds = std::getenv("WREN_TYPING_SECONDS");
+  const int keys = static_cast<int>((seconds ? std::atof(seconds) : 3.0) * 1000 / 30);
+  std::string typed;
+  for (int i = 0; typed.size() < static_cast<size_t>(keys); ++i) typed += "k" + std::to_string(i) + " ";
+  const std::string path = notes.write("Note.md", "");
+  auto window = openFocused(path);
+  ASSERT_TRUE(testing::xtestType(typed, 30ms));
+  ASSERT_TRUE(testing::spinUntil([&] { return editorText(*window) == typed; })) << editorText(*window);
+  ASSERT_TRUE(testing::spinUntil([&] { return window->model()->markdownText() == typed; }));
+}
+
+}  // namespace
+}  // namespace wren::app
