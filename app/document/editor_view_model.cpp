@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "support/atomic_file.hpp"
+#include "support/error_text.hpp"
 #include "support/logger.hpp"
 #include "pages/wiki_link_target.hpp"
 
@@ -142,6 +143,18 @@ void EditorViewModel::updateWindowTitle(const std::optional<std::string>& path, 
 
 void EditorViewModel::raiseAlert(const std::string& title, const std::string& message) { alert.emit(title, message); }
 
+void EditorViewModel::reportFailure(const std::string& logPrefix, const std::string& title,
+                                    const core::WrenError& error, const std::string& message) {
+  // The log keeps the reflected form (type, case, payload); the alert the error's own sentence.
+  Log::editor.error(logPrefix + error.what());
+  raiseAlert(title, message.empty() ? errorSentence(error) : message);
+}
+
+bool EditorViewModel::raisedWindowHoldingIt(const core::WrenError& error) {
+  const auto* open = std::get_if<core::WrenError::AlreadyOpen>(&error.value());
+  return open && windowRaiser_ && windowRaiser_(open->sessionId);
+}
+
 void EditorViewModel::newDocument() {
   coreUpdate_.cancel();
   session_->newFile();
@@ -158,8 +171,7 @@ bool EditorViewModel::saveBeforeSwitching() {
     session_->saveFile();
     return true;
   } catch (const core::WrenError& error) {
-    Log::editor.error(std::string("Failed to save before switching: ") + error.what());
-    raiseAlert("Save Failed", error.what());
+    reportFailure("Failed to save before switching: ", "Save Failed", error);
     return false;
   }
 }
@@ -177,11 +189,9 @@ void EditorViewModel::openPath(const std::string& path) {
   try {
     session_->openFile(path);
   } catch (const core::WrenError& error) {
-    if (const auto* open = std::get_if<core::WrenError::AlreadyOpen>(&error.value())) {
-      if (windowRaiser_ && windowRaiser_(open->sessionId)) return;
-    }
-    Log::editor.error(std::string("Failed to open file: ") + error.what());
-    raiseAlert("Could Not Open File", error.what());
+    if (raisedWindowHoldingIt(error)) return;
+    reportFailure("Failed to open file: ", "Could Not Open File", error,
+                  "\u201C" + fileNameOf(path) + "\u201D: " + errorSentence(error));
     return;
   }
   ++documentGeneration_;
@@ -193,8 +203,8 @@ void EditorViewModel::openWorkspace(const std::string& folder) {
   try {
     session_->setWorkspaceRoot(folder);
   } catch (const core::WrenError& error) {
-    Log::editor.error(std::string("Failed to set workspace path: ") + error.what());
-    raiseAlert("Could Not Open Folder", folderOpenErrorMessage(error, folder));
+    reportFailure("Failed to set workspace path: ", "Could Not Open Folder", error,
+                  folderOpenErrorMessage(error, folder));
     return;
   }
   // Folder access is always granted here, so the previous root needs no release.
@@ -225,8 +235,7 @@ void EditorViewModel::save() {
     session_->saveFile();
   } catch (const core::WrenError& error) {
     // Outside changes have their own handling in a later step; until then the text stays, dirty.
-    Log::editor.error(std::string("Failed to save: ") + error.what());
-    raiseAlert("Save Failed", error.what());
+    reportFailure("Failed to save: ", "Save Failed", error);
     return;
   }
   reloadFromSession();
@@ -237,11 +246,8 @@ void EditorViewModel::saveAs(const std::string& path) {
   try {
     session_->saveAs(path);
   } catch (const core::WrenError& error) {
-    if (const auto* open = std::get_if<core::WrenError::AlreadyOpen>(&error.value())) {
-      if (windowRaiser_ && windowRaiser_(open->sessionId)) return;
-    }
-    Log::editor.error(std::string("Failed to save as: ") + error.what());
-    raiseAlert("Save Failed", error.what());
+    if (raisedWindowHoldingIt(error)) return;
+    reportFailure("Failed to save as: ", "Save Failed", error);
     return;
   }
   reloadFromSession();

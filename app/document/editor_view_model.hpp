@@ -118,6 +118,12 @@ class EditorViewModel : public DocumentCommands,
   void updateWindowTitle(const std::optional<std::string>& path, bool dirty);
   bool saveBeforeSwitching();
   void raiseAlert(const std::string& title, const std::string& message);
+  // Logs the failure with the error's full form and alerts with `message`, or the error's own
+  // sentence when `message` is empty.
+  void reportFailure(const std::string& logPrefix, const std::string& title, const wrenfold_core::WrenError& error,
+                     const std::string& message = {});
+  // An AlreadyOpen whose window was brought forward instead.
+  bool raisedWindowHoldingIt(const wrenfold_core::WrenError& error);
   void reloadRecents();
 
   EditorServices services_;

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "document/editor_view_model.hpp"
+#include "support/error_text.hpp"
 #include "support/manual_scheduler.hpp"
 #include "temp_dir.hpp"
 
@@ -307,6 +308,40 @@ TEST_F(EditorViewModelTest, OpeningAFolderMakesItTheWorkspaceAndARefusalSaysWhy)
   EXPECT_EQ(model->session()->getWorkspaceRoot(), notes.str());
   // The next window starts in the folder last opened.
   EXPECT_TRUE(makeModel()->hasWorkspace());
+}
+
+// An alert shows the error's own sentence; the reflected form of the error value is for the log.
+TEST_F(EditorViewModelTest, AlertsSayTheErrorsOwnSentence) {
+  using wrenfold_core::WrenError;
+  const struct {
+    WrenError error;
+    const char* sentence;
+  } cases[] = {
+      {WrenError::IoError{"stream did not contain valid UTF-8"}, "stream did not contain valid UTF-8"},
+      {WrenError::Generic{"Workspace path is not a directory"}, "Workspace path is not a directory"},
+      {WrenError::JsonError{"expected value at line 1 column 1"}, "expected value at line 1 column 1"},
+      {WrenError::SyncFailed{wrenfold_core::SyncError::network, "The sync server stopped answering."},
+       "The sync server stopped answering."},
+      {WrenError::FileChangedOnDisk{"/notes/a.md"},
+       "\u201Ca.md\u201D changed on disk since it was opened. Reload it, or keep your version and save again."},
+      {WrenError::NothingToMerge{}, "There's nothing to merge: the file on disk matches your last save."},
+      {WrenError::AlreadyOpen{7}, "That file is already open in another window."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(errorSentence(c.error), c.sentence);
+
+  auto model = makeModel();
+  const std::string binary = notes.write("binary.md", std::string("\xff\xfe\x00" "bad", 6));
+  model->openPath(binary);
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts[0], "Could Not Open File: \u201Cbinary.md\u201D: stream did not contain valid UTF-8");
+  const std::string path = notes.write("a.md", "a");
+  model->openPath(path);
+  notes.write("a.md", "changed elsewhere");
+  model->editorTextDidChange("mine");
+  model->save();
+  ASSERT_EQ(alerts.size(), 2u);
+  EXPECT_EQ(alerts[1], "Save Failed: \u201Ca.md\u201D changed on disk since it was opened. Reload it, or keep your "
+                       "version and save again.");
 }
 
 TEST(FolderOpenErrorMessage, NamesTheFolderAndTheCoresReason) {

@@ -1,0 +1,16 @@
+// What an alert says about a failure of the core: the error's own sentence, never the reflected
+// form of its value (type, case, payload), which goes to the log instead.
+#pragma once
+
+#include <string>
+
+#include "wrenfold_core/wrenfold_core.hpp"
+
+namespace wren::app {
+
+// "stream did not contain valid UTF-8", "“a.md” changed on disk since it was opened. …"
+std::string errorSentence(const wrenfold_core::WrenError& error);
+// The last component of a path, as an alert names a file.
+std::string fileNameOf(const std::string& path);
+
+}  // namespace wren::app
