@@ -54,6 +54,7 @@ void EditorViewModel::pushTextToSession(const std::string& text) {
   session_->setContent(text);
   const auto state = session_->getDocumentState();
   updateWindowTitle(state.filePath, state.isDirty);
+  contentCommitted.emit();
 }
 
 void EditorViewModel::commitTextToSession() {
@@ -161,6 +162,7 @@ void EditorViewModel::newDocument() {
   ++documentGeneration_;
   reloadFromSession();
   loadStateFromCore();
+  documentLoaded.emit();
 }
 
 bool EditorViewModel::saveBeforeSwitching() {
@@ -197,6 +199,7 @@ void EditorViewModel::openPath(const std::string& path) {
   ++documentGeneration_;
   reloadFromSession();
   loadStateFromCore();
+  documentLoaded.emit();
 }
 
 void EditorViewModel::openWorkspace(const std::string& folder) {
@@ -239,6 +242,7 @@ void EditorViewModel::save() {
     return;
   }
   reloadFromSession();
+  saved.emit();
 }
 
 void EditorViewModel::saveAs(const std::string& path) {
@@ -251,6 +255,7 @@ void EditorViewModel::saveAs(const std::string& path) {
     return;
   }
   reloadFromSession();
+  saved.emit();
 }
 
 bool EditorViewModel::hasUnsavedChanges() {

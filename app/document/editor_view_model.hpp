@@ -1,6 +1,9 @@
 // The controller of one editor window: its document session, the text pipeline (editor → core
 // after 150 ms of quiet, preview render off the main thread after 200 ms, stale renders dropped),
 // the window title, and opening and saving with their alerts. No GTK: views observe the signals.
+// The window's other models (workspace, graph, history, assistant, sync…) are members of their
+// own folders' types, which hear the three document events below instead of being called from
+// here one by one.
 #pragma once
 
 #include <sigc++/sigc++.h>
@@ -102,6 +105,10 @@ class EditorViewModel : public DocumentCommands,
   // Every new full text of the window (editor, outside edit, loaded document).
   sigc::signal<void(const std::string&)> textUpdates;
   sigc::signal<void()> changed;                 // title, kind, generations
+  // Document events for the window's other models.
+  sigc::signal<void()> contentCommitted;        // the core took the text typed (150 ms after the last key)
+  sigc::signal<void()> documentLoaded;          // another note (or a new one) is open
+  sigc::signal<void()> saved;                   // the note was written and committed
   sigc::signal<void()> previewChanged;          // previewHtml
   sigc::signal<void(const std::string& title, const std::string& message)> alert;
   // A file of another kind than Markdown, to be opened with its default application.

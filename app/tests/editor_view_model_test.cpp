@@ -87,7 +87,7 @@ class EditorViewModelTest : public ::testing::Test {
 
 TEST_F(EditorViewModelTest, FiveEditsGiveOneSetContentAfter150msAndOneRenderAfter200ms) {
   auto model = makeModel();
-  renderer.waitForCalls(1);  // the synchronous render of the loaded (empty) document
+  finishRenders(1);  // the render of the loaded (empty) document
   for (const char* text : {"a", "ab", "abc", "abcd", "abcde"}) {
     model->editorTextDidChange(text);
     clock.advance(50ms);
@@ -166,6 +166,23 @@ TEST_F(EditorViewModelTest, OpeningAndSavingRenderThePreviewOffTheMainThread) {
   std::lock_guard lock(mutex);
   ASSERT_GE(renderThreads.size(), 3u) << "the new window, the opened note and the saved note";
   for (const auto id : renderThreads) EXPECT_NE(id, std::this_thread::get_id());
+}
+
+TEST_F(EditorViewModelTest, TheWindowsOtherModelsHearCommitsLoadsAndSaves) {
+  auto model = makeModel();
+  std::vector<std::string> events;
+  model->contentCommitted.connect([&] { events.push_back("committed"); });
+  model->documentLoaded.connect([&] { events.push_back("loaded"); });
+  model->saved.connect([&] { events.push_back("saved"); });
+  const std::string path = notes.write("a.md", "a");
+  model->openPath(path);
+  model->editorTextDidChange("typed");
+  clock.advance(150ms);
+  model->save();
+  notes.write("a.md", "elsewhere");
+  model->editorTextDidChange("refused");
+  model->save();
+  EXPECT_EQ(events, (std::vector<std::string>{"loaded", "committed", "saved"})) << "a refused save is no save";
 }
 
 TEST_F(EditorViewModelTest, TitlesAndAppendSeparators) {

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "document/gtk/document_install.hpp"
 #include "platform/gtk_dialogs.hpp"
 #include "platform/webkit_hosting.hpp"
 #include "support/logger.hpp"
@@ -81,10 +82,9 @@ DocumentWindow::DocumentWindow(const Glib::RefPtr<Gtk::Application>& application
   if (panels().viewMode() != PanelState::previewOnly) editor_->widget().grab_focus();
   // Every save and every leaving of the note first takes the text on screen.
   attach(model_, [this](std::function<void()> then) { takeEditorText(std::move(then)); });
-  actions().onParameter("win.format", [this](const Glib::VariantBase& parameter) {
-    const auto pair = Glib::VariantBase::cast_dynamic<Glib::Variant<std::tuple<Glib::ustring, Glib::ustring>>>(parameter).get();
-    editor_->format(std::get<0>(pair), std::get<1>(pair));
-  });
+  // Each feature of the window adds its actions, panels and banners here.
+  WindowContext context(*this);
+  installDocument(context, *model_, *editor_);
   installActions();
 
   loading_.set_name("rt.editor.loading");

@@ -56,12 +56,14 @@ ContentView::ContentView(PanelState& panels) : panels_(panels) {
     applyViewMode();
     relayout();
   });
+  signal_realize().connect([this] { followWindowWidth(); });
   applyViewMode();
   relayout();
 }
 
 ContentView::~ContentView() {
   panelsConnection_.disconnect();
+  widthConnection_.disconnect();
   for (auto& [pane, shown] : shown_) detach(shown);
 }
 
@@ -124,17 +126,22 @@ double ContentView::widthOf(Pane pane) const {
   return spec->defaultWidth;
 }
 
-void ContentView::size_allocate_vfunc(int width, int height, int baseline) {
-  Gtk::Overlay::size_allocate_vfunc(width, height, baseline);
-  width_ = width;
-  // Crossing the narrow threshold changes the layout: never from inside an allocation.
-  if ((width < 700) != plan_.narrow && !relayoutQueued_) {
-    relayoutQueued_ = true;
-    Glib::signal_idle().connect_once([this] {
-      relayoutQueued_ = false;
-      relayout();
-    });
-  }
+void ContentView::followWindowWidth() {
+  auto* window = dynamic_cast<Gtk::Window*>(get_root());
+  if (!window) return;
+  // The view fills its window: the window's width decides wide or narrow. GTK keeps the
+  // default width up to date as the window is resized.
+  widthConnection_ = window->property_default_width().signal_changed().connect([this, window] {
+    const bool narrow = window->property_default_width().get_value() < 700;
+    if (narrow != plan_.narrow) relayout();
+  });
+  relayout();
+}
+
+double ContentView::windowWidth() const {
+  const auto* window = dynamic_cast<const Gtk::Window*>(get_root());
+  if (window && window->property_default_width().get_value() > 0) return window->property_default_width().get_value();
+  return get_width() > 0 ? get_width() : 1100;
 }
 
 void ContentView::detach(Shown& shown) {
@@ -151,7 +158,7 @@ void ContentView::relayout() {
   widths.graph = widthOf(Pane::graph);
   widths.timeline = widthOf(Pane::timeline);
   widths.assistant = widthOf(Pane::aiAssistant);
-  plan_ = planLayout(width_ > 0 ? width_ : 1100, panels_, widths);
+  plan_ = planLayout(windowWidth(), panels_, widths);
 
   // Hidden panels are dropped, so each is built anew when its flag shows it again.
   std::vector<Pane> placed;

@@ -48,9 +48,6 @@ class ContentView : public Gtk::Overlay {
   Gtk::Widget* panel(PanelState::ActivePane pane) const;
   Gtk::Box& row() { return row_; }
 
- protected:
-  void size_allocate_vfunc(int width, int height, int baseline) override;
-
  private:
   struct Shown {
     std::unique_ptr<Gtk::Widget> widget;
@@ -60,6 +57,8 @@ class ContentView : public Gtk::Overlay {
   };
 
   void relayout();
+  void followWindowWidth();
+  double windowWidth() const;
   void applyViewMode();
   double widthOf(PanelState::ActivePane pane) const;
   void place(const PlacedPanel& placed, bool floating);
@@ -73,8 +72,6 @@ class ContentView : public Gtk::Overlay {
   std::map<PanelState::ActivePane, double> dragged_;
   std::vector<std::pair<int, Gtk::Widget*>> banners_;
   LayoutPlan plan_;
-  int width_ = 0;
-  bool relayoutQueued_ = false;
 
   Gtk::Box column_{Gtk::Orientation::VERTICAL};
   Gtk::Box bannerColumn_{Gtk::Orientation::VERTICAL};
@@ -85,7 +82,7 @@ class ContentView : public Gtk::Overlay {
   Gtk::Box editorSlot_{Gtk::Orientation::HORIZONTAL};
   Gtk::Box previewSlot_{Gtk::Orientation::HORIZONTAL};
   Glib::RefPtr<Gtk::CssProvider> style_ = Gtk::CssProvider::create();
-  sigc::connection panelsConnection_;
+  sigc::connection panelsConnection_, widthConnection_;
 };
 
 }  // namespace wren::app

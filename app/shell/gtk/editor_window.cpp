@@ -42,23 +42,6 @@ EditorWindow::EditorWindow(const Glib::RefPtr<Gtk::Application>& application) : 
     const auto target = Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(parameter).get();
     if (const auto mode = viewModeFromTarget(target)) panels_.setViewMode(*mode);
   });
-  actions_.on("win.new", [this] {
-    if (leave_) leave_->newDocument();
-  });
-  actions_.on("win.open", [this] {
-    if (leave_) leave_->open();
-  });
-  actions_.on("win.open-workspace", [this] {
-    chooseFolder(*this, [this](std::optional<std::string> folder) {
-      if (folder && commands_) commands_->openWorkspace(*folder);
-    });
-  });
-  actions_.on("win.save", [this] {
-    if (leave_) leave_->save();
-  });
-  actions_.on("win.save-as", [this] {
-    if (leave_) leave_->saveAs();
-  });
   panels_.changed.connect([this] { syncViewModeAction(); });
   signal_close_request().connect(sigc::mem_fun(*this, &EditorWindow::onCloseRequest), false);
 }

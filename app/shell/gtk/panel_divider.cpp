@@ -24,12 +24,21 @@ PanelDivider::PanelDivider(DividerBounds bounds, std::function<double()> width, 
   append(line_);
   // The whole 8-pixel strip takes the pointer, not only the line.
   gtk_widget_set_cursor_from_name(GTK_WIDGET(gobj()), "col-resize");
+  drag_->signal_drag_begin().connect([this](double x, double) {
+    if (auto start = pointerInWindow(x)) dragStartX_ = *start;
+  });
   drag_->signal_drag_update().connect([this](double offsetX, double) {
+    double startX = 0, startY = 0;
+    drag_->get_start_point(startX, startY);
+    const auto now = pointerInWindow(startX + offsetX);
+    if (!now) return;
+    // The pointer's own travel, not its place on a divider that moves with the panel's edge.
+    const double translation = *now - dragStartX_;
     if (!dragStartWidth_) {
-      if (std::abs(offsetX) < kMinimumDragDistance) return;
+      if (std::abs(translation) < kMinimumDragDistance) return;
       dragStartWidth_ = width_();
     }
-    lastWidth_ = dividerDragWidth(*dragStartWidth_, offsetX, bounds_.min, bounds_.max, bounds_.inverted);
+    lastWidth_ = dividerDragWidth(*dragStartWidth_, translation, bounds_.min, bounds_.max, bounds_.inverted);
     resize_(*lastWidth_);
   });
   drag_->signal_drag_end().connect([this](double, double) {
@@ -38,6 +47,14 @@ PanelDivider::PanelDivider(DividerBounds bounds, std::function<double()> width, 
     lastWidth_.reset();
   });
   add_controller(drag_);
+}
+
+std::optional<double> PanelDivider::pointerInWindow(double xInDivider) {
+  GtkWidget* root = GTK_WIDGET(gtk_widget_get_root(GTK_WIDGET(gobj())));
+  if (!root) return std::nullopt;
+  graphene_point_t in = GRAPHENE_POINT_INIT(static_cast<float>(xInDivider), 0.f), out;
+  if (!gtk_widget_compute_point(GTK_WIDGET(gobj()), root, &in, &out)) return std::nullopt;
+  return out.x;
 }
 
 }  // namespace wren::app

@@ -21,7 +21,11 @@ class PanelDivider : public Gtk::Box {
   DividerBounds bounds_;
   std::function<double()> width_;
   std::function<void(double)> resize_, store_;
+  // Where the pointer is in the window: the divider moves while it is dragged.
+  std::optional<double> pointerInWindow(double xInDivider);
+
   std::optional<double> dragStartWidth_;
+  double dragStartX_ = 0;  // in the window
   std::optional<double> lastWidth_;
   Glib::RefPtr<Gtk::GestureDrag> drag_ = Gtk::GestureDrag::create();
   Gtk::Separator line_{Gtk::Orientation::VERTICAL};
