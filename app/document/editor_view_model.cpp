@@ -50,8 +50,10 @@ void EditorViewModel::editorTextDidChange(const std::string& text) {
 void EditorViewModel::pushTextToSession(const std::string& text) {
   // A keystroke's text never replaces a newer text the window took from outside meanwhile.
   if (text != markdownText_) return;
-  if (session_->getDocumentState().content == text) return;
+  // The session's text is known here: reading it back would copy the whole note once more per key.
+  if (sessionText_ == text) return;
   session_->setContent(text);
+  sessionText_ = text;
   const auto state = session_->getDocumentState();
   updateWindowTitle(state.filePath, state.isDirty);
   contentCommitted.emit();
@@ -115,13 +117,17 @@ void EditorViewModel::renderPreviewNow() {
 
 void EditorViewModel::flushPendingEdits() {
   coreUpdate_.cancel();
-  if (session_->getDocumentState().content != markdownText_) session_->setContent(markdownText_);
+  if (sessionText_ != markdownText_) {
+    session_->setContent(markdownText_);
+    sessionText_ = markdownText_;
+  }
 }
 
 void EditorViewModel::reloadFromSession() {
   const auto state = session_->getDocumentState();
   documentKind_ = state.kind;
   markdownText_ = state.content;
+  sessionText_ = state.content;
   textUpdates.emit(markdownText_);
   // Rendered off the main thread like every other render: opening or saving a large note must
   // not stall the window.

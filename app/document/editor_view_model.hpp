@@ -142,6 +142,8 @@ class EditorViewModel : public DocumentCommands,
   std::vector<std::string> recentWorkspaces_;
   wrenfold_core::OutsideChangeMerge outsideChangeMerge_ = wrenfold_core::OutsideChangeMerge::automatic;
   std::string markdownText_;
+  // The text the session holds: every change of it goes through this model.
+  std::string sessionText_;
   std::string windowTitle_ = "Untitled";
   std::string previewHtml_;
   wrenfold_core::DocumentKind documentKind_ = wrenfold_core::DocumentKind::markdown;
