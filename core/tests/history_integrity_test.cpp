@@ -1,6 +1,7 @@
 // The history keeps every saved version exactly: the bytes as saved whatever the user's git
 // configuration says, every save of two processes, saves after a writer died holding git's
-// locks, and no commit reported that a full disk kept from being written.
+// locks, and no commit reported that a full disk kept from being written (told as a full disk),
+// and a folder commit that meets a file vanishing under it.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <thread>
 
 #include "error.hpp"
 #include "file_io.hpp"
@@ -179,6 +181,60 @@ TEST_F(HistoryIntegrity, ACommitThatAFullDiskKeptFromDiskIsAFailure) {
   EXPECT_TRUE(git(small_shadow, "cat-file blob HEAD:a.md").out == noise);
   auto fsck = git(small_shadow, "fsck --strict");
   EXPECT_EQ(fsck.status, 0) << fsck.out;
+}
+
+TEST_F(HistoryIntegrity, AFolderCommitSkipsAFileThatVanishesWhileItRuns) {
+  file_io::write_document((notes / "note.md").string(), "start\n");
+  service.commit_file((notes / "note.md").string(), "Auto-save");
+  Repository repo = service.open_shadow_repo(notes);
+  // Another program saves by writing a new name and renaming it over the note, over and over.
+  std::atomic<bool> stop = false;
+  std::thread saver([&] {
+    const fs::path incoming = notes / "incoming.md";
+    for (int i = 0; !stop; ++i) {
+      std::ofstream(incoming) << "version " << i << "\n";
+      fs::rename(incoming, notes / "note.md");
+    }
+  });
+  int failures = 0;
+  std::string failure;
+  for (int i = 0; i < 400; ++i) {
+    try {
+      service.commit_all(repo.get(), "Auto-save before sync", nullptr, work.path());
+    } catch (const WrenError& error) {
+      ++failures;
+      failure = error.display();
+    }
+  }
+  stop = true;
+  saver.join();
+  EXPECT_EQ(failures, 0) << failure;
+  EXPECT_EQ(git(shadow(notes), "show HEAD:note.md").status, 0);
+}
+
+TEST_F(HistoryIntegrity, ACommitThatFailsForLackOfSpaceSaysTheDiskIsFull) {
+  TempDir holder;
+  SmallDisk disk(holder.path() / "data", "1m");
+  if (!disk.mounted()) GTEST_SKIP() << "needs root to mount a small file system";
+  GitService on_small_disk(holder.path() / "data");
+  std::string note = (notes / "a.md").string();
+  file_io::write_document(note, "kept\n");
+  on_small_disk.commit_file(note, "Auto-save");
+  Repository repo = on_small_disk.open_shadow_repo(notes);
+
+  std::mt19937 random(11);
+  std::string noise(256 * 1024, '\0');
+  for (char& c : noise) c = static_cast<char>(random());
+  file_io::write_document(note, noise);
+  disk.fill();
+  const std::pair<const char*, std::function<void()>> commits[] = {
+      {"save", [&] { on_small_disk.commit_file(note, "Auto-save"); }},
+      {"folder", [&] { on_small_disk.commit_all(repo.get(), "Auto-save before sync", nullptr, work.path()); }},
+  };
+  for (const auto& [what, commit] : commits) {
+    std::string message = wren::testing::generic_message(commit);
+    EXPECT_NE(message.find("The disk is full"), std::string::npos) << what << ": " << message;
+  }
 }
 
 }  // namespace

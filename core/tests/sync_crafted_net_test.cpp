@@ -66,6 +66,25 @@ TEST_F(SyncCraftedTest, BranchKeysThatLeaveTheWorkspaceAreSkipped) {
   EXPECT_FALSE(fs::exists(b.workspace.path().parent_path() / "escape"));
 }
 
+TEST_F(SyncCraftedTest, AStatusCheckMakesNoFolderForTheRemotesBranches) {
+  SyncDevice b;
+  std::string good = commit_of({{FILE_MODE, "g.md", blob("good\n")}});
+  const int branches = 40;
+  for (int i = 0; i < branches; ++i) {
+    testing::write_packed_ref(bare, "refs/heads/wren/deep" + std::to_string(i) + "%2Fa%2Fb", good);
+  }
+  b.service.set_sync_remote(b.root(), url, "");
+  const std::string before = listing(b.workspace.path());
+  SyncStatus status = b.service.sync_fetch(b.root(), token());
+  EXPECT_EQ(listing(b.workspace.path()), before);
+  EXPECT_EQ(status.state, SyncState::Behind);
+  EXPECT_EQ(status.behind, static_cast<uint32_t>(branches));
+
+  // The pull is what brings those folders here.
+  b.service.sync_pull(b.root(), token(), nullptr);
+  EXPECT_EQ(b.read("deep7/a/b/g.md"), "good\n");
+}
+
 TEST_F(SyncCraftedTest, TreeEntriesThatAreNotPlainFilesAreNeverWritten) {
   SyncDevice a;
   a.save("ok.md", "v1\n");

@@ -41,7 +41,7 @@ TEST_F(SyncRoundTripTest, PushPullEditPushAndFastForward) {
   SyncStatus fetched = b.service.sync_fetch(b.root(), token());
   EXPECT_EQ(fetched.state, SyncState::Behind);
   EXPECT_EQ(fetched.behind, 2u);  // the root and the folder that exists only on the remote
-  EXPECT_TRUE(fs::is_directory(b.workspace.path() / "Notes" / "2024 Q1"));  // created, still empty
+  EXPECT_FALSE(fs::exists(b.workspace.path() / "Notes"));  // a status check makes no folder
   EXPECT_FALSE(b.has("Notes/2024 Q1/plan.md"));
 
   PullResult pulled = b.service.sync_pull(b.root(), token(), nullptr);

@@ -1,7 +1,10 @@
 // Commit on save: one file's bytes placed in HEAD's tree (sealed first when the history is
 // encrypted), and the whole-folder commit that restore and sync make first.
 #include <strings.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
+
+#include <cstring>
 
 #include <set>
 
@@ -140,6 +143,30 @@ std::optional<git_oid> commit_tree(git_repository* repo, const git_oid& tree_id,
   return commit_id;
 }
 
+// libgit2 words a write that met a full disk as whatever failed next ("object not found -
+// failed to find pack entry"), so after a failed commit the file system itself is asked: no
+// room for what was being recorded (and a small margin) means the disk was the cause.
+bool lacks_space(const fs::path& dir, uint64_t needed) {
+  constexpr uint64_t MARGIN = 1024 * 1024;
+  struct statvfs info {};
+  if (::statvfs(dir.c_str(), &info) != 0) return false;
+  uint64_t available = static_cast<uint64_t>(info.f_bavail) * info.f_frsize;
+  return available < needed + MARGIN;
+}
+
+// Runs a commit; a failure for want of space says so, with what failed after it.
+template <typename Body>
+auto telling_a_full_disk(const fs::path& dir, uint64_t needed, Body body) {
+  try {
+    return body();
+  } catch (const WrenError& error) {
+    std::string detail = error.display();
+    bool enospc = detail.find(std::strerror(ENOSPC)) != std::string::npos;
+    if (!enospc && !lacks_space(dir, needed)) throw;
+    throw WrenError::generic("The disk is full: the version could not be recorded in the history (" + detail + ")");
+  }
+}
+
 }  // namespace
 
 bool is_history_file_name(std::string_view name) { return name.substr(0, 5) == ".wren"; }
@@ -164,8 +191,10 @@ std::string GitService::commit_locked_in_folder(const std::string& file_path, co
   // Made before the lock: the process-wide lock lives in the repository (creation is race-free).
   if (!fs::exists(shadow_dir / ".git")) open_shadow_repo(folder);
   return with_repo_locks({shadow_dir}, [&] {
-    seal_like_workspace_locked(folder, workspace_root, key);
-    return commit_file_locked(file_path, message, key, bytes);
+    return telling_a_full_disk(shadow_dir, bytes ? bytes->size() : 0, [&] {
+      seal_like_workspace_locked(folder, workspace_root, key);
+      return commit_file_locked(file_path, message, key, bytes);
+    });
   });
 }
 
@@ -213,19 +242,21 @@ std::string GitService::commit_file_locked(const std::string& file_path, const s
 
 bool GitService::commit_all(git_repository* repo, const std::string& message, const crypto::MasterKey* key,
                             const fs::path& workspace_root) const {
-  const char* workdir = git_repository_workdir(repo);
-  if (workdir && !workspace_root.empty() &&
-      seal_like_workspace_locked(canonicalize(workdir, "canonicalize"), workspace_root.string(), key)) {
-    // The sealed history arrived in a new pack, written through another handle.
-    git_odb* raw_odb = nullptr;
-    check(git_repository_odb(&raw_odb, repo), "odb");
-    Odb odb(raw_odb);
-    check(git_odb_refresh(odb.get()), "odb refresh");
-  }
-  Commit parent = head_commit(repo);
-  std::vector<git_oid> written;
-  git_oid tree_id = stage_folder(repo, parent.get(), key, written);
-  return commit_tree(repo, tree_id, parent.get(), message, std::move(written), "find_tree", "commit").has_value();
+  return telling_a_full_disk(git_repository_commondir(repo), 0, [&] {
+    const char* workdir = git_repository_workdir(repo);
+    if (workdir && !workspace_root.empty() &&
+        seal_like_workspace_locked(canonicalize(workdir, "canonicalize"), workspace_root.string(), key)) {
+      // The sealed history arrived in a new pack, written through another handle.
+      git_odb* raw_odb = nullptr;
+      check(git_repository_odb(&raw_odb, repo), "odb");
+      Odb odb(raw_odb);
+      check(git_odb_refresh(odb.get()), "odb refresh");
+    }
+    Commit parent = head_commit(repo);
+    std::vector<git_oid> written;
+    git_oid tree_id = stage_folder(repo, parent.get(), key, written);
+    return commit_tree(repo, tree_id, parent.get(), message, std::move(written), "find_tree", "commit").has_value();
+  });
 }
 
 int stage_path_filter(const char* path, const char* /*matched_pathspec*/, void* /*payload*/) {
@@ -259,7 +290,10 @@ git_oid stage_folder(git_repository* repo, const git_commit* head_commit, const 
   if (error) throw WrenError::io(error);
   for (; entries != fs::directory_iterator(); entries.increment(error)) {
     if (error) throw WrenError::io(error);
+    // An entry that vanished since the listing (a save renaming its temporary file, a note
+    // deleted meanwhile) is simply not in the folder any more.
     fs::file_status status = entries->symlink_status(error);
+    if (error == std::errc::no_such_file_or_directory) continue;
     if (error) throw WrenError::io(error);
     if (!fs::is_regular_file(status)) continue;
     std::string name = path_text(entries->path().filename());
@@ -267,8 +301,9 @@ git_oid stage_folder(git_repository* repo, const git_commit* head_commit, const 
     // An ignored document is left out; a plain history keeps updating one it already holds.
     bool held = head && git_tree_entry_byname(head.get(), name.c_str());
     if (is_ignored(repo, name) && (sealing_key || !held)) continue;
-    git_oid blob_id = write_blob(repo, file_io::read_file(entries->path().string()), sealing_key,
-                                 sealing_key ? "write encrypted blob" : "write blob", written);
+    auto bytes = file_io::read_file_if_exists(entries->path().string());
+    if (!bytes) continue;
+    git_oid blob_id = write_blob(repo, *bytes, sealing_key, sealing_key ? "write encrypted blob" : "write blob", written);
     check(git_treebuilder_insert(nullptr, builder.get(), name.c_str(), &blob_id, GIT_FILEMODE_BLOB),
           "insert " + name);
     staged.insert(name);

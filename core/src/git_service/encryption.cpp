@@ -40,13 +40,6 @@ Tree commit_tree_of(git_repository* repo, const git_oid& commit_id) {
   return Tree(raw_tree);
 }
 
-// Packs what the references name and deletes every other object, the index first brought to
-// HEAD's tree so that it names nothing that goes.
-void keep_only_reachable(git_repository* repo, const ReferenceTargets& targets) {
-  if (Tree head = head_tree(repo)) mirror_in_index(repo, head.get());
-  keep_only(repo, write_reachable_pack(repo, targets));
-}
-
 // The workspace's sync remote is the root repository's "origin". Read as one configuration
 // value: libgit2 1.5's remote lookup leaks what its configuration regex matches.
 bool has_sync_remote(git_repository* root_repo) {
@@ -62,6 +55,13 @@ bool has_sync_remote(git_repository* root_repo) {
 bool is_active(const std::optional<marker::EncryptionMarker>& found) { return found && marker::is_active(*found); }
 
 }  // namespace
+
+void drop_unreachable_objects(git_repository* repo) {
+  if (Tree head = head_tree(repo)) mirror_in_index(repo, head.get());
+  keep_only(repo, write_reachable_pack(repo, reference_targets(repo)));
+}
+
+bool history_is_encrypted(git_repository* repo) { return is_active(marker::read_marker(repo)); }
 
 std::vector<fs::path> encryption_folders(const fs::path& canonical_root) {
   std::vector<fs::path> folders;
@@ -140,7 +140,7 @@ void GitService::seal_folder_locked(const fs::path& folder, const crypto::Master
   if (found) marker::check_key(*found, key);
   if (is_active(found)) {
     // Sealed before; a run cut short after the move may have left the replaced objects.
-    keep_only_reachable(repo.get(), reference_targets(repo.get()));
+    drop_unreachable_objects(repo.get());
     return;
   }
   std::string branch = head_branch(repo.get());

@@ -171,9 +171,10 @@ class GitService {
   PullResult sync_pull(const std::string& workspace_root, const std::string& token, const crypto::MasterKey* key);
   SyncStatus sync_push(const std::string& workspace_root, const std::string& token, const crypto::MasterKey* key);
   // The folders one fetch or pull covers: the tracked ones, the root, and those the remote has
-  // branches for (created when missing), in path order.
-  std::vector<std::filesystem::path> sync_folders(const std::filesystem::path& canonical_root,
-                                                  const std::string& url, const std::string& token) const;
+  // branches for, in path order; those missing here are created with `make_missing`, and
+  // otherwise only counted.
+  RemoteFolders sync_folders(const std::filesystem::path& canonical_root, const std::string& url,
+                             const std::string& token, bool make_missing) const;
   SyncStatus workspace_sync_status(const SyncAccumulator& folders, const std::filesystem::path& canonical_root) const;
 
   WorkspaceCryptoStatus encryption_status(const std::string& workspace_root) const;
@@ -282,6 +283,12 @@ Signature default_signature();
 // The folders whose histories encryption covers: every tracked folder, then the root itself,
 // whose repository marks the workspace even without a document of its own.
 std::vector<std::filesystem::path> encryption_folders(const std::filesystem::path& canonical_root);
+
+// Packs what the references name and deletes every other object, the index first brought to
+// HEAD's tree so that it names nothing that goes.
+void drop_unreachable_objects(git_repository* repo);
+// Whether HEAD's marker keeps the folder's history encrypted.
+bool history_is_encrypted(git_repository* repo);
 
 // The tree of every tracked document directly in the work tree.
 git_oid stage_all(git_repository* repo, const crypto::MasterKey* key);

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "error.hpp"
+#include "git_service/socket_stream.hpp"
 
 namespace wren::git_service {
 
@@ -26,6 +27,7 @@ void ensure_libgit2() {
     // and go, so every block over 128 KB (a note's text, each copy of it) would be mapped and
     // unmapped on each use and fault in page by page again. Serve them from the heap kept above.
     mallopt(M_MMAP_THRESHOLD, 16 << 20);
+    install_socket_stream();
   });
 }
 

@@ -54,6 +54,13 @@ struct FolderPull {
   SyncStatus status;
 };
 
+// Folders a sync covers: those that stand in the workspace, and how many of the remote's
+// branches name a folder that does not exist here.
+struct RemoteFolders {
+  std::vector<std::filesystem::path> present;
+  uint32_t missing = 0;
+};
+
 // The folders' standings combined while walking them.
 struct SyncAccumulator {
   uint32_t ahead = 0;

@@ -1,4 +1,5 @@
 // A failed sync step as a kind the user interface can act on, with libgit2's own text.
+#include "git_service/socket_stream.hpp"
 #include "git_service/sync.hpp"
 
 namespace wren::git_service {
@@ -18,6 +19,8 @@ std::pair<SyncError, std::string> classify_sync_error(int rc, const git_error* e
 }
 
 void fail_sync(int rc) {
+  // TLS reports a dead connection as its own error; the silence is the cause to tell.
+  if (auto silence = take_silence_failure()) throw WrenError::sync(SyncError::Network, std::move(*silence));
   auto [kind, message] = classify_sync_error(rc, git_error_last());
   throw WrenError::sync(kind, std::move(message));
 }

@@ -100,13 +100,6 @@ bool entry_exists(const fs::path& path) {
   return ::lstat(path.c_str(), &info) == 0;
 }
 
-bool is_synced_document(std::string_view name) {
-  auto ext = path_util::extension(name);
-  if (!ext) return false;
-  std::string lower = path_util::ascii_lower(*ext);
-  return lower == "md" || lower == "markdown" || lower == "svg";
-}
-
 // A file's bytes at a commit, opened when the commit lies in `marker`'s encrypted span; none
 // when the entry is missing, unreadable, or not a regular file.
 std::optional<std::string> tree_file_bytes(git_repository* repo, const git_tree* tree, const std::string& path,
@@ -173,28 +166,91 @@ std::optional<git_oid> branch_target(git_repository* repo, const std::string& re
   return id;
 }
 
-std::vector<std::string> fast_forward(git_repository* repo, std::string_view key, const crypto::MasterKey* master) {
+// What a fast-forward does to the folder, decided from the two tips and the files as they
+// stand before anything moves. A file takes the new tip's bytes, or leaves, only while it still
+// holds the old tip's: anything else is the user's (never recorded, ignored, changed since) and
+// stays, the remote's version beside it as a conflicted copy.
+struct FastForwardPlan {
+  std::vector<PulledFile> writes;
+  std::vector<PulledFile> copies;
+  std::vector<std::string> deletes;
+};
+
+// What stands at a name in the folder: nothing, a regular file's bytes, or something else.
+struct LocalEntry {
+  bool present = false;
+  std::optional<std::string> bytes;  // none for a link, a folder, or a file that just went
+};
+
+LocalEntry local_entry(const fs::path& folder, const std::string& name) {
+  struct stat info {};
+  if (::lstat((folder / name).c_str(), &info) != 0) return {};
+  if (!S_ISREG(info.st_mode)) return {true, std::nullopt};
+  return {true, file_io::read_file_if_exists((folder / name).string())};
+}
+
+FastForwardPlan plan_fast_forward(git_repository* repo, const git_commit* old_tip, const git_tree* old_tree,
+                                  std::vector<PulledFile> incoming, const git_tree* new_tree, const fs::path& folder,
+                                  const crypto::MasterKey* key) {
+  auto old_marker = old_tip ? crypto::marker::read_marker_at(repo, old_tip) : std::nullopt;
+  auto holds_old_tip = [&](const LocalEntry& local, const std::string& name) {
+    if (!old_tree || !local.bytes) return false;
+    return tree_file_bytes(repo, old_tree, name, old_marker, *git_commit_id(old_tip), key) == local.bytes;
+  };
+  FastForwardPlan plan;
+  for (auto& file : incoming) {
+    LocalEntry local = local_entry(folder, file.name);
+    // Something other than a file is left by the write itself, with a warning.
+    bool users_own = local.bytes && *local.bytes != file.bytes && !holds_old_tip(local, file.name);
+    (users_own ? plan.copies : plan.writes).push_back(std::move(file));
+  }
+  for (size_t i = 0, n = old_tree ? git_tree_entrycount(old_tree) : 0; i < n; ++i) {
+    std::string name = git_tree_entry_name(git_tree_entry_byindex(old_tree, i));
+    if (!is_pullable_name(name) || git_tree_entry_byname(new_tree, name.c_str())) continue;
+    LocalEntry local = local_entry(folder, name);
+    if (!local.present) continue;
+    if (holds_old_tip(local, name)) {
+      plan.deletes.push_back(name);
+    } else {
+      warn_skipped(folder, name, "the remote deleted it, but it is not the version the history holds");
+    }
+  }
+  return plan;
+}
+
+struct FastForwarded {
+  std::vector<std::string> written;
+  std::vector<std::string> copies;
+};
+
+FastForwarded fast_forward(git_repository* repo, std::string_view key, const crypto::MasterKey* master) {
   auto remote_id = remote_tracking_target(repo, key);
   if (!remote_id) throw WrenError::generic("no remote-tracking ref to fast-forward to");
   const std::string ref_name = "refs/heads/" + current_branch_name(repo);
+  Commit old_tip = head_commit(repo);
   Tree old_tree = head_tree(repo);
   Commit remote = lookup_commit(repo, *remote_id);
   Tree remote_tree = commit_tree_of(remote.get());
   const fs::path folder = work_folder(repo);
 
   // Everything is read, and sealed files opened, before the branch moves.
-  std::vector<PulledFile> files = read_commit_files(repo, remote.get(), remote_tree.get(), master);
+  FastForwardPlan plan =
+      plan_fast_forward(repo, old_tip.get(), old_tree.get(), read_commit_files(repo, remote.get(), remote_tree.get(), master),
+                        remote_tree.get(), folder, master);
 
   std::optional<git_oid> old_target = branch_target(repo, ref_name);
   point_branch(repo, ref_name, remote_id);
   git_error_clear();
   sync_check(git_repository_set_head(repo, ref_name.c_str()));
-  std::set<std::string> kept;
-  std::set<std::string> skipped;
+  std::set<std::string> written;
+  FastForwarded result;
   try {
-    for (const auto& file : files) {
-      if (!write_pulled_file(folder, file.name, file.bytes)) skipped.insert(file.name);
-      kept.insert(file.name);
+    for (const auto& file : plan.writes) {
+      if (write_pulled_file(folder, file.name, file.bytes)) written.insert(file.name);
+    }
+    for (const auto& file : plan.copies) {
+      std::string name = conflicted_copy_name(folder, file.name);
+      if (write_pulled_file(folder, name, file.bytes)) result.copies.push_back(name);
     }
   } catch (...) {
     // The folder did not take the remote's files: the branch goes back to what it holds.
@@ -202,25 +258,15 @@ std::vector<std::string> fast_forward(git_repository* repo, std::string_view key
     throw;
   }
   mirror_in_index(repo, remote_tree.get());
-
-  std::error_code error;
-  fs::directory_iterator entries(folder, error);
-  if (error) throw WrenError::io(error);
-  for (; entries != fs::directory_iterator(); entries.increment(error)) {
-    if (error) break;
-    std::string name = entries->path().filename().string();
-    if (!is_pullable_name(name) || !is_synced_document(name) || kept.count(name)) continue;
-    if (!delete_pulled_file(folder, name)) skipped.insert(name);
+  for (const auto& name : plan.deletes) {
+    if (delete_pulled_file(folder, name)) written.insert(name);
   }
   // Listed: what the folder now holds from the remote, and what left it.
-  std::vector<std::string> changed = pullable_only(changed_paths(repo, old_tree.get(), remote_tree.get()));
-  std::erase_if(changed, [&](const std::string& path) {
-    if (skipped.count(path)) return true;
-    if (kept.count(path)) return false;
-    const git_tree_entry* old_entry = old_tree ? git_tree_entry_byname(old_tree.get(), path.c_str()) : nullptr;
-    return !old_entry || !is_regular_mode(git_tree_entry_filemode(old_entry)) || entry_exists(folder / path);
-  });
-  return changed;
+  for (const auto& path : pullable_only(changed_paths(repo, old_tree.get(), remote_tree.get()))) {
+    if (written.count(path)) result.written.push_back(path);
+  }
+  std::sort(result.copies.begin(), result.copies.end());
+  return result;
 }
 
 std::optional<EncryptionMarker> active_marker_of(git_repository* repo, const git_commit* commit) {
@@ -410,7 +456,9 @@ FolderPull pull_folder(const GitService& service, git_repository* repo, const st
     pull.files_updated = std::move(reconciled.written);
     pull.conflicted_copies = std::move(reconciled.copies);
   } else if (fetched.state == SyncState::Behind) {
-    pull.files_updated = fast_forward(repo, folder_key_text, key);
+    FastForwarded forwarded = fast_forward(repo, folder_key_text, key);
+    pull.files_updated = std::move(forwarded.written);
+    pull.conflicted_copies = std::move(forwarded.copies);
   }
   pull.status = folder_status(repo, folder_key_text);
   return pull;
@@ -422,7 +470,7 @@ PullResult GitService::sync_pull(const std::string& workspace_root, const std::s
   if (!target) return PullResult{SyncState::NoRemote, {}, {}};
   PullResult result;
   SyncAccumulator folders;
-  for_each_sync_folder(*this, target->root, sync_folders(target->root, target->url, token),
+  for_each_sync_folder(*this, target->root, sync_folders(target->root, target->url, token, true).present,
                        [&](git_repository* repo, const fs::path& relative) {
                          FolderPull pull = pull_folder(*this, repo, target->url, token, target->root, relative, key);
                          for (const auto& name : pull.files_updated) result.files_updated.push_back(join_repo_path(relative, name));

@@ -6,6 +6,7 @@
 
 #include "error.hpp"
 #include "git_service/git_service.hpp"
+#include "git_service/socket_stream.hpp"
 #include "path_util.hpp"
 
 namespace wren::git_service {
@@ -164,6 +165,7 @@ git_remote_callbacks sync_callbacks(SyncCredentials& credentials) {
 }
 
 Remote anonymous_remote(git_repository* repo, const std::string& url) {
+  forget_silence_failure();
   git_remote* raw = nullptr;
   int rc = git_remote_create_anonymous(&raw, repo, url.c_str());
   if (rc < 0) fail_sync(rc);

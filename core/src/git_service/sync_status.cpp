@@ -8,6 +8,7 @@
 #include "error.hpp"
 #include "git_service/folder_key.hpp"
 #include "git_service/git_service.hpp"
+#include "git_service/socket_stream.hpp"
 #include "log.hpp"
 #include "path_util.hpp"
 
@@ -25,32 +26,40 @@ bool path_less(const fs::path& a, const fs::path& b) {
   return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end());
 }
 
-// Creates the folder below the root one component at a time, never through a link and never as
-// a hidden name; none when it cannot stand there safely.
-std::optional<fs::path> make_folder_inside(const fs::path& root, const fs::path& relative) {
+// The folder below the root, reached one component at a time, never through a link and never
+// as a hidden name; with `make`, what is missing is created. None when it cannot stand there
+// safely, or (without `make`) does not exist yet.
+struct ReachedFolder {
+  std::optional<fs::path> folder;
+  bool missing = false;
+};
+
+ReachedFolder reach_folder_inside(const fs::path& root, const fs::path& relative, bool make) {
   fs::path folder = root;
   for (const auto& part : relative) {
     std::string name = part.string();
     if (name.empty() || name == ".") continue;
-    if (name == ".." || name.starts_with(".")) return std::nullopt;
+    if (name == ".." || name.starts_with(".")) return {};
     folder /= part;
     struct stat info {};
     if (::lstat(folder.c_str(), &info) == 0) {
-      if (!S_ISDIR(info.st_mode)) return std::nullopt;  // a link or a file stands there
+      if (!S_ISDIR(info.st_mode)) return {};  // a link or a file stands there
       continue;
     }
-    if (errno != ENOENT) return std::nullopt;
+    if (errno != ENOENT) return {};
+    if (!make) return {std::nullopt, true};
     if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) throw WrenError::io_errno(errno);
-    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return std::nullopt;
+    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return {};
   }
-  return folder;
+  return {folder, false};
 }
 
 // The folders the remote has branches for; nothing when it cannot be listed (the first fetch
 // then reports why).
-std::vector<fs::path> remote_folders(git_repository* repo, const fs::path& root, const std::string& url,
-                                     const std::string& token) {
-  std::vector<fs::path> folders;
+RemoteFolders remote_folders(git_repository* repo, const fs::path& root, const std::string& url,
+                             const std::string& token, bool make_missing) {
+  RemoteFolders folders;
+  forget_silence_failure();
   git_remote* raw = nullptr;
   if (git_remote_create_anonymous(&raw, repo, url.c_str()) != 0) return folders;
   Remote remote(raw);
@@ -58,7 +67,11 @@ std::vector<fs::path> remote_folders(git_repository* repo, const fs::path& root,
   git_remote_connect_options options = GIT_REMOTE_CONNECT_OPTIONS_INIT;
   options.callbacks = sync_callbacks(credentials);
   options.follow_redirects = GIT_REMOTE_REDIRECT_NONE;
-  if (git_remote_connect_ext(remote.get(), GIT_DIRECTION_FETCH, &options) != 0) return folders;
+  if (int rc = git_remote_connect_ext(remote.get(), GIT_DIRECTION_FETCH, &options); rc != 0) {
+    // A silent server would make every fetch after this wait as long again.
+    if (auto silence = take_silence_failure()) throw WrenError::sync(SyncError::Network, std::move(*silence));
+    return folders;
+  }
   const git_remote_head** heads = nullptr;
   size_t count = 0;
   if (git_remote_ls(&heads, &count, remote.get()) == 0) {
@@ -72,15 +85,19 @@ std::vector<fs::path> remote_folders(git_repository* repo, const fs::path& root,
                                          path_util::lossy_utf8(name));
         continue;
       }
-      auto folder = make_folder_inside(root, *relative);
-      if (!folder) {
+      ReachedFolder reached = reach_folder_inside(root, *relative, make_missing);
+      if (reached.missing) {
+        ++folders.missing;
+        continue;
+      }
+      if (!reached.folder) {
         log::logger("git_service")->warn("Skipping remote branch {}: its folder cannot be made inside the workspace",
                                          path_util::lossy_utf8(name));
         continue;
       }
       std::error_code error;
-      fs::path canonical = fs::canonical(*folder, error);
-      folders.push_back(error ? *folder : canonical);
+      fs::path canonical = fs::canonical(*reached.folder, error);
+      folders.present.push_back(error ? *reached.folder : canonical);
     }
   }
   git_remote_disconnect(remote.get());
@@ -174,10 +191,18 @@ SyncStatus fetch_folder(git_repository* repo, const std::string& url, const std:
   options.follow_redirects = GIT_REMOTE_REDIRECT_NONE;
   options.download_tags = GIT_REMOTE_DOWNLOAD_TAGS_NONE;
   options.update_fetchhead = 0;
+  // A branch the remote no longer has drops its tracking reference: status is never computed
+  // against a history that is gone (a remote deleted and made anew).
+  options.prune = GIT_FETCH_PRUNE;
+  const bool tracked = remote_tracking_target(repo, key).has_value();
   git_error_clear();
   int rc = git_remote_fetch(remote.get(), &refspecs, &options, "sync: fetch");
-  // The remote has no branch for this folder yet.
+  // The remote has no branch for this folder (yet, or any more).
   if (rc < 0 && rc != GIT_ENOTFOUND) fail_sync(rc);
+  if (tracked && !remote_tracking_target(repo, key) && history_is_encrypted(repo)) {
+    // That reference kept the readable history from before the sealing; nothing else does.
+    drop_unreachable_objects(repo);
+  }
   SyncStatus status = folder_status(repo, key);
   if (status.state != SyncState::NeverSynced) {
     record_sync_time(repo);
@@ -186,19 +211,20 @@ SyncStatus fetch_folder(git_repository* repo, const std::string& url, const std:
   return status;
 }
 
-std::vector<fs::path> GitService::sync_folders(const fs::path& canonical_root, const std::string& url,
-                                               const std::string& token) const {
+RemoteFolders GitService::sync_folders(const fs::path& canonical_root, const std::string& url, const std::string& token,
+                                      bool make_missing) const {
   std::vector<fs::path> folders = tracked_folders(canonical_root);
   auto holds = [&](const fs::path& folder) {
     return std::any_of(folders.begin(), folders.end(), [&](const fs::path& f) { return same_path(f, folder); });
   };
   if (!holds(canonical_root)) folders.insert(folders.begin(), canonical_root);
   Repository root_repo = open_shadow_repo(canonical_root);
-  for (auto& folder : remote_folders(root_repo.get(), canonical_root, url, token)) {
+  RemoteFolders remote = remote_folders(root_repo.get(), canonical_root, url, token, make_missing);
+  for (auto& folder : remote.present) {
     if (!holds(folder)) folders.push_back(std::move(folder));
   }
   std::stable_sort(folders.begin(), folders.end(), path_less);
-  return folders;
+  return {std::move(folders), remote.missing};
 }
 
 SyncStatus GitService::workspace_sync_status(const SyncAccumulator& folders, const fs::path& canonical_root) const {
@@ -269,10 +295,12 @@ SyncStatus GitService::sync_fetch(const std::string& workspace_root, const std::
   auto target = sync_target(*this, workspace_root, token);
   if (!target) return SyncStatus{SyncState::NoRemote, 0, 0, std::nullopt};
   SyncAccumulator folders;
-  for_each_sync_folder(*this, target->root, sync_folders(target->root, target->url, token),
-                       [&](git_repository* repo, const fs::path& relative) {
-                         folders.add(fetch_folder(repo, target->url, token, relative));
-                       });
+  // A status check makes no folder: one the remote has and this device lacks is behind.
+  RemoteFolders covered = sync_folders(target->root, target->url, token, false);
+  for_each_sync_folder(*this, target->root, covered.present, [&](git_repository* repo, const fs::path& relative) {
+    folders.add(fetch_folder(repo, target->url, token, relative));
+  });
+  for (uint32_t i = 0; i < covered.missing; ++i) folders.add(SyncStatus{SyncState::Behind, 0, 1, std::nullopt});
   return workspace_sync_status(folders, target->root);
 }
 
