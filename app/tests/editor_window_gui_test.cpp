@@ -1,6 +1,8 @@
 #include <adwaita.h>
 #include <gtest/gtest.h>
 
+#include "dialog_support.hpp"
+
 #include "shell/gtk/application.hpp"
 #include "gtk_support.hpp"
 #include "shell/gtk/editor_window.hpp"
@@ -29,17 +31,6 @@ struct RecordingCommands : DocumentCommands {
   bool saveSucceeds = true;
 };
 
-// The message dialog the window raised, or null.
-AdwMessageDialog* openDialog() {
-  GListModel* toplevels = gtk_window_get_toplevels();
-  for (guint i = 0; i < g_list_model_get_n_items(toplevels); ++i) {
-    auto* window = static_cast<GtkWidget*>(g_list_model_get_item(toplevels, i));
-    g_object_unref(window);
-    if (ADW_IS_MESSAGE_DIALOG(window) && gtk_widget_get_visible(window)) return ADW_MESSAGE_DIALOG(window);
-  }
-  return nullptr;
-}
-
 class EditorWindowGui : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -58,17 +49,17 @@ class EditorWindowGui : public ::testing::Test {
     ASSERT_TRUE(testing::spinUntil([&] { return window->get_mapped(); }));
   }
   void TearDown() override {
-    if (auto* dialog = openDialog()) gtk_window_destroy(GTK_WINDOW(dialog));
+    if (auto* dialog = testing::openDialog()) gtk_window_destroy(GTK_WINDOW(dialog));
     delete window;
   }
 
   void answer(const char* response) {
-    ASSERT_TRUE(testing::spinUntil([] { return openDialog() != nullptr; }));
+    ASSERT_TRUE(testing::spinUntil([] { return testing::openDialog() != nullptr; }));
     // As a click on the button does: answer, then close.
-    AdwMessageDialog* dialog = openDialog();
+    AdwMessageDialog* dialog = testing::openDialog();
     adw_message_dialog_response(dialog, response);
     gtk_window_close(GTK_WINDOW(dialog));
-    ASSERT_TRUE(testing::spinUntil([] { return openDialog() == nullptr; }, 2s));
+    ASSERT_TRUE(testing::spinUntil([] { return testing::openDialog() == nullptr; }, 2s));
   }
 
   static inline Glib::RefPtr<Gtk::Application> application;
@@ -80,10 +71,10 @@ class EditorWindowGui : public ::testing::Test {
 // shows the real dialog, its texts, and that its answers reach them.
 TEST_F(EditorWindowGui, ClosingADirtyDocumentAsksInADialog) {
   window->close();
-  ASSERT_TRUE(testing::spinUntil([] { return openDialog() != nullptr; }));
-  EXPECT_STREQ(adw_message_dialog_get_heading(openDialog()), "Save Changes?");
-  EXPECT_STREQ(adw_message_dialog_get_response_label(openDialog(), "discard"), "Don't Save");
-  EXPECT_STREQ(adw_message_dialog_get_response_label(openDialog(), "save"), "Save");
+  ASSERT_TRUE(testing::spinUntil([] { return testing::openDialog() != nullptr; }));
+  EXPECT_STREQ(adw_message_dialog_get_heading(testing::openDialog()), "Save Changes?");
+  EXPECT_STREQ(adw_message_dialog_get_response_label(testing::openDialog(), "discard"), "Don't Save");
+  EXPECT_STREQ(adw_message_dialog_get_response_label(testing::openDialog(), "save"), "Save");
   answer("cancel");
   testing::spinFor(200ms);
   EXPECT_TRUE(window->get_visible());

@@ -4,6 +4,8 @@
 #include <adwaita.h>
 #include <gtest/gtest.h>
 
+#include "dialog_support.hpp"
+
 #include <cstdlib>
 
 #include "document/gtk/document_window.hpp"
@@ -20,16 +22,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using wren::testing::read_all;
-
-AdwMessageDialog* openDialog() {
-  GListModel* toplevels = gtk_window_get_toplevels();
-  for (guint i = 0; i < g_list_model_get_n_items(toplevels); ++i) {
-    auto* window = static_cast<GtkWidget*>(g_list_model_get_item(toplevels, i));
-    g_object_unref(window);
-    if (ADW_IS_MESSAGE_DIALOG(window) && gtk_widget_get_visible(window)) return ADW_MESSAGE_DIALOG(window);
-  }
-  return nullptr;
-}
 
 class SaveHoldsTypedTextGui : public ::testing::Test {
  protected:
@@ -95,9 +87,9 @@ TEST_F(SaveHoldsTypedTextGui, TheClosePromptsSaveSavesTheLastWord) {
     ASSERT_TRUE(testing::xtestType(word, 15ms));
     expected += word;
     window->close();
-    ASSERT_TRUE(testing::spinUntil([] { return openDialog() != nullptr; }));
+    ASSERT_TRUE(testing::spinUntil([] { return testing::openDialog() != nullptr; }));
     // As a click on the button does: answer, then close.
-    AdwMessageDialog* dialog = openDialog();
+    AdwMessageDialog* dialog = testing::openDialog();
     adw_message_dialog_response(dialog, "save");
     gtk_window_close(GTK_WINDOW(dialog));
     ASSERT_TRUE(testing::spinUntil([&] { return !window->get_visible(); }));

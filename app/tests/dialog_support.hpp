@@ -1,0 +1,19 @@
+// GUI tests: the message dialog a window raised.
+#pragma once
+
+#include <adwaita.h>
+
+namespace wren::app::testing {
+
+// The message dialog (alert or question) on screen, or null.
+inline AdwMessageDialog* openDialog() {
+  GListModel* toplevels = gtk_window_get_toplevels();
+  for (guint i = 0; i < g_list_model_get_n_items(toplevels); ++i) {
+    auto* window = static_cast<GtkWidget*>(g_list_model_get_item(toplevels, i));
+    g_object_unref(window);
+    if (ADW_IS_MESSAGE_DIALOG(window) && gtk_widget_get_visible(window)) return ADW_MESSAGE_DIALOG(window);
+  }
+  return nullptr;
+}
+
+}  // namespace wren::app::testing
