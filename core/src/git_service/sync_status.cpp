@@ -10,6 +10,7 @@
 #include "git_service/git_service.hpp"
 #include "log.hpp"
 #include "path_util.hpp"
+#include "sigpipe_guard.hpp"
 
 namespace wren::git_service {
 namespace fs = std::filesystem;
@@ -51,6 +52,8 @@ std::optional<fs::path> make_folder_inside(const fs::path& root, const fs::path&
 std::vector<fs::path> remote_folders(git_repository* repo, const fs::path& root, const std::string& url,
                                      const std::string& token) {
   std::vector<fs::path> folders;
+  // Before the remote: freeing it closes the connection, which writes too.
+  SigpipeGuard broken_connection_is_an_error;
   git_remote* raw = nullptr;
   if (git_remote_create_anonymous(&raw, repo, url.c_str()) != 0) return folders;
   Remote remote(raw);
@@ -164,6 +167,8 @@ SyncStatus folder_status(git_repository* repo, std::string_view key) {
 SyncStatus fetch_folder(git_repository* repo, const std::string& url, const std::string& token,
                         const fs::path& relative_folder) {
   const std::string key = folder_key(relative_folder);
+  // Before the remote: freeing it closes the connection, which writes too.
+  SigpipeGuard broken_connection_is_an_error;
   Remote remote = anonymous_remote(repo, url);
   std::string refspec = "+" + std::string(REMOTE_BRANCH_PREFIX) + key + ":" + std::string(TRACKING_PREFIX) + key;
   char* specs[] = {refspec.data()};
