@@ -173,6 +173,28 @@ TEST(GhostPublish, NoResponseAndASiteThatStalls) {
   EXPECT_NE(stalled.error_message->find("too slow"), std::string::npos) << *stalled.error_message;
 }
 
+TEST(GhostPublish, AnOversizedAnswerOrAnOverlongPublishFails) {
+  GhostSite flooding;
+  // A real post in front, so only the size can make it fail.
+  flooding.post_body = R"({"posts":[{"url":"https://blog.example/hello/"}],"pad":")" + std::string(9 << 20, 'x') + "\"}";
+  auto flooded = publish_note(flooding, "text");
+  EXPECT_FALSE(flooded.success);
+  EXPECT_EQ(flooded.error_message.value_or(""),
+            "Failed to read Ghost response: the response from " + admin_base_url(flooding.profile()) +
+                "/ghost/api/admin/posts/ is longer than 8 MiB and was not read");
+
+  GhostSite slow;
+  slow.post_delay = 3s;
+  PublishOptions options = fixed_clock();
+  options.total_timeout = 1s;
+  auto started = std::chrono::steady_clock::now();
+  auto late = publish_note(slow, "text", true, api_key, options);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
+  EXPECT_EQ(late.error_message.value_or(""),
+            "Network error publishing to Ghost: the publish took longer than 1 s, the limit for one publish, and "
+            "was stopped");
+}
+
 TEST(GhostRequests, HeadersInTheOrderSent) {
   auto upload = upload_request("https://b", "Ghost t", "wren-1", "body");
   EXPECT_EQ(upload.url, "https://b/ghost/api/admin/images/upload/");

@@ -123,6 +123,92 @@ TEST(SharedRuntime, CredentialsDoNotFollowARedirectToAnotherHost) {
   EXPECT_EQ(*authorization, "");
 }
 
+// Where each landing server saw a request arrive, and with what body.
+struct Landing {
+  std::unique_ptr<LoopbackServer> server;
+  std::vector<std::string> bodies;
+};
+
+std::unique_ptr<Landing> landing_on(std::string host) {
+  auto landing = std::make_unique<Landing>();
+  landing->server = std::make_unique<LoopbackServer>(std::make_unique<httplib::Server>(), std::move(host));
+  auto* bodies = &landing->bodies;
+  auto answer = [bodies](const httplib::Request& req, httplib::Response& res) {
+    bodies->push_back(req.body);
+    res.set_content("landed", "text/plain");
+  };
+  landing->server->server().Get("/landing", answer);
+  landing->server->server().Post("/landing", answer);
+  landing->server->start();
+  return landing;
+}
+
+TEST(SharedRuntime, RedirectsNeverDowngradeAndBodiesStayWithTheirOrigin) {
+  TestCertificates certs;
+  auto plain_other_host = landing_on("127.0.0.2");
+  std::string target;
+  int code = 307;
+  auto redirect = [&](const httplib::Request&, httplib::Response& res) {
+    res.status = code;
+    res.set_header("Location", target);
+  };
+  LoopbackServer secure(std::make_unique<httplib::SSLServer>(certs.server, certs.server_key));
+  secure.server().Get("/start", redirect);
+  secure.start();
+  LoopbackServer plain;
+  plain.server().Get("/start", redirect);
+  plain.server().Post("/start", redirect);
+  plain.server().Post("/landing", [](const httplib::Request& req, httplib::Response& res) {
+    res.set_content("same origin got " + req.body, "text/plain");
+  });
+  plain.start();
+  auto plain_other_port = landing_on("127.0.0.1");
+
+  struct Case {
+    const char* what;
+    std::string method;
+    std::string from;
+    std::string to;
+    int code;
+    std::string refusal;  // empty when the redirect is followed
+    std::string body;
+  };
+  const std::vector<Case> cases = {
+      {"https to http", "GET", secure.url("/start", "https"), plain_other_host->server->url("/landing"), 302,
+       "a plain-http address", ""},
+      {"body to another host", "POST", plain.url("/start"), plain_other_host->server->url("/landing"), 307,
+       "another scheme, host or port", ""},
+      {"body to another port", "POST", plain.url("/start"), plain_other_port->server->url("/landing"), 308,
+       "another scheme, host or port", ""},
+      {"body to its own origin", "POST", plain.url("/start"), "/landing", 308, "", "same origin got note text"},
+      {"plain GET to another host", "GET", plain.url("/start"), plain_other_host->server->url("/landing"), 302, "",
+       "landed"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    target = c.to;
+    code = c.code;
+    Request request = get(c.from);
+    request.method = c.method;
+    if (c.method == "POST") request.body = "note text";
+    request.roots = RootSet::from_pem(certs.authority_pem());
+    Outcome outcome = perform_shared(request);
+    if (c.refusal.empty()) {
+      ASSERT_FALSE(outcome.failure) << outcome.failure->description;
+      EXPECT_EQ(outcome.response.body, c.body);
+      continue;
+    }
+    ASSERT_TRUE(outcome.failure);
+    EXPECT_EQ(outcome.failure->kind, FailureKind::Other);
+    EXPECT_NE(outcome.failure->description.find(c.refusal), std::string::npos) << outcome.failure->description;
+    EXPECT_NE(outcome.failure->description.find(redacted_url(c.from)), std::string::npos)
+        << outcome.failure->description;
+  }
+  // Only the followed GET reached a landing server, and no body went anywhere.
+  EXPECT_EQ(plain_other_host->bodies, std::vector<std::string>{""});
+  EXPECT_TRUE(plain_other_port->bodies.empty());
+}
+
 TEST(SharedRuntime, TimeLimitCoversTheWholeRequestAndCallersWaitOnlyForTheirOwn) {
   LoopbackServer server;
   server.server().Get("/slow", [](const httplib::Request&, httplib::Response& res) {

@@ -63,6 +63,8 @@ class Provider : public ::testing::Test {
         res.set_content("<html><body>hello</body></html>", "text/html");
       } else if (req.path == "/nodata/models") {
         res.set_content(R"({"object":"list"})", "application/json");
+      } else if (req.path == "/huge/models") {
+        res.set_content(R"({"data":[{"id":")" + std::string(9 << 20, 'm') + R"("}]})", "application/json");
       } else if (req.path == "/slow/models") {
         std::this_thread::sleep_for(2s);
         res.set_content(R"({"data":[]})", "application/json");
@@ -151,6 +153,11 @@ TEST_F(Provider, Failures) {
               list_models("openai", server.url("/missing/chat/completions"), std::nullopt, options());
             }),
             "HTTP 404 Not Found");
+  // A patient listing still stops reading at the cap.
+  ListingOptions patient = options();
+  patient.timeout = 60s;
+  EXPECT_EQ(failure_of([&] { list_models("openai", server.url("/huge/chat/completions"), std::nullopt, patient); }),
+            "the response from " + server.url("/huge/models") + " is longer than 8 MiB and was not read");
   // Neither bad key reached the server.
   for (const auto& seen : authorization) EXPECT_EQ(seen, "");
 }

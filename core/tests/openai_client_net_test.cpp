@@ -274,7 +274,8 @@ TEST(StreamChat, TlsWithTestRoots) {
   std::string url = server.url("/v1/chat/completions", "https");
   auto refused = run_stream(url, "sk");
   ASSERT_EQ(refused.size(), 1u);
-  EXPECT_EQ(refused[0], "error:3:Could not reach the AI provider at " + url + ". Is it running?");
+  EXPECT_EQ(refused[0], "error:3:Could not reach the AI provider at " + url +
+                            ". Is it running? (The server's certificate is not trusted.)");
   StreamOptions options = quick_options();
   options.roots = http_client::RootSet::from_pem(certs.authority_pem());
   EXPECT_EQ(run_stream(url, "sk", options),

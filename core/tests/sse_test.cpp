@@ -71,6 +71,18 @@ TEST(SseDecoder, BrokenStreamsFail) {
   EXPECT_EQ(long_line.failure, "Parse error: line too long");
   EXPECT_EQ(decode({"data: 1234\n\n"}, 10), (Decoded{{"1234"}, std::nullopt}));
 
+  // Many short lines still make one event, and the event has the same cap as a line.
+  EXPECT_EQ(decode({"data: 1234\ndata: 56789\n\n"}, 12), (Decoded{{"1234\n56789"}, std::nullopt}));
+  auto long_event = decode({"data: 123456\ndata: 12", "3456\n"}, 12);
+  EXPECT_EQ(long_event.failure, "Event too long: one event's data passed 12 bytes");
+  Decoder endless(1024);
+  std::vector<std::string> none;
+  std::optional<std::string> failure;
+  for (int line = 0; line < 1000 && !failure; ++line) failure = endless.feed("data: xxxxxxxx\n", none);
+  ASSERT_TRUE(failure);
+  EXPECT_TRUE(failure->starts_with("Event too long")) << *failure;
+  EXPECT_TRUE(none.empty());
+
   // A spent decoder keeps its failure.
   Decoder decoder(8);
   std::vector<std::string> events;

@@ -36,6 +36,8 @@ const Sample samples[] = {
     {"text.html.markdown", "node_modules/katex/README.md"},
     {"text.html.markdown", "node_modules/marked/README.md"},
     {"text.html.markdown", "node_modules/vscode-textmate/README.md"},
+    // Lists of links and tables, where a rule that a match cannot advance in ends.
+    {"text.html.markdown", "node_modules/uuid/README.md"},
     {"source.shell", "/usr/bin/ldd"},
     {"source.shell", "/usr/lib/git-core/git-sh-setup"},
     {"source.shell", "/usr/share/doc/git/contrib/rerere-train.sh"},

@@ -55,5 +55,11 @@ var wrenCodePage = (function () {
     return value === undefined || value === null || !isFinite(n) || n === 0 ? fallback : n;
   }
 
-  return { start: start, loadEditor: loadEditor, themeData: themeData, fontSize: fontSize };
+  // Every code editor's options: the editor never changes a note's characters of its own accord
+  // (line and paragraph separators stay as they are, with no offer to remove them).
+  function editorOptions(options) {
+    return Object.assign({}, options, { unusualLineTerminators: 'off' });
+  }
+
+  return { start: start, loadEditor: loadEditor, themeData: themeData, fontSize: fontSize, editorOptions: editorOptions };
 })();

@@ -18,7 +18,7 @@
 
     var oldModel = monaco.editor.createModel(typeof config.oldText === 'string' ? config.oldText : '', 'markdown');
     var newModel = monaco.editor.createModel(typeof config.newText === 'string' ? config.newText : '', 'markdown');
-    var diffEditor = monaco.editor.createDiffEditor(document.getElementById('container'), {
+    var diffEditor = monaco.editor.createDiffEditor(document.getElementById('container'), wrenCodePage.editorOptions({
       theme: 'customTheme',
       automaticLayout: true,
       fontSize: wrenCodePage.fontSize(config.fontSize, 14),
@@ -31,7 +31,7 @@
       lineDecorationsWidth: 10,
       lineNumbersMinChars: 5,
       wordBasedSuggestions: 'off',
-    });
+    }));
     diffEditor.setModel({ original: oldModel, modified: newModel });
     window.diffEditor = diffEditor;
 

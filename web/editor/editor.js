@@ -87,7 +87,7 @@
     };
 
     monaco.editor.defineTheme('customTheme', wrenCodePage.themeData(config.theme));
-    editor = monaco.editor.create(document.getElementById('container'), {
+    editor = monaco.editor.create(document.getElementById('container'), wrenCodePage.editorOptions({
       value: typeof config.initialText === 'string' ? config.initialText : '',
       language: 'markdown',
       theme: 'customTheme',
@@ -102,7 +102,7 @@
       lineNumbersMinChars: 5,
       scrollBeyondLastLine: true,
       wordBasedSuggestions: 'off',
-    });
+    }));
     window.editor = editor;
     // Keys typed into the window before anything was clicked go into the note.
     editor.focus();

@@ -49,14 +49,14 @@
 
     var fontSize = wrenCodePage.fontSize(config.fontSize, 14);
     function makeEditor(host, readOnly) {
-      return monaco.editor.create($(host), {
+      return monaco.editor.create($(host), wrenCodePage.editorOptions({
         model: monaco.editor.createModel('', 'markdown'),
         theme: 'mergeTheme', automaticLayout: true, fontSize: fontSize, readOnly: readOnly,
         minimap: { enabled: false }, wordWrap: 'on', scrollBeyondLastLine: false, lineNumbersMinChars: 4,
         glyphMargin: false, renderLineHighlight: readOnly ? 'none' : 'line',
         quickSuggestions: false, suggestOnTriggerCharacters: false, wordBasedSuggestions: 'off',
         parameterHints: { enabled: false }, acceptSuggestionOnEnter: 'off', tabCompletion: 'off',
-      });
+      }));
     }
     var panes = { yours: makeEditor('pane-yours', true), base: makeEditor('pane-base', true), disk: makeEditor('pane-disk', true) };
     var result = makeEditor('result', false);

@@ -180,13 +180,32 @@
     add('python', { 'method-call': methodCall, 'self-keyword': { pattern: /\bself\b/, alias: 'keyword' }, 'property-access': propertyAccess });
     add('swift', { 'method-call': methodCall, 'property-access': propertyAccess });
   }
+  // Prism and its autoloader look languages up by name in plain objects, where "constructor"
+  // or "__proto__" find what every object has instead of a grammar. Code named so is left as
+  // it stands, as code of any language Prism does not know is.
+  function namesAGrammarSafely(code) {
+    var language = window.Prism.util.getLanguage(code);
+    return !(language in Object.prototype) || Object.prototype.hasOwnProperty.call(window.Prism.languages, language);
+  }
+  var languageNamesGuarded = false;
+  function guardLanguageNames() {
+    if (languageNamesGuarded) return;
+    window.Prism.hooks.add('before-all-elements-highlight', function (env) {
+      env.elements = env.elements.filter(namesAGrammarSafely);
+    });
+    languageNamesGuarded = true;
+  }
   function highlightCode(roots) {
     if (!window.Prism) return;
     try {
       extendGrammars();
+      guardLanguageNames();
       roots.forEach(function (root) {
-        if (root.tagName === 'CODE' && /\b(language|lang)-/.test(root.className)) window.Prism.highlightElement(root);
-        else window.Prism.highlightAllUnder(root);
+        if (root.tagName === 'CODE' && /\b(language|lang)-/.test(root.className)) {
+          if (namesAGrammarSafely(root)) window.Prism.highlightElement(root);
+        } else {
+          window.Prism.highlightAllUnder(root);
+        }
       });
     } catch (error) {
       showBanner('Prism Error: ' + error, false);

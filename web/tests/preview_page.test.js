@@ -171,5 +171,18 @@ test('preview page', async (t) => {
     window.__wrenPrismBridge('not-a-component.txt', () => successes++, () => failures++);
     assert.deepStrictEqual([successes, failures, requests().length], [0, 2, 2]);
   });
+  await t.test('code fences named like members of every object are plain unknown languages', async () => {
+    const names = ['__proto__', 'constructor', 'toString', 'hasOwnProperty'];
+    const before = logs().length;
+    doc.querySelectorAll('.wren-error-banner').forEach((b) => b.remove());
+    apply(names.map((n) => `<pre><code class="language-${n}">a &lt; ${n}</code></pre>`).join('\n'), true);
+    await new Promise((r) => setTimeout(r, 200));
+    assert.deepStrictEqual(errors, []);
+    assert.deepStrictEqual(logs().slice(before).filter((l) => /Error/.test(l)), []);
+    assert.deepStrictEqual([...doc.querySelectorAll('.wren-error-banner')].map((b) => b.textContent), []);
+    const codes = [...root.querySelectorAll('pre code')];
+    assert.deepStrictEqual(codes.map((c) => c.textContent), names.map((n) => 'a < ' + n));
+    assert.deepStrictEqual([...root.querySelectorAll('.code-block-lang')].map((l) => l.textContent), names.map((n) => n.toLowerCase()));
+  });
   window.close();
 });

@@ -69,7 +69,8 @@ std::string fetch(const std::string& url, const std::optional<std::string>& bear
     }
     request.headers.push_back({"Authorization", std::move(value)});
   }
-  http_client::Outcome outcome = http_client::perform_shared(std::move(request));
+  http_client::Outcome outcome =
+      http_client::perform_shared(std::move(request), http_client::small_answer_max_body);
   if (outcome.failure) fail(outcome.failure->description);
   int status = outcome.response.status;
   if (status < 200 || status > 299) fail("HTTP " + http_client::status_text(status));

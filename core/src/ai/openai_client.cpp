@@ -134,9 +134,9 @@ class Stream {
   std::optional<AiStreamError> send_failure() {
     const auto& failure = transfer_->failure();
     if (failure && failure->kind == http_client::FailureKind::Connect) {
-      return fail({AiErrorKind::ProviderUnreachable,
-                   fmt::format("Could not reach the AI provider at {}. Is it running?",
-                               quoted_endpoint_)});
+      std::string message = fmt::format("Could not reach the AI provider at {}. Is it running?", quoted_endpoint_);
+      if (failure->untrusted_certificate) message += " (The server's certificate is not trusted.)";
+      return fail({AiErrorKind::ProviderUnreachable, std::move(message)});
     }
     return fail({AiErrorKind::Other,
                  failure ? failure->description

@@ -103,12 +103,11 @@ std::optional<std::string> Decoder::take_line(std::string_view line,
     }
     return std::nullopt;
   }
-  field(line);
-  return std::nullopt;
+  return field(line);
 }
 
-void Decoder::field(std::string_view line) {
-  if (line.front() == ':') return;  // a comment
+std::optional<std::string> Decoder::field(std::string_view line) {
+  if (line.front() == ':') return std::nullopt;  // a comment
   size_t colon = line.find(':');
   std::string_view name = line.substr(0, colon);
   std::string_view value;
@@ -117,10 +116,13 @@ void Decoder::field(std::string_view line) {
     if (value.starts_with(' ')) value.remove_prefix(1);
   }
   // Event names, ids and retry times mean nothing to this client.
-  if (name == "data") {
-    data_.append(value);
-    data_.push_back('\n');
+  if (name != "data") return std::nullopt;
+  if (data_.size() + value.size() > max_line_) {
+    return fmt::format("Event too long: one event's data passed {} bytes", max_line_);
   }
+  data_.append(value);
+  data_.push_back('\n');
+  return std::nullopt;
 }
 
 }  // namespace wren::ai::sse

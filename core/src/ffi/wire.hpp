@@ -110,8 +110,9 @@ template <class T, class ReadItem>
 std::vector<T> read_sequence(Reader& r, ReadItem read_item) {
   const size_t count = read_length(r);
   std::vector<T> items;
-  // Every item takes at least one byte, so the count cannot reserve more than the buffer holds.
-  items.reserve(std::min(count, r.remaining()));
+  // The count is the sender's word: the reservation never passes the bytes left, so a crafted
+  // count cannot claim more memory than the buffer itself; a true one grows as items arrive.
+  items.reserve(std::min(count, r.remaining() / sizeof(T)));
   for (size_t i = 0; i < count; ++i) items.push_back(read_item(r));
   return items;
 }

@@ -6,6 +6,7 @@
 #include "git_service/folder_key.hpp"
 #include "git_service/git_service.hpp"
 #include "path_util.hpp"
+#include "sigpipe_guard.hpp"
 
 namespace wren::git_service {
 namespace fs = std::filesystem;
@@ -44,6 +45,8 @@ int push_update_reference(const char* refname, const char* status, void* payload
 }
 
 void push_branch(git_repository* repo, const std::string& url, const std::string& token, const std::string& refspec) {
+  // Before the remote: freeing it closes the connection, which writes too.
+  SigpipeGuard broken_connection_is_an_error;
   Remote remote = anonymous_remote(repo, url);
   PushPayload payload{credentials_for(url, token), {}};
   git_push_options options = GIT_PUSH_OPTIONS_INIT;

@@ -11,6 +11,7 @@
 #include "git_service/socket_stream.hpp"
 #include "log.hpp"
 #include "path_util.hpp"
+#include "sigpipe_guard.hpp"
 
 namespace wren::git_service {
 namespace fs = std::filesystem;
@@ -60,6 +61,8 @@ RemoteFolders remote_folders(git_repository* repo, const fs::path& root, const s
                              const std::string& token, bool make_missing) {
   RemoteFolders folders;
   forget_silence_failure();
+  // Before the remote: freeing it closes the connection, which writes too.
+  SigpipeGuard broken_connection_is_an_error;
   git_remote* raw = nullptr;
   if (git_remote_create_anonymous(&raw, repo, url.c_str()) != 0) return folders;
   Remote remote(raw);
@@ -181,6 +184,8 @@ SyncStatus folder_status(git_repository* repo, std::string_view key) {
 SyncStatus fetch_folder(git_repository* repo, const std::string& url, const std::string& token,
                         const fs::path& relative_folder) {
   const std::string key = folder_key(relative_folder);
+  // Before the remote: freeing it closes the connection, which writes too.
+  SigpipeGuard broken_connection_is_an_error;
   Remote remote = anonymous_remote(repo, url);
   std::string refspec = "+" + std::string(REMOTE_BRANCH_PREFIX) + key + ":" + std::string(TRACKING_PREFIX) + key;
   char* specs[] = {refspec.data()};

@@ -49,6 +49,35 @@ std::optional<std::string> url_part(CURLU* url, CURLUPart part) {
 
 std::string ascii_lower_name(std::string_view name) { return path_util::ascii_lower(name); }
 
+// Where a URL leads: its scheme, host and port (the scheme's default when none is written).
+struct Origin {
+  std::string scheme;
+  std::string host;
+  std::string port;
+  std::string url;  // the whole URL, resolved
+  bool operator==(const Origin& other) const {
+    return scheme == other.scheme && host == other.host && port == other.port;
+  }
+};
+
+// `reference` resolved against `base` (a Location may be relative); none when it does not parse.
+std::optional<Origin> resolve(const std::string& base, const std::string& reference) {
+  CURLU* parsed = curl_url();
+  std::optional<Origin> origin;
+  if (parsed && curl_url_set(parsed, CURLUPART_URL, base.c_str(), 0) == CURLUE_OK &&
+      curl_url_set(parsed, CURLUPART_URL, reference.c_str(), 0) == CURLUE_OK) {
+    char* port = nullptr;
+    if (curl_url_get(parsed, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
+      origin = Origin{ascii_lower_name(url_part(parsed, CURLUPART_SCHEME).value_or("")),
+                      ascii_lower_name(url_part(parsed, CURLUPART_HOST).value_or("")), port,
+                      url_part(parsed, CURLUPART_URL).value_or("")};
+      curl_free(port);
+    }
+  }
+  curl_url_cleanup(parsed);
+  return origin;
+}
+
 }  // namespace
 
 void ensure_curl_ready() {
@@ -120,6 +149,7 @@ Transfer::Transfer(Request request, TransferSinks sinks)
     return;
   }
   redacted_ = redacted_url(request_.url);
+  current_url_ = request_.url;
   for (const auto& header : request_.headers) {
     if (!is_valid_header_value(header.value) || header.name.empty() ||
         header.name.find_first_of(":\r\n") != std::string::npos) {
@@ -199,7 +229,7 @@ size_t Transfer::header_line(char* data, size_t size, size_t count, void* self) 
   if (line.starts_with("HTTP/")) {
     // A new response begins: a redirect's or an interim one's head is forgotten.
     transfer.headers_.clear();
-    transfer.saw_location_ = false;
+    transfer.location_.reset();
     return line.size();
   }
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
@@ -209,7 +239,7 @@ size_t Transfer::header_line(char* data, size_t size, size_t count, void* self) 
       std::string name(line.substr(0, colon));
       std::string value(line.substr(colon + 1));
       value.erase(0, value.find_first_not_of(" \t"));
-      if (ascii_lower_name(name) == "location") transfer.saw_location_ = true;
+      if (ascii_lower_name(name) == "location") transfer.location_ = value;
       transfer.headers_.push_back({std::move(name), std::move(value)});
     }
     return size * count;
@@ -217,13 +247,35 @@ size_t Transfer::header_line(char* data, size_t size, size_t count, void* self) 
   long code = 0;
   curl_easy_getinfo(transfer.handle_, CURLINFO_RESPONSE_CODE, &code);
   bool interim = code < 200;
-  bool followed = code >= 300 && code < 400 && transfer.saw_location_;
+  bool followed = code >= 300 && code < 400 && transfer.location_;
+  // Answering less than the line aborts the transfer before libcurl follows.
+  if (followed && !transfer.may_follow(*transfer.location_)) return 0;
   if (!interim && !followed && !transfer.head_received_) {
     transfer.head_received_ = true;
     transfer.status_ = static_cast<int>(code);
     if (transfer.sinks_.on_head) transfer.sinks_.on_head(transfer.status_);
   }
   return size * count;
+}
+
+bool Transfer::may_follow(const std::string& location) {
+  auto from = resolve(current_url_, current_url_);
+  auto to = resolve(current_url_, location);
+  // libcurl itself refuses what does not parse or uses another scheme.
+  if (!from || !to || (to->scheme != "http" && to->scheme != "https")) return true;
+  if (from->scheme == "https" && to->scheme == "http") {
+    redirect_refusal_ = fmt::format("{} redirected to {}, a plain-http address; the redirect was not followed",
+                                    redacted_url(from->url), redacted_url(to->url));
+    return false;
+  }
+  if (request_.method != "GET" && !(*from == *to)) {
+    redirect_refusal_ = fmt::format(
+        "{} redirected a request with a body to {}, another scheme, host or port; the redirect was not followed",
+        redacted_url(from->url), redacted_url(to->url));
+    return false;
+  }
+  current_url_ = to->url;
+  return true;
 }
 
 size_t Transfer::body_piece(char* data, size_t size, size_t count, void* self) {
@@ -240,6 +292,10 @@ void Transfer::finish(int curl_code) {
   done_ = true;
   auto code = static_cast<CURLcode>(curl_code);
   if (code == CURLE_OK) return;
+  if (redirect_refusal_) {
+    failure_ = Failure{FailureKind::Other, *redirect_refusal_};
+    return;
+  }
   std::string detail = error_buffer_[0] ? error_buffer_ : curl_easy_strerror(code);
   FailureKind kind = FailureKind::Other;
   std::string what = head_received_ ? "error reading response body" : "error sending request";
@@ -251,7 +307,8 @@ void Transfer::finish(int curl_code) {
   } else if (!head_received_ && is_connect_failure(code)) {
     kind = FailureKind::Connect;
   }
-  failure_ = Failure{kind, fmt::format("{} for url ({}): {}", what, redacted_, detail)};
+  bool untrusted = code == CURLE_PEER_FAILED_VERIFICATION || code == CURLE_SSL_ISSUER_ERROR;
+  failure_ = Failure{kind, fmt::format("{} for url ({}): {}", what, redacted_, detail), untrusted};
 }
 
 }  // namespace wren::http_client

@@ -1,6 +1,7 @@
 // One HTTP request on libcurl, under the core's one policy: http and https only (redirects
-// too), at most 10 redirects, built-in roots only, no User-Agent, no "Expect:", and a fresh
-// connection per request so no pool is shared between operations.
+// too), at most 10 redirects, never a redirect from https to http, a request with a body
+// redirected only to its own scheme, host and port, built-in roots only, no User-Agent, no
+// "Expect:", and a fresh connection per request so no pool is shared between operations.
 #pragma once
 
 #include <chrono>
@@ -44,12 +45,13 @@ enum class FailureKind {
   Builder,  // the request could not be formed: not a URL, another scheme, a bad header
   Connect,  // no connection was ever established (name, refusal, TLS handshake)
   Timeout,
-  Other,    // sending or reading failed after connecting, too many redirects
+  Other,    // sending or reading failed after connecting, too many redirects, a refused redirect
 };
 
 struct Failure {
   FailureKind kind;
   std::string description;  // names the URL without its userinfo and query
+  bool untrusted_certificate = false;  // the server's chain did not verify against the roots
 };
 
 // "scheme://host[:port]/path" of a URL, without userinfo, query or fragment (where keys may
@@ -101,6 +103,7 @@ class Transfer {
   void configure();
   static size_t header_line(char* data, size_t size, size_t count, void* self);
   static size_t body_piece(char* data, size_t size, size_t count, void* self);
+  bool may_follow(const std::string& location);
 
   Request request_;
   TransferSinks sinks_;
@@ -112,7 +115,9 @@ class Transfer {
 
   bool done_ = false;
   bool head_received_ = false;
-  bool saw_location_ = false;
+  std::optional<std::string> location_;  // of the response whose head is being read
+  std::string current_url_;              // the URL the current response answers
+  std::optional<std::string> redirect_refusal_;
   int status_ = 0;
   std::vector<Header> headers_;
   std::optional<Failure> failure_;

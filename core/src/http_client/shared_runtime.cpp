@@ -1,5 +1,7 @@
 #include "http_client/shared_runtime.hpp"
 
+#include <fmt/format.h>
+
 #include <condition_variable>
 #include <deque>
 #include <future>
@@ -12,9 +14,17 @@
 namespace wren::http_client {
 namespace {
 
+constexpr size_t mebibyte = 1024 * 1024;
+
+std::string size_text(size_t bytes) {
+  return bytes % mebibyte == 0 ? fmt::format("{} MiB", bytes / mebibyte) : fmt::format("{} bytes", bytes);
+}
+
 struct Job {
-  explicit Job(Request request) : pending(std::move(request)) {}
+  Job(Request request, size_t max_body) : pending(std::move(request)), max_body(max_body) {}
   Request pending;
+  size_t max_body;
+  std::optional<Failure> too_long;
   std::promise<Outcome> result;
   Outcome outcome;
   std::unique_ptr<Transfer> transfer;
@@ -26,8 +36,8 @@ class SharedRuntime {
     std::thread(&SharedRuntime::run, this).detach();
   }
 
-  std::future<Outcome> submit(Request request) {
-    auto job = std::make_unique<Job>(std::move(request));
+  std::future<Outcome> submit(Request request, size_t max_body) {
+    auto job = std::make_unique<Job>(std::move(request), max_body);
     auto future = job->result.get_future();
     {
       std::lock_guard lock(mutex_);
@@ -65,8 +75,16 @@ class SharedRuntime {
       Job* raw = job.get();
       try {
         TransferSinks sinks;
-        sinks.on_body = [raw](std::string_view bytes) {
-          raw->outcome.response.body.append(bytes);
+        std::string quoted = redacted_url(raw->pending.url);
+        sinks.on_body = [raw, quoted](std::string_view bytes) {
+          std::string& body = raw->outcome.response.body;
+          if (bytes.size() > raw->max_body - body.size()) {
+            raw->too_long = Failure{FailureKind::Other,
+                                    fmt::format("the response from {} is longer than {} and was not read",
+                                                quoted, size_text(raw->max_body))};
+            return false;
+          }
+          body.append(bytes);
           return true;
         };
         raw->transfer = std::make_unique<Transfer>(std::move(raw->pending), std::move(sinks));
@@ -81,7 +99,7 @@ class SharedRuntime {
 
   static void finish(Job& job) {
     const Transfer& transfer = *job.transfer;
-    job.outcome.failure = transfer.failure();
+    job.outcome.failure = job.too_long ? job.too_long : transfer.failure();
     job.outcome.response.status = transfer.status();
     job.outcome.response.headers = transfer.headers();
     job.transfer.reset();
@@ -101,8 +119,8 @@ SharedRuntime& shared_runtime() {
 
 }  // namespace
 
-Outcome perform_shared(Request request) {
-  return shared_runtime().submit(std::move(request)).get();
+Outcome perform_shared(Request request, size_t max_body) {
+  return shared_runtime().submit(std::move(request), max_body).get();
 }
 
 }  // namespace wren::http_client

@@ -22,7 +22,12 @@ struct Outcome {
   Response response;
 };
 
-// Runs the request on the shared runtime and waits for its own result only.
-Outcome perform_shared(Request request);
+inline constexpr size_t default_max_body = 16 * 1024 * 1024;
+// Model lists and publishing answers are small; anything near this is not one.
+inline constexpr size_t small_answer_max_body = 8 * 1024 * 1024;
+
+// Runs the request on the shared runtime and waits for its own result only. A body longer than
+// `max_body` ends the transfer with a failure that says so.
+Outcome perform_shared(Request request, size_t max_body = default_max_body);
 
 }  // namespace wren::http_client

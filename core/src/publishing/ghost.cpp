@@ -79,13 +79,30 @@ struct Sent {
   std::string body;
 };
 
-Sent send(http_client::Request request, const PublishOptions& options) {
+using Clock = std::chrono::steady_clock;
+
+std::string over_time(const PublishOptions& options) {
+  return fmt::format("the publish took longer than {} s, the limit for one publish, and was stopped",
+                     std::chrono::duration_cast<std::chrono::seconds>(options.total_timeout).count());
+}
+
+// Every request of one publish shares its deadline.
+Sent send(http_client::Request request, const PublishOptions& options, Clock::time_point deadline) {
+  Sent sent;
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+  if (left <= std::chrono::milliseconds(0)) {
+    sent.no_response = over_time(options);
+    return sent;
+  }
+  request.timeout = left;
   request.connect_timeout = options.connect_timeout;
   request.stall_timeout = options.stall_timeout;
-  http_client::Outcome outcome = http_client::perform_shared(std::move(request));
-  Sent sent;
+  http_client::Outcome outcome =
+      http_client::perform_shared(std::move(request), http_client::small_answer_max_body);
   if (outcome.failure) {
-    (outcome.response.status == 0 ? sent.no_response : sent.unreadable) = outcome.failure->description;
+    bool late = outcome.failure->kind == http_client::FailureKind::Timeout && Clock::now() >= deadline;
+    std::string why = late ? over_time(options) : outcome.failure->description;
+    (outcome.response.status == 0 ? sent.no_response : sent.unreadable) = std::move(why);
     return sent;
   }
   sent.status = outcome.response.status;
@@ -100,10 +117,10 @@ struct Uploaded {
 };
 
 Uploaded upload_picture(std::string_view base, std::string_view authorization,
-                        const svg_block::ValidSvg& svg, const PublishOptions& options) {
+                        const svg_block::ValidSvg& svg, const PublishOptions& options, Clock::time_point deadline) {
   const std::string boundary = "wren-" + markdown_pipeline::new_nonce();
   Sent sent = send(upload_request(base, authorization, boundary, upload_body(boundary, svg.upload_name(), svg.text)),
-                   options);
+                   options, deadline);
   if (sent.no_response) return {std::nullopt, "network error: " + *sent.no_response};
   if (sent.unreadable) return {std::nullopt, "could not read the response: " + *sent.unreadable};
   if (!is_success(sent.status)) return {std::nullopt, api_error_message(sent.status, sent.body)};
@@ -222,6 +239,7 @@ http_client::Request post_request(std::string_view base, std::string_view author
 PublishResult publish(const PublishingProfile& profile, const std::string& title, const std::string& markdown,
                       const std::string& api_key, const CitationContext& citations,
                       const PublishOptions& options) {
+  const Clock::time_point deadline = Clock::now() + options.total_timeout;
   AdminToken token = generate_ghost_jwt(api_key, options.clock);
   if (!token.token) return failure("Failed to generate authentication token: " + token.error);
   const std::string base = admin_base_url(profile);
@@ -241,7 +259,7 @@ PublishResult publish(const PublishingProfile& profile, const std::string& title
     const std::string name = block.svg.upload_name();
     auto cached = uploaded.find(name);
     if (cached == uploaded.end()) {
-      Uploaded picture = upload_picture(base, authorization, block.svg, options);
+      Uploaded picture = upload_picture(base, authorization, block.svg, options, deadline);
       if (!picture.address) return failure("Could not upload an SVG image to Ghost: " + picture.error);
       cached = uploaded.emplace(name, std::move(*picture.address)).first;
     }
@@ -249,7 +267,7 @@ PublishResult publish(const PublishingProfile& profile, const std::string& title
   }
 
   std::string body = build_post_body(profile, title, rendered.html).dump(json::Style::Compact, true);
-  Sent sent = send(post_request(base, authorization, std::move(body)), options);
+  Sent sent = send(post_request(base, authorization, std::move(body)), options, deadline);
   if (sent.no_response) return failure("Network error publishing to Ghost: " + *sent.no_response);
   if (sent.unreadable) return failure("Failed to read Ghost response: " + *sent.unreadable);
   if (!is_success(sent.status)) return failure(api_error_message(sent.status, sent.body));

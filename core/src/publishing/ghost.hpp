@@ -64,6 +64,9 @@ struct PublishOptions {
   // A site that stops answering ends the publish instead of holding the caller for ever.
   std::chrono::milliseconds connect_timeout = std::chrono::seconds(30);
   std::chrono::seconds stall_timeout = std::chrono::seconds(60);
+  // The whole publish, every upload and the post, ends by then; a site that answers a byte now
+  // and then would pass the stall limit for ever.
+  std::chrono::milliseconds total_timeout = std::chrono::minutes(5);
 };
 
 // Renders the note, uploads each distinct picture once, in document order, then creates the

@@ -1012,7 +1012,13 @@ private:
                 for (auto s : names) push(ms, s);
                 emit_captures(r.captures, m, frames, end);
                 pop(me, names.size());
-                if (me == ms) return;  // no progress possible at this position
+                if (me == ms) {
+                    // A match that cannot advance ends the rule it stands in, as the reference
+                    // engine's safe pop does: the rest of the line, and the lines after it, are
+                    // read outside that rule (a table's first row then has no rows after it).
+                    if (frames.size() > floor) pop_frame(frames, ms);
+                    return;
+                }
                 pos = me;
                 continue;
             }
