@@ -1,19 +1,53 @@
-# One GoogleTest executable per test file. The label comes from the file name:
-# *_gui_test.cpp (run under scripts/gui-test), *_keyring_test.cpp, *_net_test.cpp, *_js_test.cpp,
-# else "unit".
+# GoogleTest executables: one per directory and label, holding every test file of that label, so
+# the static libraries are linked once per label rather than once per file. The label comes from
+# the file name: *_gui_test.cpp (run under scripts/gui-test), *_keyring_test.cpp, *_net_test.cpp,
+# *_js_test.cpp, else "unit". CTest still runs each test in its own process (Suite.Test).
+#
+#   wren_add_tests(SOURCES <files...> LIBRARIES <libs...> [NAME <prefix>])
+#
+# makes <prefix>_<label>_tests targets; the prefix defaults to the directory's name. Settings that
+# only one file needs go on that file (set_property(SOURCE ...)), or on its executable through
+# wren_test_target(<var> <file> [NAME <prefix>]).
 find_package(GTest REQUIRED)
 
+function(wren_test_label out source)
+  get_filename_component(name ${source} NAME_WE)
+  set(label unit)
+  foreach(kind gui keyring net js)
+    if(name MATCHES "_${kind}_test$")
+      set(label ${kind})
+    endif()
+  endforeach()
+  set(${out} ${label} PARENT_SCOPE)
+endfunction()
+
+function(wren_test_target out source)
+  cmake_parse_arguments(ARG "" "NAME" "" ${ARGN})
+  if(NOT ARG_NAME)
+    get_filename_component(ARG_NAME ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  endif()
+  wren_test_label(label ${source})
+  set(${out} ${ARG_NAME}_${label}_tests PARENT_SCOPE)
+endfunction()
+
 function(wren_add_tests)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES" ${ARGN})
+  cmake_parse_arguments(ARG "" "NAME" "SOURCES;LIBRARIES" ${ARGN})
+  if(NOT ARG_NAME)
+    get_filename_component(ARG_NAME ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  endif()
+  set(labels)
   foreach(source ${ARG_SOURCES})
-    get_filename_component(name ${source} NAME_WE)
-    set(label unit)
-    foreach(kind gui keyring net js)
-      if(name MATCHES "_${kind}_test$")
-        set(label ${kind})
-      endif()
-    endforeach()
-    add_executable(${name} ${source})
+    wren_test_label(label ${source})
+    list(APPEND labels ${label})
+    list(APPEND sources_${label} ${source})
+  endforeach()
+  list(REMOVE_DUPLICATES labels)
+  foreach(label ${labels})
+    set(name ${ARG_NAME}_${label}_tests)
+    if(TARGET ${name})
+      message(FATAL_ERROR "wren_add_tests: ${name} exists; give this call its own NAME")
+    endif()
+    add_executable(${name} ${sources_${label}})
     wren_warnings(${name})
     if(label STREQUAL "gui")
       # Listing and running go through the private X server of scripts/gui-test.

@@ -50,8 +50,9 @@ TEST(SendReport, Failures) {
 
   RecordingServer slow(report_service);
   auto started = std::chrono::steady_clock::now();
-  auto stalled = send_report(slow.url("/stall"), sample(), 400ms);
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 1500ms);
+  auto stalled = send_report(slow.url("/stall"), sample(), 200ms);
+  // The stalled answer comes after 2 s, ten times the limit: a busy machine cannot blur the two.
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
   EXPECT_TRUE(stalled.error_message->starts_with("Network error: ")) << *stalled.error_message;
 }
 

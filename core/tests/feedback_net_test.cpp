@@ -94,8 +94,9 @@ TEST(SendFeedback, NetworkFailuresAndTheTimeLimit) {
 
   RecordingServer slow(feedback_service);
   auto started = std::chrono::steady_clock::now();
-  auto stalled = send_feedback(slow.url("/stall"), draft("The export button does nothing."), 400ms);
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 1500ms);
+  auto stalled = send_feedback(slow.url("/stall"), draft("The export button does nothing."), 200ms);
+  // The stalled answer comes after 2 s, ten times the limit: a busy machine cannot blur the two.
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
   EXPECT_FALSE(stalled.success);
   EXPECT_TRUE(stalled.error_message->starts_with("Network error: ")) << *stalled.error_message;
 }

@@ -1,6 +1,7 @@
 // Notes built to make the editor stall: each one, at two sizes, must render and highlight in
-// time proportional to its size and within a fixed memory ceiling. The bounds are loose on
-// purpose (the machine is shared); the exact figures live in the benchmarks.
+// time proportional to its size and within a fixed memory ceiling. The bounds only catch a note
+// that runs away (time growing with the square of its size or worse); the exact figures live in
+// the benchmarks.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
@@ -33,10 +34,11 @@ constexpr bool under_asan = false;
 constexpr bool under_asan = false;
 #endif
 
-// 300 ms per 100 KB, with room for a loaded machine. Unoptimised sanitizer builds are timed
-// for the record only; there the run checks memory safety.
+// 300 ms per 100 KB, times a slack of ten times the worst seen on two busy cores (about 5x the
+// base figure, when several test processes share a core's caches). Unoptimised sanitizer builds
+// are timed for the record only; there the run checks memory safety.
 constexpr double ms_per_kb = 3.0;
-constexpr double slack = 4.0;
+constexpr double slack = 50.0;
 constexpr bool timed = !under_asan;
 constexpr double floor_ms = 50.0;
 constexpr long peak_rss_limit_kb = 200 * 1024;

@@ -221,13 +221,14 @@ TEST(SharedRuntime, TimeLimitCoversTheWholeRequestAndCallersWaitOnlyForTheirOwn)
   server.start();
   auto slow = std::async(std::launch::async, [&] {
     Request request = get(server.url("/slow"));
-    request.timeout = 1500ms;
+    request.timeout = 2500ms;
     return perform_shared(request);
   });
   std::this_thread::sleep_for(100ms);
-  auto started = std::chrono::steady_clock::now();
   Outcome fast = perform_shared(get(server.url("/fast")));
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 1000ms);
+  // Had the fast request waited for the slow one, the slow one would be over by now; the fast
+  // one has well over a second, many times what it takes on a busy machine.
+  EXPECT_EQ(slow.wait_for(0s), std::future_status::timeout) << "the fast request waited for the slow one";
   EXPECT_EQ(fast.response.body, "quick");
   Outcome timed_out = slow.get();
   ASSERT_TRUE(timed_out.failure);

@@ -169,9 +169,9 @@ TEST_F(Provider, ListingsOnTwoThreadsFinishIndependently) {
     return list_models("openai", server.url("/slow/chat/completions"), std::nullopt, patient);
   });
   std::this_thread::sleep_for(100ms);
-  auto started = std::chrono::steady_clock::now();
   auto fast = list_models("openai", server.url("/v1/chat/completions"), std::nullopt, patient);
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 1500ms);
+  // The slow listing's server answers after 2 s: still waiting means the fast one did not wait.
+  EXPECT_EQ(slow.wait_for(0s), std::future_status::timeout) << "the fast listing waited for the slow one";
   EXPECT_EQ(fast.size(), 3u);
   EXPECT_TRUE(slow.get().empty());
 }

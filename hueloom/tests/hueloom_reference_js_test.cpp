@@ -21,15 +21,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Files installed by scripts/setup (system packages and web/node_modules). Debian ships no
-// patches, so the diff samples are git's unified diffs between two installed files.
-enum class From { File, ZipMember, DiffWith };
+// Files installed by scripts/setup (system packages and web/node_modules), and the languages
+// whose only real files come with heavy packages (a JDK, a database server) committed in corpus/.
+// Debian ships no patches, so the diff samples are git's unified diffs between two installed files.
+enum class From { File, DiffWith };
 
 struct Sample {
     const char* scope;
-    const char* path;  // absolute, or relative to web/; "a|b": the first of them that exists
+    const char* path;  // absolute, corpus/... in these tests' folder, else relative to web/;
+                       // "a|b": the first of them that exists
     From from = From::File;
-    const char* other = nullptr;  // the zip member, or the second file of the diff
+    const char* other = nullptr;  // the second file of the diff
 };
 
 const Sample samples[] = {
@@ -66,8 +68,8 @@ const Sample samples[] = {
     {"source.go", "/usr/share/doc/git/contrib/persistent-https/socket.go"},
     {"text.html.basic", "/usr/share/doc/libffi8/html/Closure-Example.html"},
     {"text.html.basic", "node_modules/cytoscape-fcose/demo/demo.html"},
-    {"source.java", "/usr/lib/jvm/java-17-openjdk-amd64/lib/src.zip", From::ZipMember, "java.base/java/util/ArrayList.java"},
-    {"source.java", "/usr/lib/jvm/java-17-openjdk-amd64/lib/src.zip", From::ZipMember, "java.base/java/lang/String.java"},
+    {"source.java", "corpus/java/ArrayList.java"},
+    {"source.java", "corpus/java/String.java"},
     {"source.js", "node_modules/katex/dist/contrib/auto-render.js"},
     {"source.js", "node_modules/dompurify/dist/purify.es.mjs"},
     {"source.json", "node_modules/tm-grammars/package.json"},
@@ -82,11 +84,11 @@ const Sample samples[] = {
     {"source.python", "/usr/lib/python3.11/argparse.py"},
     {"source.python", "/usr/lib/python3.11/textwrap.py"},
     {"source.python", "/usr/lib/python3.11/json/decoder.py"},
-    {"source.rust", "/usr/share/cargo/registry/memchr-2.5.0/src/memchr/fallback.rs"},
-    {"source.rust", "/usr/share/cargo/registry/memchr-2.5.0/src/memmem/mod.rs"},
-    {"source.rust", "/usr/share/cargo/registry/libc-0.2.139/src/unix/mod.rs"},
-    {"source.sql", "/usr/share/postgresql/15/information_schema.sql"},
-    {"source.sql", "/usr/share/postgresql/15/system_views.sql"},
+    {"source.rust", "corpus/rust/memchr_fallback.rs"},
+    {"source.rust", "corpus/rust/memchr_memmem_mod.rs"},
+    {"source.rust", "corpus/rust/libc_unix_mod.rs"},
+    {"source.sql", "corpus/sql/information_schema.sql"},
+    {"source.sql", "corpus/sql/system_views.sql"},
     {"source.swift", "node_modules/@capacitor/ios/Capacitor/Capacitor/CapacitorBridge.swift"},
     {"source.swift", "node_modules/@capacitor/ios/Capacitor/Capacitor/Codable/JSValueEncoder.swift"},
     {"source.swift", "node_modules/@capacitor/ios/Capacitor/Capacitor/WebViewAssetHandler.swift"},
@@ -96,7 +98,7 @@ const Sample samples[] = {
     {"source.ts", "node_modules/katex/contrib/copy-tex/katex2tex.ts"},
     {"source.ts", "node_modules/katex/types/katex.d.ts"},
     {"source.yaml", "node_modules/cytoscape/.github/workflows/tests.yml"},
-    {"source.yaml", "/usr/share/doc/python3-yaml/examples/pygments-lexer/example.yaml"},
+    {"source.yaml", "corpus/yaml/example.yaml"},
 };
 
 // Keeps the run short enough for CI while still crossing many constructs per file.
@@ -123,7 +125,8 @@ std::string excerpt(const Sample& s) {
         for (size_t at = 0; at <= paths.size();) {
             size_t bar = std::min(paths.find('|', at), paths.size());
             std::string p(paths.substr(at, bar - at));
-            if (p[0] != '/') p = std::string(HUELOOM_WEB_DIR) + "/" + p;
+            if (p.starts_with("corpus/")) p = std::string(HUELOOM_SOURCE_DIR) + "/tests/" + p;
+            else if (p[0] != '/') p = std::string(HUELOOM_WEB_DIR) + "/" + p;
             if (fs::exists(p)) return p;
             if (first.empty()) first = p;
             at = bar + 1;
@@ -138,7 +141,6 @@ std::string excerpt(const Sample& s) {
             text.assign(std::istreambuf_iterator<char>(in), {});
             break;
         }
-        case From::ZipMember: text = run("unzip -p " + shell_quoted(path) + " " + shell_quoted(s.other)); break;
         case From::DiffWith:
             // git exits 1 when the files differ; both must exist for a diff to come out.
             if (const std::string other = resolve(s.other); fs::exists(path) && fs::exists(other))
