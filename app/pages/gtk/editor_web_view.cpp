@@ -18,7 +18,7 @@ sigc::signal<void(const std::string&, const std::string&)>& formatRequests() {
 }
 
 EditorWebView::EditorWebView(const std::string& pageHtml, const EditorInputs& initial, EditorHostActions actions)
-    : view_(createPageWebView()), widget_(nullptr), sync_(initial, [&] {
+    : view_(createPageWebView(PageProcess::editor)), widget_(nullptr), sync_(initial, [&] {
         actions.evaluate = [this](const std::string& script) { evaluateScript(view_, script); };
         return std::move(actions);
       }()) {

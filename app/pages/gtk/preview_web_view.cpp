@@ -20,7 +20,7 @@ struct MessageRoute {
 PreviewWebView::PreviewWebView(std::function<std::string(const PreviewPageLoad&)> buildPage,
                                std::function<void(const std::string&)> openWikiLink,
                                std::function<void(Task)> dispatchMain, ExternalOpener opener)
-    : view_(createPageWebView()),
+    : view_(createPageWebView(PageProcess::preview)),
       widget_(nullptr),
       buildPage_(std::move(buildPage)),
       sync_(PreviewHostActions{
