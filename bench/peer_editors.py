@@ -265,6 +265,8 @@ def typing_run(editor):
         in_order = bool(reached) and reached in typed
         first = typed.find(reached) if in_order else typed.find(reached[:4])
         settle(process.pid)
+        if not in_order:
+            print(f"  {editor.name}: typed {typed!r}, the note gained {reached!r}", flush=True)
         return {
             "shown": shown - started,
             "first key": sent[max(first, 0)][1] - started,
