@@ -258,18 +258,20 @@ def typing_run(editor):
                 time.sleep(0.005)
         if saved is None:
             raise RuntimeError(f"{editor.name}: no typed word on disk within {RUN_LIMIT_S:.0f} s")
-        typed = "".join(char for char, _ in sent)
-        reached = inserted_text(NOTE, Path(path).read_text(errors="replace"))
-        # Keys typed after the save that wrote the word are not on disk yet: the note holds a
-        # stretch of what was typed, which starts at the first key accepted.
-        in_order = bool(reached) and reached in typed
-        first = typed.find(reached) if in_order else typed.find(reached[:4])
+        # Once the last save has landed the note holds every key the editor took. Keys lost are
+        # the first ones; an editor that takes keys before its file has loaded may put them after
+        # the file's text, so the count tells the first key taken and the order is checked apart.
         settle(process.pid)
+        typed = "".join(char for char, _ in sent)
+        final = Path(path).read_text(errors="replace")
+        first = min(max(len(typed) - (len(final) - len(NOTE)), 0), len(typed) - 1)
+        in_order = typed[first:] in final
         if not in_order:
-            print(f"  {editor.name}: typed {typed!r}, the note gained {reached!r}", flush=True)
+            print(f"  {editor.name}: typed {typed!r}, the note gained {inserted_text(NOTE, final)[:80]!r}...",
+                  flush=True)
         return {
             "shown": shown - started,
-            "first key": sent[max(first, 0)][1] - started,
+            "first key": sent[first][1] - started,
             "word saved": saved - started,
             "rounds": rounds,
             "in order": in_order,
