@@ -258,16 +258,19 @@ def typing_run(editor):
                 time.sleep(0.005)
         if saved is None:
             raise RuntimeError(f"{editor.name}: no typed word on disk within {RUN_LIMIT_S:.0f} s")
-        # Once the last save has landed the note holds every key the editor took. Keys lost are
-        # the first ones; an editor that takes keys before its file has loaded may put them after
-        # the file's text, so the count tells the first key taken and the order is checked apart.
+        # Once the last save has landed the note holds what the editor took, in one stretch when
+        # it kept the keys in order. An editor that takes keys before its file has loaded may put
+        # them after the file's text: then the count of keys gained tells the first key taken.
         settle(process.pid)
         typed = "".join(char for char, _ in sent)
         final = Path(path).read_text(errors="replace")
-        first = min(max(len(typed) - (len(final) - len(NOTE)), 0), len(typed) - 1)
-        in_order = typed[first:] in final
-        if not in_order:
-            print(f"  {editor.name}: typed {typed!r}, the note gained {inserted_text(NOTE, final)[:80]!r}...",
+        reached = inserted_text(NOTE, final)
+        in_order = bool(reached) and reached in typed
+        if in_order:
+            first = typed.find(reached)
+        else:
+            first = min(max(len(typed) - (len(final) - len(NOTE)), 0), len(typed) - 1)
+            print(f"  {editor.name}: typed {typed!r}, the note gained {reached[:80]!r}...",
                   flush=True)
         return {
             "shown": shown - started,
