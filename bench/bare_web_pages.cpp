@@ -1,6 +1,7 @@
 // What WebKitGTK alone costs, for editor_app_bench to set beside the app: WINDOWS windows (default
-// 1) of PAGES page web views each (default 1), made as the app makes its page views, each on a page
-// whose only script reports that it ran. Prints "Bare page ready" once per page.
+// 1) of PAGES page web views each (default 1), made as the app makes its page views (the first of a
+// window in the editors' web process, the others in the previews'), each on a page whose only
+// script reports that it ran. Prints "Bare page ready" once per page.
 //   bare_web_pages [WINDOWS [PAGES]]
 #include <gtk/gtk.h>
 
@@ -22,8 +23,8 @@ void onReady(WebKitUserContentManager*, JSCValue*, gpointer) {
   std::fflush(stdout);
 }
 
-GtkWidget* barePage() {
-  WebKitWebView* view = wren::app::createPageWebView();
+GtkWidget* barePage(wren::app::PageProcess process) {
+  WebKitWebView* view = wren::app::createPageWebView(process);
   WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
   webkit_user_content_manager_register_script_message_handler(content, "bare", nullptr);
   g_signal_connect(content, "script-message-received::bare", G_CALLBACK(onReady), nullptr);
@@ -45,7 +46,9 @@ int main(int argc, char** argv) {
     gtk_window_set_default_size(GTK_WINDOW(window), 1100, 720);
     GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
     gtk_box_set_homogeneous(GTK_BOX(row), TRUE);
-    for (int p = 0; p < pages; ++p) gtk_box_append(GTK_BOX(row), barePage());
+    for (int p = 0; p < pages; ++p) {
+      gtk_box_append(GTK_BOX(row), barePage(p == 0 ? wren::app::PageProcess::editor : wren::app::PageProcess::preview));
+    }
     gtk_window_set_child(GTK_WINDOW(window), row);
     gtk_window_present(GTK_WINDOW(window));
   }

@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "gtk_support.hpp"
+#include "process_tree.hpp"
 #include "sample_note.hpp"
 #include "scratch_home.hpp"
 #include "x_input.hpp"
@@ -46,6 +47,8 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
+using wren::app::testing::commandName;
+using wren::app::testing::processTree;
 using wren::app::testing::spinFor;
 using wren::app::testing::spinUntil;
 using wren::app::testing::xdotool;
@@ -81,40 +84,6 @@ class Scratch {
 
   const fs::path& root = home_.root;
 };
-
-// The app's process tree: the app and everything it started (WebKit's web and network processes,
-// their sandbox helpers), read from /proc.
-std::vector<pid_t> processTree(pid_t root) {
-  std::multimap<pid_t, pid_t> children;
-  for (const auto& entry : fs::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream stat(entry.path() / "stat");
-    std::string line;
-    if (!std::getline(stat, line)) continue;
-    // "pid (comm) state ppid ...": the command may hold spaces and parentheses.
-    const size_t close = line.rfind(')');
-    if (close == std::string::npos) continue;
-    std::istringstream rest(line.substr(close + 1));
-    char state = 0;
-    pid_t parent = 0;
-    rest >> state >> parent;
-    children.emplace(parent, static_cast<pid_t>(std::stol(name)));
-  }
-  std::vector<pid_t> tree{root};
-  for (size_t i = 0; i < tree.size(); ++i) {
-    auto [first, last] = children.equal_range(tree[i]);
-    for (auto it = first; it != last; ++it) tree.push_back(it->second);
-  }
-  return tree;
-}
-
-std::string firstLine(const fs::path& path) {
-  std::ifstream in(path);
-  std::string line;
-  std::getline(in, line);
-  return line;
-}
 
 // Proportional set size in kB, from smaps_rollup; nothing when the process is gone.
 std::optional<long> pssKb(pid_t pid) {
@@ -261,7 +230,7 @@ double treePssMb(const RunningApp& app, bool showProcesses) {
     if (!kb) continue;
     totalKb += *kb;
     if (showProcesses) {
-      std::printf("    %7.1f MB  %s\n", *kb / 1024.0, firstLine("/proc/" + std::to_string(pid) + "/comm").c_str());
+      std::printf("    %7.1f MB  %s\n", *kb / 1024.0, commandName(pid).c_str());
     }
   }
   return totalKb / 1024.0;

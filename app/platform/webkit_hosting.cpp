@@ -4,6 +4,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 
 #include "support/logger.hpp"
 #include "support/web_resources.hpp"
@@ -70,6 +71,25 @@ void registerSchemesOnce() {
   }
 }
 
+// Views that share a web process must share their settings too: a view with settings of its own
+// never loads its page in a shared process.
+WebKitSettings* pageSettings() {
+  static WebKitSettings* settings = [] {
+    WebKitSettings* made = webkit_settings_new();
+    // Text pages gain nothing from GL compositing, and on a software GL driver each page process
+    // would hold about 100 MB of layer buffers for it.
+    webkit_settings_set_hardware_acceleration_policy(made, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    return made;
+  }();
+  return settings;
+}
+
+// The live views of each kind of page, so that a new one joins their web process.
+std::map<PageProcess, std::set<WebKitWebView*>>& liveViews() {
+  static std::map<PageProcess, std::set<WebKitWebView*>> views;
+  return views;
+}
+
 struct PolicyData {
   ExternalOpener opener;
 };
@@ -121,15 +141,18 @@ ExternalOpener defaultExternalOpener() {
   };
 }
 
-WebKitWebView* createPageWebView() {
+WebKitWebView* createPageWebView(PageProcess process) {
   registerSchemesOnce();
   WebKitUserContentManager* content = webkit_user_content_manager_new();
-  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content, nullptr));
+  std::set<WebKitWebView*>& group = liveViews()[process];
+  WebKitWebView* sibling = group.empty() ? nullptr : *group.begin();
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content, "settings",
+                                            pageSettings(), "related-view", sibling, nullptr));
   g_object_unref(content);
-  // Text pages gain nothing from GL compositing, and on a software GL driver each page process would
-  // hold about 100 MB of layer buffers for it.
-  webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view),
-                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  group.insert(view);
+  g_object_weak_ref(G_OBJECT(view), [](gpointer group, GObject* gone) {
+    static_cast<std::set<WebKitWebView*>*>(group)->erase(reinterpret_cast<WebKitWebView*>(gone));
+  }, &group);
   const GdkRGBA clear{0, 0, 0, 0};
   webkit_web_view_set_background_color(view, &clear);
   g_signal_connect(view, "create", G_CALLBACK(refuseNewWindow), nullptr);

@@ -16,8 +16,14 @@ namespace wren::app {
 using ExternalOpener = std::function<void(const std::string& url)>;
 ExternalOpener defaultExternalOpener();
 
-// A new web view (floating reference) with its own user content manager and no background.
-WebKitWebView* createPageWebView();
+// Pages of one kind share a web process: each process costs about 45 MB before its page does
+// anything, and every page is our own. Editors and previews keep apart, so that a preview's render
+// never holds up a key typed into an editor.
+enum class PageProcess { editor, preview };
+
+// A new web view (floating reference) with its own user content manager and no background, in the
+// web process of the other live views of its kind.
+WebKitWebView* createPageWebView(PageProcess process);
 
 // Judges every navigation and new-window request of `view` with the link policy; a link sent
 // outside goes to `opener` and the navigation is cancelled.

@@ -26,7 +26,7 @@ class LinkPolicyGui : public ::testing::Test {
   void SetUp() override {
     testing::startGtk();
     folder.write("other.html", "<p>other</p>");
-    view = createPageWebView();
+    view = createPageWebView(PageProcess::preview);
     g_object_ref_sink(view);
     serveSchemes(view, [this] { return std::optional(folder.path()); });
     applyLinkPolicy(view, [this](const std::string& url) { opened.push_back(url); });

@@ -11,7 +11,8 @@ GWeakRef latestEditor;
 }  // namespace
 
 EditorWebView::EditorWebView(const std::string& pageHtml, const EditorInputs& initial, EditorHostActions actions)
-    : host_({{"monacoEditor", [this](JSCValue* body) { sync_.receive(body); }}}), sync_(initial, [&] {
+    : host_(PageProcess::editor, {{"monacoEditor", [this](JSCValue* body) { sync_.receive(body); }}}),
+      sync_(initial, [&] {
         actions.evaluate = [this](const std::string& script) { host_.evaluate(script); };
         actions.evaluateForResult = [this](const std::string& script, std::function<void(JSCValue*)> done) {
           host_.evaluateForResult(script, std::move(done));

@@ -4,8 +4,8 @@
 
 namespace wren::app {
 
-PageHost::PageHost(std::vector<std::pair<std::string, MessageHandler>> handlers)
-    : view_(createPageWebView()), widget_(nullptr) {
+PageHost::PageHost(PageProcess process, std::vector<std::pair<std::string, MessageHandler>> handlers)
+    : view_(createPageWebView(process)), widget_(nullptr) {
   g_object_ref_sink(view_);
   widget_ = Glib::wrap(GTK_WIDGET(view_));
   WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view_);

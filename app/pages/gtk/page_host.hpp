@@ -11,14 +11,17 @@
 #include <utility>
 #include <vector>
 
+#include "platform/webkit_hosting.hpp"
+
 namespace wren::app {
 
 class PageHost {
  public:
   using MessageHandler = std::function<void(JSCValue* body)>;
 
-  // `handlers`: a page posts to each with window.webkit.messageHandlers.NAME.postMessage.
-  explicit PageHost(std::vector<std::pair<std::string, MessageHandler>> handlers);
+  // `handlers`: a page posts to each with window.webkit.messageHandlers.NAME.postMessage. Pages
+  // of one kind share a web process.
+  PageHost(PageProcess process, std::vector<std::pair<std::string, MessageHandler>> handlers);
   ~PageHost();
   PageHost(const PageHost&) = delete;
   PageHost& operator=(const PageHost&) = delete;

@@ -14,7 +14,7 @@ GWeakRef latestPreview;
 PreviewWebView::PreviewWebView(std::function<std::string(const PreviewPageLoad&)> buildPage,
                                std::function<void(const std::string&)> openWikiLink,
                                std::function<void(Task)> dispatchMain, ExternalOpener opener)
-    : host_([this] {
+    : host_(PageProcess::preview, [this] {
         std::vector<std::pair<std::string, PageHost::MessageHandler>> handlers;
         for (const char* name : {"previewLogging", "prismLanguageLoader", "wikiLinkNavigation"}) {
           handlers.emplace_back(name, [this, name](JSCValue* body) { sync_.receive(name, body); });
