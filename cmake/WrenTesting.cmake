@@ -61,9 +61,14 @@ function(wren_add_tests)
     if(label STREQUAL "gui")
       set(processors 2)
     endif()
+    # Unit tests run with no display, so none can come to depend on one.
+    set(no_display)
+    if(label STREQUAL "unit")
+      set(no_display ENVIRONMENT_MODIFICATION "DISPLAY=unset:")
+    endif()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
       PROPERTIES LABELS ${label} PROCESSORS ${processors}
-      ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan.supp")
+      ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan.supp" ${no_display})
   endforeach()
 endfunction()
 
