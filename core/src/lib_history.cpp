@@ -80,7 +80,8 @@ std::optional<history_pack::HistoryExport> WrenCore::export_history(
 
 history_pack::ImportSummary WrenCore::import_history(const std::string& workspace_root, const std::string& pack,
                                                      const std::string& refs) const {
-  return app_->history().import_history(workspace_root, pack, refs);
+  std::optional<crypto::MasterKey> key = key_for_folder(*app_, workspace_root);
+  return app_->history().import_history(workspace_root, pack, refs, key_pointer(key));
 }
 
 uint32_t WrenCore::forget_device(const std::string& workspace_root, const std::string& device_id) const {

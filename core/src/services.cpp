@@ -208,7 +208,7 @@ std::optional<history_pack::HistoryExport> HistoryService::export_history(const 
 }
 
 history_pack::ImportSummary HistoryService::import_history(const std::string&, const std::string&,
-                                                           const std::string&) {
+                                                           const std::string&, const crypto::MasterKey*) {
   throw UnexpectedFailure("history service: history import not available");
 }
 

@@ -83,8 +83,9 @@ class HistoryService {
   virtual std::optional<history_pack::HistoryExport> export_history(const std::string& workspace_root,
                                                                     const history_pack::DeviceIdentity& identity,
                                                                     const std::optional<std::string>& existing_own_refs);
+  // `key` is the workspace's unlocked key, if any: an encrypted workspace stores what arrives sealed.
   virtual history_pack::ImportSummary import_history(const std::string& workspace_root, const std::string& pack,
-                                                     const std::string& refs);
+                                                     const std::string& refs, const crypto::MasterKey* key);
   virtual uint32_t forget_device(const std::string& workspace_root, const std::string& device_id);
   virtual std::optional<int64_t> newest_unexported_commit_at(const std::string& workspace_root,
                                                              const std::optional<std::string>& own_refs);

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <set>
 
+#include "encryption_fixture.hpp"
 #include "error.hpp"
 #include "git_fixture.hpp"
 #include "git_service/git_service.hpp"
@@ -18,9 +19,14 @@ using history_pack::DeviceIdentity;
 using history_pack::HistoryExport;
 using history_pack::RefsSidecar;
 using wren::testing::generic_message;
+using wren::testing::inflated_objects;
+using wren::testing::repository_state;
 using wren::testing::git;
 using wren::testing::trimmed;
 using wren::testing::TempDir;
+
+constexpr std::string_view NO_KEY = "This workspace has encryption enabled but no key was provided";
+constexpr std::string_view NO_KEY_TO_READ = "This content is encrypted and no key was provided";
 
 // Every file below `dir` with its size, so a test can tell that a call wrote nothing there.
 std::string tree_listing(const fs::path& dir) {
@@ -398,6 +404,107 @@ TEST_F(DeviceSyncTest, NewestUnexportedCommit) {
   EXPECT_EQ(device_a.newest_unexported_commit_at(workspace.str(), own), std::nullopt);
   save_on_a("Notes/plan.md", "v2\n");
   EXPECT_EQ(device_a.newest_unexported_commit_at(workspace.str(), own), commit_time("Notes"));
+}
+
+// Every git repository below `dir`, bare or not, as the directories holding HEAD and objects.
+std::vector<fs::path> repositories_below(const fs::path& dir) {
+  std::vector<fs::path> found;
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+    if (entry.is_directory() && fs::exists(entry.path() / "HEAD") && fs::exists(entry.path() / "objects")) {
+      found.push_back(entry.path());
+    }
+  }
+  return found;
+}
+
+// Device b's workspace gets encrypted: other devices' histories are sealed when it is enabled,
+// stored sealed when they arrive later, and read back with the key alone.
+class EncryptedDeviceSyncTest : public DeviceSyncTest {
+ protected:
+  std::vector<std::string> import_on_b(const HistoryExport& from, const crypto::MasterKey* with) {
+    return device_b.import_history(workspace.str(), from.pack, from.refs, with).folders_updated;
+  }
+  crypto::MasterKey enable_on_b() {
+    crypto::MasterKey key = device_b.enable_encryption(workspace.str());
+    device_b.confirm_encryption(workspace.str(), key);
+    return key;
+  }
+  // Every object of every repository in b's data directory, inflated end to end.
+  std::string everything_b_stores() const {
+    std::string all;
+    for (const auto& repo : repositories_below(data_b.path())) all += inflated_objects(repo);
+    return all;
+  }
+  // The laptop's versions of the note in b's timeline, as b reads them with `with`.
+  std::vector<std::string> laptop_versions_on_b(const std::string& relative, const crypto::MasterKey* with) const {
+    std::string note = workspace.file(relative);
+    std::vector<std::string> texts;
+    for (const auto& entry : device_b.get_file_log(note).commits) {
+      if (entry.device_label == "Laptop") texts.push_back(device_b.get_file_content_at_commit(note, entry.hash, with));
+    }
+    return texts;
+  }
+};
+
+TEST_F(EncryptedDeviceSyncTest, EnablingSealsWhatWasImported) {
+  save_on_a("Notes/plan.md", "secret plan 1\n");
+  save_on_a("Notes/plan.md", "secret plan 2\n");
+  save_on_a("index.md", "secret index\n");
+  import_on_b(export_a(laptop), nullptr);
+  device_b.commit_file(workspace.write("own.md", "secret of b\n"), "Auto-save", nullptr, workspace.str());
+  ASSERT_NE(everything_b_stores().find("secret plan"), std::string::npos);
+
+  crypto::MasterKey key = enable_on_b();
+  EXPECT_EQ(everything_b_stores().find("secret"), std::string::npos);
+  auto fsck = git(imported_dir_b(), "fsck --strict --no-dangling");
+  EXPECT_EQ(fsck.status, 0) << fsck.out;
+
+  // The laptop's versions are all there and open with the key alone.
+  EXPECT_EQ(laptop_versions_on_b("Notes/plan.md", &key),
+            (std::vector<std::string>{"secret plan 2\n", "secret plan 1\n"}));
+  EXPECT_EQ(laptop_versions_on_b("index.md", &key), std::vector<std::string>{"secret index\n"});
+  EXPECT_EQ(generic_message([&] { laptop_versions_on_b("index.md", nullptr); }), NO_KEY_TO_READ);
+
+  // A second run changes nothing there.
+  std::string sealed = repository_state(imported_dir_b());
+  device_b.confirm_encryption(workspace.str(), key);
+  EXPECT_EQ(repository_state(imported_dir_b()), sealed);
+}
+
+TEST_F(EncryptedDeviceSyncTest, LaterImportsAreStoredSealed) {
+  device_b.commit_file(workspace.write("own.md", "b's note\n"), "Auto-save", nullptr, workspace.str());
+  crypto::MasterKey key = enable_on_b();
+  save_on_a("Notes/plan.md", "secret plan 1\n");
+  save_on_a("index.md", "secret index\n");
+  HistoryExport first = export_a(laptop);
+
+  // Without the key nothing is stored at all.
+  std::string untouched = everything_b_stores();
+  EXPECT_EQ(generic_message([&] { import_on_b(first, nullptr); }), NO_KEY);
+  crypto::MasterKey other = crypto::MasterKey::generate();
+  EXPECT_EQ(generic_message([&] { import_on_b(first, &other); }), "This is not the encryption key for this workspace");
+  EXPECT_EQ(everything_b_stores(), untouched);
+
+  EXPECT_EQ(import_on_b(first, &key), (std::vector<std::string>{"Notes", "_root"}));
+  EXPECT_EQ(everything_b_stores().find("secret"), std::string::npos);
+  std::string stored = repository_state(imported_dir_b());
+  EXPECT_TRUE(import_on_b(first, &key).empty());  // the same file again moves nothing
+  EXPECT_EQ(repository_state(imported_dir_b()), stored);
+
+  // A file whose pack lags its index is refused, and what it brought is not kept.
+  save_on_a("Notes/plan.md", "secret plan 2\n");
+  HistoryExport second = export_a(laptop);
+  EXPECT_EQ(generic_message([&] { device_b.import_history(workspace.str(), first.pack, second.refs, &key); }),
+            "\"Laptop\" has history that hasn't finished syncing yet. It will be picked up next time.");
+  EXPECT_EQ(repository_state(imported_dir_b()), stored);
+
+  EXPECT_EQ(import_on_b(second, &key), std::vector<std::string>{"Notes"});
+  EXPECT_EQ(everything_b_stores().find("secret"), std::string::npos);
+  EXPECT_EQ(laptop_versions_on_b("Notes/plan.md", &key),
+            (std::vector<std::string>{"secret plan 2\n", "secret plan 1\n"}));
+  EXPECT_EQ(laptop_versions_on_b("index.md", &key), std::vector<std::string>{"secret index\n"});
+  auto fsck = git(imported_dir_b(), "fsck --strict --no-dangling");
+  EXPECT_EQ(fsck.status, 0) << fsck.out;
 }
 
 }  // namespace

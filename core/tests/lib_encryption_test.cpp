@@ -7,6 +7,7 @@
 #include "error.hpp"
 #include "file_io.hpp"
 #include "git_fixture.hpp"
+#include "git_service/git_service.hpp"
 #include "lib.hpp"
 #include "temp_dir.hpp"
 
@@ -118,6 +119,28 @@ TEST_F(LibEncryption, TheKeyMapKeepsOnlyWhatWorked) {
   core.lock_encryption();
   EXPECT_TRUE(unlocked().empty());
   core.lock_encryption();  // an empty map stays empty
+}
+
+TEST_F(LibEncryption, AnotherDevicesHistoryArrivesSealedUnderTheUnlockedKey) {
+  TempDir laptop_data;
+  git_service::GitService laptop(laptop_data.path());
+  file_io::write_in_place((root / "sub" / "n.md").string(), "laptop secret\n");
+  laptop.commit_file((root / "sub" / "n.md").string(), "Auto-save");
+  history_pack::DeviceIdentity identity{std::string(32, 'a'), "Laptop", "0123456789abcdef"};
+  auto exported = laptop.export_history(root.string(), identity, std::nullopt);
+  ASSERT_TRUE(exported);
+  save("a.md", "text\n");
+  core.confirm_encryption(root.string(), core.enable_encryption(root.string()));
+
+  core.import_history(root.string(), exported->pack, exported->refs);
+  fs::path imported = git_service::GitService(data.path()).imported_dir_for(root);
+  std::string stored = testing::git(imported, "cat-file --batch-all-objects --batch").out;
+  EXPECT_NE(stored.find("Enable workspace encryption"), std::string::npos);
+  EXPECT_EQ(stored.find("laptop secret"), std::string::npos);
+
+  core.lock_encryption();
+  EXPECT_EQ(generic_message([&] { core.import_history(root.string(), exported->pack, exported->refs); }),
+            "This workspace has encryption enabled but no key was provided");
 }
 
 }  // namespace

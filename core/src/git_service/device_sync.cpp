@@ -3,10 +3,13 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <set>
 
 #include "error.hpp"
 #include "git_service/folder_key.hpp"
 #include "git_service/git_service.hpp"
+#include "git_service/object_store.hpp"
+#include "git_service/seal_imported.hpp"
 #include "log.hpp"
 #include "path_util.hpp"
 
@@ -72,12 +75,44 @@ bool has_commit(git_repository* repo, const git_oid& id) {
   return true;
 }
 
+// Absorbs the pack and checks that it holds every tip. When the objects are to be sealed, a
+// refused pack's objects are dropped again: nothing of it stays readable.
+void absorb_checked(git_repository* repo, std::string_view pack, const std::vector<DeviceTip>& tips,
+                    const std::string& label, bool sealing) {
+  try {
+    history_pack::absorb_pack(repo, pack);
+    for (const auto& tip : tips) {
+      if (!has_commit(repo, tip.commit)) {
+        throw WrenError::generic("\"" + label +
+                                 "\" has history that hasn't finished syncing yet. It will be picked up next time.");
+      }
+    }
+  } catch (const WrenError&) {
+    if (sealing) drop_unreachable_objects(repo);
+    throw;
+  }
+}
+
+// Points each ref at its tip as it is; answers the refs that moved.
+std::set<std::string> point_refs_at(git_repository* repo, const std::vector<DeviceTip>& tips) {
+  std::set<std::string> moved;
+  for (const auto& tip : tips) {
+    git_oid current;
+    if (git_reference_name_to_id(&current, repo, tip.ref.c_str()) == 0 && git_oid_equal(&current, &tip.commit)) {
+      continue;
+    }
+    git_reference* raw_ref = nullptr;
+    check_plain(git_reference_create(&raw_ref, repo, tip.ref.c_str(), &tip.commit, 1, "import history"));
+    git_reference_free(raw_ref);
+    moved.insert(tip.ref);
+  }
+  return moved;
+}
+
 }  // namespace
 
 Repository GitService::open_or_init_imported_repo(const fs::path& canonical_root) const {
-  std::string name = shadow_dir_for(canonical_root).filename().string();
-  if (name.empty()) throw WrenError::generic("Could not derive a history key for this folder");
-  fs::path dir = history_dir_ / "devices" / name;
+  fs::path dir = imported_dir_for(canonical_root);
   git_repository* raw = nullptr;
   struct stat info {};
   if (::stat((dir / "HEAD").c_str(), &info) == 0) {
@@ -155,7 +190,8 @@ std::optional<history_pack::HistoryExport> GitService::export_history(
 
 history_pack::ImportSummary GitService::import_history(const std::string& workspace_root,
                                                        std::string_view pack,
-                                                       std::string_view sidecar_bytes) const {
+                                                       std::string_view sidecar_bytes,
+                                                       const crypto::MasterKey* key) {
   fs::path root = canonicalize(workspace_root, CANONICALIZE);
   history_pack::RefsSidecar sidecar = history_pack::RefsSidecar::from_bytes(sidecar_bytes);
   if (!history_pack::is_device_id(sidecar.device_id)) {
@@ -163,45 +199,40 @@ history_pack::ImportSummary GitService::import_history(const std::string& worksp
   }
   // Everything the sidecar names is checked before the repository is touched, so a crafted
   // file writes nothing at all.
-  std::vector<std::pair<std::string, git_oid>> entries;
-  for (const auto& [key, value] : sidecar.refs) {
-    if (!is_usable_folder_key(key)) throw WrenError::generic("This history file names an unusable folder: " + key);
+  std::vector<DeviceTip> tips;
+  for (const auto& [folder, value] : sidecar.refs) {
+    if (!is_usable_folder_key(folder)) {
+      throw WrenError::generic("This history file names an unusable folder: " + folder);
+    }
     auto id = parse_commit_id(value);
-    if (!id) throw WrenError::generic("This history file names an invalid version for " + key);
-    entries.emplace_back(key, *id);
+    if (!id) throw WrenError::generic("This history file names an invalid version for " + folder);
+    tips.push_back(DeviceTip{history_pack::device_ref_name(sidecar.device_id, folder), *id});
   }
   if (pack.empty()) throw WrenError::generic("History file is empty");
 
-  Repository repo = open_or_init_imported_repo(root);
-  history_pack::absorb_pack(repo.get(), pack);
-  for (const auto& entry : entries) {
-    if (!has_commit(repo.get(), entry.second)) {
-      throw WrenError::generic("\"" + sidecar.label +
-                               "\" has history that hasn't finished syncing yet. It will be picked up "
-                               "next time.");
-    }
-  }
+  // Under the lock that enabling encryption holds, so no file lands plain while it seals.
+  return with_repo_locks({imported_dir_for(root)}, [&] {
+    const crypto::MasterKey* seal_key = import_seal_key(root, key);
+    Repository repo = open_or_init_imported_repo(root);
+    if (seal_key) write_objects_to_memory(repo.get());
+    absorb_checked(repo.get(), pack, tips, sidecar.label, seal_key != nullptr);
 
-  git_config* raw_config = nullptr;
-  if (git_repository_config(&raw_config, repo.get()) == 0) {
-    Config config(raw_config);
-    git_config_set_string(config.get(), history_pack::device_label_key(sidecar.device_id).c_str(),
-                          sidecar.label.c_str());
-  }
-
-  history_pack::ImportSummary summary{sidecar.device_id, sidecar.label, {}};
-  for (const auto& [key, id] : entries) {
-    std::string name = history_pack::device_ref_name(sidecar.device_id, key);
-    git_oid current;
-    if (git_reference_name_to_id(&current, repo.get(), name.c_str()) == 0 && git_oid_equal(&current, &id)) {
-      continue;
+    git_config* raw_config = nullptr;
+    if (git_repository_config(&raw_config, repo.get()) == 0) {
+      Config config(raw_config);
+      git_config_set_string(config.get(), history_pack::device_label_key(sidecar.device_id).c_str(),
+                            sidecar.label.c_str());
     }
-    git_reference* raw_ref = nullptr;
-    check_plain(git_reference_create(&raw_ref, repo.get(), name.c_str(), &id, 1, "import history"));
-    git_reference_free(raw_ref);
-    summary.folders_updated.push_back(key);
-  }
-  return summary;
+
+    std::set<std::string> moved =
+        seal_key ? seal_device_refs(repo.get(), *seal_key, tips) : point_refs_at(repo.get(), tips);
+    history_pack::ImportSummary summary{sidecar.device_id, sidecar.label, {}};
+    for (const auto& [folder, value] : sidecar.refs) {
+      std::string ref = history_pack::device_ref_name(sidecar.device_id, folder);
+      if (moved.count(ref)) summary.folders_updated.push_back(folder);
+    }
+    return summary;
+  });
 }
 
 uint32_t GitService::forget_device(const std::string& workspace_root, const std::string& device_id) const {

@@ -4,12 +4,14 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <set>
 
 #include "error.hpp"
 #include "git_service/git_service.hpp"
 #include "git_service/marker.hpp"
 #include "git_service/object_store.hpp"
 #include "git_service/seal_history.hpp"
+#include "git_service/seal_imported.hpp"
 #include "log.hpp"
 
 namespace wren::git_service {
@@ -149,7 +151,7 @@ void GitService::seal_folder_locked(const fs::path& folder, const crypto::Master
   marker::SealedHistory sealed = sealer.seal_history();
   git_oid tip = marker::enable_marker_commits(repo.get(), key, sealed.tip ? &*sealed.tip : nullptr);
 
-  ReferenceTargets targets = reference_targets(repo.get(), branch);
+  ReferenceTargets targets = reference_targets(repo.get(), {branch});
   targets.commits.push_back(tip);
   ReachablePack pack = write_reachable_pack(repo.get(), targets);
   git_reference* raw_moved = nullptr;
@@ -163,16 +165,39 @@ void GitService::seal_folder_locked(const fs::path& folder, const crypto::Master
   logger->info("Sealed {} commits of {} under workspace encryption", sealed.rewritten, folder.string());
 }
 
+void GitService::seal_imported_locked(const fs::path& canonical_root, const crypto::MasterKey& key) const {
+  if (!fs::exists(imported_dir_for(canonical_root) / "HEAD")) return;
+  // A handle of its own: its new objects stay in memory until they are packed.
+  Repository repo = open_imported_repo(canonical_root);
+  write_objects_to_memory(repo.get());
+  std::set<std::string> moved = seal_device_refs(repo.get(), key, {});
+  log::logger("git_service")->info("Sealed {} imported histories under workspace encryption", moved.size());
+}
+
 void GitService::confirm_encryption(const std::string& workspace_root, const crypto::MasterKey& key) {
   fs::path root = canonicalize(workspace_root, "canonicalize");
   check_encryption_key(root.string(), key);
-  // The root last: once its marker is active, every other folder is sealed.
-  for (const auto& folder : encryption_folders(root)) {
-    fs::path shadow_dir = shadow_dir_for(folder);
-    // Made before the lock: the process-wide lock lives in the repository.
-    if (!fs::exists(shadow_dir / ".git")) open_shadow_repo(folder);
-    with_repo_locks({shadow_dir}, [&] { seal_folder_locked(folder, key); });
-  }
+  // Imports wait until the end, so none is stored plain once the imported histories are sealed.
+  with_repo_locks({imported_dir_for(root)}, [&] {
+    // The root last: once its marker is active, every other history is sealed, other devices' too.
+    for (const auto& folder : encryption_folders(root)) {
+      if (folder == root) seal_imported_locked(root, key);
+      fs::path shadow_dir = shadow_dir_for(folder);
+      // Made before the lock: the process-wide lock lives in the repository.
+      if (!fs::exists(shadow_dir / ".git")) open_shadow_repo(folder);
+      with_repo_locks({shadow_dir}, [&] { seal_folder_locked(folder, key); });
+    }
+  });
+}
+
+const crypto::MasterKey* GitService::import_seal_key(const fs::path& canonical_root,
+                                                     const crypto::MasterKey* key) const {
+  std::optional<Repository> root_repo = open_if_present(canonical_root);
+  auto root_marker = root_repo ? marker::read_marker(root_repo->get()) : std::nullopt;
+  if (!is_active(root_marker)) return nullptr;
+  if (!key) throw WrenError::generic(std::string(marker::NO_KEY));
+  marker::check_key(*root_marker, *key);
+  return key;
 }
 
 void GitService::disable_encryption(const std::string& workspace_root, const crypto::MasterKey& key) {

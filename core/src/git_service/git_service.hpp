@@ -62,6 +62,8 @@ class GitService {
   Repository open_shadow_repo(const std::filesystem::path& folder) const;
   Repository open_repo_for_file(const std::string& file_path) const;
   Repository open_imported_repo(const std::filesystem::path& workspace_root) const;
+  // Where the workspace's imported histories are kept: history_dir / "devices" / its key.
+  std::filesystem::path imported_dir_for(const std::filesystem::path& canonical_root) const;
   Repository open_or_init_imported_repo(const std::filesystem::path& canonical_root) const;
 
   // Folders with at least one commit, sorted by folder key.
@@ -74,8 +76,9 @@ class GitService {
       const std::optional<std::string>& own_refs) const;
   // Absorbs another device's pack and points its device refs at the sidecar's commits. Nothing
   // the sidecar names is used before it is checked; a refused file changes no ref or label.
+  // In an encrypted workspace what arrives is stored sealed under `key`, which must be its key.
   history_pack::ImportSummary import_history(const std::string& workspace_root, std::string_view pack,
-                                             std::string_view sidecar) const;
+                                             std::string_view sidecar, const crypto::MasterKey* key = nullptr);
 
   // Drops a device's refs and label from the imported history; answers the refs deleted.
   uint32_t forget_device(const std::string& workspace_root, const std::string& device_id) const;
@@ -188,8 +191,9 @@ class GitService {
   // Fails, writing nothing, unless every marker of the workspace names `key` and no history
   // has a detached HEAD.
   void check_encryption_key(const std::string& workspace_root, const crypto::MasterKey& key) const;
-  // Seals and marks every folder not yet sealed under `key`, the root last; a rerun finishes
-  // a run that was cut short. No replaced version stays readable in the folder's repository.
+  // Seals and marks every folder not yet sealed under `key`, the root last, and before the root
+  // the histories imported from other devices; a rerun finishes a run that was cut short. No
+  // replaced version stays readable in any repository of the workspace.
   void confirm_encryption(const std::string& workspace_root, const crypto::MasterKey& key);
   // Marks every encrypted folder as decrypted from now on, the root first, after checking the
   // key against all of them.
@@ -235,6 +239,12 @@ class GitService {
   // true when it did. Without a key that is refused.
   bool seal_like_workspace_locked(const std::filesystem::path& folder, const std::string& workspace_root,
                                   const crypto::MasterKey* key) const;
+  // The key imports into the workspace are sealed under: none while its root is not encrypted,
+  // then `key`, which must be the root's ("no key" and "not the key" otherwise).
+  const crypto::MasterKey* import_seal_key(const std::filesystem::path& canonical_root,
+                                           const crypto::MasterKey* key) const;
+  // Seals every imported history of the workspace under `key`; the caller holds its lock.
+  void seal_imported_locked(const std::filesystem::path& canonical_root, const crypto::MasterKey& key) const;
 
   std::filesystem::path history_dir_;
   std::mutex registry_mutex_;

@@ -66,8 +66,8 @@ class GitHistoryService final : public services::HistoryService {
     return service_.export_history(workspace_root, identity, existing_own_refs);
   }
   history_pack::ImportSummary import_history(const std::string& workspace_root, const std::string& pack,
-                                             const std::string& refs) override {
-    return service_.import_history(workspace_root, pack, refs);
+                                             const std::string& refs, const crypto::MasterKey* key) override {
+    return service_.import_history(workspace_root, pack, refs, key);
   }
   uint32_t forget_device(const std::string& workspace_root, const std::string& device_id) override {
     return service_.forget_device(workspace_root, device_id);

@@ -67,7 +67,7 @@ void write_objects_to_memory(git_repository* repo) {
   }
 }
 
-ReferenceTargets reference_targets(git_repository* repo, std::string_view skip_ref) {
+ReferenceTargets reference_targets(git_repository* repo, const std::set<std::string>& skip_refs) {
   ReferenceTargets targets;
   git_reference_iterator* raw_iterator = nullptr;
   check(git_reference_iterator_new(&raw_iterator, repo), "references");
@@ -77,7 +77,9 @@ ReferenceTargets reference_targets(git_repository* repo, std::string_view skip_r
   int rc = 0;
   while ((rc = git_reference_next(&raw, iterator.get())) == 0) {
     Reference ref(raw);
-    if (git_reference_type(ref.get()) != GIT_REFERENCE_DIRECT || git_reference_name(ref.get()) == skip_ref) continue;
+    if (git_reference_type(ref.get()) != GIT_REFERENCE_DIRECT || skip_refs.count(git_reference_name(ref.get()))) {
+      continue;
+    }
     const git_oid* target = git_reference_target(ref.get());
     git_object_t type = GIT_OBJECT_INVALID;
     size_t size = 0;

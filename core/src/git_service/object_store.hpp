@@ -20,12 +20,12 @@ using OidSet = std::set<git_oid, OidLess>;
 // anything on disk. Use a handle of its own: the memory goes with it.
 void write_objects_to_memory(git_repository* repo);
 
-// What the references name, but for `skip_ref` (the branch about to move), split by kind.
+// What the references name, but for `skip_refs` (those about to move), split by kind.
 struct ReferenceTargets {
   std::vector<git_oid> commits;
   std::vector<git_oid> others;
 };
-ReferenceTargets reference_targets(git_repository* repo, std::string_view skip_ref = {});
+ReferenceTargets reference_targets(git_repository* repo, const std::set<std::string>& skip_refs = {});
 
 // One new pack on disk holding everything reachable from the targets; answers its name and
 // the commits it holds.

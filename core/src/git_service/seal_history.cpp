@@ -33,12 +33,17 @@ git_service::Commit lookup_commit(git_repository* repo, const git_oid& id, std::
 }  // namespace
 
 std::vector<git_oid> commits_oldest_first(git_repository* repo) {
+  git_service::Commit head = git_service::head_commit(repo);
+  if (!head) return {};
+  return commits_oldest_first(repo, *git_commit_id(head.get()));
+}
+
+std::vector<git_oid> commits_oldest_first(git_repository* repo, const git_oid& tip) {
   std::vector<git_oid> ids;
-  if (!git_service::head_commit(repo)) return ids;
   git_revwalk* raw = nullptr;
   check(git_revwalk_new(&raw, repo), "revwalk");
   git_service::RevWalk walk(raw);
-  check(git_revwalk_push_head(walk.get()), "revwalk push");
+  check(git_revwalk_push(walk.get(), &tip), "revwalk push");
   check(git_revwalk_sorting(walk.get(), GIT_SORT_TOPOLOGICAL | GIT_SORT_REVERSE), "revwalk sort");
   git_oid id;
   int rc = 0;
@@ -119,10 +124,15 @@ git_oid HistorySealer::seal_subtree(const git_oid& id, bool at_root) {
 git_oid HistorySealer::seal_tree(const git_tree* tree) { return seal_subtree(*git_tree_id(tree), true); }
 
 SealedHistory HistorySealer::seal_history() {
-  SealedHistory result;
   git_service::Commit head = git_service::head_commit(repo_);
+  if (!head) return {};
+  return seal_history_from(*git_commit_id(head.get()));
+}
+
+SealedHistory HistorySealer::seal_history_from(const git_oid& tip) {
+  SealedHistory result;
   std::map<git_oid, git_oid, git_service::OidLess> rewritten;
-  for (const git_oid& id : commits_oldest_first(repo_)) {
+  for (const git_oid& id : commits_oldest_first(repo_, tip)) {
     git_service::Commit commit = lookup_commit(repo_, id, "find commit");
     git_tree* raw_tree = nullptr;
     if (git_commit_tree(&raw_tree, commit.get()) < 0) {
@@ -161,7 +171,7 @@ SealedHistory HistorySealer::seal_history() {
     }
     rewritten.emplace(id, new_id);
   }
-  if (head) result.tip = rewritten.at(*git_commit_id(head.get()));
+  result.tip = rewritten.at(tip);
   return result;
 }
 

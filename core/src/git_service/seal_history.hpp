@@ -16,6 +16,8 @@ namespace wren::crypto::marker {
 
 // Every commit reachable from HEAD, parents before children; empty when HEAD names no commit.
 std::vector<git_oid> commits_oldest_first(git_repository* repo);
+// The same from a given commit.
+std::vector<git_oid> commits_oldest_first(git_repository* repo, const git_oid& tip);
 size_t commit_count(git_repository* repo);
 
 // The sealed copy of one folder's history.
@@ -34,6 +36,8 @@ class HistorySealer {
   git_oid seal_tree(const git_tree* tree);
   // Every commit from HEAD, oldest first, with its author, committer, times and message.
   SealedHistory seal_history();
+  // The same from `tip`, which needs no reference.
+  SealedHistory seal_history_from(const git_oid& tip);
 
  private:
   git_oid seal_blob(const git_oid& id);

@@ -251,10 +251,14 @@ std::optional<SyncedFolder> synced_folder_of_file(const std::string& file_path) 
   return SyncedFolder{*root, folder_key(relative_to_root(folder, *root))};
 }
 
-Repository GitService::open_imported_repo(const fs::path& workspace_root) const {
-  std::string name = shadow_dir_for(workspace_root).filename().string();
+fs::path GitService::imported_dir_for(const fs::path& canonical_root) const {
+  std::string name = shadow_dir_for(canonical_root).filename().string();
   if (name.empty()) throw WrenError::generic("Could not derive a history key for this folder");
-  fs::path dir = history_dir_ / "devices" / name;
+  return history_dir_ / "devices" / name;
+}
+
+Repository GitService::open_imported_repo(const fs::path& workspace_root) const {
+  fs::path dir = imported_dir_for(workspace_root);
   if (::access((dir / "HEAD").c_str(), R_OK) != 0) throw WrenError::generic("No imported history");
   git_repository* raw = nullptr;
   if (git_repository_open_bare(&raw, dir.c_str()) < 0) throw WrenError::generic(last_git_error());
