@@ -142,7 +142,7 @@ void DocumentWindow::presentWhenReady() {
 }
 
 void DocumentWindow::takeEditorText(std::function<void()> then) {
-  if (editor_->isReady() || heldKeys_.empty()) {
+  if (keysGoToEditor_ || heldKeys_.empty()) {
     editor_->takeCurrentText(std::move(then));
     return;
   }
@@ -167,7 +167,7 @@ void DocumentWindow::runAfterReady() {
 }
 
 bool DocumentWindow::holdKey(guint keyval, Gdk::ModifierType state) {
-  if (editor_->isReady()) return false;
+  if (keysGoToEditor_) return false;
   // Shortcuts keep working; only what would type text is held.
   if ((state & (Gdk::ModifierType::CONTROL_MASK | Gdk::ModifierType::ALT_MASK)) != Gdk::ModifierType{}) return false;
   if (keyval == GDK_KEY_BackSpace) {
@@ -191,7 +191,9 @@ bool DocumentWindow::holdKey(guint keyval, Gdk::ModifierType state) {
 
 void DocumentWindow::editorReady() {
   loading_.set_visible(false);
+  // The held keys go first: a key pressed from now on reaches the page after them.
   if (!heldKeys_.empty()) editor_->type(heldKeys_.take());
+  keysGoToEditor_ = true;
   runAfterReady();
   startPreview();
 }

@@ -62,6 +62,9 @@ class DocumentWindow : public EditorWindow {
   int64_t seenExternalEditGeneration_ = 0;
   bool previewStarted_ = false;
   HeldKeys heldKeys_;
+  // Set once the held keys are typed into the editor: until then every key is held, so none
+  // overtakes them.
+  bool keysGoToEditor_ = false;
   std::vector<std::function<void()>> afterReady_;
   sigc::connection afterReadyTimer_;
   Gtk::Label loading_{"Loading the editor\u2026"};

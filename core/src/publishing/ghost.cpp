@@ -97,10 +97,13 @@ Sent send(http_client::Request request, const PublishOptions& options, Clock::ti
   request.timeout = left;
   request.connect_timeout = options.connect_timeout;
   request.stall_timeout = options.stall_timeout;
+  const Clock::time_point started = Clock::now();
   http_client::Outcome outcome =
       http_client::perform_shared(std::move(request), http_client::small_answer_max_body);
   if (outcome.failure) {
-    bool late = outcome.failure->kind == http_client::FailureKind::Timeout && Clock::now() >= deadline;
+    // curl may end a transfer that ran out of time a moment before its limit.
+    constexpr auto kTimerSlack = std::chrono::milliseconds(100);
+    bool late = outcome.failure->kind == http_client::FailureKind::Timeout && Clock::now() - started >= left - kTimerSlack;
     std::string why = late ? over_time(options) : outcome.failure->description;
     (outcome.response.status == 0 ? sent.no_response : sent.unreadable) = std::move(why);
     return sent;
