@@ -1,13 +1,8 @@
 // A whole window on the real core: the note opened from a folder shows in the editor page and in
 // the preview page the core built, and an edit in the editor reaches the preview and the core.
-#include <adwaita.h>
 #include <gtest/gtest.h>
 
-#include "support/glib_scheduler.hpp"
-#include "support/main_queue.hpp"
-#include "support/worker_queue.hpp"
-#include "temp_dir.hpp"
-#include "document/gtk/document_window.hpp"
+#include "document_window_fixture.hpp"
 #include "webkit_support.hpp"
 #include "x_input.hpp"
 
@@ -16,18 +11,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class DocumentWindowGui : public ::testing::Test {
+class DocumentWindowGui : public testing::DocumentWindowFixture {
  protected:
-  static void SetUpTestSuite() {
-    testing::startGtk();
-    adw_init();
-    application = Gtk::Application::create("com.wrenfold.tests.document", Gio::Application::Flags::NON_UNIQUE);
-    application->register_application();
-  }
+  static void SetUpTestSuite() { startApplication("com.wrenfold.tests.document"); }
   std::unique_ptr<DocumentWindow> openWindow(const std::optional<std::string>& file,
                                              const std::optional<std::string>& folder) {
-    auto window = std::make_unique<DocumentWindow>(
-        application, EditorServices{core, scheduler, main, workers, coreRenderer(core), *app}, file, folder);
+    auto window = makeWindow(file, folder);
     window->present();
     return window;
   }
@@ -36,14 +25,6 @@ class DocumentWindowGui : public ::testing::Test {
                                    "(document.getElementById('wren-content') || {}).innerHTML || ''")
         .value_or("");
   }
-
-  static inline Glib::RefPtr<Gtk::Application> application;
-  wren::testing::TempDir appData, notes;
-  std::shared_ptr<AppModel> app = std::make_shared<AppModel>(appData.str());
-  std::shared_ptr<wrenfold_core::WrenCore> core = app->core();
-  GlibScheduler scheduler;
-  GlibMainQueue main;
-  WorkerQueue workers{1};
 };
 
 TEST_F(DocumentWindowGui, TheOpenNoteShowsInTheEditorAndItsLivePreview) {
@@ -90,9 +71,7 @@ TEST_F(DocumentWindowGui, APreviewShownBeforeTheEditorPageStartsLoadsAtOnce) {
 // are held and typed into it once it has.
 TEST_F(DocumentWindowGui, KeysTypedIntoANewWindowGoIntoTheNote) {
   notes.write("Note.md", "# Plans\n");
-  auto window = std::make_unique<DocumentWindow>(
-      application, EditorServices{core, scheduler, main, workers, coreRenderer(core), *app},
-      (notes.path() / "Note.md").string(), notes.str());
+  auto window = makeWindow((notes.path() / "Note.md").string(), notes.str());
   window->presentWhenReady();
   const auto editorText = [&] {
     return testing::evaluateToText(window->editor().webView(), "window.editor ? window.editor.getValue() : ''");

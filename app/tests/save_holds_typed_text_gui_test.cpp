@@ -1,19 +1,13 @@
 // What is on screen when Save is pressed is what reaches the disk: words typed with real X key
 // events and saved at once, 50 ms or 250 ms after the last key; the same through the close
 // prompt's Save; and keys typed from the moment a new window maps, all in order.
-#include <adwaita.h>
 #include <gtest/gtest.h>
-
-#include "dialog_support.hpp"
 
 #include <cstdlib>
 
-#include "document/gtk/document_window.hpp"
-#include "support/glib_scheduler.hpp"
-#include "support/main_queue.hpp"
-#include "support/worker_queue.hpp"
+#include "dialog_support.hpp"
+#include "document_window_fixture.hpp"
 #include "git_fixture.hpp"
-#include "temp_dir.hpp"
 #include "webkit_support.hpp"
 #include "x_input.hpp"
 
@@ -23,21 +17,17 @@ namespace {
 using namespace std::chrono_literals;
 using wren::testing::read_all;
 
-class SaveHoldsTypedTextGui : public ::testing::Test {
+class SaveHoldsTypedTextGui : public testing::DocumentWindowFixture {
  protected:
   static void SetUpTestSuite() {
     wren::testing::isolate_git_config();
-    testing::startGtk();
-    adw_init();
-    application = Gtk::Application::create("com.wrenfold.tests.savetyped", Gio::Application::Flags::NON_UNIQUE);
-    application->register_application();
+    startApplication("com.wrenfold.tests.savetyped");
     installAccelerators(*application);
   }
 
   // A window on `path`, shown as the app shows it, focused for typing.
   std::unique_ptr<DocumentWindow> openFocused(const std::string& path) {
-    auto window = std::make_unique<DocumentWindow>(
-        application, EditorServices{core, scheduler, main, workers, coreRenderer(core), *app}, path, notes.str());
+    auto window = makeWindow(path, notes.str());
     window->presentWhenReady();
     EXPECT_TRUE(testing::spinUntil([&] { return window->get_mapped(); }));
     EXPECT_TRUE(testing::xdotool({"windowfocus", "--sync", testing::xWindowId(*window)}));
@@ -47,14 +37,6 @@ class SaveHoldsTypedTextGui : public ::testing::Test {
     return testing::evaluateToText(window.editor().webView(), "window.editor ? window.editor.getValue() : ''")
         .value_or("");
   }
-
-  static inline Glib::RefPtr<Gtk::Application> application;
-  wren::testing::TempDir appData, notes;
-  std::shared_ptr<AppModel> app = std::make_shared<AppModel>(appData.str());
-  std::shared_ptr<wrenfold_core::WrenCore> core = app->core();
-  GlibScheduler scheduler;
-  GlibMainQueue main;
-  WorkerQueue workers{1};
 };
 
 TEST_F(SaveHoldsTypedTextGui, CtrlSRightAfterTypingSavesEveryWord) {

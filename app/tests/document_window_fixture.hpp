@@ -1,0 +1,45 @@
+// GUI tests of whole windows on the real core: one application per test program, and each
+// test's data folder, notes folder, core and queues.
+#pragma once
+
+#include <adwaita.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "document/gtk/document_window.hpp"
+#include "gtk_support.hpp"
+#include "support/glib_scheduler.hpp"
+#include "support/main_queue.hpp"
+#include "support/worker_queue.hpp"
+#include "temp_dir.hpp"
+
+namespace wren::app::testing {
+
+class DocumentWindowFixture : public ::testing::Test {
+ protected:
+  static void startApplication(const char* id) {
+    startGtk();
+    adw_init();
+    application = Gtk::Application::create(id, Gio::Application::Flags::NON_UNIQUE);
+    application->register_application();
+  }
+  // A window on `file` in `folder`, not yet shown.
+  std::unique_ptr<DocumentWindow> makeWindow(const std::optional<std::string>& file,
+                                             const std::optional<std::string>& folder) {
+    return std::make_unique<DocumentWindow>(
+        application, EditorServices{core, scheduler, main, workers, coreRenderer(core), *app}, file, folder);
+  }
+
+  static inline Glib::RefPtr<Gtk::Application> application;
+  wren::testing::TempDir appData, notes;
+  std::shared_ptr<AppModel> app = std::make_shared<AppModel>(appData.str());
+  std::shared_ptr<wrenfold_core::WrenCore> core = app->core();
+  GlibScheduler scheduler;
+  GlibMainQueue main;
+  WorkerQueue workers{1};
+};
+
+}  // namespace wren::app::testing
