@@ -16,16 +16,7 @@ namespace fs = std::filesystem;
 using testing::bare_git;
 using testing::SyncDevice;
 using testing::SyncServer;
-
-SyncFailed sync_failure(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const WrenError& error) {
-    if (error.is<SyncFailed>()) return error.as<SyncFailed>();
-    return SyncFailed{SyncError::Other, "not a sync failure: " + error.display()};
-  }
-  return SyncFailed{SyncError::Other, "no failure"};
-}
+using testing::sync_failure;
 
 std::string read_tree_text(const fs::path& dir) {
   std::string text;

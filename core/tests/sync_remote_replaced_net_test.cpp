@@ -14,15 +14,7 @@ namespace fs = std::filesystem;
 using testing::bare_git;
 using testing::SyncDevice;
 using testing::SyncServer;
-
-SyncError failure_kind(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const WrenError& error) {
-    if (error.is<SyncFailed>()) return error.as<SyncFailed>().kind;
-  }
-  return SyncError::Other;
-}
+using testing::sync_failure;
 
 TEST(SyncRemoteReplaced, AfterEncryptionARecreatedRemoteTakesTheSealedHistory) {
   const std::string url = SyncServer::new_remote();
@@ -37,7 +29,7 @@ TEST(SyncRemoteReplaced, AfterEncryptionARecreatedRemoteTakesTheSealedHistory) {
   const crypto::MasterKey key = a.service.enable_encryption(a.root());
   a.service.confirm_encryption(a.root(), key);
   EXPECT_TRUE(a.service.encryption_preflight(a.root()).already_pushed);  // the copy behind the old references
-  EXPECT_EQ(failure_kind([&] { a.service.sync_pull(a.root(), token, &key); }), SyncError::UnrelatedHistory);
+  EXPECT_EQ(sync_failure([&] { a.service.sync_pull(a.root(), token, &key); }).kind, SyncError::UnrelatedHistory);
 
   // The user deletes the repository on the host and makes it again, empty.
   fs::remove_all(SyncServer::get().repo_path(name));

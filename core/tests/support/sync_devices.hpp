@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -58,5 +59,16 @@ void write_packed_ref(const std::filesystem::path& repo, const std::string& name
 
 // `git -C <bare repository> <args>`, trimmed.
 std::string bare_git(const std::filesystem::path& repo, const std::string& args);
+
+// The sync failure `action` raised; kind Other when it raised something else, or nothing.
+inline SyncFailed sync_failure(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const WrenError& error) {
+    if (error.is<SyncFailed>()) return error.as<SyncFailed>();
+    return SyncFailed{SyncError::Other, "not a sync failure: " + error.display()};
+  }
+  return SyncFailed{SyncError::Other, "no failure"};
+}
 
 }  // namespace wren::testing
