@@ -58,6 +58,7 @@ TEST(SyncCredentials, GoOnlyToTheConfiguredOrigin) {
       {"https://evil@localhost.example:8443/", false},
   };
   for (const auto& [url, answered] : cases) {
+    credentials.asked = 0;
     git_credential* out = nullptr;
     int rc = token_credentials(&out, url.c_str(), nullptr, GIT_CREDENTIAL_USERPASS_PLAINTEXT, &credentials);
     EXPECT_EQ(rc == 0, answered) << url;
@@ -65,6 +66,21 @@ TEST(SyncCredentials, GoOnlyToTheConfiguredOrigin) {
   }
   EXPECT_EQ(url_origin("https://h/x"), "https://h:443");
   EXPECT_EQ(url_origin("http://h?x"), "http://h:80");
+}
+
+// libgit2 asks again only when the remote turned the token down; sending it again up to
+// libgit2's replay limit made a wrong token take half a minute against a server that slows
+// failed logins.
+TEST(SyncCredentials, ARefusedTokenIsNotSentAgain) {
+  ensure_libgit2();
+  SyncCredentials credentials = credentials_for("https://localhost:8443/git/x.git", "tok");
+  const char* url = "https://localhost:8443/git/x.git/info/refs";
+  git_credential* out = nullptr;
+  ASSERT_EQ(token_credentials(&out, url, nullptr, GIT_CREDENTIAL_USERPASS_PLAINTEXT, &credentials), 0);
+  git_credential_free(out);
+  out = nullptr;
+  EXPECT_EQ(token_credentials(&out, url, nullptr, GIT_CREDENTIAL_USERPASS_PLAINTEXT, &credentials), GIT_EAUTH);
+  EXPECT_EQ(out, nullptr);
 }
 
 TEST(SyncToken, WithALineBreakIsRefused) {

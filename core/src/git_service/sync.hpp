@@ -98,7 +98,7 @@ std::optional<std::string> url_origin(std::string_view url);
 struct SyncCredentials {
   std::string token;
   std::string origin;
-  // How many times the remote asked; libgit2 gives up on its own after repeated refusals.
+  // How many times the remote asked; a second ask means the token was refused.
   int asked = 0;
 };
 SyncCredentials credentials_for(std::string_view url, std::string_view token);

@@ -154,6 +154,12 @@ int token_credentials(git_credential** out, const char* url, const char* /*usern
     git_error_set_str(GIT_ERROR_CALLBACK, "credentials are only sent to the configured sync remote");
     return GIT_EAUTH;
   }
+  // Asked again: the remote refused the token. libgit2 would send it again up to its replay
+  // limit, and a server that slows down failed logins makes each refusal take seconds.
+  if (credentials.asked > 1) {
+    git_error_set_str(GIT_ERROR_CALLBACK, "the remote refused the token");
+    return GIT_EAUTH;
+  }
   return git_credential_userpass_plaintext_new(out, std::string(TOKEN_USERNAME).c_str(), credentials.token.c_str());
 }
 
