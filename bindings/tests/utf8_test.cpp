@@ -36,7 +36,7 @@ TEST(Utf8RepairTest, EachMaximalSubpartBecomesOneReplacementAtAnyOffset) {
       for (const std::string suffix : {"", "z", "0123456789abcdef!"}) {
         const std::string ascii(prefix, 'a');
         const std::string text = ascii + c.bytes + suffix;
-        SCOPED_TRACE(testing::Message() << "prefix " << prefix << ", suffix " << suffix.size());
+        SCOPED_TRACE(::testing::Message() << "prefix " << prefix << ", suffix " << suffix.size());
         EXPECT_EQ(repairUtf8(text), ascii + c.repaired + suffix);
         EXPECT_EQ(isWellFormedUtf8(reinterpret_cast<const uint8_t*>(text.data()), text.size()), wellFormed);
       }

@@ -231,6 +231,11 @@ std::string read_file(const std::string& path) {
   return *bytes;
 }
 
+bool entry_exists(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0;
+}
+
 std::optional<std::string> read_file_if_exists(const std::string& path) {
   FileView view = read_view(path);
   if (!view.identity) return std::nullopt;

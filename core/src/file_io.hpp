@@ -15,6 +15,9 @@ std::string read_file(const std::string& path);
 // Like read_file, but answers none when the file does not exist.
 std::optional<std::string> read_file_if_exists(const std::string& path);
 
+// Whether anything stands at the path, links followed (stat).
+bool entry_exists(const std::string& path);
+
 // Creates or truncates the file, writes every byte and fsyncs it.
 void write_in_place(const std::string& path, std::string_view bytes);
 

@@ -10,7 +10,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const crypto::MasterKey* key_pointer(const std::optional<crypto::MasterKey>& key) { return key ? &*key : nullptr; }
+using crypto::key_pointer;
 
 // Component by component, so "/notes-old" does not lie within "/notes".
 bool lies_within(const std::string& path, const std::string& folder) {

@@ -6,11 +6,8 @@
 #include "sync_wording.hpp"
 
 namespace wren {
-namespace {
 
-const crypto::MasterKey* key_pointer(const std::optional<crypto::MasterKey>& key) { return key ? &*key : nullptr; }
-
-}  // namespace
+using crypto::key_pointer;
 
 std::optional<git_service::SyncRemote> WrenCore::get_sync_remote(const std::string& workspace_root) const {
   return app_->history().get_sync_remote(workspace_root);

@@ -79,6 +79,8 @@ bool is_valid_utf8(std::string_view bytes) {
   return true;
 }
 
+std::string path_text(const std::filesystem::path& path) { return lossy_utf8(path.native()); }
+
 std::string lossy_utf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());

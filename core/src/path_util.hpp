@@ -2,6 +2,7 @@
 // a trailing "/" is ignored, and "a.md." has an empty extension.
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +20,8 @@ std::optional<std::string> extension(std::string_view path);
 
 // The text with every invalid UTF-8 sequence replaced by U+FFFD.
 std::string lossy_utf8(std::string_view bytes);
+// A path's bytes as such a text, for messages and logs.
+std::string path_text(const std::filesystem::path& path);
 
 bool is_valid_utf8(std::string_view bytes);
 

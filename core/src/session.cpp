@@ -31,9 +31,7 @@ std::string short_hash(const std::string& hash) {
   return hash.substr(0, 7);
 }
 
-const crypto::MasterKey* key_pointer(const std::optional<crypto::MasterKey>& key) {
-  return key ? &*key : nullptr;
-}
+using crypto::key_pointer;
 
 std::string io_message(const WrenError& error) {
   return error.is<IoError>() ? error.as<IoError>().message : error.display();

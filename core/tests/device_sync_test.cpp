@@ -25,7 +25,7 @@ using wren::testing::git;
 using wren::testing::trimmed;
 using wren::testing::TempDir;
 
-constexpr std::string_view NO_KEY = "This workspace has encryption enabled but no key was provided";
+using testing::NO_KEY;
 constexpr std::string_view NO_KEY_TO_READ = "This content is encrypted and no key was provided";
 
 // Every file below `dir` with its size, so a test can tell that a call wrote nothing there.

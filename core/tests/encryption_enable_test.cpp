@@ -19,7 +19,7 @@ using wren::testing::stored_history;
 using wren::testing::trimmed;
 
 constexpr std::string_view WRONG_KEY = "This is not the encryption key for this workspace";
-constexpr std::string_view NO_KEY = "This workspace has encryption enabled but no key was provided";
+using testing::NO_KEY;
 
 class EncryptionEnableTest : public wren::testing::EncryptionFixture {
  protected:

@@ -17,13 +17,13 @@ namespace {
 namespace fs = std::filesystem;
 
 // What the front end's callback objects were told, and how often each was freed.
-struct FrontEnd {
+struct AssistantFrontEnd {
   std::mutex mutex;
   std::vector<std::string> calls;
   std::map<uint64_t, int> frees;
 
-  static FrontEnd& the() {
-    static FrontEnd instance;
+  static AssistantFrontEnd& the() {
+    static AssistantFrontEnd instance;
     return instance;
   }
   static void record(std::string call) {
@@ -49,18 +49,18 @@ class FfiAssistantTest : public FfiCoreTest {
  protected:
   void SetUp() override {
     FfiCoreTest::SetUp();
-    wrenfold_core_fn_init_callback_vtable_aistreamcallback(&FrontEnd::table);
-    std::lock_guard lock(FrontEnd::the().mutex);
-    FrontEnd::the().calls.clear();
-    FrontEnd::the().frees.clear();
+    wrenfold_core_fn_init_callback_vtable_aistreamcallback(&AssistantFrontEnd::table);
+    std::lock_guard lock(AssistantFrontEnd::the().mutex);
+    AssistantFrontEnd::the().calls.clear();
+    AssistantFrontEnd::the().frees.clear();
   }
   std::vector<std::string> calls() {
-    std::lock_guard lock(FrontEnd::the().mutex);
-    return FrontEnd::the().calls;
+    std::lock_guard lock(AssistantFrontEnd::the().mutex);
+    return AssistantFrontEnd::the().calls;
   }
   int frees(uint64_t handle) {
-    std::lock_guard lock(FrontEnd::the().mutex);
-    return FrontEnd::the().frees[handle];
+    std::lock_guard lock(AssistantFrontEnd::the().mutex);
+    return AssistantFrontEnd::the().frees[handle];
   }
   static CoreBuffer messages(const std::vector<chat_history::ChatMessage>& list) {
     return lowered(list, [](ffi::Writer& w, const std::vector<chat_history::ChatMessage>& v) {

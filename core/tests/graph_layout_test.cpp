@@ -140,7 +140,7 @@ TEST(GraphLayoutStep, CanvasBounds) {
       {1000, 800, nan, nan, 80, 15},     // a NaN position is pulled back inside
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " at " << c.x << "," << c.y);
+    SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height << " at " << c.x << "," << c.y);
     LayoutParams p = graph_layout_default_params(c.width, c.height, 0.0, std::nullopt);
     auto result = graph_layout_step({at("a", c.x, c.y, 0, 0)}, {}, p);
     const auto& n = result.nodes[0];

@@ -2,6 +2,7 @@
 
 #include "error.hpp"
 #include "file_io.hpp"
+#include "git_fixture.hpp"
 #include "lib.hpp"
 #include "temp_dir.hpp"
 
@@ -14,7 +15,7 @@ constexpr std::string_view two_entries =
     "@book{a, author = {Ames, Al}, title = {A}, year = {2001}}\n"
     "@book{b, author = {Bell, Bo}, title = {B}, year = {2002}}\n";
 
-struct Fixture {
+struct CitationsCore {
   TempDir dir;
   WrenCore core = WrenCore::with_services(dir.str(), {});
   std::string prefs_path = dir.str() + "/preferences.json";
@@ -26,17 +27,10 @@ struct Fixture {
   }
 };
 
-std::string generic_message(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const WrenError& e) {
-    return e.is<GenericError>() ? e.as<GenericError>().message : "not generic: " + e.display();
-  }
-  return "no error";
-}
+using testing::generic_message;
 
 TEST(FacadeBibliography, SetLoadsStoresAndCounts) {
-  Fixture f;
+  CitationsCore f;
   const std::string path = f.dir.write("refs.bib", two_entries);
   EXPECT_EQ(f.core.set_bibliography(path), 2u);
   EXPECT_TRUE(f.loaded("a"));
@@ -44,7 +38,7 @@ TEST(FacadeBibliography, SetLoadsStoresAndCounts) {
 }
 
 TEST(FacadeBibliography, AFailedLoadKeepsTheLibraryAndThePreference) {
-  Fixture f;
+  CitationsCore f;
   const std::string good = f.dir.write("refs.bib", two_entries);
   f.core.set_bibliography(good);
 
@@ -66,7 +60,7 @@ TEST(FacadeBibliography, AFailedLoadKeepsTheLibraryAndThePreference) {
 }
 
 TEST(FacadeBibliography, ReloadReadsTheStoredPathAgain) {
-  Fixture f;
+  CitationsCore f;
   // A library in memory is no configured path.
   *f.core.app().bibliography.lock() = citations::Bibliography::from_biblatex(two_entries);
   EXPECT_EQ(generic_message([&] { f.core.reload_bibliography(); }), "No bibliography configured.");
@@ -82,12 +76,12 @@ TEST(FacadeBibliography, ReloadReadsTheStoredPathAgain) {
 
   // A reload that fails leaves the library as it was.
   f.dir.write("refs.bib", "@book{d, title = {D}");
-  EXPECT_NE(generic_message([&] { f.core.reload_bibliography(); }), "no error");
+  EXPECT_NE(generic_message([&] { f.core.reload_bibliography(); }), "no failure");
   EXPECT_TRUE(f.loaded("c"));
 }
 
 TEST(FacadeBibliography, ClearDropsLibraryAndPreference) {
-  Fixture f;
+  CitationsCore f;
   f.core.set_bibliography(f.dir.write("refs.bib", two_entries));
   f.core.clear_bibliography();
   EXPECT_FALSE(*f.core.app().bibliography.lock());
@@ -96,7 +90,7 @@ TEST(FacadeBibliography, ClearDropsLibraryAndPreference) {
 }
 
 TEST(FacadeCitationStyle, OnlyBuiltInNamesAreStored) {
-  Fixture f;
+  CitationsCore f;
   EXPECT_EQ(f.core.citation_style(), citations::CslStyle::Apa);
   EXPECT_EQ(generic_message([&] { f.core.set_citation_style("apa"); }),
             "Unknown citation style: apa");

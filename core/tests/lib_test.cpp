@@ -45,7 +45,7 @@ class FakeHistory : public services::HistoryService {
   }
 };
 
-struct Fixture {
+struct CoreFixture {
   TempDir dir;
   std::shared_ptr<FakeHistory> history = std::make_shared<FakeHistory>();
   WrenCore core = WrenCore::with_services(dir.str(), with_history(history));
@@ -69,7 +69,7 @@ TEST(WrenCore, CreationLogsAndFormsThePaths) {
 }
 
 TEST(WrenCore, SessionIdsCountFromTheDefaultSession) {
-  Fixture f;
+  CoreFixture f;
   EXPECT_EQ(f.core.default_session()->id(), 1u);
   auto second = f.core.new_session();
   auto third = f.core.new_session();
@@ -92,7 +92,7 @@ TEST(WrenCore, SessionIdsCountFromTheDefaultSession) {
 }
 
 TEST(WrenCore, SessionIdsAreUniqueAcrossThreads) {
-  Fixture f;
+  CoreFixture f;
   std::vector<std::shared_ptr<session::DocumentSession>> made[4];
   std::vector<std::thread> threads;
   for (auto& list : made) {
@@ -111,7 +111,7 @@ TEST(WrenCore, SessionIdsAreUniqueAcrossThreads) {
 }
 
 TEST(WrenCore, ClaimDocumentAsksWithoutRecording) {
-  Fixture f;
+  CoreFixture f;
   std::string file = f.dir.write("notes/a.md", "# A\n");
   fs::create_directory_symlink(f.dir.path() / "notes", f.dir.path() / "link");
   auto first = f.core.new_session();
@@ -141,7 +141,7 @@ TEST(WrenCore, ClaimDocumentAsksWithoutRecording) {
 }
 
 TEST(WrenCore, ReleasingASessionCancelsItsStream) {
-  Fixture f;
+  CoreFixture f;
   auto session = f.core.new_session();
   auto flag = session->cancel_flag;
   auto other_flag = f.core.default_session()->cancel_flag;
@@ -151,7 +151,7 @@ TEST(WrenCore, ReleasingASessionCancelsItsStream) {
 }
 
 TEST(UnlockedKeys, WhichKeyIsUsed) {
-  Fixture f;
+  CoreFixture f;
   auto& app = f.core.app();
   auto a = crypto::MasterKey::generate();
   auto b = crypto::MasterKey::generate();
@@ -177,7 +177,7 @@ TEST(UnlockedKeys, WhichKeyIsUsed) {
 }
 
 TEST(UnlockedKeys, FileAndFolderKeysAskTheHistoryOnlyWhenNeeded) {
-  Fixture f;
+  CoreFixture f;
   auto& app = f.core.app();
   auto a = crypto::MasterKey::generate();
   auto b = crypto::MasterKey::generate();
@@ -203,7 +203,7 @@ TEST(UnlockedKeys, FileAndFolderKeysAskTheHistoryOnlyWhenNeeded) {
 }
 
 TEST(UnlockedKeys, APoisonedMapIsAnUnexpectedFailure) {
-  Fixture f;
+  CoreFixture f;
   auto& app = f.core.app();
   EXPECT_THROW(
       {
@@ -225,7 +225,7 @@ TEST(WrenCore, WithoutAHistoryServiceKeyLookupsFailUnexpectedly) {
 }
 
 TEST(WrenCore, RestoreGuardCountsRunningRestores) {
-  Fixture f;
+  CoreFixture f;
   auto& app = f.core.app();
   EXPECT_FALSE(app.restore_in_progress());
   {
@@ -255,7 +255,7 @@ TEST(CanonicalOrGivenPath, ResolvesWhatExists) {
 }
 
 TEST(WrenCore, ANewSessionStartsInTheLastWorkspace) {
-  Fixture f;
+  CoreFixture f;
   EXPECT_FALSE(*f.core.default_session()->workspace_root.lock());
   EXPECT_FALSE(*f.core.new_session()->workspace_root.lock());
 
@@ -269,7 +269,7 @@ TEST(WrenCore, ANewSessionStartsInTheLastWorkspace) {
 }
 
 TEST(WrenCore, PreferencesThroughTheFacade) {
-  Fixture f;
+  CoreFixture f;
   EXPECT_EQ(f.core.get_preferences(), preferences::UserPreferences{});
   EXPECT_FALSE(fs::exists(f.core.app().preferences.path));
 
@@ -283,7 +283,7 @@ TEST(WrenCore, PreferencesThroughTheFacade) {
 }
 
 TEST(WrenCore, RecentListsThroughTheFacade) {
-  Fixture f;
+  CoreFixture f;
   recent_files::add_recent_file(f.core.app().recent_files, "/n/a.md");
   recent_workspaces::add_recent_workspace(f.core.app().recent_workspaces, "/n");
   EXPECT_EQ(f.core.get_recent_files(), std::vector<std::string>{"/n/a.md"});
@@ -314,7 +314,7 @@ TEST(WrenCore, CreationLoadsTheConfiguredBibliographyWhenItCan) {
 }
 
 TEST(WrenCore, CitationStyleAndContext) {
-  Fixture f;
+  CoreFixture f;
   auto& app = f.core.app();
   EXPECT_EQ(current_citation_style(app), citations::CslStyle::Apa);
   for (const auto& [stored, expected] :
@@ -352,7 +352,7 @@ TEST(WrenCore, TheBuiltInRendererRendersMarkdownAndSvg) {
 }
 
 TEST(WrenCore, PresetsComeFromThePreferencesModule) {
-  Fixture f;
+  CoreFixture f;
   EXPECT_EQ(f.core.ai_provider_presets(), preferences::ai_provider_presets());
 }
 

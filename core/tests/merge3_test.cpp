@@ -203,9 +203,9 @@ TEST(MergeTexts, RandomTextsKeepTheMergeLaws) {
     std::string base = random.text(size);
     std::string yours = random.pick(3) == 0 ? random.text(size) : random.edit(base);
     std::string disk = random.pick(3) == 0 ? random.text(size) : random.edit(base);
-    SCOPED_TRACE(testing::Message() << "round " << round << " base " << testing::PrintToString(base)
-                                    << " yours " << testing::PrintToString(yours) << " disk "
-                                    << testing::PrintToString(disk));
+    SCOPED_TRACE(::testing::Message() << "round " << round << " base " << ::testing::PrintToString(base)
+                                    << " yours " << ::testing::PrintToString(yours) << " disk "
+                                    << ::testing::PrintToString(disk));
 
     for (const std::string* other : {&yours, &disk}) {
       auto a = split_lines(base), b = split_lines(*other);

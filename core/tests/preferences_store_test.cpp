@@ -20,7 +20,7 @@ using wren::testing::read_all;
 using wren::testing::TempDir;
 namespace fs = std::filesystem;
 
-struct Fixture {
+struct PreferencesFixture {
   TempDir dir;
   PreferencesStore store{dir.str() + "/preferences.json"};
 };
@@ -35,7 +35,7 @@ UserPreferences sample() {
 }
 
 TEST(PreferencesStore, MissingOrUnreadableFileGivesTheDefaultsWithoutCreatingIt) {
-  Fixture f;
+  PreferencesFixture f;
   UserPreferences defaults = load_preferences(f.store.path);
   EXPECT_EQ(defaults, UserPreferences{});
   EXPECT_EQ(defaults.editor_font_size, 14.0);
@@ -66,7 +66,7 @@ TEST(PreferencesStore, MissingOrUnreadableFileGivesTheDefaultsWithoutCreatingIt)
 }
 
 TEST(PreferencesStore, SaveWritesTheFileFormWithoutTheKey) {
-  Fixture f;
+  PreferencesFixture f;
   UserPreferences prefs = sample();
   prefs.ai_config.api_key = "sk-secret";
   save_preferences(f.store, prefs);
@@ -84,7 +84,7 @@ TEST(PreferencesStore, SaveWritesTheFileFormWithoutTheKey) {
 }
 
 TEST(PreferencesStore, AnUnchangedSaveLeavesTheFileAlone) {
-  Fixture f;
+  PreferencesFixture f;
   save_preferences(f.store, sample());
   auto old_time = fs::file_time_type::clock::now() - std::chrono::hours(24);
   fs::last_write_time(f.store.path, old_time);
@@ -106,7 +106,7 @@ TEST(PreferencesStore, AnUnchangedSaveLeavesTheFileAlone) {
 }
 
 TEST(PreferencesStore, UpdateStartsFromTheDefaultsWhenTheFileDoesNotRead) {
-  Fixture f;
+  PreferencesFixture f;
   file_io::write_atomic(f.store.path, "{broken");
   update_preferences(f.store, [](UserPreferences& prefs) { prefs.citation_style = "IEEE"; });
   UserPreferences expected;
@@ -116,7 +116,7 @@ TEST(PreferencesStore, UpdateStartsFromTheDefaultsWhenTheFileDoesNotRead) {
 }
 
 TEST(PreferencesStore, ClearDefaultProfileOnlyWhenItNamesTheDeletedOne) {
-  Fixture f;
+  PreferencesFixture f;
   UserPreferences prefs = sample();
   prefs.default_publishing_profile_id = "blog-1";
   save_preferences(f.store, prefs);
@@ -128,7 +128,7 @@ TEST(PreferencesStore, ClearDefaultProfileOnlyWhenItNamesTheDeletedOne) {
 }
 
 TEST(PreferencesStore, FailuresAreReportedAndTheLockCarriesOn) {
-  Fixture f;
+  PreferencesFixture f;
   save_preferences(f.store, sample());
   UserPreferences bad = sample();
   bad.editor_font_size = std::nan("");
@@ -156,7 +156,7 @@ TEST(PreferencesStore, FailuresAreReportedAndTheLockCarriesOn) {
 }
 
 TEST(PreferencesStore, ConcurrentUpdatesOfDifferentSettingsBothLand) {
-  Fixture f;
+  PreferencesFixture f;
   constexpr int rounds = 60;
   std::thread styles([&] {
     for (int i = 0; i < rounds; ++i) {
@@ -178,7 +178,7 @@ TEST(PreferencesStore, ConcurrentUpdatesOfDifferentSettingsBothLand) {
 }
 
 TEST(PreferencesStore, AReaderRacingAWriterNeverSeesTheDefaults) {
-  Fixture f;
+  PreferencesFixture f;
   UserPreferences first = sample();
   UserPreferences second = sample();
   // A long value makes each write span more than one write call's worth of time.

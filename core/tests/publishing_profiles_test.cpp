@@ -14,7 +14,7 @@ namespace {
 using wren::testing::read_all;
 using wren::testing::TempDir;
 
-struct Fixture {
+struct ProfilesFixture {
   TempDir dir;
   ProfilesStore store{profiles_path(dir.str())};
 };
@@ -24,7 +24,7 @@ PublishingProfile profile(std::string id, std::string name = "Blog", std::string
 }
 
 TEST(ProfilesStore, WritesTheFileFormWithoutKeys) {
-  Fixture f;
+  ProfilesFixture f;
   EXPECT_EQ(f.store.path, f.dir.str() + "/publishing_profiles.json");
   EXPECT_TRUE(load_profiles(f.store.path).empty());
 
@@ -59,7 +59,7 @@ TEST(ProfilesStore, WritesTheFileFormWithoutKeys) {
 }
 
 TEST(ProfilesStore, AnOlderFileWithKeysReadsWithoutThemAndLosesThemAtTheFirstChange) {
-  Fixture f;
+  ProfilesFixture f;
   f.dir.write("publishing_profiles.json",
               R"([{"id":"a","name":"A","platform":"Ghost","site_url":"s","api_key":"id:beef","publish_as_draft":false},)"
               R"({"id":"b","name":"B","platform":"Ghost","site_url":"s","publish_as_draft":true}])");
@@ -73,7 +73,7 @@ TEST(ProfilesStore, AnOlderFileWithKeysReadsWithoutThemAndLosesThemAtTheFirstCha
 }
 
 TEST(ProfilesStore, DuplicateIdsAndUnknownIds) {
-  Fixture f;
+  ProfilesFixture f;
   add_profile(f.store, profile("x", "first"));
   add_profile(f.store, profile("y"));
   add_profile(f.store, profile("x", "second"));
@@ -115,7 +115,7 @@ TEST(ProfilesStore, AFileThatDoesNotReadListsNothingAndIsKept) {
   };
   for (const auto& content : unreadable) {
     SCOPED_TRACE(content);
-    Fixture f;
+    ProfilesFixture f;
     f.dir.write("publishing_profiles.json", content);
     EXPECT_TRUE(load_profiles(f.store.path).empty());
     EXPECT_THROW(add_profile(f.store, profile("n")), WrenError);
@@ -155,7 +155,7 @@ TEST(ProfilesStore, AFailedWriteIsAnIoError) {
 }
 
 TEST(ProfilesStore, ConcurrentAddsAllLand) {
-  Fixture f;
+  ProfilesFixture f;
   constexpr int per_thread = 25;
   auto adder = [&](char tag) {
     for (int i = 0; i < per_thread; ++i) add_profile(f.store, profile(std::string(1, tag) + std::to_string(i)));

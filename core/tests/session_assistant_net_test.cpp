@@ -16,7 +16,7 @@ using chat_history::Role;
 using testing::RecordingCallback;
 
 // The real request threads against a provider on loopback.
-struct Fixture {
+struct AssistantNetSession {
   testing::TempDir dir;
   testing::EndlessEventServer provider;
   std::shared_ptr<testing::SummaryHistory> history = std::make_shared<testing::SummaryHistory>();
@@ -26,7 +26,7 @@ struct Fixture {
     return services;
   }());
 
-  Fixture() {
+  AssistantNetSession() {
     auto prefs = core.get_preferences();
     prefs.ai_config.provider = "custom";
     prefs.ai_config.endpoint = provider.url();
@@ -43,7 +43,7 @@ struct Fixture {
 };
 
 TEST(SessionStreams, ASummaryEndsARunningChatAndCancelEndsTheSummary) {
-  Fixture f;
+  AssistantNetSession f;
   auto chat = std::make_shared<RecordingCallback>();
   f.core.ask_assistant_stream({{Role::User, "hi"}}, false, std::nullopt, chat);
   ASSERT_TRUE(chat->wait_for_calls(2));
@@ -53,18 +53,18 @@ TEST(SessionStreams, ASummaryEndsARunningChatAndCancelEndsTheSummary) {
   f.core.summarize_changes("/ws", "abc", std::nullopt, std::nullopt, summary);
   ASSERT_TRUE(summary->wait_for_calls(2));
   EXPECT_TRUE(f.provider.wait_for_client_to_leave());
-  EXPECT_TRUE(Fixture::stays_quiet(*chat));
+  EXPECT_TRUE(AssistantNetSession::stays_quiet(*chat));
   for (const auto& call : chat->calls()) EXPECT_EQ(call, "token:more");
 
   f.provider.forget_leaving();
   f.core.cancel_assistant_stream();
   EXPECT_TRUE(f.provider.wait_for_client_to_leave());
-  EXPECT_TRUE(Fixture::stays_quiet(*summary));
+  EXPECT_TRUE(AssistantNetSession::stays_quiet(*summary));
   for (const auto& call : summary->calls()) EXPECT_EQ(call, "token:more");
 }
 
 TEST(SessionStreams, ARefusalLeavesTheRunningChatAlone) {
-  Fixture f;
+  AssistantNetSession f;
   auto chat = std::make_shared<RecordingCallback>();
   f.core.ask_assistant_stream({}, false, std::nullopt, chat);
   ASSERT_TRUE(chat->wait_for_calls(1));
@@ -79,14 +79,14 @@ TEST(SessionStreams, ARefusalLeavesTheRunningChatAlone) {
 }
 
 TEST(SessionStreams, ReleasingASessionEndsItsStream) {
-  Fixture f;
+  AssistantNetSession f;
   auto window = f.core.new_session();
   auto chat = std::make_shared<RecordingCallback>();
   window->ask_assistant_stream({}, false, std::nullopt, chat);
   ASSERT_TRUE(chat->wait_for_calls(1));
   window.reset();
   EXPECT_TRUE(f.provider.wait_for_client_to_leave());
-  EXPECT_TRUE(Fixture::stays_quiet(*chat));
+  EXPECT_TRUE(AssistantNetSession::stays_quiet(*chat));
   for (const auto& call : chat->calls()) EXPECT_EQ(call, "token:more");
 }
 

@@ -29,7 +29,7 @@ std::vector<std::string> lines_of(const std::string& text) {
   return lines;
 }
 
-struct Fixture {
+struct AssistantSession {
   testing::TempDir dir;
   std::shared_ptr<testing::SummaryHistory> history = std::make_shared<testing::SummaryHistory>();
   std::shared_ptr<testing::RecordingSpawner> spawner = std::make_shared<testing::RecordingSpawner>();
@@ -80,7 +80,7 @@ TEST(AssistantPrompts, FixedTexts) {
 }
 
 TEST(SessionAssistant, AskStartsARequestWithTheSystemPromptFirst) {
-  Fixture f;
+  AssistantSession f;
   f.configure("custom", "http://192.0.2.1/v1/chat/completions");
   f.core.set_content("Draft {{MODE}}");
   log::Capture capture;
@@ -117,7 +117,7 @@ TEST(SessionAssistant, AskStartsARequestWithTheSystemPromptFirst) {
 }
 
 TEST(SessionAssistant, AnSvgDocumentGetsTheSvgNote) {
-  Fixture f;
+  AssistantSession f;
   std::string path = f.dir.write("picture.svg", "<svg/>");
   f.core.open_file(path);
   f.core.ask_assistant_stream({}, false, std::nullopt, std::make_shared<RecordingCallback>());
@@ -126,7 +126,7 @@ TEST(SessionAssistant, AnSvgDocumentGetsTheSvgNote) {
 }
 
 TEST(SessionAssistant, KeyRefusalsComeOnTheCallersThreadAndLeaveTheRunningRequest) {
-  Fixture f;
+  AssistantSession f;
   f.configure("custom", "http://192.0.2.1/v1/chat/completions");
   f.core.ask_assistant_stream({}, false, std::nullopt, std::make_shared<RecordingCallback>());
   f.configure_preset("openai");
@@ -149,7 +149,7 @@ TEST(SessionAssistant, KeyRefusalsComeOnTheCallersThreadAndLeaveTheRunningReques
 }
 
 TEST(SessionAssistant, SummaryOfChanges) {
-  Fixture f;
+  AssistantSession f;
   f.configure("custom", "https://api.example.com/v1/chat/completions");
   f.history->input = {"@@ -1 +1 @@\n-a {{DIFF}}\n+b", 2, 5, 1, false};
   auto callback = std::make_shared<RecordingCallback>();
@@ -192,7 +192,7 @@ TEST(SessionAssistant, SummaryOfChanges) {
 }
 
 TEST(SessionAssistant, SummaryWithoutChangesOrWithoutADiff) {
-  Fixture f;
+  AssistantSession f;
   f.history->input = {"", 0, 0, 0, false};
   auto none = std::make_shared<RecordingCallback>();
   f.core.summarize_changes("/ws", "abc", "abc", std::nullopt, none);

@@ -19,7 +19,7 @@ using testing::with_history;
 using testing::read_all;
 
 // Remembers each commit with the file's bytes at that moment.
-class RecordingHistory : public services::HistoryService {
+class MergeRecordingHistory : public services::HistoryService {
  public:
   struct Commit {
     std::string path, message, file;
@@ -41,9 +41,9 @@ class RecordingHistory : public services::HistoryService {
 
 const char* const BASE = "a\nb\nc\n";
 
-struct Fixture {
+struct MergeFixture {
   TempDir dir;
-  std::shared_ptr<RecordingHistory> history = std::make_shared<RecordingHistory>();
+  std::shared_ptr<MergeRecordingHistory> history = std::make_shared<MergeRecordingHistory>();
   WrenCore core = WrenCore::with_services(dir.str(), with_history(history));
   std::shared_ptr<session::DocumentSession> session = core.default_session();
   std::string path = dir.write("note.md", BASE);
@@ -62,7 +62,7 @@ struct Fixture {
 };
 
 TEST(MergeDiskChange, MergesChangesOfBothSidesAndRecordsTheOutsideVersion) {
-  Fixture f;
+  MergeFixture f;
   f.edit_then_outside_write("a\nB\nc\n", "a\nb\nc\nd\n");
 
   EXPECT_EQ(f.session->merge_disk_change(), merge3::MergeOutcome(merge3::Merged{"a\nB\nc\nd\n"}));
@@ -76,7 +76,7 @@ TEST(MergeDiskChange, MergesChangesOfBothSidesAndRecordsTheOutsideVersion) {
 }
 
 TEST(MergeDiskChange, AnIdenticalChangeLeavesTheDocumentClean) {
-  Fixture f;
+  MergeFixture f;
   f.edit_then_outside_write("a\nZ\nc\n", "a\nZ\nc\n");
   // Through the core's forwarder, which acts on its default session.
   EXPECT_EQ(f.core.merge_disk_change(), merge3::MergeOutcome(merge3::Merged{"a\nZ\nc\n"}));
@@ -84,7 +84,7 @@ TEST(MergeDiskChange, AnIdenticalChangeLeavesTheDocumentClean) {
 }
 
 TEST(MergeDiskChange, ConflictsChangeNothing) {
-  Fixture f;
+  MergeFixture f;
   f.edit_then_outside_write("a\nX\nc\n", "a\nY\nc\n");
   EXPECT_EQ(f.session->merge_disk_change(), merge3::MergeOutcome(merge3::Conflicts{1}));
   EXPECT_EQ(f.state(), (DocumentState{"a\nX\nc\n", f.path, true, DocumentKind::Markdown}));
@@ -93,7 +93,7 @@ TEST(MergeDiskChange, ConflictsChangeNothing) {
 }
 
 TEST(MergeDiskChange, AFailedHistoryCommitIsLoggedAndTheMergeGoesOn) {
-  Fixture f;
+  MergeFixture f;
   f.history->fails = true;
   f.edit_then_outside_write("a\nB\nc\n", "a\nb\nc\nd\n");
   log::Capture capture;
@@ -105,7 +105,7 @@ TEST(MergeDiskChange, AFailedHistoryCommitIsLoggedAndTheMergeGoesOn) {
 }
 
 TEST(MergeDiskChange, TypingDuringTheUnlockedMergeMergesAgainFromTheNewText) {
-  Fixture f;
+  MergeFixture f;
   f.edit_then_outside_write("a\nB\nc\n", "a\nb\nc\nd\n");
   int merges = 0;
   f.session->after_unlocked_merge = [&] {
@@ -117,7 +117,7 @@ TEST(MergeDiskChange, TypingDuringTheUnlockedMergeMergesAgainFromTheNewText) {
 }
 
 TEST(MergeDiskChange, AfterTwoSpoiledAttemptsItMergesUnderTheLock) {
-  Fixture f;
+  MergeFixture f;
   f.edit_then_outside_write("a\nB\nc\n", "a\nb\nc\nd\n");
   int merges = 0;
   f.session->after_unlocked_merge = [&] {
@@ -132,7 +132,7 @@ TEST(MergeDiskChange, AfterTwoSpoiledAttemptsItMergesUnderTheLock) {
 }
 
 TEST(MergeDiskChange, AnOutsideWriteDuringTheUnlockedMergeIsMergedInstead) {
-  Fixture f;
+  MergeFixture f;
   f.edit_then_outside_write("a\nB\nc\n", "a\nb\nc\nd\n");
   f.session->after_unlocked_merge = [&] {
     f.dir.write("note.md", "a\nb\nc\ne\n");
@@ -145,23 +145,23 @@ TEST(MergeDiskChange, AnOutsideWriteDuringTheUnlockedMergeIsMergedInstead) {
 TEST(OutsideChangeMerge, NothingToMergeCases) {
   struct Case {
     const char* name;
-    std::function<void(Fixture&)> arrange;
+    std::function<void(MergeFixture&)> arrange;
   };
   const std::vector<Case> cases = {
-      {"no path", [](Fixture& f) { f.session->document.lock()->file_path.reset(); }},
-      {"no baseline", [](Fixture& f) { f.session->baseline.lock()->reset(); }},
+      {"no path", [](MergeFixture& f) { f.session->document.lock()->file_path.reset(); }},
+      {"no baseline", [](MergeFixture& f) { f.session->baseline.lock()->reset(); }},
       {"a baseline of another path",
-       [](Fixture& f) { f.session->record_disk_baseline(f.dir.file("other.md"), BASE); }},
-      {"a missing file", [](Fixture& f) { std::filesystem::remove(f.path); }},
-      {"a file that is not UTF-8", [](Fixture& f) { f.dir.write("note.md", "a\n\xff\n"); }},
-      {"a disk that matches the last save", [](Fixture& f) { f.dir.write("note.md", BASE); }},
+       [](MergeFixture& f) { f.session->record_disk_baseline(f.dir.file("other.md"), BASE); }},
+      {"a missing file", [](MergeFixture& f) { std::filesystem::remove(f.path); }},
+      {"a file that is not UTF-8", [](MergeFixture& f) { f.dir.write("note.md", "a\n\xff\n"); }},
+      {"a disk that matches the last save", [](MergeFixture& f) { f.dir.write("note.md", BASE); }},
       {"a baseline without text",
-       [](Fixture& f) { f.session->record_disk_baseline(f.path, "a\n\xfe\n"); }},
-      {"a running workspace restore", [](Fixture& f) { f.core.app().restores_in_progress = 1; }},
+       [](MergeFixture& f) { f.session->record_disk_baseline(f.path, "a\n\xfe\n"); }},
+      {"a running workspace restore", [](MergeFixture& f) { f.core.app().restores_in_progress = 1; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Fixture f;
+    MergeFixture f;
     f.edit_then_outside_write("a\nB\nc\n", "a\nb\nc\nd\n");
     c.arrange(f);
     DocumentState before = f.state();
@@ -180,7 +180,7 @@ TEST(OutsideChangeMerge, NothingToMergeCases) {
 }
 
 TEST(OutsideChangeMerge, BeginShowsEveryHunkAndChangesNothing) {
-  Fixture f;
+  MergeFixture f;
   f.edit_then_outside_write("a\nX\nc\n", "a\nY\nc\nd\n");
   merge3::MergeSession shown = f.session->begin_outside_change_merge();
   using K = merge3::MergeHunkKind;
@@ -200,7 +200,7 @@ TEST(OutsideChangeMerge, BeginShowsEveryHunkAndChangesNothing) {
 TEST(OutsideChangeMerge, FinishInstallsTheResultOverTheDiskVersion) {
   for (const std::string result : {"a\nY\nc\nd\n", "a\nX and Y\nc\nd\n"}) {
     SCOPED_TRACE(result);
-    Fixture f;
+    MergeFixture f;
     f.edit_then_outside_write("a\nX\nc\n", "a\nY\nc\nd\n");
     std::string token = f.session->begin_outside_change_merge().disk_sha256;
     DocumentState after = f.session->finish_outside_change_merge(result, token);
@@ -217,29 +217,29 @@ TEST(OutsideChangeMerge, FinishInstallsTheResultOverTheDiskVersion) {
 TEST(OutsideChangeMerge, FinishRefusesWhenTheDiskMovedOnAndChangesNothing) {
   struct Case {
     const char* name;
-    std::function<std::string(Fixture&, const std::string& token)> arrange;
+    std::function<std::string(MergeFixture&, const std::string& token)> arrange;
   };
   const std::vector<Case> cases = {
       {"another outside write",
-       [](Fixture& f, const std::string& token) {
+       [](MergeFixture& f, const std::string& token) {
          f.dir.write("note.md", "a\nY\nc\nd\ne\n");
          return token;
        }},
       {"the token in upper case",
-       [](Fixture&, const std::string& token) {
+       [](MergeFixture&, const std::string& token) {
          std::string upper = token;
          for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
          return upper;
        }},
       {"a deleted file",
-       [](Fixture& f, const std::string& token) {
+       [](MergeFixture& f, const std::string& token) {
          std::filesystem::remove(f.path);
          return token;
        }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Fixture f;
+    MergeFixture f;
     f.edit_then_outside_write("a\nX\nc\n", "a\nY\nc\nd\n");
     std::string token = c.arrange(f, f.session->begin_outside_change_merge().disk_sha256);
     DocumentState before = f.state();
@@ -257,7 +257,7 @@ TEST(OutsideChangeMerge, FinishRefusesWhenTheDiskMovedOnAndChangesNothing) {
 }
 
 TEST(OutsideChangeMerge, FinishWithoutAPathHasNothingToMerge) {
-  Fixture f;
+  MergeFixture f;
   try {
     f.session->finish_outside_change_merge("x\n", document::sha256_hex(""));
     ADD_FAILURE() << "finish_outside_change_merge did not refuse";

@@ -62,7 +62,7 @@ class RecordingHistory : public services::HistoryService {
   }
 };
 
-struct Fixture {
+struct SessionFixture {
   TempDir dir;
   std::shared_ptr<RecordingHistory> history = std::make_shared<RecordingHistory>();
   std::string data_dir = dir.str();
@@ -104,7 +104,7 @@ std::string generic_text(const std::function<void()>& action) {
 }
 
 TEST(DocumentSession, OpenEditSaveCommitsAndListsTheFile) {
-  Fixture f;
+  SessionFixture f;
   std::string path = f.note("a.md", "# one\n");
   f.doc.open_file(path);
   EXPECT_EQ(f.doc.get_document_state(),
@@ -123,7 +123,7 @@ TEST(DocumentSession, OpenEditSaveCommitsAndListsTheFile) {
 }
 
 TEST(DocumentSession, SaveWithoutPathAndOpenFailuresChangeNothing) {
-  Fixture f;
+  SessionFixture f;
   f.doc.set_content("draft");
   EXPECT_EQ(generic_text([&] { f.doc.save_file(); }), "No file path set. Use save_as.");
   EXPECT_TRUE(f.doc.get_document_state().is_dirty);
@@ -139,7 +139,7 @@ TEST(DocumentSession, SaveWithoutPathAndOpenFailuresChangeNothing) {
 }
 
 TEST(DocumentSession, SaveGuardRefusesAnOutsideChangeUntilKeptAndRecreatesADeletedFile) {
-  Fixture f;
+  SessionFixture f;
   std::string path = f.open_then_changed_outside();
   EXPECT_EQ(error_case<FileChangedOnDisk>([&] { f.doc.save_file(); }).path, path);
   EXPECT_EQ(read_all(path), "theirs\n");
@@ -167,7 +167,7 @@ TEST(DocumentSession, SaveGuardRefusesAnOutsideChangeUntilKeptAndRecreatesADelet
 }
 
 TEST(DocumentSession, OneFileOneSessionAndReopeningReloads) {
-  Fixture f;
+  SessionFixture f;
   std::string a = f.note("a.md", "a\n");
   std::string b = f.note("b.md", "b\n");
   auto other = f.core.new_session();
@@ -193,7 +193,7 @@ TEST(DocumentSession, OneFileOneSessionAndReopeningReloads) {
 }
 
 TEST(DocumentSession, SaveAsMovesTheClaimAndTheKind) {
-  Fixture f;
+  SessionFixture f;
   std::string a = f.note("a.md", "<svg/>");
   std::string held = f.note("held.md", "x");
   auto other = f.core.new_session();
@@ -225,7 +225,7 @@ TEST(DocumentSession, SaveAsMovesTheClaimAndTheKind) {
 }
 
 TEST(DocumentSession, FailingAutoSaveCommitIsLoggedAndTheSaveStands) {
-  Fixture f;
+  SessionFixture f;
   std::string path = f.note("a.md", "a");
   f.doc.open_file(path);
   f.doc.set_content("b");
@@ -244,34 +244,34 @@ TEST(DocumentSession, FailingAutoSaveCommitIsLoggedAndTheSaveStands) {
 TEST(DocumentSession, CheckDiskChangeReportsEachCase) {
   struct Case {
     const char* name;
-    std::function<void(Fixture&, const std::string&)> act;
+    std::function<void(SessionFixture&, const std::string&)> act;
     DiskChange expected;
   };
   const std::string big = "The file is larger than 50 MB.";
   std::vector<Case> cases = {
-      {"unchanged", [](Fixture&, const std::string&) {}, ec::Unchanged{}},
+      {"unchanged", [](SessionFixture&, const std::string&) {}, ec::Unchanged{}},
       {"same bytes rewritten",
-       [](Fixture&, const std::string& p) { file_io::write_in_place(p, "base\n"); },
+       [](SessionFixture&, const std::string& p) { file_io::write_in_place(p, "base\n"); },
        ec::Unchanged{}},
       {"modified",
-       [](Fixture&, const std::string& p) { file_io::write_in_place(p, "base\nmore\n"); },
+       [](SessionFixture&, const std::string& p) { file_io::write_in_place(p, "base\nmore\n"); },
        ec::Modified{"base\nmore\n", false}},
       {"modified while dirty",
-       [](Fixture& f, const std::string& p) {
+       [](SessionFixture& f, const std::string& p) {
          f.doc.set_content("typing");
          file_io::write_in_place(p, "other\n");
        },
        ec::Modified{"other\n", true}},
-      {"deleted", [](Fixture&, const std::string& p) { fs::remove(p); }, ec::Deleted{}},
+      {"deleted", [](SessionFixture&, const std::string& p) { fs::remove(p); }, ec::Deleted{}},
       {"over the limit",
-       [](Fixture&, const std::string& p) {
+       [](SessionFixture&, const std::string& p) {
          file_io::write_in_place(p, std::string(document::MAX_READ_BYTES + 1, 'a'));
        },
        ec::Unreadable{big}},
-      {"invalid UTF-8", [](Fixture&, const std::string& p) { file_io::write_in_place(p, "\xc3("); },
+      {"invalid UTF-8", [](SessionFixture&, const std::string& p) { file_io::write_in_place(p, "\xc3("); },
        ec::Unreadable{"The file is not valid UTF-8 text."}},
       {"restore running",
-       [](Fixture& f, const std::string& p) {
+       [](SessionFixture& f, const std::string& p) {
          file_io::write_in_place(p, "restored\n");
          f.core.app().restores_in_progress.fetch_add(1);
        },
@@ -279,7 +279,7 @@ TEST(DocumentSession, CheckDiskChangeReportsEachCase) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Fixture f;
+    SessionFixture f;
     std::string path = f.note("a.md", "base\n");
     f.doc.open_file(path);
     c.act(f, path);
@@ -287,7 +287,7 @@ TEST(DocumentSession, CheckDiskChangeReportsEachCase) {
     // The check is read-only: asking again answers the same.
     EXPECT_EQ(f.doc.check_disk_change(), c.expected);
   }
-  Fixture f;
+  SessionFixture f;
   EXPECT_EQ(f.doc.check_disk_change(), DiskChange{ec::Untitled{}});
   std::string path = f.note("a.md", "x");
   f.doc.open_file(path);
@@ -299,7 +299,7 @@ TEST(DocumentSession, CheckDiskChangeReportsEachCase) {
 }
 
 TEST(DocumentSession, ReloadTakesTheDiskVersionAndRecordsIt) {
-  Fixture f;
+  SessionFixture f;
   EXPECT_EQ(generic_text([&] { f.doc.reload_from_disk(); }), "No active document path to reload.");
   f.doc.acknowledge_disk_change();  // untitled: nothing to do
   std::string path = f.note("a.md", "base\n");
@@ -321,7 +321,7 @@ TEST(DocumentSession, ReloadTakesTheDiskVersionAndRecordsIt) {
 }
 
 TEST(DocumentSession, OutsideChangeCommitsThatFailAreLoggedAndDropped) {
-  Fixture f;
+  SessionFixture f;
   std::string path = f.note("a.md", "base\n");
   f.doc.open_file(path);
   f.history->failing = true;
@@ -342,7 +342,7 @@ TEST(DocumentSession, OutsideChangeCommitsThatFailAreLoggedAndDropped) {
 }
 
 TEST(DocumentSession, HistoryOperationsNeedAFile) {
-  Fixture f;
+  SessionFixture f;
   EXPECT_EQ(f.doc.get_git_history(), git_service::GitHistoryResult{});
   EXPECT_EQ(generic_text([&] { f.doc.get_git_content_at_commit("abc"); }),
             "No active document path to fetch git content.");
@@ -353,7 +353,7 @@ TEST(DocumentSession, HistoryOperationsNeedAFile) {
 }
 
 TEST(DocumentSession, RevertRecordsTheOutsideVersionFirstAndReloads) {
-  Fixture f;
+  SessionFixture f;
   std::string path = f.note("a.md", "base\n");
   f.history->versions["abc1234def"] = "old\n";
   f.doc.open_file(path);
@@ -393,7 +393,7 @@ TEST(DocumentSession, RevertRecordsTheOutsideVersionFirstAndReloads) {
 }
 
 TEST(DocumentSession, CommitCurrentFileIsGuardedAndReportsItsCommit) {
-  Fixture f;
+  SessionFixture f;
   std::string path = f.open_then_changed_outside();
   EXPECT_EQ(error_case<FileChangedOnDisk>([&] { f.doc.commit_current_file("x"); }).path, path);
   EXPECT_EQ(read_all(path), "theirs\n");
@@ -412,7 +412,7 @@ TEST(DocumentSession, CommitCurrentFileIsGuardedAndReportsItsCommit) {
 }
 
 TEST(WrenCore, DocumentCallsActOnTheDefaultSession) {
-  Fixture f;
+  SessionFixture f;
   std::string path = f.note("a.md", "a");
   auto window = f.core.new_session();
   f.core.open_file(path);

@@ -35,9 +35,9 @@ FolderLister failing_at(std::string bad) {
   };
 }
 
-struct Fixture {
+struct SampleFolder {
   TempDir dir;
-  Fixture() {
+  SampleFolder() {
     for (const char* f : {"Notes.MD", "Drawing.SVG", "readme.txt", "picture.png", ".private.md",
                           ".git/config.md", "z/a.md", "alpha.md", "Zeta.md", "a.md", "target/x.md",
                           "node_modules/y.md", "draw.svgz", "a/b.md", "page.markdown"}) {
@@ -47,7 +47,7 @@ struct Fixture {
 };
 
 TEST(WorkspaceTree, FilterSortAndPaths) {
-  Fixture fx;
+  SampleFolder fx;
   auto tree = WorkspaceManager::build_tree(fx.dir.str());
   EXPECT_TRUE(tree.is_directory);
   EXPECT_EQ(tree.name, fx.dir.path().filename().string());
@@ -159,7 +159,7 @@ TEST(WorkspaceSearch, NameThenRelativePath) {
 }
 
 TEST(MarkdownWalk, ListsHiddenFilesSkipsFoldersAndSorts) {
-  Fixture fx;
+  SampleFolder fx;
   fx.dir.write(".hidden/inner.md", "x");
   fs::create_directory_symlink(fx.dir.path(), fx.dir.path() / "z" / "loop");
   auto walk = find_markdown_files(fx.dir.str());

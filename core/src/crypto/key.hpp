@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -69,4 +70,7 @@ void wipe(void* data, size_t size);
 
 namespace wren::crypto {
 using key::MasterKey;
+
+// The key, or null for none: the form the history's functions take.
+inline const MasterKey* key_pointer(const std::optional<MasterKey>& key) { return key ? &*key : nullptr; }
 }

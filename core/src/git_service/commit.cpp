@@ -63,7 +63,7 @@ TreeBuilder tree_builder(git_repository* repo, const git_tree* base, std::string
   return TreeBuilder(raw);
 }
 
-std::string path_text(const fs::path& path) { return path_util::lossy_utf8(path.native()); }
+using path_util::path_text;
 
 Tree tree_of(git_repository* repo, const git_oid& id, std::string_view step) {
   git_tree* raw = nullptr;

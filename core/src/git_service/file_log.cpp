@@ -18,7 +18,7 @@ namespace wren::git_service {
 namespace fs = std::filesystem;
 namespace {
 
-Commit lookup_commit(git_repository* repo, const git_oid& id) {
+Commit commit_or_null(git_repository* repo, const git_oid& id) {
   git_commit* raw = nullptr;
   if (git_commit_lookup(&raw, repo, &id) < 0) return nullptr;
   return Commit(raw);
@@ -95,7 +95,7 @@ FileLogWalk file_log_from_index(git_repository* repo, const std::vector<git_oid>
   const fs::path relative{std::string(path)};
   size_t count = std::min(commits.size(), MAX_RESULTS);
   for (size_t i = 0; i < count; ++i) {
-    Commit commit = lookup_commit(repo, commits[i]);
+    Commit commit = commit_or_null(repo, commits[i]);
     if (!commit) continue;
     Tree tree = tree_of(commit.get());
     out.entries.push_back(make_entry(commit.get(), blob_id_at_path(tree.get(), relative), device_label));
@@ -135,7 +135,7 @@ FileLogWalk file_log_walk(git_repository* repo, const std::optional<git_oid>& st
     }
     ++examined;
     if (rc < 0) continue;
-    Commit commit = lookup_commit(repo, id);
+    Commit commit = commit_or_null(repo, id);
     if (!commit) continue;
 
     std::optional<git_oid> blob;

@@ -15,7 +15,7 @@ namespace wren::git_service {
 namespace fs = std::filesystem;
 namespace {
 
-constexpr uint32_t WALK_CAP = 1000;
+constexpr uint32_t SEARCH_WALK_CAP = 1000;
 
 // Calls `line(number, text)` for each text line: split at "\n" with one "\r" before it
 // dropped; a last line without "\n" counts, a final "\n" adds no empty line.
@@ -152,7 +152,7 @@ HistorySearchResults GitService::search_history(const std::string& workspace_roo
   if (lowered.empty()) return results;
 
   Search search(std::move(lowered));
-  results.truncated = walk_folder_histories(*this, tracked_folders(workspace_root), WALK_CAP,
+  results.truncated = walk_folder_histories(*this, tracked_folders(workspace_root), SEARCH_WALK_CAP,
                                             [&](const WalkedCommit& walked) { search.visit(walked); });
   results.hits = search.take_hits();
   for (auto& hit : results.hits) hit.deleted_since = !working_copy_has_line(hit.file_path, hit.snippet);

@@ -14,10 +14,7 @@ namespace wren::git_service {
 namespace fs = std::filesystem;
 namespace {
 
-bool entry_exists(const fs::path& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0;
-}
+using file_io::entry_exists;
 
 bool is_folder(const fs::path& path) {
   struct stat info {};

@@ -24,10 +24,7 @@ namespace {
 
 constexpr int MOVE_ATTEMPTS = 21;
 
-bool entry_exists(const fs::path& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0;
-}
+using file_io::entry_exists;
 
 void append_le64(std::string& out, uint64_t value) {
   for (int i = 0; i < 8; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);

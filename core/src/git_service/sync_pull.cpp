@@ -35,7 +35,7 @@ void sync_check(int rc) {
   if (rc < 0) fail_sync(rc);
 }
 
-Commit lookup_commit(git_repository* repo, const git_oid& id) {
+Commit sync_lookup_commit(git_repository* repo, const git_oid& id) {
   git_commit* raw = nullptr;
   git_error_clear();
   sync_check(git_commit_lookup(&raw, repo, &id));
@@ -95,7 +95,8 @@ bool delete_pulled_file(const fs::path& folder, const std::string& name) {
   return true;
 }
 
-bool entry_exists(const fs::path& path) {
+// A link counts, dangling or not.
+bool anything_stands_at(const fs::path& path) {
   struct stat info {};
   return ::lstat(path.c_str(), &info) == 0;
 }
@@ -229,7 +230,7 @@ FastForwarded fast_forward(git_repository* repo, std::string_view key, const cry
   const std::string ref_name = "refs/heads/" + current_branch_name(repo);
   Commit old_tip = head_commit(repo);
   Tree old_tree = head_tree(repo);
-  Commit remote = lookup_commit(repo, *remote_id);
+  Commit remote = sync_lookup_commit(repo, *remote_id);
   Tree remote_tree = commit_tree_of(remote.get());
   const fs::path folder = work_folder(repo);
 
@@ -285,7 +286,7 @@ Reconciled reconcile_divergence(git_repository* repo, std::string_view key, cons
   if (!local) throw WrenError::generic("no local HEAD to reconcile");
   auto remote_id = remote_tracking_target(repo, key);
   if (!remote_id) throw WrenError::generic("no remote-tracking ref to reconcile");
-  Commit remote = lookup_commit(repo, *remote_id);
+  Commit remote = sync_lookup_commit(repo, *remote_id);
 
   git_oid base_id;
   std::optional<git_oid> base;
@@ -404,10 +405,10 @@ std::string conflicted_copy_name(const fs::path& folder, std::string_view file_p
                                   two_digits(parts.tm_mday), two_digits(parts.tm_hour), two_digits(parts.tm_min));
   std::string base = fmt::format("{} (conflicted copy {})", stem, stamp);
   std::string candidate = base + "." + extension;
-  if (!entry_exists(folder / candidate)) return candidate;
+  if (!anything_stands_at(folder / candidate)) return candidate;
   for (int n = 2; n <= 999; ++n) {
     candidate = fmt::format("{} {}.{}", base, n, extension);
-    if (!entry_exists(folder / candidate)) return candidate;
+    if (!anything_stands_at(folder / candidate)) return candidate;
   }
   return fmt::format("{} {}.{}", base, static_cast<int64_t>(now), extension);
 }

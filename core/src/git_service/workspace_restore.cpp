@@ -28,7 +28,7 @@ struct RestorePoint {
   std::optional<git_oid> commit;
 };
 
-std::string path_text(const fs::path& path) { return path_util::lossy_utf8(path.native()); }
+using path_util::path_text;
 
 Commit lookup_commit(git_repository* repo, const git_oid& id) {
   git_commit* raw = nullptr;

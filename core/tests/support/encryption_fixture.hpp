@@ -7,12 +7,16 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "crypto/key.hpp"
 #include "workspace_fixture.hpp"
 
 namespace wren::testing {
+
+// The refusal of a history operation that needs the workspace's key when none was given.
+inline constexpr std::string_view NO_KEY = "This workspace has encryption enabled but no key was provided";
 
 // One commit as the history shows it: who, when, what, and the stored bytes of each file.
 struct StoredVersion {
