@@ -10,6 +10,9 @@
 # wren_test_target(<var> <file> [NAME <prefix>]).
 find_package(GTest REQUIRED)
 
+# Everything the "unit" label runs, so a build that only runs those (the sanitizer pass) can stop there.
+add_custom_target(unit_tests)
+
 function(wren_test_label out source)
   get_filename_component(name ${source} NAME_WE)
   set(label unit)
@@ -49,6 +52,12 @@ function(wren_add_tests)
     endif()
     add_executable(${name} ${sources_${label}})
     wren_warnings(${name})
+    # GCC 12 at -O3 takes the case tables of tests for uninitialised strings: the tests build at
+    # -O2 there, as in the default preset, and the libraries they test keep -O3.
+    target_compile_options(${name} PRIVATE $<$<CONFIG:Release>:-O2>)
+    if(label STREQUAL "unit")
+      add_dependencies(unit_tests ${name})
+    endif()
     if(label STREQUAL "gui")
       # Listing and running go through the private X server of scripts/gui-test.
       set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/scripts/gui-test)

@@ -5,4 +5,9 @@ function(wren_warnings target)
   # (-Wrestrict); the warning stays visible there, but no longer stops a release build.
   target_compile_options(${target} PRIVATE
                          $<$<AND:$<CXX_COMPILER_ID:GNU>,$<CONFIG:Release>>:-Wno-error=restrict>)
+  # A unity build compiles several sources as one, so a source's own anonymous types look to GCC
+  # like a header's.
+  if(CMAKE_UNITY_BUILD)
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  endif()
 endfunction()
