@@ -30,6 +30,10 @@ bool attempt(Outcome& outcome, typename Outcome::Failed failure, Call call) {
   }
 }
 
+bool sameText(const std::shared_ptr<const std::string>& a, const std::shared_ptr<const std::string>& b) {
+  return a == b || *a == *b;
+}
+
 // The session's state without its text, which the main thread already has.
 core::DocumentState factsOf(core::DocumentSession& session) {
   core::DocumentState state = session.getDocumentState();
@@ -73,36 +77,36 @@ void EditorViewModel::onDocumentLine(Work work, Apply apply) {
                     });
 }
 
-std::optional<std::string> EditorViewModel::textForSession() {
+EditorViewModel::SharedText EditorViewModel::textForSession() {
   // While another note is on its way in, the text on screen is the leaving note's (already
   // handed over with the request): it must never reach the session, which may hold the new one.
-  if (switchesInFlight_ > 0 || markdownText_ == sessionText_) return std::nullopt;
+  if (switchesInFlight_ > 0 || sameText(markdownText_, sessionText_)) return nullptr;
   sessionText_ = markdownText_;
   return markdownText_;
 }
 
 void EditorViewModel::editorTextDidChange(const std::string& text) {
-  if (text != markdownText_) {
-    markdownText_ = text;
+  if (text != *markdownText_) {
+    markdownText_ = std::make_shared<const std::string>(text);
     textUpdates.emit(text);
   }
   std::weak_ptr<EditorViewModel> weak = weak_from_this();
-  coreUpdate_ = services_.scheduler.schedule(150ms, [weak, text] {
-    if (auto self = weak.lock()) self->pushTextToSession(text);
+  coreUpdate_ = services_.scheduler.schedule(150ms, [weak, typed = markdownText_] {
+    if (auto self = weak.lock()) self->pushTextToSession(typed);
   });
   schedulePreviewRender();
 }
 
-void EditorViewModel::pushTextToSession(const std::string& text) {
+void EditorViewModel::pushTextToSession(const SharedText& typed) {
   // A keystroke's text never replaces a newer text the window took from outside meanwhile.
-  if (text != markdownText_) return;
+  if (typed != markdownText_) return;
   // The session's text is known here: reading it back would copy the whole note once more per key.
-  auto pending = textForSession();
-  if (!pending) return;
+  auto text = textForSession();
+  if (!text) return;
   ++textPushesInFlight_;
   onDocumentLine(
-      [session = session_, text = std::move(*pending)] {
-        session->setContent(text);
+      [session = session_, text = std::move(text)] {
+        session->setContent(*text);
         return Outcome{.state = factsOf(*session)};
       },
       [](EditorViewModel& self, Outcome outcome) {
@@ -119,7 +123,7 @@ void EditorViewModel::commitTextToSession() {
 
 void EditorViewModel::applyExternalEdit(const std::string& text) {
   coreUpdate_.cancel();
-  markdownText_ = text;
+  markdownText_ = std::make_shared<const std::string>(text);
   // Raised before the text is announced, so the window takes it whole instead of judging it
   // as an echo of its own typing.
   ++externalEditGeneration_;
@@ -133,14 +137,15 @@ void EditorViewModel::appendToDocument(const std::string& text) {
   if (first == std::string::npos) return;
   const std::string trimmed = text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
   std::string separator;
-  if (markdownText_.empty() || markdownText_.ends_with("\n\n")) {
+  const std::string& current = *markdownText_;
+  if (current.empty() || current.ends_with("\n\n")) {
     separator = "";
-  } else if (markdownText_.ends_with('\n')) {
+  } else if (current.ends_with('\n')) {
     separator = "\n";
   } else {
     separator = "\n\n";
   }
-  applyExternalEdit(markdownText_ + separator + trimmed);
+  applyExternalEdit(current + separator + trimmed);
 }
 
 void EditorViewModel::schedulePreviewRender() {
@@ -161,7 +166,7 @@ void EditorViewModel::renderPreviewNow() {
   }
   runLatestOffMain(
       services_.workers, services_.mainQueue, shared_from_this(), renders_,
-      [text = markdownText_, kind = facts_.kind, render = services_.renderPreview] { return render(text, kind); },
+      [text = markdownText_, kind = facts_.kind, render = services_.renderPreview] { return render(*text, kind); },
       [](EditorViewModel& self, std::string html) {
         self.previewHtml_ = std::move(html);
         self.previewChanged.emit();
@@ -176,10 +181,10 @@ void EditorViewModel::takeFacts(const core::DocumentState& state) {
 }
 
 void EditorViewModel::takeLoadedDocument(core::DocumentState state) {
-  sessionText_ = state.content;
-  markdownText_ = std::move(state.content);
+  markdownText_ = std::make_shared<const std::string>(std::move(state.content));
+  sessionText_ = markdownText_;
   facts_ = {state.filePath, state.isDirty, state.kind};
-  textUpdates.emit(markdownText_);
+  textUpdates.emit(*markdownText_);
   // Rendered off the main thread like every other render: opening a large note must not stall
   // the window.
   renderPreviewNow();
@@ -367,7 +372,7 @@ void EditorViewModel::finishSave(const Outcome& outcome, const std::string& logP
 }
 
 bool EditorViewModel::hasUnsavedChanges() {
-  return facts_.dirty || textPushesInFlight_ > 0 || markdownText_ != sessionText_;
+  return facts_.dirty || textPushesInFlight_ > 0 || !sameText(markdownText_, sessionText_);
 }
 
 bool EditorViewModel::isUntitled() { return !facts_.path; }

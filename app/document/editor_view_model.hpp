@@ -100,7 +100,7 @@ class EditorViewModel : public DocumentCommands,
   // Another note (or a new one) is on its way into the window: keys typed now belong to it.
   bool switchingDocument() const { return switchesInFlight_ > 0; }
   const std::optional<std::string>& documentPath() const { return facts_.path; }
-  const std::string& markdownText() const { return markdownText_; }
+  const std::string& markdownText() const { return *markdownText_; }
   const std::string& windowTitle() const { return windowTitle_; }
   const std::string& previewHtml() const { return previewHtml_; }
   wrenfold_core::DocumentKind documentKind() const { return facts_.kind; }
@@ -147,9 +147,12 @@ class EditorViewModel : public DocumentCommands,
   // Runs `work()` on the document line, then `apply(*this, outcome)` on the main thread.
   template <class Work, class Apply>
   void onDocumentLine(Work work, Apply apply);
-  // The window's text when the session does not hold it yet, noted as held from now on.
-  std::optional<std::string> textForSession();
-  void pushTextToSession(const std::string& text);
+  // A text is never changed once made, so the workers share it instead of copying a long note.
+  using SharedText = std::shared_ptr<const std::string>;
+  // The window's text when the session does not hold it yet (else none), noted as held from now on.
+  SharedText textForSession();
+  // `typed`: the text as it was when the push was planned; a newer one is pushed on its own.
+  void pushTextToSession(const SharedText& typed);
   void takeFacts(const wrenfold_core::DocumentState& state);
   void takeLoadedDocument(wrenfold_core::DocumentState state);
   void finishSave(const Outcome& outcome, const std::string& logPrefix, const CommandDone& done);
@@ -172,10 +175,10 @@ class EditorViewModel : public DocumentCommands,
   std::vector<std::string> recentFiles_;
   std::vector<std::string> recentWorkspaces_;
   wrenfold_core::OutsideChangeMerge outsideChangeMerge_ = wrenfold_core::OutsideChangeMerge::automatic;
-  std::string markdownText_;
+  SharedText markdownText_ = std::make_shared<const std::string>();
   // The text the session holds once the work handed to the line has run: every change of it
   // goes through this model.
-  std::string sessionText_;
+  SharedText sessionText_ = markdownText_;
   DocumentFacts facts_;
   SerialQueue documentLine_;
   int documentWorkInFlight_ = 0;
