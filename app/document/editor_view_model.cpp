@@ -103,14 +103,14 @@ void EditorViewModel::pushTextToSession(const SharedText& typed) {
   // The session's text is known here: reading it back would copy the whole note once more per key.
   auto text = textForSession();
   if (!text) return;
-  ++textPushesInFlight_;
+  ++writesInFlight_;
   onDocumentLine(
       [session = session_, text = std::move(text)] {
         session->setContent(*text);
         return Outcome{.state = factsOf(*session)};
       },
       [](EditorViewModel& self, Outcome outcome) {
-        --self.textPushesInFlight_;
+        --self.writesInFlight_;
         self.takeFacts(outcome.state);
         self.contentCommitted.emit();
       });
@@ -238,6 +238,8 @@ void EditorViewModel::newDocument(CommandDone done) {
 void EditorViewModel::openPath(const std::string& path, CommandDone done) {
   coreUpdate_.cancel();
   auto text = textForSession();
+  const bool writes = text != nullptr;
+  writesInFlight_ += writes;
   ++switchesInFlight_;
   onDocumentLine(
       [session = session_, path, text = std::move(text)] {
@@ -261,7 +263,8 @@ void EditorViewModel::openPath(const std::string& path, CommandDone done) {
         outcome.state = factsOf(*session);
         return outcome;
       },
-      [path, done = std::move(done)](EditorViewModel& self, Outcome outcome) {
+      [path, writes, done = std::move(done)](EditorViewModel& self, Outcome outcome) {
+        self.writesInFlight_ -= writes;
         self.finishSwitch(std::move(outcome), path, done);
       });
 }
@@ -320,6 +323,7 @@ std::string EditorViewModel::folderOpenErrorMessage(const core::WrenError& error
 
 void EditorViewModel::save(CommandDone done) {
   coreUpdate_.cancel();
+  ++writesInFlight_;
   onDocumentLine(
       [session = session_, text = textForSession()] {
         Outcome outcome;
@@ -333,12 +337,14 @@ void EditorViewModel::save(CommandDone done) {
         return outcome;
       },
       [done = std::move(done)](EditorViewModel& self, Outcome outcome) {
+        --self.writesInFlight_;
         self.finishSave(outcome, "Failed to save: ", done);
       });
 }
 
 void EditorViewModel::saveAs(const std::string& path, CommandDone done) {
   coreUpdate_.cancel();
+  ++writesInFlight_;
   onDocumentLine(
       [session = session_, path, text = textForSession()] {
         Outcome outcome;
@@ -348,6 +354,7 @@ void EditorViewModel::saveAs(const std::string& path, CommandDone done) {
         return outcome;
       },
       [done = std::move(done)](EditorViewModel& self, Outcome outcome) {
+        --self.writesInFlight_;
         self.finishSave(outcome, "Failed to save as: ", done);
       });
 }
@@ -372,7 +379,7 @@ void EditorViewModel::finishSave(const Outcome& outcome, const std::string& logP
 }
 
 bool EditorViewModel::hasUnsavedChanges() {
-  return facts_.dirty || textPushesInFlight_ > 0 || !sameText(markdownText_, sessionText_);
+  return facts_.dirty || writesInFlight_ > 0 || !sameText(markdownText_, sessionText_);
 }
 
 bool EditorViewModel::isUntitled() { return !facts_.path; }

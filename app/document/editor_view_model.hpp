@@ -182,7 +182,9 @@ class EditorViewModel : public DocumentCommands,
   DocumentFacts facts_;
   SerialQueue documentLine_;
   int documentWorkInFlight_ = 0;
-  int textPushesInFlight_ = 0;
+  // Work in flight that carries text or writes the note: until its result says otherwise, the
+  // document counts as unsaved (a window closed meanwhile must not drop it unasked).
+  int writesInFlight_ = 0;
   int switchesInFlight_ = 0;
   std::string windowTitle_ = "Untitled";
   std::string previewHtml_;

@@ -202,9 +202,14 @@ TEST_F(EditorViewModelTest, OpeningAndSavingLeaveTheMainThreadAndKeysTypedMeanwh
   EXPECT_EQ(model->windowTitle(), "a.md");
 
   model->editorTextDidChange("saved text");
+  EXPECT_TRUE(model->hasUnsavedChanges()) << "an edit the core has not taken yet counts";
   occupyTheWorker(*model);
   model->save();
   EXPECT_EQ(read_all(path), "on disk") << "nothing is written on the main thread";
+  // Answered from what the window knows, while the save waits.
+  EXPECT_TRUE(model->hasUnsavedChanges());
+  EXPECT_FALSE(model->isUntitled());
+  EXPECT_EQ(model->documentFileName(), "a.md");
   model->editorTextDidChange("saved text, typed during the save");
   renderer.release();
   settle();

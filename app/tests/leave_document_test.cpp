@@ -134,6 +134,22 @@ TEST_F(LeaveDocumentTest, TheClosePromptsSaveClosesOnlyAfterItAndNotOverWordsTyp
   EXPECT_EQ(read_all(path), "typed, and more while it saved");
 }
 
+// Until a save's result is in, nothing says the note was written: closing meanwhile asks.
+TEST_F(LeaveDocumentTest, ClosingWhileASaveRunsAsksFirst) {
+  const std::string path = notes.write("a.md", "saved");
+  auto window = makeWindow(path);
+  window->pageText = "typed";
+  window->leave->save();
+  window->asker.choices = {UnsavedChoice::cancel};
+  EXPECT_FALSE(window->leave->mayClose([&] { ++window->closed; }));
+  EXPECT_EQ(window->asker.asked, (std::vector<std::string>{"Save Changes?"}));
+  settle();
+  EXPECT_EQ(read_all(path), "typed");
+  EXPECT_EQ(window->closed, 0);
+  EXPECT_FALSE(requestClose(*window));
+  EXPECT_EQ(window->closed, 1) << "written and clean: no question";
+}
+
 TEST_F(LeaveDocumentTest, SaveWritesTheTextOnScreenAndAnUntitledNoteAsksForAName) {
   const std::string path = notes.write("a.md", "old");
   auto window = makeWindow(path);
