@@ -276,6 +276,27 @@ TEST_F(EditorViewModelTest, EditsMadeWhileAnotherNoteIsOnItsWayNeverReachTheWron
   EXPECT_EQ(alerts.size(), 3u);
 }
 
+// The note being left is saved before the other opens; when that save is refused, the open
+// does not happen and the window keeps the note with its text.
+TEST_F(EditorViewModelTest, ARefusedSaveBeforeSwitchingStopsTheOpen) {
+  auto model = makeModel();
+  const std::string a = notes.write("a.md", "a"), b = notes.write("b.md", "b");
+  model->openPath(a);
+  settle();
+  model->editorTextDidChange("a, mine");
+  notes.write("a.md", "a, theirs");
+  bool opened = true;
+  model->openPath(b, [&](bool done) { opened = done; });
+  settle();
+  EXPECT_FALSE(opened);
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_TRUE(alerts[0].starts_with("Save Failed: ")) << alerts[0];
+  EXPECT_EQ(read_all(a), "a, theirs");
+  EXPECT_EQ(model->markdownText(), "a, mine");
+  EXPECT_EQ(model->windowTitle(), "\u2022 a.md");
+  EXPECT_FALSE(model->switchingDocument());
+}
+
 TEST_F(EditorViewModelTest, TheWindowsOtherModelsHearCommitsLoadsAndSaves) {
   auto model = makeModel();
   std::vector<std::string> events;
