@@ -1,17 +1,21 @@
 // The window's main-thread share of a keystroke and of opening and saving, headless on the real
-// core: a key's text through the editor binding and the view model to the core's setContent
-// (10 KB to 10 MB notes), and the longest single main-thread step while a 1 MB note is opened
-// and saved (each step is what one turn of the main loop would run).
+// core: a key's text through the editor binding and the view model until the core's setContent
+// is handed off the main thread (10 KB to 10 MB notes), and the longest single main-thread step
+// while a 1 MB note is opened and saved: each request, and each task the workers hand back to
+// the main queue (each step is what one turn of the main loop would run).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "document/editor_text_binding.hpp"
 #include "document/editor_view_model.hpp"
 #include "shell/app_model.hpp"
+#include "support/main_queue.hpp"
 #include "support/manual_scheduler.hpp"
 
 namespace {
@@ -30,6 +34,28 @@ struct Scratch {
   fs::path root;
 };
 
+double millisecondsOf(const std::function<void()>& step) {
+  const auto start = std::chrono::steady_clock::now();
+  step();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The main queue of a headless window, timing each task it runs as one turn of the main loop.
+class TimedMainQueue : public wren::app::MainQueue {
+ public:
+  void post(wren::app::Task task) override {
+    tasks_.post([this, task = std::move(task)] { longestTask = std::max(longestTask, millisecondsOf(task)); });
+  }
+  // Runs the tasks waiting (and those they post) on this thread.
+  void drain() { tasks_.drain(); }
+  size_t size() const { return tasks_.size(); }
+
+  double longestTask = 0;  // read and written on the draining thread only
+
+ private:
+  wren::app::ManualMainQueue tasks_;
+};
+
 std::string noteOf(size_t bytes) {
   std::string text;
   while (text.size() < bytes) text += "A line of a long note, with *some* emphasis and a [[link]].\n";
@@ -41,15 +67,27 @@ struct Window {
   Scratch scratch;
   std::shared_ptr<wren::app::AppModel> app = std::make_shared<wren::app::AppModel>((scratch.root / "data").string());
   wren::app::ManualScheduler clock;
-  wren::app::ManualMainQueue main;
-  wren::app::WorkerQueue workers{1};
+  TimedMainQueue main;
+  wren::app::WorkerQueue workers{2};
   std::shared_ptr<EditorViewModel> model = EditorViewModel::create(
       EditorServices{app->core(), clock, main, workers, wren::app::coreRenderer(app->core()), *app});
   wren::app::EditorTextBinding binding;
+
+  // Runs the main-queue tasks the document work hands back until none is in flight, then waits
+  // for one more task when `awaitRender` (the preview's render, which follows a load or save).
+  void settle(bool awaitRender = false) {
+    while (model->documentWorkPending()) {
+      std::this_thread::sleep_for(1ms);
+      main.drain();
+    }
+    for (int i = 0; awaitRender && i < 2000 && main.size() == 0; ++i) std::this_thread::sleep_for(1ms);
+    main.drain();
+  }
 };
 
 // One key: the editor's new text through the binding and the model, then the core's setContent
-// when the 150 ms of quiet have passed. The preview render is left to its worker.
+// handed to the document's worker when the 150 ms of quiet have passed. The preview render and
+// the setContent itself are left to the workers; their results are taken outside the timing.
 void BM_KeystrokeToSetContent(benchmark::State& state) {
   Window window;
   std::string text = noteOf(static_cast<size_t>(state.range(0)));
@@ -60,40 +98,37 @@ void BM_KeystrokeToSetContent(benchmark::State& state) {
     window.binding.editorWrote(text, [&](const std::string& t) { window.model->editorTextDidChange(t); });
     window.binding.textUpdate(text);  // the model's echo, as the window hears it
     window.clock.advance(150ms);
+    state.PauseTiming();
+    window.settle();
+    state.ResumeTiming();
   }
   state.counters["bytes"] = static_cast<double>(text.size());
 }
 BENCHMARK(BM_KeystrokeToSetContent)->Arg(10 << 10)->Arg(100 << 10)->Arg(1 << 20)->Arg(10 << 20)->Unit(benchmark::kMillisecond);
 
-// The longest main-thread step of opening a 1 MB note, editing it and saving it: the open, the
-// save, and each task the workers hand back (the renders' results).
+// The longest main-thread step of opening a 1 MB note, editing it and saving it: the open and
+// save requests, and each task the workers hand back (the document's results, the renders').
 void BM_LongestStallOpeningAndSaving1MB(benchmark::State& state) {
   Window window;
   const fs::path note = window.scratch.root / "notes" / "long.md";
   std::ofstream(note) << noteOf(1 << 20);
-  double longest = 0, open = 0, save = 0;
+  double open = 0, save = 0;
   int round = 0;
+  // The longest step of `request` and of every main-queue task until its work has settled.
+  const auto longestStep = [&](const std::function<void()>& request) {
+    window.main.longestTask = 0;
+    const double requested = millisecondsOf(request);
+    window.settle(true);
+    return std::max(requested, window.main.longestTask);
+  };
   for (auto _ : state) {
-    const auto timed = [&](auto&& step) {
-      const auto start = std::chrono::steady_clock::now();
-      step();
-      const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-      longest = std::max(longest, ms);
-      return ms;
-    };
     window.model->newDocument();
-    open = std::max(open, timed([&] { window.model->openPath(note.string()); }));
+    window.settle(true);
+    open = std::max(open, longestStep([&] { window.model->openPath(note.string()); }));
     window.model->editorTextDidChange(window.model->markdownText() + "edit " + std::to_string(round++) + "\n");
-    save = std::max(save, timed([&] { window.model->save(); }));
-    // The renders' results arrive as main-queue tasks; each is one step.
-    for (int i = 0; i < 400; ++i) {
-      std::this_thread::sleep_for(5ms);
-      if (window.main.size() == 0) continue;
-      timed([&] { window.main.drain(); });
-      break;
-    }
+    save = std::max(save, longestStep([&] { window.model->save(); }));
   }
-  state.counters["longest_ms"] = longest;
+  state.counters["longest_ms"] = std::max(open, save);
   state.counters["open_ms"] = open;
   state.counters["save_ms"] = save;
 }

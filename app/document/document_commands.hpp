@@ -2,19 +2,27 @@
 // window asks, the controller does the work through the core.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace wren::app {
 
+// Runs on the main thread once a command has finished: whether it did what was asked (a note
+// written, opened or begun).
+using CommandDone = std::function<void(bool done)>;
+
 class DocumentCommands {
  public:
   virtual ~DocumentCommands() = default;
-  virtual void newDocument() = 0;
-  virtual void openPath(const std::string& path) = 0;
-  virtual void openWorkspace(const std::string& folder) = 0;
+  // These four finish later: their disk work runs off the main thread, in the order asked.
+  virtual void newDocument(CommandDone done = nullptr) = 0;
+  virtual void openPath(const std::string& path, CommandDone done = nullptr) = 0;
   // Pending keystrokes reach the core first; a refused save keeps the text and stays dirty.
-  virtual void save() = 0;
-  virtual void saveAs(const std::string& path) = 0;
+  virtual void save(CommandDone done = nullptr) = 0;
+  virtual void saveAs(const std::string& path, CommandDone done = nullptr) = 0;
+  virtual void openWorkspace(const std::string& folder) = 0;
+  // Answered at once, without waiting for the work in flight: text the core has not yet taken
+  // counts as unsaved.
   virtual bool hasUnsavedChanges() = 0;
   virtual bool isUntitled() = 0;
   virtual std::string documentFileName() = 0;

@@ -12,6 +12,37 @@ namespace wren::app {
 namespace core = wrenfold_core;
 using namespace std::chrono_literals;
 
+namespace {
+
+// The same bound the core keeps for reading a file back from disk.
+constexpr std::uintmax_t kMaxOpenBytes = 52'428'800;
+
+// Runs one call of the core; its refusal becomes the outcome's failure.
+template <class Outcome, class Call>
+bool attempt(Outcome& outcome, typename Outcome::Failed failure, Call call) {
+  try {
+    call();
+    return true;
+  } catch (const core::WrenError& error) {
+    outcome.failed = failure;
+    outcome.error = error;
+    return false;
+  }
+}
+
+bool sameText(const std::shared_ptr<const std::string>& a, const std::shared_ptr<const std::string>& b) {
+  return a == b || *a == *b;
+}
+
+// The session's state without its text, which the main thread already has.
+core::DocumentState factsOf(core::DocumentSession& session) {
+  core::DocumentState state = session.getDocumentState();
+  std::string().swap(state.content);
+  return state;
+}
+
+}  // namespace
+
 PreviewRenderer coreRenderer(std::shared_ptr<core::WrenCore> wrenCore) {
   return [wrenCore = std::move(wrenCore)](const std::string& text, core::DocumentKind kind) {
     return wrenCore->renderPreviewBody(text, kind);
@@ -21,7 +52,8 @@ PreviewRenderer coreRenderer(std::shared_ptr<core::WrenCore> wrenCore) {
 std::shared_ptr<EditorViewModel> EditorViewModel::create(EditorServices services) {
   std::shared_ptr<EditorViewModel> model(new EditorViewModel(std::move(services)));
   model->hasWorkspace_ = model->session_->getWorkspaceRoot().has_value();
-  model->reloadFromSession();
+  // A session just made is shared with no one: asking it here waits for nothing.
+  model->takeLoadedDocument(model->session_->getDocumentState());
   std::weak_ptr<EditorViewModel> weak = model;
   model->recentsConnection_ = model->services_.app.recentsChanged.connect([weak] {
     if (auto self = weak.lock()) self->reloadRecents();
@@ -33,30 +65,55 @@ std::shared_ptr<EditorViewModel> EditorViewModel::create(EditorServices services
 EditorViewModel::~EditorViewModel() { recentsConnection_.disconnect(); }
 
 EditorViewModel::EditorViewModel(EditorServices services)
-    : services_(std::move(services)), session_(services_.core->newSession()) {}
+    : services_(std::move(services)), session_(services_.core->newSession()), documentLine_(services_.workers) {}
+
+template <class Work, class Apply>
+void EditorViewModel::onDocumentLine(Work work, Apply apply) {
+  ++documentWorkInFlight_;
+  runInOrderOffMain(documentLine_, services_.mainQueue, shared_from_this(), std::move(work),
+                    [apply = std::move(apply)](EditorViewModel& self, Outcome outcome) mutable {
+                      --self.documentWorkInFlight_;
+                      apply(self, std::move(outcome));
+                    });
+}
+
+EditorViewModel::SharedText EditorViewModel::textForSession() {
+  // While another note is on its way in, the text on screen is the leaving note's (already
+  // handed over with the request): it must never reach the session, which may hold the new one.
+  if (switchesInFlight_ > 0 || sameText(markdownText_, sessionText_)) return nullptr;
+  sessionText_ = markdownText_;
+  return markdownText_;
+}
 
 void EditorViewModel::editorTextDidChange(const std::string& text) {
-  if (text != markdownText_) {
-    markdownText_ = text;
+  if (text != *markdownText_) {
+    markdownText_ = std::make_shared<const std::string>(text);
     textUpdates.emit(text);
   }
   std::weak_ptr<EditorViewModel> weak = weak_from_this();
-  coreUpdate_ = services_.scheduler.schedule(150ms, [weak, text] {
-    if (auto self = weak.lock()) self->pushTextToSession(text);
+  coreUpdate_ = services_.scheduler.schedule(150ms, [weak, typed = markdownText_] {
+    if (auto self = weak.lock()) self->pushTextToSession(typed);
   });
   schedulePreviewRender();
 }
 
-void EditorViewModel::pushTextToSession(const std::string& text) {
+void EditorViewModel::pushTextToSession(const SharedText& typed) {
   // A keystroke's text never replaces a newer text the window took from outside meanwhile.
-  if (text != markdownText_) return;
+  if (typed != markdownText_) return;
   // The session's text is known here: reading it back would copy the whole note once more per key.
-  if (sessionText_ == text) return;
-  session_->setContent(text);
-  sessionText_ = text;
-  const auto state = session_->getDocumentState();
-  updateWindowTitle(state.filePath, state.isDirty);
-  contentCommitted.emit();
+  auto text = textForSession();
+  if (!text) return;
+  ++writesInFlight_;
+  onDocumentLine(
+      [session = session_, text = std::move(text)] {
+        session->setContent(*text);
+        return Outcome{.state = factsOf(*session)};
+      },
+      [](EditorViewModel& self, Outcome outcome) {
+        --self.writesInFlight_;
+        self.takeFacts(outcome.state);
+        self.contentCommitted.emit();
+      });
 }
 
 void EditorViewModel::commitTextToSession() {
@@ -66,7 +123,7 @@ void EditorViewModel::commitTextToSession() {
 
 void EditorViewModel::applyExternalEdit(const std::string& text) {
   coreUpdate_.cancel();
-  markdownText_ = text;
+  markdownText_ = std::make_shared<const std::string>(text);
   // Raised before the text is announced, so the window takes it whole instead of judging it
   // as an echo of its own typing.
   ++externalEditGeneration_;
@@ -80,14 +137,15 @@ void EditorViewModel::appendToDocument(const std::string& text) {
   if (first == std::string::npos) return;
   const std::string trimmed = text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
   std::string separator;
-  if (markdownText_.empty() || markdownText_.ends_with("\n\n")) {
+  const std::string& current = *markdownText_;
+  if (current.empty() || current.ends_with("\n\n")) {
     separator = "";
-  } else if (markdownText_.ends_with('\n')) {
+  } else if (current.ends_with('\n')) {
     separator = "\n";
   } else {
     separator = "\n\n";
   }
-  applyExternalEdit(markdownText_ + separator + trimmed);
+  applyExternalEdit(current + separator + trimmed);
 }
 
 void EditorViewModel::schedulePreviewRender() {
@@ -108,31 +166,29 @@ void EditorViewModel::renderPreviewNow() {
   }
   runLatestOffMain(
       services_.workers, services_.mainQueue, shared_from_this(), renders_,
-      [text = markdownText_, kind = documentKind_, render = services_.renderPreview] { return render(text, kind); },
+      [text = markdownText_, kind = facts_.kind, render = services_.renderPreview] { return render(*text, kind); },
       [](EditorViewModel& self, std::string html) {
         self.previewHtml_ = std::move(html);
         self.previewChanged.emit();
       });
 }
 
-void EditorViewModel::flushPendingEdits() {
-  coreUpdate_.cancel();
-  if (sessionText_ != markdownText_) {
-    session_->setContent(markdownText_);
-    sessionText_ = markdownText_;
-  }
+void EditorViewModel::takeFacts(const core::DocumentState& state) {
+  const bool kindChanged = state.kind != facts_.kind;
+  facts_ = {state.filePath, state.isDirty, state.kind};
+  updateWindowTitle();
+  if (kindChanged) changed.emit();
 }
 
-void EditorViewModel::reloadFromSession() {
-  const auto state = session_->getDocumentState();
-  documentKind_ = state.kind;
-  markdownText_ = state.content;
-  sessionText_ = state.content;
-  textUpdates.emit(markdownText_);
-  // Rendered off the main thread like every other render: opening or saving a large note must
-  // not stall the window.
+void EditorViewModel::takeLoadedDocument(core::DocumentState state) {
+  markdownText_ = std::make_shared<const std::string>(std::move(state.content));
+  sessionText_ = markdownText_;
+  facts_ = {state.filePath, state.isDirty, state.kind};
+  textUpdates.emit(*markdownText_);
+  // Rendered off the main thread like every other render: opening a large note must not stall
+  // the window.
   renderPreviewNow();
-  updateWindowTitle(state.filePath, state.isDirty);
+  updateWindowTitle();
   changed.emit();
 }
 
@@ -141,8 +197,8 @@ std::string EditorViewModel::titleFor(const std::optional<std::string>& path, bo
   return dirty ? "\u2022 " + name : name;
 }
 
-void EditorViewModel::updateWindowTitle(const std::optional<std::string>& path, bool dirty) {
-  std::string title = titleFor(path, dirty);
+void EditorViewModel::updateWindowTitle() {
+  std::string title = titleFor(facts_.path, hasUnsavedChanges());
   if (title == windowTitle_) return;
   windowTitle_ = std::move(title);
   changed.emit();
@@ -162,50 +218,82 @@ bool EditorViewModel::raisedWindowHoldingIt(const core::WrenError& error) {
   return open && windowRaiser_ && windowRaiser_(open->sessionId);
 }
 
-void EditorViewModel::newDocument() {
+void EditorViewModel::newDocument(CommandDone done) {
   coreUpdate_.cancel();
-  session_->newFile();
-  ++documentGeneration_;
-  reloadFromSession();
-  loadStateFromCore();
-  documentLoaded.emit();
+  ++switchesInFlight_;
+  onDocumentLine(
+      [session = session_] {
+        Outcome outcome;
+        if (attempt(outcome, Outcome::Failed::core, [&] { session->newFile(); })) {
+          return Outcome{.state = session->getDocumentState()};
+        }
+        outcome.state = factsOf(*session);
+        return outcome;
+      },
+      [done = std::move(done)](EditorViewModel& self, Outcome outcome) {
+        self.finishSwitch(std::move(outcome), {}, done);
+      });
 }
 
-bool EditorViewModel::saveBeforeSwitching() {
-  flushPendingEdits();
-  const auto state = session_->getDocumentState();
-  if (!state.filePath || !state.isDirty) return true;
-  try {
-    session_->saveFile();
-    return true;
-  } catch (const core::WrenError& error) {
-    reportFailure("Failed to save before switching: ", "Save Failed", error);
-    return false;
-  }
+void EditorViewModel::openPath(const std::string& path, CommandDone done) {
+  coreUpdate_.cancel();
+  auto text = textForSession();
+  const bool writes = text != nullptr;
+  writesInFlight_ += writes;
+  ++switchesInFlight_;
+  onDocumentLine(
+      [session = session_, path, text = std::move(text)] {
+        // The text is the session's from the request on, whatever becomes of the open.
+        if (text) session->setContent(*text);
+        Outcome outcome;
+        std::error_code sizeError;
+        const auto size = std::filesystem::file_size(path, sizeError);
+        if (!sizeError && size > kMaxOpenBytes) {
+          outcome.failed = Outcome::Failed::tooLarge;
+        } else {
+          // The note being left is saved first when it has a file and unsaved changes; a
+          // refused save stops the switch.
+          const auto leaving = factsOf(*session);
+          if ((!leaving.filePath || !leaving.isDirty ||
+               attempt(outcome, Outcome::Failed::savingFirst, [&] { session->saveFile(); })) &&
+              attempt(outcome, Outcome::Failed::core, [&] { session->openFile(path); })) {
+            return Outcome{.state = session->getDocumentState()};
+          }
+        }
+        outcome.state = factsOf(*session);
+        return outcome;
+      },
+      [path, writes, done = std::move(done)](EditorViewModel& self, Outcome outcome) {
+        self.writesInFlight_ -= writes;
+        self.finishSwitch(std::move(outcome), path, done);
+      });
 }
 
-void EditorViewModel::openPath(const std::string& path) {
-  // The same bound the core keeps for reading a file back from disk.
-  constexpr std::uintmax_t kMaxOpenBytes = 52'428'800;
-  std::error_code error;
-  const auto size = std::filesystem::file_size(path, error);
-  if (!error && size > kMaxOpenBytes) {
-    raiseAlert("Could Not Open File", "The file is larger than 50 MB.");
-    return;
+void EditorViewModel::finishSwitch(Outcome outcome, const std::string& path, const CommandDone& done) {
+  --switchesInFlight_;
+  const bool loaded = outcome.failed == Outcome::Failed::no;
+  if (loaded) {
+    ++documentGeneration_;
+    takeLoadedDocument(std::move(outcome.state));
+    loadStateFromCore();
+    documentLoaded.emit();
+  } else {
+    takeFacts(outcome.state);
+    if (outcome.failed == Outcome::Failed::tooLarge) {
+      raiseAlert("Could Not Open File", "The file is larger than 50 MB.");
+    } else if (outcome.failed == Outcome::Failed::savingFirst) {
+      reportFailure("Failed to save before switching: ", "Save Failed", *outcome.error);
+    } else if (path.empty()) {
+      reportFailure("Failed to start a new note: ", "Could Not Create Note", *outcome.error);
+    } else if (!raisedWindowHoldingIt(*outcome.error)) {
+      reportFailure("Failed to open file: ", "Could Not Open File", *outcome.error,
+                    "\u201C" + fileNameOf(path) + "\u201D: " + errorSentence(*outcome.error));
+    }
+    // The note stays: text that reached it during the attempt goes to the core as usual.
+    if (!switchingDocument()) pushTextToSession(markdownText_);
   }
-  if (!saveBeforeSwitching()) return;
-  try {
-    session_->openFile(path);
-  } catch (const core::WrenError& error) {
-    if (raisedWindowHoldingIt(error)) return;
-    reportFailure("Failed to open file: ", "Could Not Open File", error,
-                  "\u201C" + fileNameOf(path) + "\u201D: " + errorSentence(error));
-    return;
-  }
-  ++documentGeneration_;
-  reloadFromSession();
-  loadStateFromCore();
-  documentLoaded.emit();
+  if (done) done(loaded);
+  switchSettled.emit();
 }
 
 void EditorViewModel::openWorkspace(const std::string& folder) {
@@ -233,47 +321,71 @@ std::string EditorViewModel::folderOpenErrorMessage(const core::WrenError& error
   return quoted + " could not be opened as a folder.";
 }
 
-void EditorViewModel::save() {
-  flushPendingEdits();
-  const auto state = session_->getDocumentState();
-  if (!state.filePath) {
-    raiseAlert("Unsaved Document", "Please use 'Save As' to save this document.");
-    return;
-  }
-  try {
-    session_->saveFile();
-  } catch (const core::WrenError& error) {
-    // Outside changes have their own handling in a later step; until then the text stays, dirty.
-    reportFailure("Failed to save: ", "Save Failed", error);
-    return;
-  }
-  reloadFromSession();
-  saved.emit();
+void EditorViewModel::save(CommandDone done) {
+  coreUpdate_.cancel();
+  ++writesInFlight_;
+  onDocumentLine(
+      [session = session_, text = textForSession()] {
+        Outcome outcome;
+        if (text) session->setContent(*text);
+        if (!factsOf(*session).filePath) {
+          outcome.failed = Outcome::Failed::untitled;
+        } else {
+          attempt(outcome, Outcome::Failed::core, [&] { session->saveFile(); });
+        }
+        outcome.state = factsOf(*session);
+        return outcome;
+      },
+      [done = std::move(done)](EditorViewModel& self, Outcome outcome) {
+        --self.writesInFlight_;
+        self.finishSave(outcome, "Failed to save: ", done);
+      });
 }
 
-void EditorViewModel::saveAs(const std::string& path) {
-  flushPendingEdits();
-  try {
-    session_->saveAs(path);
-  } catch (const core::WrenError& error) {
-    if (raisedWindowHoldingIt(error)) return;
-    reportFailure("Failed to save as: ", "Save Failed", error);
-    return;
+void EditorViewModel::saveAs(const std::string& path, CommandDone done) {
+  coreUpdate_.cancel();
+  ++writesInFlight_;
+  onDocumentLine(
+      [session = session_, path, text = textForSession()] {
+        Outcome outcome;
+        if (text) session->setContent(*text);
+        attempt(outcome, Outcome::Failed::core, [&] { session->saveAs(path); });
+        outcome.state = factsOf(*session);
+        return outcome;
+      },
+      [done = std::move(done)](EditorViewModel& self, Outcome outcome) {
+        --self.writesInFlight_;
+        self.finishSave(outcome, "Failed to save as: ", done);
+      });
+}
+
+// The text stays as it is: keys typed while the save ran are newer than what was written.
+void EditorViewModel::finishSave(const Outcome& outcome, const std::string& logPrefix, const CommandDone& done) {
+  takeFacts(outcome.state);
+  switch (outcome.failed) {
+    case Outcome::Failed::no:
+      renderPreviewNow();
+      saved.emit();
+      break;
+    case Outcome::Failed::untitled:
+      raiseAlert("Unsaved Document", "Please use 'Save As' to save this document.");
+      break;
+    default:
+      // Outside changes have their own handling in a later step; until then the text stays, dirty.
+      if (!raisedWindowHoldingIt(*outcome.error)) reportFailure(logPrefix, "Save Failed", *outcome.error);
+      break;
   }
-  reloadFromSession();
-  saved.emit();
+  if (done) done(outcome.failed == Outcome::Failed::no);
 }
 
 bool EditorViewModel::hasUnsavedChanges() {
-  flushPendingEdits();
-  return session_->getDocumentState().isDirty;
+  return facts_.dirty || writesInFlight_ > 0 || !sameText(markdownText_, sessionText_);
 }
 
-bool EditorViewModel::isUntitled() { return !session_->getDocumentState().filePath; }
+bool EditorViewModel::isUntitled() { return !facts_.path; }
 
 std::string EditorViewModel::documentFileName() {
-  const auto path = session_->getDocumentState().filePath;
-  return path ? path->substr(path->rfind('/') + 1) : "Untitled";
+  return facts_.path ? facts_.path->substr(facts_.path->rfind('/') + 1) : "Untitled";
 }
 
 void EditorViewModel::reloadRecents() {
@@ -339,11 +451,10 @@ void EditorViewModel::navigate(const std::string& path) {
 }
 
 void EditorViewModel::openWikiLink(const std::string& target) {
-  const auto state = session_->getDocumentState();
   const auto root = session_->getWorkspaceRoot();
   std::vector<std::string> files;
   if (root) files = workspaceFilePaths(session_->getWorkspaceTree());
-  const WikiLinkAction action = resolveWikiLinkTarget(target, state.filePath, root, std::move(files));
+  const WikiLinkAction action = resolveWikiLinkTarget(target, facts_.path, root, std::move(files));
   switch (action.kind) {
     case WikiLinkAction::Kind::openHere: navigate(action.value); return;
     case WikiLinkAction::Kind::openExternally: openWithDefaultApp.emit(action.value); return;
@@ -354,7 +465,7 @@ void EditorViewModel::openWikiLink(const std::string& target) {
 }
 
 void EditorViewModel::createNoteForWikiLink(const std::string& name) {
-  const auto path = session_->getDocumentState().filePath;
+  const auto& path = facts_.path;
   if (!path) return;
   std::string cleaned;
   for (size_t i = 0; i < name.size(); ++i) {

@@ -1,6 +1,9 @@
 // The controller of one editor window: its document session, the text pipeline (editor → core
 // after 150 ms of quiet, preview render off the main thread after 200 ms, stale renders dropped),
 // the window title, and opening and saving with their alerts. No GTK: views observe the signals.
+// Every call of the session that touches the disk or holds its document lock for long runs on
+// the window's own line of work off the main thread, in the order asked; the main thread keeps
+// what it must answer at once (path, dirty, kind) from the results that come back.
 // The window's other models (workspace, graph, history, assistant, sync…) are members of their
 // own folders' types, which hear the three document events below instead of being called from
 // here one by one.
@@ -20,6 +23,7 @@
 #include "support/main_queue.hpp"
 #include "support/off_main.hpp"
 #include "support/scheduler.hpp"
+#include "support/serial_queue.hpp"
 #include "support/worker_queue.hpp"
 #include "shell/window_registry.hpp"
 #include "wrenfold_core/wrenfold_core.hpp"
@@ -52,12 +56,11 @@ class EditorViewModel : public DocumentCommands,
   void editorTextDidChange(const std::string& text);
   void applyExternalEdit(const std::string& text);
   void appendToDocument(const std::string& text);
+  // Hands the text on screen to the core now (it would otherwise go after 150 ms of quiet).
   void commitTextToSession();
   void schedulePreviewRender();
   // Starts a render of the current text at once; any earlier one is dropped when it finishes.
   void renderPreviewNow();
-  void flushPendingEdits();
-  void reloadFromSession();
   // Recent lists, the app-wide preferences (first window only) and the window's own preference
   // values; a preferences save still pending runs first, so no change of the user's is lost.
   void loadStateFromCore();
@@ -78,11 +81,11 @@ class EditorViewModel : public DocumentCommands,
   void setLeaveGuard(std::function<void(std::function<void()> leave)> guard) { leaveGuard_ = std::move(guard); }
 
   // DocumentCommands.
-  void newDocument() override;
-  void openPath(const std::string& path) override;
+  void newDocument(CommandDone done = nullptr) override;
+  void openPath(const std::string& path, CommandDone done = nullptr) override;
   void openWorkspace(const std::string& folder) override;
-  void save() override;
-  void saveAs(const std::string& path) override;
+  void save(CommandDone done = nullptr) override;
+  void saveAs(const std::string& path, CommandDone done = nullptr) override;
   bool hasUnsavedChanges() override;
   bool isUntitled() override;
   std::string documentFileName() override;
@@ -92,10 +95,15 @@ class EditorViewModel : public DocumentCommands,
   void setWindowRaiser(std::function<bool(uint64_t)> raiser) override { windowRaiser_ = std::move(raiser); }
 
   const std::shared_ptr<wrenfold_core::DocumentSession>& session() const { return session_; }
-  const std::string& markdownText() const { return markdownText_; }
+  // Work handed to the document line whose result has not come back yet.
+  bool documentWorkPending() const { return documentWorkInFlight_ > 0; }
+  // Another note (or a new one) is on its way into the window: keys typed now belong to it.
+  bool switchingDocument() const { return switchesInFlight_ > 0; }
+  const std::optional<std::string>& documentPath() const { return facts_.path; }
+  const std::string& markdownText() const { return *markdownText_; }
   const std::string& windowTitle() const { return windowTitle_; }
   const std::string& previewHtml() const { return previewHtml_; }
-  wrenfold_core::DocumentKind documentKind() const { return documentKind_; }
+  wrenfold_core::DocumentKind documentKind() const { return facts_.kind; }
   int64_t documentGeneration() const { return documentGeneration_; }
   int64_t externalEditGeneration() const { return externalEditGeneration_; }
   bool hasWorkspace() const { return hasWorkspace_; }
@@ -109,6 +117,7 @@ class EditorViewModel : public DocumentCommands,
   sigc::signal<void()> contentCommitted;        // the core took the text typed (150 ms after the last key)
   sigc::signal<void()> documentLoaded;          // another note (or a new one) is open
   sigc::signal<void()> saved;                   // the note was written and committed
+  sigc::signal<void()> switchSettled;           // an open or new has finished, loaded or refused
   sigc::signal<void()> previewChanged;          // previewHtml
   sigc::signal<void(const std::string& title, const std::string& message)> alert;
   // A file of another kind than Markdown, to be opened with its default application.
@@ -121,9 +130,34 @@ class EditorViewModel : public DocumentCommands,
  private:
   explicit EditorViewModel(EditorServices services);
 
-  void pushTextToSession(const std::string& text);
-  void updateWindowTitle(const std::optional<std::string>& path, bool dirty);
-  bool saveBeforeSwitching();
+  // What the session said of its document when the last piece of work came back.
+  struct DocumentFacts {
+    std::optional<std::string> path;
+    bool dirty = false;
+    wrenfold_core::DocumentKind kind = wrenfold_core::DocumentKind::markdown;
+  };
+  // What one piece of work on the document line hands back.
+  struct Outcome {
+    enum class Failed { no, tooLarge, savingFirst, untitled, core };
+    Failed failed = Failed::no;
+    std::optional<wrenfold_core::WrenError> error = std::nullopt;
+    wrenfold_core::DocumentState state{};  // after the work; the text only when a note was loaded
+  };
+
+  // Runs `work()` on the document line, then `apply(*this, outcome)` on the main thread.
+  template <class Work, class Apply>
+  void onDocumentLine(Work work, Apply apply);
+  // A text is never changed once made, so the workers share it instead of copying a long note.
+  using SharedText = std::shared_ptr<const std::string>;
+  // The window's text when the session does not hold it yet (else none), noted as held from now on.
+  SharedText textForSession();
+  // `typed`: the text as it was when the push was planned; a newer one is pushed on its own.
+  void pushTextToSession(const SharedText& typed);
+  void takeFacts(const wrenfold_core::DocumentState& state);
+  void takeLoadedDocument(wrenfold_core::DocumentState state);
+  void finishSave(const Outcome& outcome, const std::string& logPrefix, const CommandDone& done);
+  void finishSwitch(Outcome outcome, const std::string& path, const CommandDone& done);
+  void updateWindowTitle();
   void raiseAlert(const std::string& title, const std::string& message);
   // Logs the failure with the error's full form and alerts with `message`, or the error's own
   // sentence when `message` is empty.
@@ -141,12 +175,19 @@ class EditorViewModel : public DocumentCommands,
   std::vector<std::string> recentFiles_;
   std::vector<std::string> recentWorkspaces_;
   wrenfold_core::OutsideChangeMerge outsideChangeMerge_ = wrenfold_core::OutsideChangeMerge::automatic;
-  std::string markdownText_;
-  // The text the session holds: every change of it goes through this model.
-  std::string sessionText_;
+  SharedText markdownText_ = std::make_shared<const std::string>();
+  // The text the session holds once the work handed to the line has run: every change of it
+  // goes through this model.
+  SharedText sessionText_ = markdownText_;
+  DocumentFacts facts_;
+  SerialQueue documentLine_;
+  int documentWorkInFlight_ = 0;
+  // Work in flight that carries text or writes the note: until its result says otherwise, the
+  // document counts as unsaved (a window closed meanwhile must not drop it unasked).
+  int writesInFlight_ = 0;
+  int switchesInFlight_ = 0;
   std::string windowTitle_ = "Untitled";
   std::string previewHtml_;
-  wrenfold_core::DocumentKind documentKind_ = wrenfold_core::DocumentKind::markdown;
   int64_t documentGeneration_ = 0;
   int64_t externalEditGeneration_ = 0;
   LatestRequest renders_;

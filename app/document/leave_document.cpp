@@ -33,8 +33,9 @@ void LeaveDocument::saveAs(std::function<void()> afterSaved) {
     // The chooser only names a path; the core decides whether and what is written.
     asker_.chooseSavePath(name, [this, alive, afterSaved](std::optional<std::string> path) {
       if (!path || !alive.lock()) return;
-      commands_.saveAs(*path);
-      if (afterSaved && !commands_.hasUnsavedChanges()) afterSaved();
+      commands_.saveAs(*path, [this, alive, afterSaved](bool saved) {
+        if (saved && afterSaved && alive.lock() && !commands_.hasUnsavedChanges()) afterSaved();
+      });
     });
   });
 }
@@ -89,9 +90,10 @@ void LeaveDocument::askAboutUnsaved(std::function<void()> leave) {
           saveAs(leave);
           return;
         }
-        commands_.save();
-        // A refused save keeps the document open with its text.
-        if (!commands_.hasUnsavedChanges()) leave();
+        // A refused save keeps the document open with its text, and so do keys typed while it ran.
+        commands_.save([this, alive, leave](bool saved) {
+          if (saved && alive.lock() && !commands_.hasUnsavedChanges()) leave();
+        });
         return;
     }
   });

@@ -35,7 +35,8 @@ class LeaveDocument {
   LeaveDocument& operator=(const LeaveDocument&) = delete;
 
   void save();
-  // `afterSaved` runs once the document was written under the chosen name.
+  // `afterSaved` runs once the document was written under the chosen name and nothing was typed
+  // while it was.
   void saveAs(std::function<void()> afterSaved = nullptr);
   void newDocument();
   void open();

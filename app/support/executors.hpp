@@ -16,7 +16,7 @@ class Executors {
   Executors& operator=(const Executors&) = delete;
 
   MainQueue& main() { return *main_; }
-  // Work the user waits for (a render, a search they typed).
+  // Work the user waits for (a render, a search they typed, each window's line of document work).
   WorkerQueue& userInitiated() { return userInitiated_; }
   // Work nobody waits for (indexes, sync, reports).
   WorkerQueue& utility() { return utility_; }

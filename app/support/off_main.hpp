@@ -1,6 +1,7 @@
-// Work that leaves the main thread and comes back with its result, where a newer request wins: a
-// result that arrives after its owner is gone, or after a newer request of the same kind was
-// made, is dropped on the main thread instead of applied.
+// Work that leaves the main thread and comes back with its result: either a newer request wins
+// (a result that arrives after a newer request of the same kind was made is dropped), or every
+// request is applied, in the order made. A result that arrives after its owner is gone is
+// dropped on the main thread instead of applied.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <utility>
 
 #include "support/main_queue.hpp"
+#include "support/serial_queue.hpp"
 #include "support/worker_queue.hpp"
 
 namespace wren::app {
@@ -39,6 +41,21 @@ void runLatestOffMain(WorkerQueue& workers, MainQueue& main, const std::shared_p
       auto self = weak.lock();
       if (!self || !latest.isCurrent(generation)) return;
       apply(*self, std::move(result));
+    });
+  });
+}
+
+// Runs `work()` on `line` after every task submitted to it before, then `apply(owner, result)` on
+// `main`; results are applied in the order the requests were made (the main queue keeps the
+// line's order).
+template <class Owner, class Work, class Apply>
+void runInOrderOffMain(SerialQueue& line, MainQueue& main, const std::shared_ptr<Owner>& owner, Work work,
+                       Apply apply) {
+  std::weak_ptr<Owner> weak = owner;
+  line.submit([weak, &main, work = std::move(work), apply = std::move(apply)]() mutable {
+    auto result = work();
+    main.post([weak, result = std::move(result), apply = std::move(apply)]() mutable {
+      if (auto self = weak.lock()) apply(*self, std::move(result));
     });
   });
 }

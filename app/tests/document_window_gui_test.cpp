@@ -2,6 +2,8 @@
 // the preview page the core built, and an edit in the editor reaches the preview and the core.
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include "document_window_fixture.hpp"
 #include "webkit_support.hpp"
 #include "x_input.hpp"
@@ -10,6 +12,25 @@ namespace wren::app {
 namespace {
 
 using namespace std::chrono_literals;
+
+// Holds the window's only worker until released (at the latest when the test ends), so the
+// document work asked for meanwhile waits.
+class HeldWorker {
+ public:
+  explicit HeldWorker(WorkerQueue& workers) {
+    workers.submit([gate = gate_.get_future().share()] { gate.wait(); });
+  }
+  ~HeldWorker() { release(); }
+  void release() {
+    if (released_) return;
+    released_ = true;
+    gate_.set_value();
+  }
+
+ private:
+  std::promise<void> gate_;
+  bool released_ = false;
+};
 
 class DocumentWindowGui : public testing::DocumentWindowFixture {
  protected:
@@ -32,7 +53,8 @@ TEST_F(DocumentWindowGui, TheOpenNoteShowsInTheEditorAndItsLivePreview) {
   auto window = openWindow((notes.path() / "Note.md").string(), notes.str());
 
   EXPECT_EQ(window->model()->session()->getWorkspaceRoot(), notes.str());
-  EXPECT_EQ(window->get_title(), "Note.md");
+  // The note is read off the main thread; the title follows once it is in.
+  ASSERT_TRUE(testing::spinUntil([&] { return window->get_title() == "Note.md"; }));
   // With the editor alone on screen, the preview page waits until the editor page has started.
   EXPECT_EQ(webkit_web_view_get_uri(window->preview().webView()), nullptr);
   ASSERT_TRUE(testing::spinUntil([&] { return previewContent(*window).find("Garden plans") != std::string::npos; }));
@@ -40,9 +62,6 @@ TEST_F(DocumentWindowGui, TheOpenNoteShowsInTheEditorAndItsLivePreview) {
   EXPECT_NE(previewContent(*window).find("<em>tulips</em>"), std::string::npos) << previewContent(*window);
 
   ASSERT_TRUE(testing::spinUntil([&] { return window->editor().isReady(); }));
-  // The page is built with the note, so a key typed while it loads lands in the note's text.
-  EXPECT_EQ(testing::evaluateToText(window->editor().webView(), "String(window.__wrenEditorConfig.initialText)"),
-            "# Garden plans\n\nPlant *tulips* in spring.\n");
   ASSERT_TRUE(testing::spinUntil([&] {
     return testing::evaluateToText(window->editor().webView(), "window.editor ? window.editor.getValue() : ''") ==
            "# Garden plans\n\nPlant *tulips* in spring.\n";
@@ -53,8 +72,10 @@ TEST_F(DocumentWindowGui, TheOpenNoteShowsInTheEditorAndItsLivePreview) {
                           "window.editor.executeEdits('test', [{range: window.editor.getModel().getFullModelRange(),"
                           " text: '# Garden plans\\n\\nPlant **roses** too.\\n'}]); 'ok'");
   ASSERT_TRUE(testing::spinUntil([&] { return previewContent(*window).find("<strong>roses</strong>") != std::string::npos; }));
-  EXPECT_EQ(window->model()->session()->getDocumentState().content, "# Garden plans\n\nPlant **roses** too.\n");
-  EXPECT_EQ(window->get_title(), "\u2022 Note.md");
+  EXPECT_TRUE(testing::spinUntil([&] {
+    return window->model()->session()->getDocumentState().content == "# Garden plans\n\nPlant **roses** too.\n" &&
+           window->get_title() == "\u2022 Note.md";
+  }));
 }
 
 TEST_F(DocumentWindowGui, APreviewShownBeforeTheEditorPageStartsLoadsAtOnce) {
@@ -100,6 +121,30 @@ TEST_F(DocumentWindowGui, AnotherNoteOpenedInTheWindowStartsAFreshEditorHistory)
   testing::spinFor(300ms);
   EXPECT_EQ(editorText(), "# Second\n\nAnother line.\n");
   EXPECT_EQ(window->model()->session()->getDocumentState().content, "# Second\n\nAnother line.\n");
+}
+
+// Keys typed while another note is being read go into that note once it is in the editor, as
+// they did when the window waited for the disk: none lands in the note that is leaving.
+TEST_F(DocumentWindowGui, KeysTypedWhileAnotherNoteOpensGoIntoThatNote) {
+  const std::string first = notes.write("First.md", "# First\n");
+  const std::string second = notes.write("Second.md", "# Second\n");
+  auto window = makeWindow(first, notes.str());
+  window->presentWhenReady();
+  const auto editorText = [&] {
+    return testing::evaluateToText(window->editor().webView(), "window.editor ? window.editor.getValue() : ''");
+  };
+  ASSERT_TRUE(testing::spinUntil([&] { return window->editor().isReady() && editorText() == "# First\n"; }));
+  ASSERT_TRUE(testing::xdotool({"windowfocus", "--sync", testing::xWindowId(*window)}));
+
+  HeldWorker held(workers);
+  window->model()->openPath(second);
+  ASSERT_TRUE(testing::xdotool({"type", "--delay", "30", "Now "}));
+  testing::spinFor(300ms);
+  EXPECT_EQ(editorText(), "# First\n") << "held while the note is on its way";
+  held.release();
+  ASSERT_TRUE(testing::spinUntil([&] { return editorText() == "Now # Second\n"; })) << editorText().value_or("");
+  EXPECT_EQ(window->get_title(), "Second.md");
+  EXPECT_EQ(wren::testing::read_all(first), "# First\n");
 }
 
 }  // namespace

@@ -62,6 +62,7 @@ TEST_F(PreferencesTest, LoadingTheStateRunsAPendingSaveFirst) {
   model->setOutsideChangeMerge(core::OutsideChangeMerge::review);
   model->schedulePreferencesSave();
   model->newDocument();  // loads the window's state again from the core
+  settle();
   EXPECT_EQ(stored().editorFontSize, 19);
   EXPECT_EQ(model->outsideChangeMerge(), core::OutsideChangeMerge::review) << "the user's choice survives the load";
   clock.advance(1s);
@@ -88,6 +89,7 @@ TEST_F(PreferencesTest, ARecentsAnnouncementReloadsEveryWindowsLists) {
   auto second = makeModel();
   const std::string note = notes.write("Note.md", "# Note\n");
   first->openPath(note);  // joins the recent files
+  settle();
   EXPECT_EQ(first->recentFiles(), app->core()->getRecentFiles());
   ASSERT_FALSE(app->core()->getRecentFiles().empty());
   EXPECT_EQ(second->recentFiles(), app->core()->getRecentFiles());

@@ -13,6 +13,7 @@
 #include "support/error_text.hpp"
 #include "support/manual_scheduler.hpp"
 #include "temp_dir.hpp"
+#include "view_model_fixture.hpp"
 
 namespace wren::app {
 namespace {
@@ -63,13 +64,23 @@ class EditorViewModelTest : public ::testing::Test {
     model->alert.connect([this](const std::string& title, const std::string& message) {
       alerts.push_back(title + ": " + message);
     });
+    models.push_back(model);
     return model;
   }
+  void settle() { testing::settle(main, models); }
   // Renders finish on the worker; their results are applied on the main queue.
   void finishRenders(int calls) {
     renderer.waitForCalls(calls);
     for (int i = 0; i < 200 && main.size() == 0; ++i) std::this_thread::sleep_for(5ms);
     main.drain();
+  }
+  // Keeps the only worker busy with a render until the renderer is released: document work asked
+  // for meanwhile can only wait for it.
+  void occupyTheWorker(EditorViewModel& model) {
+    const int calls = renderer.calls();
+    renderer.hold();
+    model.renderPreviewNow();
+    renderer.waitForCalls(calls + 1);
   }
   std::string content(const std::shared_ptr<EditorViewModel>& model) {
     return model->session()->getDocumentState().content;
@@ -83,6 +94,7 @@ class EditorViewModelTest : public ::testing::Test {
   RecordingRenderer renderer;
   WorkerQueue workers{1};
   std::vector<std::string> alerts;
+  std::vector<std::weak_ptr<EditorViewModel>> models;
 };
 
 TEST_F(EditorViewModelTest, FiveEditsGiveOneSetContentAfter150msAndOneRenderAfter200ms) {
@@ -96,6 +108,7 @@ TEST_F(EditorViewModelTest, FiveEditsGiveOneSetContentAfter150msAndOneRenderAfte
   clock.advance(99ms);
   EXPECT_EQ(content(model), "");
   clock.advance(1ms);
+  settle();
   EXPECT_EQ(content(model), "abcde");
   EXPECT_EQ(model->windowTitle(), "\u2022 Untitled");
   EXPECT_EQ(renderer.calls(), 1);
@@ -136,9 +149,11 @@ TEST_F(EditorViewModelTest, AnExternalEditCommitsAtOnceAndNoPendingKeystrokeOver
   // Announced with its generation already raised, the window takes the text whole rather than
   // judging it by the 50-character rule meant for echoes of its own typing.
   EXPECT_EQ(generationsAnnounced, (std::vector<int64_t>{0, 1}));
+  settle();
   EXPECT_EQ(content(model), "from the assistant");
   EXPECT_EQ(model->externalEditGeneration(), 1);
   clock.advance(1s);
+  settle();
   EXPECT_EQ(content(model), "from the assistant");
   EXPECT_EQ(texts, 2);
 }
@@ -154,8 +169,10 @@ TEST_F(EditorViewModelTest, OpeningAndSavingRenderThePreviewOffTheMainThread) {
         return "<p>" + text + "</p>";
       },
       *app});
+  models.push_back(model);
   const std::string path = notes.write("note.md", "# Opened\n");
   model->openPath(path);
+  settle();
   model->editorTextDidChange("# Opened\nedited\n");
   model->save();
   for (int i = 0; i < 400 && model->previewHtml() != "<p># Opened\nedited\n</p>"; ++i) {
@@ -168,6 +185,118 @@ TEST_F(EditorViewModelTest, OpeningAndSavingRenderThePreviewOffTheMainThread) {
   for (const auto id : renderThreads) EXPECT_NE(id, std::this_thread::get_id());
 }
 
+// The disk work of opening and saving runs on the worker: with the worker busy, the main thread's
+// calls return with nothing read or written. Keys typed while a save runs stay in the window,
+// and its title stays dirty.
+TEST_F(EditorViewModelTest, OpeningAndSavingLeaveTheMainThreadAndKeysTypedMeanwhileStay) {
+  auto model = makeModel();
+  finishRenders(1);
+  const std::string path = notes.write("a.md", "on disk");
+  occupyTheWorker(*model);
+  model->openPath(path);
+  EXPECT_EQ(model->markdownText(), "");
+  EXPECT_TRUE(model->switchingDocument());
+  renderer.release();
+  settle();
+  EXPECT_EQ(model->markdownText(), "on disk");
+  EXPECT_EQ(model->windowTitle(), "a.md");
+
+  model->editorTextDidChange("saved text");
+  EXPECT_TRUE(model->hasUnsavedChanges()) << "an edit the core has not taken yet counts";
+  occupyTheWorker(*model);
+  model->save();
+  EXPECT_EQ(read_all(path), "on disk") << "nothing is written on the main thread";
+  // Answered from what the window knows, while the save waits.
+  EXPECT_TRUE(model->hasUnsavedChanges());
+  EXPECT_FALSE(model->isUntitled());
+  EXPECT_EQ(model->documentFileName(), "a.md");
+  model->editorTextDidChange("saved text, typed during the save");
+  renderer.release();
+  settle();
+  EXPECT_EQ(read_all(path), "saved text");
+  EXPECT_EQ(model->markdownText(), "saved text, typed during the save") << "the save's result keeps the newer text";
+  EXPECT_EQ(model->windowTitle(), "\u2022 a.md");
+  EXPECT_TRUE(model->hasUnsavedChanges());
+  clock.advance(150ms);
+  settle();
+  EXPECT_EQ(content(model), "saved text, typed during the save");
+  EXPECT_EQ(model->windowTitle(), "\u2022 a.md");
+  model->save();
+  settle();
+  EXPECT_EQ(read_all(path), "saved text, typed during the save");
+  EXPECT_FALSE(model->hasUnsavedChanges());
+  EXPECT_EQ(model->windowTitle(), "a.md");
+}
+
+// The window's text belongs to the note it shows: while another note is on its way in, neither
+// it nor an edit made meanwhile reaches the session, which may already hold the new note.
+TEST_F(EditorViewModelTest, EditsMadeWhileAnotherNoteIsOnItsWayNeverReachTheWrongNote) {
+  auto model = makeModel();
+  const std::string first = notes.write("first.md", "first"), a = notes.write("a.md", "a"),
+                    b = notes.write("b.md", "b");
+  model->openPath(first);
+  settle();
+  model->editorTextDidChange("first, edited");
+  model->openPath(a);
+  model->openPath(b);  // asked before a's result came back
+  model->editorTextDidChange("typed while switching");
+  clock.advance(150ms);
+  model->save();
+  settle();
+  EXPECT_EQ(read_all(first), "first, edited") << "the note left was saved first";
+  EXPECT_EQ(read_all(a), "a");
+  EXPECT_EQ(read_all(b), "b");
+  EXPECT_EQ(model->markdownText(), "b");
+  EXPECT_EQ(content(model), "b");
+
+  // A refused open leaves the note as it was, with the text it had when the open was asked for
+  // (saved first when the file could be read at all) and any edit made while it was tried.
+  const std::string binary = notes.write("binary.md", std::string("\xff\xfe\x00" "bad", 6));
+  const std::string large = notes.file("large.md");
+  std::ofstream(large).close();
+  fs::resize_file(large, 52'428'801);
+  const struct {
+    std::string refused;
+    bool savedFirst;
+  } refusals[] = {{binary, true}, {large, false}};
+  for (const auto& [refused, savedFirst] : refusals) {
+    const std::string asked = "b, edited before " + refused;
+    const std::string onDisk = read_all(b);
+    model->editorTextDidChange(asked);
+    model->openPath(refused);
+    settle();
+    EXPECT_EQ(content(model), asked);
+    EXPECT_EQ(read_all(b), savedFirst ? asked : onDisk);
+    EXPECT_EQ(model->windowTitle(), savedFirst ? "b.md" : "\u2022 b.md");
+  }
+  model->openPath(binary);
+  model->editorTextDidChange("b, edited while a refused open ran");
+  settle();
+  EXPECT_EQ(content(model), "b, edited while a refused open ran");
+  EXPECT_EQ(alerts.size(), 3u);
+}
+
+// The note being left is saved before the other opens; when that save is refused, the open
+// does not happen and the window keeps the note with its text.
+TEST_F(EditorViewModelTest, ARefusedSaveBeforeSwitchingStopsTheOpen) {
+  auto model = makeModel();
+  const std::string a = notes.write("a.md", "a"), b = notes.write("b.md", "b");
+  model->openPath(a);
+  settle();
+  model->editorTextDidChange("a, mine");
+  notes.write("a.md", "a, theirs");
+  bool opened = true;
+  model->openPath(b, [&](bool done) { opened = done; });
+  settle();
+  EXPECT_FALSE(opened);
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_TRUE(alerts[0].starts_with("Save Failed: ")) << alerts[0];
+  EXPECT_EQ(read_all(a), "a, theirs");
+  EXPECT_EQ(model->markdownText(), "a, mine");
+  EXPECT_EQ(model->windowTitle(), "\u2022 a.md");
+  EXPECT_FALSE(model->switchingDocument());
+}
+
 TEST_F(EditorViewModelTest, TheWindowsOtherModelsHearCommitsLoadsAndSaves) {
   auto model = makeModel();
   std::vector<std::string> events;
@@ -176,12 +305,16 @@ TEST_F(EditorViewModelTest, TheWindowsOtherModelsHearCommitsLoadsAndSaves) {
   model->saved.connect([&] { events.push_back("saved"); });
   const std::string path = notes.write("a.md", "a");
   model->openPath(path);
+  settle();
   model->editorTextDidChange("typed");
   clock.advance(150ms);
+  settle();
   model->save();
+  settle();
   notes.write("a.md", "elsewhere");
   model->editorTextDidChange("refused");
   model->save();
+  settle();
   EXPECT_EQ(events, (std::vector<std::string>{"loaded", "committed", "saved"})) << "a refused save is no save";
 }
 
@@ -206,6 +339,7 @@ TEST_F(EditorViewModelTest, TitlesAndAppendSeparators) {
   for (const auto& [before, added, after] : appends) {
     model->applyExternalEdit(before);
     model->appendToDocument(added);
+    settle();
     EXPECT_EQ(model->markdownText(), after);
     EXPECT_EQ(content(model), after);
   }
@@ -229,6 +363,7 @@ TEST_F(EditorViewModelTest, OpenAndSave) {
   auto model = makeModel();
   model->editorTextDidChange("draft");
   model->save();
+  settle();
   EXPECT_EQ(alerts, (std::vector<std::string>{"Unsaved Document: Please use 'Save As' to save this document."}));
   EXPECT_TRUE(fs::is_empty(notes.path()));
   EXPECT_TRUE(model->hasUnsavedChanges());
@@ -236,11 +371,13 @@ TEST_F(EditorViewModelTest, OpenAndSave) {
   const std::string path = notes.write("note.md", "# Note\n");
   model->newDocument();
   model->openPath(path);
+  settle();
   EXPECT_EQ(model->markdownText(), "# Note\n");
   EXPECT_EQ(model->windowTitle(), "note.md");
   EXPECT_EQ(model->documentGeneration(), 2);
   model->editorTextDidChange("# Note\nmore\n");
   model->save();
+  settle();
   EXPECT_EQ(read_all(path), "# Note\nmore\n");
   EXPECT_EQ(model->windowTitle(), "note.md");
   EXPECT_NE(commitSubjects(appData.path()).find("Auto-save"), std::string::npos);
@@ -249,6 +386,7 @@ TEST_F(EditorViewModelTest, OpenAndSave) {
   model->editorTextDidChange("mine");
   alerts.clear();
   model->save();
+  settle();
   ASSERT_EQ(alerts.size(), 1u);
   EXPECT_TRUE(alerts[0].starts_with("Save Failed: ")) << alerts[0];
   EXPECT_EQ(read_all(path), "theirs");
@@ -265,8 +403,10 @@ TEST_F(EditorViewModelTest, SaveAsOntoAFileOpenElsewhereWritesNothingAndRaisesTh
   registry->registerWindow("second", second, [&] { ++raisedSecond; });
   const std::string other = notes.write("other.md", "kept");
   second->openPath(other);
+  settle();
   first->editorTextDidChange("would overwrite");
   first->saveAs(other);
+  settle();
   EXPECT_EQ(read_all(other), "kept");
   EXPECT_EQ(raisedSecond, 1);
   EXPECT_TRUE(alerts.empty());
@@ -278,6 +418,7 @@ TEST_F(EditorViewModelTest, BadInputLeavesTheWindowUnchanged) {
   auto model = makeModel();
   const std::string good = notes.write("good.md", "good");
   model->openPath(good);
+  settle();
   const std::string binary = notes.write("binary.md", std::string("\xff\xfe\x00" "bad", 6));
   const std::string large = notes.file("large.md");
   std::ofstream(large) << std::string(52'428'801, 'x');
@@ -286,6 +427,7 @@ TEST_F(EditorViewModelTest, BadInputLeavesTheWindowUnchanged) {
   for (const std::string& path : {binary, large, badName}) {
     alerts.clear();
     model->openPath(path);
+    settle();
     ASSERT_EQ(alerts.size(), 1u) << path;
     EXPECT_TRUE(alerts[0].starts_with("Could Not Open File: ")) << alerts[0];
     EXPECT_EQ(model->markdownText(), "good");
@@ -294,6 +436,7 @@ TEST_F(EditorViewModelTest, BadInputLeavesTheWindowUnchanged) {
   alerts.clear();
   model->editorTextDidChange("edited");
   model->saveAs(notes.str() + "/missing/folder/x.md");
+  settle();
   ASSERT_EQ(alerts.size(), 1u);
   EXPECT_TRUE(alerts[0].starts_with("Save Failed: ")) << alerts[0];
   EXPECT_EQ(model->markdownText(), "edited");
@@ -349,13 +492,16 @@ TEST_F(EditorViewModelTest, AlertsSayTheErrorsOwnSentence) {
   auto model = makeModel();
   const std::string binary = notes.write("binary.md", std::string("\xff\xfe\x00" "bad", 6));
   model->openPath(binary);
+  settle();
   ASSERT_EQ(alerts.size(), 1u);
   EXPECT_EQ(alerts[0], "Could Not Open File: \u201Cbinary.md\u201D: stream did not contain valid UTF-8");
   const std::string path = notes.write("a.md", "a");
   model->openPath(path);
+  settle();
   notes.write("a.md", "changed elsewhere");
   model->editorTextDidChange("mine");
   model->save();
+  settle();
   ASSERT_EQ(alerts.size(), 2u);
   EXPECT_EQ(alerts[1], "Save Failed: \u201Ca.md\u201D changed on disk since it was opened. Reload it, or keep your "
                        "version and save again.");

@@ -13,14 +13,25 @@ namespace {
 using namespace std::chrono_literals;
 
 struct RecordingCommands : DocumentCommands {
-  void newDocument() override { calls.push_back("new"); dirty = false; }
-  void openPath(const std::string& path) override { calls.push_back("open " + path); }
+  void newDocument(CommandDone done) override {
+    calls.push_back("new");
+    dirty = false;
+    if (done) done(true);
+  }
+  void openPath(const std::string& path, CommandDone done) override {
+    calls.push_back("open " + path);
+    if (done) done(true);
+  }
   void openWorkspace(const std::string& folder) override { calls.push_back("workspace " + folder); }
-  void save() override {
+  void save(CommandDone done) override {
     calls.push_back("save");
     if (saveSucceeds) dirty = false;
+    if (done) done(saveSucceeds);
   }
-  void saveAs(const std::string& path) override { calls.push_back("saveAs " + path); }
+  void saveAs(const std::string& path, CommandDone done) override {
+    calls.push_back("saveAs " + path);
+    if (done) done(true);
+  }
   bool hasUnsavedChanges() override { return dirty; }
   bool isUntitled() override { return untitled; }
   std::string documentFileName() override { return untitled ? "Untitled" : "a.md"; }

@@ -51,6 +51,7 @@ class LeaveDocumentTest : public ::testing::Test, protected testing::ViewModelFi
     auto window = std::make_unique<Window>();
     window->model = makeModel();
     if (file) window->model->openPath(*file);
+    settle();
     window->pageText = window->model->markdownText();
     Window* w = window.get();
     window->leave = std::make_unique<LeaveDocument>(*window->model, window->asker, [w](std::function<void()> then) {
@@ -59,9 +60,12 @@ class LeaveDocumentTest : public ::testing::Test, protected testing::ViewModelFi
     });
     return window;
   }
-  // Asks as a close request does; the window "closes" by counting.
+  // Asks as a close request does, and lets the work it asked for run; the window "closes" by
+  // counting.
   bool requestClose(Window& window) {
-    return window.leave->mayClose([&window] { ++window.closed; });
+    const bool now = window.leave->mayClose([&window] { ++window.closed; });
+    settle();
+    return now;
   }
 };
 
@@ -108,12 +112,51 @@ TEST_F(LeaveDocumentTest, ARefusedSaveKeepsTheWindowOpenAndACleanOneClosesAtOnce
   EXPECT_TRUE(clean->asker.asked.empty());
 }
 
+// The close prompt's Save closes only once the save has succeeded, and not when keys were typed
+// while it ran: those words exist nowhere else.
+TEST_F(LeaveDocumentTest, TheClosePromptsSaveClosesOnlyAfterItAndNotOverWordsTypedMeanwhile) {
+  const std::string path = notes.write("a.md", "saved");
+  auto window = makeWindow(path);
+  window->pageText = "typed";
+  window->asker.choices = {UnsavedChoice::save};
+  EXPECT_FALSE(window->leave->mayClose([&] { ++window->closed; }));
+  EXPECT_EQ(window->closed, 0) << "asked for, not yet done";
+  window->model->editorTextDidChange("typed, and more while it saved");
+  settle();
+  EXPECT_EQ(read_all(path), "typed");
+  EXPECT_EQ(window->closed, 0);
+  EXPECT_EQ(window->model->markdownText(), "typed, and more while it saved");
+
+  window->pageText = window->model->markdownText();
+  window->asker.choices = {UnsavedChoice::save};
+  EXPECT_FALSE(requestClose(*window));
+  EXPECT_EQ(window->closed, 1);
+  EXPECT_EQ(read_all(path), "typed, and more while it saved");
+}
+
+// Until a save's result is in, nothing says the note was written: closing meanwhile asks.
+TEST_F(LeaveDocumentTest, ClosingWhileASaveRunsAsksFirst) {
+  const std::string path = notes.write("a.md", "saved");
+  auto window = makeWindow(path);
+  window->pageText = "typed";
+  window->leave->save();
+  window->asker.choices = {UnsavedChoice::cancel};
+  EXPECT_FALSE(window->leave->mayClose([&] { ++window->closed; }));
+  EXPECT_EQ(window->asker.asked, (std::vector<std::string>{"Save Changes?"}));
+  settle();
+  EXPECT_EQ(read_all(path), "typed");
+  EXPECT_EQ(window->closed, 0);
+  EXPECT_FALSE(requestClose(*window));
+  EXPECT_EQ(window->closed, 1) << "written and clean: no question";
+}
+
 TEST_F(LeaveDocumentTest, SaveWritesTheTextOnScreenAndAnUntitledNoteAsksForAName) {
   const std::string path = notes.write("a.md", "old");
   auto window = makeWindow(path);
   window->model->editorTextDidChange("typed");
   window->pageText = "typed, and the last word";  // not yet handed over when Save was pressed
   window->leave->save();
+  settle();
   EXPECT_EQ(read_all(path), "typed, and the last word");
   EXPECT_FALSE(window->model->hasUnsavedChanges());
 
@@ -121,6 +164,7 @@ TEST_F(LeaveDocumentTest, SaveWritesTheTextOnScreenAndAnUntitledNoteAsksForAName
   untitled->pageText = "new note";
   untitled->asker.savePath = notes.file("new.md");
   untitled->leave->save();
+  settle();
   EXPECT_EQ(untitled->asker.asked, (std::vector<std::string>{"save as Untitled.md"}));
   EXPECT_EQ(read_all(notes.file("new.md")), "new note");
 }
@@ -139,6 +183,7 @@ TEST_F(LeaveDocumentTest, QuittingAsksEachDirtyWindowInTurnAndACancelStopsIt) {
     bool quit = false;
     askBeforeQuitting({first->leave.get(), second->leave.get()}, [&](size_t i) { closed.push_back(i); },
                     [&] { quit = true; });
+    settle();
     EXPECT_EQ(first->asker.asked.size(), 1u);
     EXPECT_EQ(second->asker.asked.size(), 1u);
     EXPECT_EQ(read_all(a), "a typed");
@@ -153,12 +198,15 @@ TEST_F(LeaveDocumentTest, NewOnADirtyNoteAsksWithTheDiscardTexts) {
   window->pageText = "draft";
   window->asker.choices = {UnsavedChoice::cancel, UnsavedChoice::discard};
   window->leave->newDocument();
+  settle();
   EXPECT_EQ(window->model->markdownText(), "draft");
   window->leave->newDocument();
+  settle();
   EXPECT_EQ(window->asker.asked, (std::vector<std::string>{"Discard Unsaved Changes?", "Discard Unsaved Changes?"}));
   EXPECT_EQ(window->model->markdownText(), "");
   window->pageText = "";
   window->leave->newDocument();
+  settle();
   EXPECT_EQ(window->asker.asked.size(), 2u) << "a clean document is replaced without asking";
 }
 
@@ -169,11 +217,13 @@ TEST_F(LeaveDocumentTest, OpeningFromADirtyUntitledNoteAsksFirst) {
   window->asker.openPath = other;
   window->asker.choices = {UnsavedChoice::cancel};
   window->leave->open();
+  settle();
   EXPECT_EQ(window->asker.asked, (std::vector<std::string>{"Save Changes?"}));
   EXPECT_EQ(window->model->markdownText(), "unsaved draft");
 
   window->asker.choices = {UnsavedChoice::discard};
   window->leave->open();
+  settle();
   EXPECT_EQ(window->asker.asked, (std::vector<std::string>{"Save Changes?", "Save Changes?", "open"}));
   EXPECT_EQ(window->model->markdownText(), "other");
 
@@ -181,6 +231,7 @@ TEST_F(LeaveDocumentTest, OpeningFromADirtyUntitledNoteAsksFirst) {
   window->pageText = "other, edited";
   window->asker.openPath = notes.write("third.md", "third");
   window->leave->open();
+  settle();
   EXPECT_EQ(read_all(other), "other, edited");
   EXPECT_EQ(window->model->markdownText(), "third");
 }
@@ -196,6 +247,7 @@ TEST_F(LeaveDocumentTest, SaveAsOntoAFileOpenElsewhereWritesNothing) {
   first->asker.savePath = other;
   bool afterSaved = false;
   first->leave->saveAs([&] { afterSaved = true; });
+  settle();
   EXPECT_EQ(read_all(other), "kept");
   EXPECT_EQ(raisedSecond, 1);
   EXPECT_FALSE(afterSaved);

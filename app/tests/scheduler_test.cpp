@@ -10,6 +10,8 @@
 
 #include "support/main_queue.hpp"
 #include "support/manual_scheduler.hpp"
+#include "support/off_main.hpp"
+#include "support/serial_queue.hpp"
 #include "support/worker_queue.hpp"
 
 namespace wren::app {
@@ -106,6 +108,55 @@ TEST(WorkerQueue, RunsOffTheCallingThreadAndHandsResultsBackInOrder) {
   std::vector<int> expected(20);
   for (int i = 0; i < 20; ++i) expected[i] = i;
   EXPECT_EQ(results, expected);
+}
+
+// On a pool of several threads, a line's tasks still run one at a time and in order, off the
+// caller's thread, and their results reach the main queue in that order; a result whose owner
+// is gone is dropped.
+TEST(SerialQueue, RunsOneTaskAtATimeInOrderOnThePoolsThreads) {
+  ManualMainQueue main;
+  WorkerQueue workers(4);
+  SerialQueue line(workers);
+  const auto caller = std::this_thread::get_id();
+  std::atomic<int> running{0}, overlaps{0}, onCaller{0};
+  std::vector<int> ranInOrder;  // written by one task at a time only
+  struct Owner {
+    std::vector<int> applied;
+  };
+  auto owner = std::make_shared<Owner>();
+  constexpr int kTasks = 40;
+  for (int i = 0; i < kTasks; ++i) {
+    runInOrderOffMain(line, main, owner, [&, i] {
+      if (++running > 1) ++overlaps;
+      if (std::this_thread::get_id() == caller) ++onCaller;
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+      ranInOrder.push_back(i);
+      --running;
+      return i;
+    }, [](Owner& self, int i) { self.applied.push_back(i); });
+  }
+  std::vector<int> expected(kTasks);
+  for (int i = 0; i < kTasks; ++i) expected[i] = i;
+  for (int i = 0; i < 2000 && owner->applied.size() < expected.size(); ++i) {
+    std::this_thread::sleep_for(1ms);
+    main.drain();
+  }
+  EXPECT_EQ(owner->applied, expected);
+  EXPECT_EQ(ranInOrder, expected);
+  EXPECT_EQ(overlaps.load(), 0);
+  EXPECT_EQ(onCaller.load(), 0);
+
+  std::promise<void> ran;
+  runInOrderOffMain(line, main, owner, [&] {
+    ran.set_value();
+    return 1;
+  }, [](Owner& self, int i) { self.applied.push_back(i); });
+  ran.get_future().wait();
+  std::weak_ptr<Owner> gone = owner;
+  owner.reset();
+  for (int i = 0; i < 200 && main.size() == 0; ++i) std::this_thread::sleep_for(1ms);
+  EXPECT_EQ(main.drain(), 1u);
+  EXPECT_TRUE(gone.expired());
 }
 
 }  // namespace

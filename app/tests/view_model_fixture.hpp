@@ -1,8 +1,12 @@
 // Window controllers on the real core, with a manual clock and main queue, for headless tests.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "shell/app_model.hpp"
@@ -11,6 +15,23 @@
 #include "temp_dir.hpp"
 
 namespace wren::app::testing {
+
+// Lets the models' document work run off the main thread and hands its results to this one,
+// until none is in flight (renders are not waited for).
+inline void settle(ManualMainQueue& main, const std::vector<std::weak_ptr<EditorViewModel>>& models) {
+  const auto busy = [&] {
+    for (const auto& weak : models) {
+      if (const auto model = weak.lock(); model && model->documentWorkPending()) return true;
+    }
+    return false;
+  };
+  for (int turn = 0; turn < 10000; ++turn) {
+    main.drain();
+    if (!busy()) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ADD_FAILURE() << "document work still in flight after 10 s";
+}
 
 class ViewModelFixture {
  public:
@@ -21,8 +42,10 @@ class ViewModelFixture {
     model->alert.connect([this](const std::string& title, const std::string& message) {
       alerts.push_back(title + ": " + message);
     });
+    models.push_back(model);
     return model;
   }
+  void settle() { testing::settle(main, models); }
 
   wren::testing::TempDir appData, notes;
   std::shared_ptr<AppModel> app = std::make_shared<AppModel>(appData.str());
@@ -30,6 +53,7 @@ class ViewModelFixture {
   ManualMainQueue main;
   WorkerQueue workers{1};
   std::vector<std::string> alerts;
+  std::vector<std::weak_ptr<EditorViewModel>> models;
 };
 
 }  // namespace wren::app::testing

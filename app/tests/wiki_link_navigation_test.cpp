@@ -19,9 +19,14 @@ class WikiLinkNavigationTest : public ::testing::Test, public testing::ViewModel
     other = notes.write("Other.md", "# Other\n");
     model = makeModel();
     model->openPath(current);
+    settle();
     model->openWithDefaultApp.connect([this](const std::string& path) { externallyOpened.push_back(path); });
   }
-  std::optional<std::string> openFile() { return model->session()->getDocumentState().filePath; }
+  // The note open once the work asked for so far has run.
+  std::optional<std::string> openFile() {
+    settle();
+    return model->session()->getDocumentState().filePath;
+  }
 
   std::string current, other;
   std::shared_ptr<EditorViewModel> model;
@@ -58,6 +63,7 @@ TEST_F(WikiLinkNavigationTest, CreatedNamesAreCleanedAndExistingNotesKept) {
   };
   for (const auto& [name, opened] : cases) {
     model->openPath(current);
+    settle();
     model->createNoteForWikiLink(name);
     if (opened) {
       EXPECT_EQ(openFile(), (notes.path() / *opened).string()) << name;
@@ -85,6 +91,7 @@ TEST_F(WikiLinkNavigationTest, RefusedOtherKindsAndEmptyTargets) {
 TEST_F(WikiLinkNavigationTest, AnUntitledDocumentCreatesNothingAndAsksBeforeItsEditsAreLeft) {
   model->openWorkspace(notes.str());
   model->newDocument();
+  settle();
   model->editorTextDidChange("unsaved thoughts");
   std::vector<std::function<void()>> asked;
   model->setLeaveGuard([&](std::function<void()> leave) { asked.push_back(std::move(leave)); });

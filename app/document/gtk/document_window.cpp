@@ -39,8 +39,8 @@ DocumentWindow::DocumentWindow(const Glib::RefPtr<Gtk::Application>& application
   connections_.push_back(model_->openWithDefaultApp.connect([](const std::string& path) {
     defaultExternalOpener()(Glib::filename_to_uri(path));
   }));
-  // The note is open before the editor page is built, so the page starts with its text: a key typed
-  // while the page loads can never land in an empty editor that the note then replaces.
+  // The note is read off the main thread while the editor page is built; keys typed before it is
+  // in the editor are held (see holdKey), so none lands in an empty editor that the note replaces.
   if (folder) model_->openWorkspace(*folder);
   if (file) model_->openPath(*file);
 
@@ -103,6 +103,7 @@ DocumentWindow::DocumentWindow(const Glib::RefPtr<Gtk::Application>& application
   }));
   connections_.push_back(model_->changed.connect([this] { modelChanged(); }));
   connections_.push_back(model_->previewChanged.connect([this] { updatePreview(); }));
+  connections_.push_back(model_->switchSettled.connect([this] { deliverHeldKeys(); }));
   connections_.push_back(panels().changed.connect([this] { startPreviewIfShown(); }));
   model_->setLeaveGuard([this](std::function<void()> leave) { leaveDocument()->confirmLeaving(std::move(leave)); });
   connections_.push_back(app_.appearance().changed.connect([this] { appearanceChanged(); }));
@@ -141,8 +142,10 @@ void DocumentWindow::presentWhenReady() {
   present();
 }
 
+bool DocumentWindow::keysGoToEditor() const { return keysGoToEditor_ && !model_->switchingDocument(); }
+
 void DocumentWindow::takeEditorText(std::function<void()> then) {
-  if (keysGoToEditor_ || heldKeys_.empty()) {
+  if (keysGoToEditor() || heldKeys_.empty()) {
     editor_->takeCurrentText(std::move(then));
     return;
   }
@@ -167,7 +170,7 @@ void DocumentWindow::runAfterReady() {
 }
 
 bool DocumentWindow::holdKey(guint keyval, Gdk::ModifierType state) {
-  if (keysGoToEditor_) return false;
+  if (keysGoToEditor()) return false;
   // Shortcuts keep working; only what would type text is held.
   if ((state & (Gdk::ModifierType::CONTROL_MASK | Gdk::ModifierType::ALT_MASK)) != Gdk::ModifierType{}) return false;
   if (keyval == GDK_KEY_BackSpace) {
@@ -191,11 +194,17 @@ bool DocumentWindow::holdKey(guint keyval, Gdk::ModifierType state) {
 
 void DocumentWindow::editorReady() {
   loading_.set_visible(false);
+  deliverHeldKeys();
+  startPreview();
+}
+
+void DocumentWindow::deliverHeldKeys() {
+  // Keys typed while another note is on its way belong to that note: they wait for it.
+  if (!editor_->isReady() || model_->switchingDocument()) return;
   // The held keys go first: a key pressed from now on reaches the page after them.
   if (!heldKeys_.empty()) editor_->type(heldKeys_.take());
   keysGoToEditor_ = true;
   runAfterReady();
-  startPreview();
 }
 
 void DocumentWindow::startPreview() {
@@ -253,7 +262,7 @@ PreviewInputs DocumentWindow::previewInputs() {
   inputs.html = model_->previewHtml();
   inputs.fontSize = app_.appearance().fontSize();
   inputs.isDark = app_.appearance().resolvedTheme().isDark;
-  if (const auto path = model_->session()->getDocumentState().filePath) {
+  if (const auto& path = model_->documentPath()) {
     inputs.documentDirectory = std::filesystem::path(*path).parent_path();
   }
   inputs.documentGeneration = model_->documentGeneration();

@@ -1,6 +1,7 @@
 // One open document on screen: the window shell, its view model, and the editor and preview
 // pages the core builds, kept in step with the model's text, renders and title. Until its editor
-// can take keys the window shows a loading state and holds the keys typed meanwhile.
+// can take keys the window shows a loading state and holds the keys typed meanwhile; it holds
+// them too while another note is on its way in, and types them into that note.
 #pragma once
 
 #include <memory>
@@ -39,6 +40,9 @@ class DocumentWindow : public EditorWindow {
   void appearanceChanged();
   void applyBackground();
   void editorReady();
+  // Types the held keys into the editor once it is ready and no note is on its way in.
+  void deliverHeldKeys();
+  bool keysGoToEditor() const;
   // Takes the editor's text for a save or a leave, once the keys held for it are in it.
   void takeEditorText(std::function<void()> then);
   void runAfterReady();
@@ -63,7 +67,7 @@ class DocumentWindow : public EditorWindow {
   bool previewStarted_ = false;
   HeldKeys heldKeys_;
   // Set once the held keys are typed into the editor: until then every key is held, so none
-  // overtakes them.
+  // overtakes them. Keys are held again while a note is on its way in (keysGoToEditor()).
   bool keysGoToEditor_ = false;
   std::vector<std::function<void()>> afterReady_;
   sigc::connection afterReadyTimer_;
