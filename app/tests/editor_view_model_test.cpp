@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -68,10 +69,14 @@ class EditorViewModelTest : public ::testing::Test {
     return model;
   }
   void settle() { testing::settle(main, models); }
-  // Renders finish on the worker; their results are applied on the main queue.
+  // Renders finish on the worker; their results are applied on the main queue. The main queue
+  // also takes the document line's results, so a task there says nothing of the render: a task
+  // queued behind it on the only worker does.
   void finishRenders(int calls) {
     renderer.waitForCalls(calls);
-    for (int i = 0; i < 200 && main.size() == 0; ++i) std::this_thread::sleep_for(5ms);
+    std::promise<void> behindTheRender;
+    workers.submit([&] { behindTheRender.set_value(); });
+    behindTheRender.get_future().wait();
     main.drain();
   }
   // Keeps the only worker busy with a render until the renderer is released: document work asked
