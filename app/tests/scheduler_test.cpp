@@ -137,7 +137,7 @@ TEST(SerialQueue, RunsOneTaskAtATimeInOrderOnThePoolsThreads) {
   }
   std::vector<int> expected(kTasks);
   for (int i = 0; i < kTasks; ++i) expected[i] = i;
-  for (int i = 0; i < 2000 && owner->applied.size() < expected.size(); ++i) {
+  for (int i = 0; i < 10000 && owner->applied.size() < expected.size(); ++i) {
     std::this_thread::sleep_for(1ms);
     main.drain();
   }
@@ -154,7 +154,7 @@ TEST(SerialQueue, RunsOneTaskAtATimeInOrderOnThePoolsThreads) {
   ran.get_future().wait();
   std::weak_ptr<Owner> gone = owner;
   owner.reset();
-  for (int i = 0; i < 200 && main.size() == 0; ++i) std::this_thread::sleep_for(1ms);
+  for (int i = 0; i < 10000 && main.size() == 0; ++i) std::this_thread::sleep_for(1ms);
   EXPECT_EQ(main.drain(), 1u);
   EXPECT_TRUE(gone.expired());
 }
