@@ -180,7 +180,7 @@ TEST(MarkdownGrammar, TaskItemsHighlightTheTextAfterTheBox) {
          "0 [)] markup.list.numbered.markdown meta.paragraph.markdown meta.link.inline.markdown "
          "punctuation.definition.metadata.markdown\n"
          "0 [\n] markup.list.numbered.markdown meta.paragraph.markdown\n"
-         "1 [  ] markup.list.numbered.markdown meta.paragraph.markdown\n"
+         "1 [  ] markup.list.numbered.markdown\n"  // the list's own continuation
          "1 [*] markup.list.numbered.markdown meta.paragraph.markdown markup.italic.markdown "
          "punctuation.definition.italic.markdown\n"
          "1 [i] markup.list.numbered.markdown meta.paragraph.markdown markup.italic.markdown\n"

@@ -40,6 +40,9 @@ const Sample samples[] = {
     {"text.html.markdown", "node_modules/vscode-textmate/README.md"},
     // Lists of links and tables, where a rule that a match cannot advance in ends.
     {"text.html.markdown", "node_modules/uuid/README.md"},
+    // Nested lists, where a list's continuation takes the indentation of an item inside it.
+    {"text.html.markdown", "node_modules/symbol-tree/README.md"},
+    {"text.html.markdown", "node_modules/bcrypt/README.md"},
     {"source.shell", "/usr/bin/ldd"},
     {"source.shell", "/usr/lib/git-core/git-sh-setup"},
     {"source.shell", "/usr/share/doc/git/contrib/rerere-train.sh"},

@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <shared_mutex>
+#include <span>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -747,14 +748,27 @@ public:
         int len = int(line_.size());
         int pos = 0;
         int anchor = frames.top().captured_eol ? 0 : -1;
-        for (const FrameNode* node : frames.while_frames()) {
+        const auto whiles = frames.while_frames();
+        const auto all = whiles.empty() ? std::vector<const Frame*>{} : frames.frames();
+        for (const FrameNode* node : whiles) {
             const Rule& r = set_.rule(node->frame.rule);
             const Regex& re = node->frame.end_source.empty() ? *r.end : sc_.dynamic_regex(node->frame.end_source);
             MatchResult m;
             if (sc_.searcher.run(re, line_, len, pos, anchor == pos, first_line_, true, m)) {
+                // What a while condition takes belongs to its own rule: the frames inside it
+                // resume after it (and end there when their own condition fails).
+                const auto inner = std::span(all).subspan(node->depth);
+                const bool takes_text = m.end() > pos && !inner.empty();
+                if (takes_text)
+                    for (const Frame* f : inner) pop(pos, f->content_scopes.size() + f->name_scopes.size());
                 emit_captures(r.end_captures, m, frames, len);
                 pos = m.end();
                 anchor = pos;
+                if (takes_text)
+                    for (const Frame* f : inner) {
+                        for (ScopeId id : f->name_scopes) push(pos, id);
+                        for (ScopeId id : f->content_scopes) push(pos, id);
+                    }
             } else {
                 // Popping can free `node` itself, so its depth is read first.
                 const auto depth = node->depth;
