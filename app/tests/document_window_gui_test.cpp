@@ -33,10 +33,12 @@ TEST_F(DocumentWindowGui, TheOpenNoteShowsInTheEditorAndItsLivePreview) {
 
   EXPECT_EQ(window->model()->session()->getWorkspaceRoot(), notes.str());
   EXPECT_EQ(window->get_title(), "Note.md");
-  // With the editor alone on screen, the preview page waits until the editor page has started.
+  // With the editor alone on screen, no preview page is made, even once the editor has started.
+  ASSERT_TRUE(testing::spinUntil([&] { return window->editor().isReady(); }));
+  testing::spinFor(300ms);
   EXPECT_EQ(webkit_web_view_get_uri(window->preview().webView()), nullptr);
+  window->panels().setViewMode(PanelState::split);
   ASSERT_TRUE(testing::spinUntil([&] { return previewContent(*window).find("Garden plans") != std::string::npos; }));
-  EXPECT_TRUE(window->editor().isReady());
   EXPECT_NE(previewContent(*window).find("<em>tulips</em>"), std::string::npos) << previewContent(*window);
 
   ASSERT_TRUE(testing::spinUntil([&] { return window->editor().isReady(); }));

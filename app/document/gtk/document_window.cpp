@@ -195,7 +195,8 @@ void DocumentWindow::editorReady() {
   if (!heldKeys_.empty()) editor_->type(heldKeys_.take());
   keysGoToEditor_ = true;
   runAfterReady();
-  startPreview();
+  // A hidden preview stays unmade: its page and web process come when it is first shown.
+  startPreviewIfShown();
 }
 
 void DocumentWindow::startPreview() {
