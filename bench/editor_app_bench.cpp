@@ -3,7 +3,8 @@
 // tests send them, to focus the window and for shortcuts; typed keys straight from here).
 //   start-up   process start to the first key the editor page takes            (goal < 1 s)
 //   keystroke  one key to the preview's RENDER_COMPLETE, 200 ms debounce included (goal < 250 ms)
-//   memory     PSS of the app and every process it started, three windows open    (goal < 300 MB)
+//   memory     PSS of the app and every process it started: one window; three windows (goal < 300 MB);
+//              three windows with one preview shown
 // Beside start-up and memory, WebKitGTK's own floor (bare_web_pages): a page view as the app makes
 // it, on a page that only runs one script, from process start; and six of them in three windows.
 // The app's debug log (G_MESSAGES_DEBUG) tells the moments: "Editor page ready" when the editor
@@ -263,7 +264,8 @@ class KeyTyper {
 };
 
 struct Figures {
-  std::vector<double> windowShownMs, editorReadyMs, startupMs, keyAcceptedMs, keyToRenderMs, threeWindowsMb;
+  std::vector<double> windowShownMs, editorReadyMs, startupMs, keyAcceptedMs, keyToRenderMs;
+  std::vector<double> oneWindowMb, threeWindowsMb, threeWindowsOnePreviewMb;
   std::vector<double> barePageMs, sixBarePagesMb;
 };
 
@@ -285,7 +287,7 @@ bool changeBeyond(const std::string& line, size_t bytes) {
 }
 
 // Process start to the first change the editor page reports, then keys typed at the note's end.
-bool measureTyping(Figures& figures, int keystrokes) {
+bool measureTyping(Figures& figures, int keystrokes, bool showProcesses) {
   Scratch scratch;
   const std::string note = typingNote();
   RunningApp app(scratch, {scratch.writeNote("Field notes.md", note)});
@@ -320,6 +322,7 @@ bool measureTyping(Figures& figures, int keystrokes) {
   // A window opens with the editor alone; the preview is measured where the user sees it.
   // Keys typed while the page loaded may still be on their way.
   app.waitForQuiet(milliseconds(1500));
+  figures.oneWindowMb.push_back(treePssMb(app, showProcesses));
   if (!xdotool({"key", "ctrl+3"})) return false;
   app.waitForQuiet(milliseconds(800));
   if (!xdotool({"key", "ctrl+End", "Return", "Return"})) return false;
@@ -344,20 +347,31 @@ bool measureTyping(Figures& figures, int keystrokes) {
   return true;
 }
 
-// Three windows, one note each, settled after their first renders.
+// Three windows, one note each, settled once their editors have started; then with the preview
+// of one of them shown and rendered.
 bool measureThreeWindows(Figures& figures, bool showProcesses) {
   Scratch scratch;
   std::vector<std::string> notes;
   for (const char* name : {"One.md", "Two.md", "Three.md"}) notes.push_back(scratch.writeNote(name, typingNote()));
   RunningApp app(scratch, notes);
-  if (!spinUntil([&] { return app.countLines(kRenderComplete) >= 3 || app.finished(); }, std::chrono::seconds(60)) ||
+  if (!spinUntil([&] { return app.countLines(kEditorReady) >= 3 || app.finished(); }, std::chrono::seconds(60)) ||
       app.finished()) {
-    std::fprintf(stderr, "three windows did not all render within 60 s\n");
+    std::fprintf(stderr, "three editors did not all start within 60 s\n");
     app.printTail(20);
     return false;
   }
   app.waitForQuiet(milliseconds(2000));
   figures.threeWindowsMb.push_back(treePssMb(app, showProcesses));
+
+  const size_t from = app.lineCount();
+  if (!spinUntil([&] { return focusWindow(app.pid()); }, std::chrono::seconds(10)) || !xdotool({"key", "ctrl+3"}) ||
+      !app.waitForLine(kRenderComplete, from, milliseconds(30000))) {
+    std::fprintf(stderr, "a preview shown in one of three windows did not render within 30 s\n");
+    app.printTail(20);
+    return false;
+  }
+  app.waitForQuiet(milliseconds(2000));
+  figures.threeWindowsOnePreviewMb.push_back(treePssMb(app, showProcesses));
   return true;
 }
 
@@ -417,7 +431,7 @@ int main(int argc, char** argv) {
   Figures figures;
   for (int run = 0; run < runs; ++run) {
     std::printf("run %d of %d\n", run + 1, runs);
-    if (!measureTyping(figures, 10)) return 1;
+    if (!measureTyping(figures, 10, run == 0)) return 1;
     if (!measureThreeWindows(figures, run == 0)) return 1;
     if (!measureBarePages(figures, run == 0)) return 1;
   }
@@ -426,7 +440,9 @@ int main(int argc, char** argv) {
   report("start-up to key accepted", figures.startupMs, "ms", 1000);
   report("key to change message", figures.keyAcceptedMs, "ms", 0);
   report("key to RENDER_COMPLETE", figures.keyToRenderMs, "ms", 250);
+  report("one window, PSS", figures.oneWindowMb, "MB", 0);
   report("three windows, PSS", figures.threeWindowsMb, "MB", 300);
+  report("three windows, 1 preview", figures.threeWindowsOnePreviewMb, "MB", 0);
   report("bare page: start to script", figures.barePageMs, "ms", 0);
   report("six bare pages, PSS", figures.sixBarePagesMb, "MB", 0);
   return 0;

@@ -44,7 +44,7 @@ add_custom_command(
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/cmake/wren_stage_web.py ${wren_web_dir}
           ${WREN_ESBUILD_STAGE} ${WREN_WEB_ASSETS_DIR} ${wren_web_stamp}
   DEPENDS ${CMAKE_SOURCE_DIR}/cmake/wren_stage_web.py ${wren_web_dir}/package-lock.json
-          ${wren_web_dir}/vendor-src/json.js ${wren_web_dir}/dom-minimap.js
+          ${wren_web_dir}/vendor-src/json.js ${wren_web_dir}/common/monaco-bundle.js ${wren_web_dir}/dom-minimap.js
           ${wren_web_dir}/js/active-block-scanner.js ${wren_web_dir}/js/svg-paste.js
           ${wren_bridge_scripts}
   COMMENT "Staging the web pages' asset folder"

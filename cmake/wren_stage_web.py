@@ -2,8 +2,9 @@
 """Stages the folder the web pages address as their asset base.
 
 Usage: wren_stage_web.py WEB_DIR ESBUILD OUTPUT_DIR STAMP
-Copies the pinned libraries from WEB_DIR/node_modules and our own scripts from WEB_DIR, minifies
-Prism with esbuild and patches its autoloader to load through the page's bridge hook.
+Copies the pinned libraries from WEB_DIR/node_modules and our own scripts from WEB_DIR, bundles
+the code editor into one script and one style sheet with esbuild, minifies Prism and patches its
+autoloader to load through the page's bridge hook.
 """
 import pathlib
 import shutil
@@ -32,6 +33,21 @@ def minify(esbuild: str, source: pathlib.Path, target: pathlib.Path) -> None:
     subprocess.run([esbuild, str(source), "--minify", "--log-level=warning", f"--outfile={target}"], check=True)
 
 
+def bundle_code_editor(esbuild: str, web: pathlib.Path, out: pathlib.Path) -> None:
+    """The code editor's own entry and every Monarch grammar the package ships (each evaluated only
+    when a note first uses its language), as one script beside its style sheet and icon font."""
+    definitions = web / "node_modules/monaco-editor/esm/vs/languages/definitions"
+    entry = "import './common/monaco-bundle.js';\n" + "".join(
+        f"import 'monaco-editor/languages/definitions/{grammar.parent.name}/register.js';\n"
+        for grammar in sorted(definitions.glob("*/register.js")))
+    # Nested style rules are written out flat: the same sheet to WebKit, and one the page tests'
+    # DOM (jsdom) can read.
+    subprocess.run([esbuild, "--bundle", "--minify", "--format=iife", "--log-level=warning", "--loader:.ttf=file",
+                    "--supported:nesting=false", "--asset-names=[name]", "--sourcefile=code-editor-entry.js",
+                    f"--outfile={out / 'vendor/monaco/code-editor.js'}"],
+                   input=entry, text=True, cwd=web, check=True)
+
+
 def main() -> int:
     web, esbuild, out, stamp = sys.argv[1:]
     web = pathlib.Path(web)
@@ -40,8 +56,7 @@ def main() -> int:
     if out.exists():
         shutil.rmtree(out)
 
-    copy(modules / "monaco-editor/min/vs", out / "vendor/monaco/vs")
-    copy(web / "vendor-src/json.js", out / "vendor/monaco/vs/basic-languages/json/json.js")
+    bundle_code_editor(esbuild, web, out)
 
     prism = modules / "prismjs"
     minify(esbuild, prism / "prism.js", out / "vendor/prism/prism.min.js")

@@ -1,10 +1,15 @@
 // A whole window on the real core: the note opened from a folder shows in the editor page and in
 // the preview page the core built, and an edit in the editor reaches the preview and the core.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <vector>
 
 #include <future>
 
 #include "document_window_fixture.hpp"
+#include "process_tree.hpp"
 #include "webkit_support.hpp"
 #include "x_input.hpp"
 
@@ -55,10 +60,12 @@ TEST_F(DocumentWindowGui, TheOpenNoteShowsInTheEditorAndItsLivePreview) {
   EXPECT_EQ(window->model()->session()->getWorkspaceRoot(), notes.str());
   // The note is read off the main thread; the title follows once it is in.
   ASSERT_TRUE(testing::spinUntil([&] { return window->get_title() == "Note.md"; }));
-  // With the editor alone on screen, the preview page waits until the editor page has started.
+  // With the editor alone on screen, no preview page is made, even once the editor has started.
+  ASSERT_TRUE(testing::spinUntil([&] { return window->editor().isReady(); }));
+  testing::spinFor(300ms);
   EXPECT_EQ(webkit_web_view_get_uri(window->preview().webView()), nullptr);
+  window->panels().setViewMode(PanelState::split);
   ASSERT_TRUE(testing::spinUntil([&] { return previewContent(*window).find("Garden plans") != std::string::npos; }));
-  EXPECT_TRUE(window->editor().isReady());
   EXPECT_NE(previewContent(*window).find("<em>tulips</em>"), std::string::npos) << previewContent(*window);
 
   ASSERT_TRUE(testing::spinUntil([&] { return window->editor().isReady(); }));
@@ -85,6 +92,28 @@ TEST_F(DocumentWindowGui, APreviewShownBeforeTheEditorPageStartsLoadsAtOnce) {
   window->panels().setViewMode(PanelState::split);
   EXPECT_NE(webkit_web_view_get_uri(window->preview().webView()), nullptr);
   ASSERT_TRUE(testing::spinUntil([&] { return previewContent(*window).find("Seen first") != std::string::npos; }));
+}
+
+// Windows whose previews were never shown run the editors' web process alone; the first preview
+// shown starts the previews' one.
+TEST_F(DocumentWindowGui, HiddenPreviewsRunNoWebProcess) {
+  const auto webProcesses = [] {
+    const std::vector<pid_t> tree = testing::processTree(getpid());
+    return std::count_if(tree.begin() + 1, tree.end(),
+                         [](pid_t pid) { return testing::commandName(pid).starts_with("WebKitWebProces"); });
+  };
+  std::vector<std::unique_ptr<DocumentWindow>> windows;
+  for (const char* name : {"One.md", "Two.md", "Three.md"}) {
+    windows.push_back(openWindow(notes.write(name, "# Note\n"), notes.str()));
+  }
+  ASSERT_TRUE(testing::spinUntil([&] {
+    return std::all_of(windows.begin(), windows.end(), [](const auto& w) { return w->editor().isReady(); });
+  }));
+  testing::spinFor(500ms);
+  EXPECT_EQ(webProcesses(), 1);
+  windows[1]->panels().setViewMode(PanelState::split);
+  ASSERT_TRUE(testing::spinUntil([&] { return previewContent(*windows[1]).find("Note") != std::string::npos; }));
+  EXPECT_EQ(webProcesses(), 2);
 }
 
 // As a user does on opening a note: the window comes up and the keys typed from that moment go

@@ -52,6 +52,7 @@ TEST(EditorEndToEndGui, TypedKeysReachThePreviewAndCtrlSSavesAndCommits) {
         .value_or("");
   };
   ASSERT_TRUE(testing::spinUntil([&] { return window.editor().isReady() && editorText() == original; }));
+  window.panels().setViewMode(PanelState::split);
   ASSERT_TRUE(testing::spinUntil([&] { return previewContent().find("Garden plans") != std::string::npos; }));
 
   // Click into the editor, go to the end of the text and type there, key by key.

@@ -79,7 +79,9 @@ TEST_F(SaveHoldsTypedTextGui, TheClosePromptsSaveSavesTheLastWord) {
   }
 }
 
-// Keys sent every 30 ms from the moment the window maps all reach the note, in order.
+// Keys sent every 30 ms from the moment the window maps all reach the note, in order. On a busy
+// machine they may still be arriving long after the last was sent: the wait lasts while the note
+// keeps growing as a start of the typed text, and ends at once when it stops being one.
 TEST_F(SaveHoldsTypedTextGui, KeysTypedFromTheMomentTheWindowMapsAllArrive) {
   const char* seconds = std::getenv("WREN_TYPING_SECONDS");
   const int keys = static_cast<int>((seconds ? std::atof(seconds) : 3.0) * 1000 / 30);
@@ -88,7 +90,16 @@ TEST_F(SaveHoldsTypedTextGui, KeysTypedFromTheMomentTheWindowMapsAllArrive) {
   const std::string path = notes.write("Note.md", "");
   auto window = openFocused(path);
   ASSERT_TRUE(testing::xtestType(typed, 30ms));
-  ASSERT_TRUE(testing::spinUntil([&] { return editorText(*window) == typed; })) << editorText(*window);
+  std::string arrived;
+  for (size_t before = std::string::npos; arrived != typed && arrived.size() != before;) {
+    before = arrived.size();
+    testing::spinUntil([&] {
+      arrived = editorText(*window);
+      return arrived == typed || arrived.size() != before || !typed.starts_with(arrived);
+    });
+    ASSERT_TRUE(typed.starts_with(arrived)) << "the note holds \"" << arrived << "\"";
+  }
+  ASSERT_EQ(arrived, typed);
   ASSERT_TRUE(testing::spinUntil([&] { return window->model()->markdownText() == typed; }));
 }
 

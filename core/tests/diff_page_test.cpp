@@ -38,7 +38,8 @@ TEST(DiffPage, Skeleton) {
     style
     script
     script
-    script src="A/vendor/monaco/vs/loader.js"
+    link rel="stylesheet" href="A/vendor/monaco/code-editor.css"
+    script src="A/vendor/monaco/code-editor.js"
   body
     div id="container"
     script

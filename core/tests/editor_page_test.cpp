@@ -32,7 +32,8 @@ TEST(EditorPage, Skeleton) {
     style
     script
     script
-    script src="A/vendor/monaco/vs/loader.js"
+    link rel="stylesheet" href="A/vendor/monaco/code-editor.css"
+    script src="A/vendor/monaco/code-editor.js"
     script src="A/js/active-block-scanner.js"
     script src="A/js/svg-paste.js"
   body

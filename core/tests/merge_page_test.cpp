@@ -51,7 +51,8 @@ TEST(MergePage, Skeleton) {
     style
     script
     script
-    script src="A/vendor/monaco/vs/loader.js"
+    link rel="stylesheet" href="A/vendor/monaco/code-editor.css"
+    script src="A/vendor/monaco/code-editor.js"
   body
     div id="app"
       div id="toolbar"

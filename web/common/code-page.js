@@ -1,5 +1,5 @@
 // Shared start of the editor, merge and diff page scripts: the bridge guard, error reporting and
-// loading the worker-less code editor with the JSON tokenizer.
+// handing the code editor to the page.
 var wrenCodePage = (function () {
   'use strict';
 
@@ -20,21 +20,10 @@ var wrenCodePage = (function () {
     return { post: post };
   }
 
-  function loadEditor(config, ready) {
-    var base = config && typeof config.assetBase === 'string' ? config.assetBase : '';
-    // No language services are needed, so no worker is ever started.
-    window.MonacoEnvironment = { getWorker: function () { return null; } };
-    window.require.config({ paths: { vs: base + 'vendor/monaco/vs' } });
-    window.require(['vs/editor/editor.main'], function () {
-      window.require(['vs/basic-languages/json/json'], function (json) {
-        var monaco = window.monaco;
-        var known = monaco.languages.getLanguages().some(function (l) { return l.id === 'json'; });
-        if (!known) monaco.languages.register({ id: 'json', extensions: ['.json'], aliases: ['JSON', 'json'] });
-        monaco.languages.setMonarchTokensProvider('json', json.language);
-        monaco.languages.setLanguageConfiguration('json', json.conf);
-        ready(monaco);
-      });
-    });
+  // The code editor comes whole in one script the page has already run.
+  function loadEditor(ready) {
+    if (!window.monaco) throw new Error('The code editor script did not load');
+    ready(window.monaco);
   }
 
   function themeData(theme, extraColors) {

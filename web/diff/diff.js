@@ -4,7 +4,7 @@
   var page = wrenCodePage.start('WRENDiffBridge');
   var config = window.__wrenDiffConfig || {};
 
-  wrenCodePage.loadEditor(config, function (monaco) {
+  wrenCodePage.loadEditor(function (monaco) {
     window.wrenApplyTheme = function (colors) {
       monaco.editor.defineTheme('customTheme', wrenCodePage.themeData(colors || {}, [
         ['diffEditor.insertedLineBackground', 'insertedLineBg'],

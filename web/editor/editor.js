@@ -19,7 +19,7 @@
   };
   var PREFIXES = { h1: '# ', h2: '## ', h3: '### ', 'bullet-list': '- ', 'numbered-list': '1. ', blockquote: '> ' };
 
-  wrenCodePage.loadEditor(config, function (monaco) {
+  wrenCodePage.loadEditor(function (monaco) {
     // Fenced "svg" blocks are coloured as XML, and either name selects an SVG document's language.
     monaco.languages.register({ id: 'xml', aliases: ['SVG', 'svg'] });
 

@@ -37,7 +37,7 @@
     return sideText(pane, hunk, p[1], p[2]);
   }
 
-  wrenCodePage.loadEditor(config, function (monaco) {
+  wrenCodePage.loadEditor(function (monaco) {
     var Stickiness = monaco.editor.TrackedRangeStickiness;
 
     window.wrenApplyTheme = function (colors) {

@@ -21,8 +21,12 @@ test('editor page', async (t) => {
     assert.strictEqual(window.__wrenEditorConfig.initialText, HOSTILE);
     assert.strictEqual(editor.getValue(), eol(HOSTILE));
     assert.strictEqual(window.__pwned, undefined);
-    const own = [...window.document.querySelectorAll('script')].filter((s) => !/vendor\/monaco\/vs\/(?!loader\.js)/.test(s.src));
-    assert.strictEqual(own.length, 6, 'the template scripts and the modules the code editor loads');
+    const scripts = [...window.document.querySelectorAll('script')].map((s) => s.src).filter(Boolean);
+    assert.deepStrictEqual(scripts.map((src) => src.slice(assetBase.length)),
+                           ['vendor/monaco/code-editor.js', 'js/active-block-scanner.js', 'js/svg-paste.js'],
+                           'the code editor is one script and loads no more');
+    assert.strictEqual(window.getComputedStyle(window.document.querySelector('.monaco-editor')).position, 'relative',
+                       'the code editor\'s style sheet applies');
     assert.strictEqual(editor.getOption(monaco.editor.EditorOption.fontSize), 16);
     assert.strictEqual(model.getLanguageId(), 'markdown');
     assert.deepStrictEqual(sent(window).filter((m) => m.type !== 'error').slice(0, 2), [{ type: 'ready' }, { type: 'activeBlock', block: null }]);

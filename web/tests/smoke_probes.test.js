@@ -27,7 +27,7 @@ test('smoke probes', async (t) => {
     assert.strictEqual(editorProbe.includes('"'), false);
     const bare = page('');
     assert.deepStrictEqual(probe(bare, editorProbe), { monaco: false, local_only: true });
-    const loaded = page('', ['file:///assets/vs/loader.js']);
+    const loaded = page('', ['file:///assets/vendor/monaco/code-editor.js']);
     loaded.monaco = {};
     loaded.editor = {};
     assert.deepStrictEqual(probe(loaded, editorProbe), { monaco: true, local_only: true });

@@ -195,7 +195,8 @@ bool DocumentWindow::holdKey(guint keyval, Gdk::ModifierType state) {
 void DocumentWindow::editorReady() {
   loading_.set_visible(false);
   deliverHeldKeys();
-  startPreview();
+  // A hidden preview stays unmade: its page and web process come when it is first shown.
+  startPreviewIfShown();
 }
 
 void DocumentWindow::deliverHeldKeys() {

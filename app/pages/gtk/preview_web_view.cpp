@@ -14,22 +14,16 @@ GWeakRef latestPreview;
 PreviewWebView::PreviewWebView(std::function<std::string(const PreviewPageLoad&)> buildPage,
                                std::function<void(const std::string&)> openWikiLink,
                                std::function<void(Task)> dispatchMain, ExternalOpener opener)
-    : host_(PageProcess::preview, [this] {
-        std::vector<std::pair<std::string, PageHost::MessageHandler>> handlers;
-        for (const char* name : {"previewLogging", "prismLanguageLoader", "wikiLinkNavigation"}) {
-          handlers.emplace_back(name, [this, name](JSCValue* body) { sync_.receive(name, body); });
-        }
-        return handlers;
-      }()),
+    : opener_(std::move(opener)),
       buildPage_(std::move(buildPage)),
       sync_(PreviewHostActions{
           [this](const PreviewPageLoad& load) {
             const std::string html = buildPage_(load);
-            host_.loadHtml(html, load.baseUrl.value_or(""));
+            host().loadHtml(html, load.baseUrl.value_or(""));
           },
-          [this](const std::string& script) { host_.evaluate(script); },
+          [this](const std::string& script) { host().evaluate(script); },
           [this](const std::string& script) {
-            evaluateScript(host_.view(), script, [](const std::string& error) {
+            evaluateScript(host().view(), script, [](const std::string& error) {
               Log::webview.error("WebView Evaluate JS Error: " + error);
             });
           },
@@ -44,15 +38,30 @@ PreviewWebView::PreviewWebView(std::function<std::string(const PreviewPageLoad&)
           },
           webResourcesDirectory(),
           webResourcesBaseUrl().empty() ? std::nullopt : std::optional<std::string>(webResourcesBaseUrl()),
-      }) {
-  g_weak_ref_set(&latestPreview, host_.view());
-  serveSchemes(host_.view(), [this] { return sync_.documentDirectory(); });
-  applyLinkPolicy(host_.view(), std::move(opener));
-  g_signal_connect(host_.view(), "load-changed", G_CALLBACK(onLoadChanged), this);
-  g_signal_connect(host_.view(), "load-failed", G_CALLBACK(onLoadFailed), this);
+      }) {}
+
+PreviewWebView::~PreviewWebView() {
+  if (host_) g_signal_handlers_disconnect_by_data(host_->view(), this);
 }
 
-PreviewWebView::~PreviewWebView() { g_signal_handlers_disconnect_by_data(host_.view(), this); }
+PageHost& PreviewWebView::host() {
+  if (host_) return *host_;
+  std::vector<std::pair<std::string, PageHost::MessageHandler>> handlers;
+  for (const char* name : {"previewLogging", "prismLanguageLoader", "wikiLinkNavigation"}) {
+    handlers.emplace_back(name, [this, name](JSCValue* body) { sync_.receive(name, body); });
+  }
+  host_ = std::make_unique<PageHost>(PageProcess::preview, std::move(handlers));
+  WebKitWebView* view = host_->view();
+  g_weak_ref_set(&latestPreview, view);
+  serveSchemes(view, [this] { return sync_.documentDirectory(); });
+  applyLinkPolicy(view, opener_);
+  g_signal_connect(view, "load-changed", G_CALLBACK(onLoadChanged), this);
+  g_signal_connect(view, "load-failed", G_CALLBACK(onLoadFailed), this);
+  host_->widget().set_hexpand(true);
+  host_->widget().set_vexpand(true);
+  frame_.append(host_->widget());
+  return *host_;
+}
 
 void PreviewWebView::onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
   auto* host = static_cast<PreviewWebView*>(self);
