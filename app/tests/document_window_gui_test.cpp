@@ -172,7 +172,8 @@ TEST_F(DocumentWindowGui, KeysTypedWhileAnotherNoteOpensGoIntoThatNote) {
   EXPECT_EQ(editorText(), "# First\n") << "held while the note is on its way";
   held.release();
   ASSERT_TRUE(testing::spinUntil([&] { return editorText() == "Now # Second\n"; })) << editorText().value_or("");
-  EXPECT_EQ(window->get_title(), "Second.md");
+  // The keys went into the second note, which they made dirty.
+  EXPECT_TRUE(testing::spinUntil([&] { return window->get_title() == "\u2022 Second.md"; })) << window->get_title();
   EXPECT_EQ(wren::testing::read_all(first), "# First\n");
 }
 

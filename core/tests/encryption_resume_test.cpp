@@ -105,6 +105,18 @@ class EncryptionResumeTest : public wren::testing::EncryptionFixture {
     }
     return State::Sealed;
   }
+  // How many folders' histories end in an active marker, read without writing anything.
+  int marked_folders() {
+    int marked = 0;
+    for (const auto& folder : folders()) {
+      git_repository* repo = nullptr;
+      if (git_repository_open(&repo, shadow(folder).c_str()) != 0) continue;
+      auto marker = crypto::marker::read_marker(repo);
+      git_repository_free(repo);
+      marked += marker && crypto::marker::is_active(*marker);
+    }
+    return marked;
+  }
   bool root_sealed() {
     auto marker = crypto::marker::read_marker(service.open_shadow_repo(root).get());
     return marker && crypto::marker::is_active(*marker);
@@ -130,11 +142,8 @@ TEST_F(EncryptionResumeTest, AKilledRunLeavesFoldersWholeAndASecondRunFinishes) 
   std::uniform_int_distribution<int64_t> moment(0, full_run.count());
 
   int part_done_rounds = 0;
-  for (int round = 0; round < 8 && (round < 3 || part_done_rounds == 0); ++round) {
-    SCOPED_TRACE("round " + std::to_string(round));
-    restore_pristine();
-    pid_t child = start_child(key);
-    std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
+  // Kills the child, checks every folder is whole, and that a second run finishes the sealing.
+  const auto stop_and_resume = [&](pid_t child) {
     kill(child, SIGKILL);
     wait_for(child);
 
@@ -157,6 +166,23 @@ TEST_F(EncryptionResumeTest, AKilledRunLeavesFoldersWholeAndASecondRunFinishes) 
       EXPECT_EQ(objects.find("note-"), std::string::npos) << folder;
     }
     EXPECT_TRUE(root_sealed());
+  };
+  // One run stopped as soon as a folder shows its marker, while the later folders are still to
+  // come: a stop between two folders is tried however fast or busy the machine is, where a stop
+  // at a random moment misses it when a loaded machine makes the runs slower than the first.
+  {
+    SCOPED_TRACE("stopped after the first sealed folder");
+    restore_pristine();
+    pid_t child = start_child(key);
+    for (int poll = 0; poll < 60'000 && marked_folders() == 0; ++poll) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    stop_and_resume(child);
+  }
+  for (int round = 0; round < 8 && (round < 3 || part_done_rounds == 0); ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    restore_pristine();
+    pid_t child = start_child(key);
+    std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
+    stop_and_resume(child);
   }
   EXPECT_GT(part_done_rounds, 0) << "no round stopped between two folders; seed " << seed;
   for (const auto& folder : folders()) {
