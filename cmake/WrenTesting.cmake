@@ -62,6 +62,10 @@ function(wren_add_tests)
       # Listing and running go through the private X server of scripts/gui-test.
       set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/scripts/gui-test)
     endif()
+    if(label STREQUAL "keyring")
+      # Each test process gets its own session bus and unlocked keyring daemon.
+      set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/scripts/keyring-test)
+    endif()
     target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} GTest::gtest GTest::gmock GTest::gtest_main)
     # A GUI scenario runs an X server, the app and WebKit's processes: it counts as two jobs, so a
     # parallel run on a busy machine does not starve page loads past the tests' waits. Listing one
