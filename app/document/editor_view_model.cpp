@@ -406,8 +406,33 @@ void EditorViewModel::loadStateFromCore() {
     app.setPreferencesLoaded();
     app.loadPreferences();
   }
-  outsideChangeMerge_ = services_.core->getPreferences().outsideChangeMerge;
+  const core::UserPreferences prefs = services_.core->getPreferences();
+  outsideChangeMerge_ = prefs.outsideChangeMerge;
+  loadAiKey(prefs.aiConfig.apiKey);
   changed.emit();
+}
+
+void EditorViewModel::loadAiKey(const std::optional<std::string>& inPreferences) {
+  AiKey& key = services_.app.aiKey();
+  if (!inPreferences || inPreferences->empty()) {
+    key.loadFromKeyring();
+    return;
+  }
+  switch (key.adoptFromPreferences(*inPreferences)) {
+    case AiKey::Adoption::moved: savePreferences(); return;
+    case AiKey::Adoption::notStored: {
+      // Posted: a window loads its state before its view listens for alerts.
+      std::weak_ptr<EditorViewModel> weak = weak_from_this();
+      services_.mainQueue.post([weak] {
+        if (auto self = weak.lock())
+          self->raiseAlert("AI Key Not Stored",
+                           "The system keyring did not take the AI key, so it stays in the preferences file for "
+                           "now. Unlock or set up the keyring and open a window again to move it there.");
+      });
+      return;
+    }
+    case AiKey::Adoption::stillNotStored: return;
+  }
 }
 
 void EditorViewModel::schedulePreferencesSave() {
@@ -419,9 +444,11 @@ void EditorViewModel::schedulePreferencesSave() {
 
 void EditorViewModel::savePreferences() {
   core::UserPreferences prefs = services_.core->getPreferences();
-  // Until the key has a place in the keyring, a save would drop the key the file still holds.
-  if (prefs.aiConfig.apiKey && !prefs.aiConfig.apiKey->empty()) {
-    Log::editor.error("Error saving preferences: preferences.json holds an API key that has no other place yet");
+  // The preferences are written without the key: a key the file still holds is dropped only once
+  // the keyring gives it back.
+  if (prefs.aiConfig.apiKey && !prefs.aiConfig.apiKey->empty() &&
+      !services_.app.aiKey().keyringHolds(*prefs.aiConfig.apiKey)) {
+    Log::editor.error("Error saving preferences: the keyring does not hold the API key the file still holds");
     return;
   }
   const AppearanceModel& look = services_.app.appearance();

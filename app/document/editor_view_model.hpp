@@ -166,6 +166,7 @@ class EditorViewModel : public DocumentCommands,
   // An AlreadyOpen whose window was brought forward instead.
   bool raisedWindowHoldingIt(const wrenfold_core::WrenError& error);
   void reloadRecents();
+  void loadAiKey(const std::optional<std::string>& inPreferences);
 
   EditorServices services_;
   std::shared_ptr<wrenfold_core::DocumentSession> session_;

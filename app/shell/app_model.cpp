@@ -32,6 +32,11 @@ UserDefaults& AppModel::userDefaults() {
   return *userDefaults_;
 }
 
+void AppModel::connectKeychain(std::shared_ptr<Keychain> keychain) {
+  keychain_ = std::move(keychain);
+  aiKey_ = AiKey(keychain_);
+}
+
 std::string AppModel::themeName(const core::AppTheme& theme) {
   struct Namer {
     std::string operator()(const core::AppTheme::System&) const { return "System"; }

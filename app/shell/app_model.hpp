@@ -9,8 +9,10 @@
 #include <optional>
 #include <string>
 
+#include "document/ai_key.hpp"
 #include "shell/appearance_model.hpp"
 #include "shell/window_registry.hpp"
+#include "support/keychain.hpp"
 #include "support/user_defaults.hpp"
 #include "wrenfold_core/wrenfold_core.hpp"
 
@@ -27,6 +29,10 @@ class AppModel {
   const std::shared_ptr<WindowRegistry>& windows() const { return windows_; }
   // The user's small settings, shared by every window (read on first use).
   UserDefaults& userDefaults();
+  // The process's secrets. Until a keyring is connected every keychain call fails.
+  const std::shared_ptr<Keychain>& keychain() const { return keychain_; }
+  void connectKeychain(std::shared_ptr<Keychain> keychain);
+  AiKey& aiKey() { return aiKey_; }
 
   // Applies the stored font size, themes and syntax theme; the first window that loads its
   // state calls it once (see `preferencesLoaded`).
@@ -54,6 +60,8 @@ class AppModel {
   std::string appDataDir_;
   std::shared_ptr<wrenfold_core::WrenCore> core_;
   std::unique_ptr<UserDefaults> userDefaults_;
+  std::shared_ptr<Keychain> keychain_ = std::make_shared<NoKeyring>();
+  AiKey aiKey_{keychain_};
   bool systemIsDark_ = false;
   bool preferencesLoaded_ = false;
 };

@@ -34,9 +34,12 @@ bool Keychain::remove(const std::string& account) {
 }
 
 void Keychain::report(const KeyringUnavailable& failure) {
-  // The account name is safe to log; the value never reaches this point.
+  // The failure's sentence names no secret; the value never reaches this point.
+  if (reported_) {
+    Log::editor.debug(std::string("keyring: ") + failure.what());
+    return;
+  }
   Log::editor.warning(std::string("keyring: ") + failure.what());
-  if (reported_) return;
   reported_ = true;
   unavailable.emit(failure.what());
 }

@@ -48,4 +48,16 @@ class Keychain {
   bool reported_ = false;
 };
 
+// What the process holds until a keyring is connected: every operation fails, so nothing is ever
+// kept anywhere else.
+class NoKeyring final : public Keychain {
+ protected:
+  std::optional<std::string> readItem(const std::string&) override { fail(); }
+  void writeItem(const std::string&, const std::string&, bool) override { fail(); }
+  void removeItem(const std::string&) override { fail(); }
+
+ private:
+  [[noreturn]] static void fail() { throw KeyringUnavailable("no keyring is connected"); }
+};
+
 }  // namespace wren::app

@@ -2,7 +2,9 @@
 
 #include <adwaita.h>
 
+#include "platform/gtk_dialogs.hpp"
 #include "platform/gtk_renderer_choice.hpp"
+#include "platform/secret_keychain.hpp"
 #include "support/logger.hpp"
 #include "document/gtk/document_window.hpp"
 
@@ -19,6 +21,16 @@ void WrenfoldApplication::on_startup() {
   preferCairoOnSoftwareGl();
   adw_init();
   appModel_ = std::make_shared<AppModel>();
+  appModel_->connectKeychain(std::make_shared<SecretKeychain>());
+  // Told once, when the first window is up: the first keyring call comes while it is being made.
+  appModel_->keychain()->unavailable.connect([this](const std::string& why) {
+    Glib::signal_idle().connect_once([this, why] {
+      const auto windows = get_windows();
+      if (windows.empty()) return;
+      showAlert(*windows.front(), "Keyring Unavailable",
+                "Secrets such as the AI key can't be kept while the system keyring is unavailable (" + why + ").");
+    });
+  });
   styleManager_ = std::make_unique<StyleManager>();
   appearanceBinding_ = std::make_unique<AppearanceBinding>(*appModel_, *styleManager_);
   executors_ = std::make_unique<Executors>(std::make_unique<GlibMainQueue>());
