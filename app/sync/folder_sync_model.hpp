@@ -1,0 +1,105 @@
+// A window's history sync through its workspace folder: whether sharing is on, the devices that
+// published into the folder, where the folder lives, and exchanges that run off the main thread
+// one at a time (a call while one runs is dropped). Everything here is used on the main thread.
+#pragma once
+
+#include <sigc++/sigc++.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/keychain.hpp"
+#include "support/main_queue.hpp"
+#include "support/scheduler.hpp"
+#include "support/user_defaults.hpp"
+#include "support/worker_queue.hpp"
+#include "sync/folder_sync_exchange.hpp"
+#include "sync/folder_sync_location.hpp"
+
+namespace wren::app {
+
+struct FolderSyncServices {
+  std::shared_ptr<wrenfold_core::WrenCoreProtocol> core;
+  UserDefaults& defaults;
+  Keychain& keychain;
+  Scheduler& scheduler;
+  MainQueue& main;
+  WorkerQueue& userInitiated;  // exchanges the user or the window asked for
+  WorkerQueue& utility;        // the periodic ones
+  std::function<int64_t()> now;  // seconds since 1970
+  std::string hostLabel;
+  std::string nonceAccount = "wren-device-instance-nonce";
+};
+
+class FolderSyncModel : public std::enable_shared_from_this<FolderSyncModel> {
+ public:
+  struct Device {
+    std::string id;  // from the refs file's name: the only id acted on
+    std::string label;
+    int64_t lastSeen = 0;
+    uint32_t folderCount = 0;
+    bool isThisDevice = false;
+    bool claimsAnotherId = false;  // the refs file names a device other than its file name
+    bool operator==(const Device&) const = default;
+  };
+  struct ProviderConflict {
+    std::string path, name;
+    std::vector<std::string> keptAs;
+    bool operator==(const ProviderConflict&) const = default;
+  };
+
+  static constexpr Millis kPeriod{60'000};
+
+  static std::shared_ptr<FolderSyncModel> create(FolderSyncServices services);
+
+  void setWorkspaceRoot(const std::optional<std::string>& root);
+  void sync(wrenfold_core::SyncTrigger trigger, bool userInitiated);
+  void setEnabled(bool enabled);
+  void refreshDevices();
+  void forgetDevice(const std::string& id);
+  wrenfold_core::SyncAffordances syncAffordances(bool hasWorkspace, bool hasConfiguredRemote);
+  // Keeps another version of `path` (written on `computerName`) as a new file beside it, never
+  // replacing a file; records the conflict for the banner.
+  void keepConflictVersion(const std::string& path, const std::string& computerName, const std::string& contents);
+  void dismissProviderConflicts();
+
+  // Starts the 60-second automatic exchange; stops with the model.
+  void startPeriodicSync();
+
+  bool isEnabled() const { return isEnabled_; }
+  bool isBusy() const { return isBusy_; }
+  const std::vector<Device>& devices() const { return devices_; }
+  const SyncLocation& location() const { return location_; }
+  const std::optional<std::string>& statusLine() const { return statusLine_; }
+  const std::optional<std::string>& errorMessage() const { return errorMessage_; }
+  const std::optional<std::string>& successMessage() const { return successMessage_; }
+  const std::vector<ProviderConflict>& providerConflicts() const { return providerConflicts_; }
+  const std::optional<wrenfold_core::DeviceIdentity>& identity() const { return identity_; }
+
+  sigc::signal<void()> changed;
+
+ private:
+  explicit FolderSyncModel(FolderSyncServices services) : services_(std::move(services)) {}
+  void applyOutcome(const FolderExchangeOutcome& outcome, bool userInitiated);
+  void scheduleTick();
+  static std::string enabledKey(const std::string& root) { return "wren.foldersync.enabled." + root; }
+
+  FolderSyncServices services_;
+  std::optional<std::string> root_;
+  std::optional<HistoryFolderStore> store_;
+  std::optional<wrenfold_core::DeviceIdentity> identity_;
+  std::optional<std::string> lastImportedFingerprint_;
+  std::optional<int64_t> lastExportAt_;
+  bool isEnabled_ = false, isBusy_ = false;
+  std::vector<Device> devices_;
+  SyncLocation location_;
+  std::optional<std::string> statusLine_, errorMessage_, successMessage_;
+  std::vector<ProviderConflict> providerConflicts_;
+  TimerHandle tick_;
+  uint64_t generation_ = 0;  // raised by each workspace change
+};
+
+}  // namespace wren::app
