@@ -78,6 +78,7 @@ class FolderSyncModel : public std::enable_shared_from_this<FolderSyncModel> {
   const std::optional<std::string>& successMessage() const { return successMessage_; }
   const std::vector<ProviderConflict>& providerConflicts() const { return providerConflicts_; }
   const std::optional<wrenfold_core::DeviceIdentity>& identity() const { return identity_; }
+  const std::optional<std::string>& workspaceRoot() const { return root_; }
 
   sigc::signal<void()> changed;
 

@@ -73,6 +73,7 @@ class DocumentWindow : public EditorWindow {
   sigc::connection afterReadyTimer_;
   Gtk::Label loading_{"Loading the editor\u2026"};
   Glib::RefPtr<Gtk::EventControllerKey> holdKeys_ = Gtk::EventControllerKey::create();
+  std::unique_ptr<class FolderSyncInstall> folderSync_;
   std::vector<sigc::connection> connections_;
 };
 

@@ -1,0 +1,42 @@
+#include "sync/gtk/folder_sync_install.hpp"
+
+#include <chrono>
+
+#include "shell/app_model.hpp"
+#include "sync/device_identity.hpp"
+
+namespace wren::app {
+namespace core = wrenfold_core;
+
+namespace {
+
+int64_t secondsSince1970() {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+FolderSyncInstall::FolderSyncInstall(WindowContext& window, EditorViewModel& editor, AppModel& app,
+                                     Scheduler& scheduler, MainQueue& main)
+    : editor_(editor) {
+  model_ = FolderSyncModel::create(FolderSyncServices{app.core(), app.userDefaults(), *app.keychain(), scheduler, main,
+                                                      line_, line_, secondsSince1970, currentDeviceLabel()});
+  followWorkspace();
+  connections_.push_back(editor.changed.connect([this] { followWorkspace(); }));
+  EditorWindow& shown = window.window;
+  connections_.push_back(shown.property_is_active().signal_changed().connect([this, &shown] {
+    model_->sync(shown.is_active() ? core::SyncTrigger::appForegrounded : core::SyncTrigger::appBackgrounding, false);
+  }));
+  model_->startPeriodicSync();
+}
+
+FolderSyncInstall::~FolderSyncInstall() {
+  for (auto& connection : connections_) connection.disconnect();
+}
+
+void FolderSyncInstall::followWorkspace() {
+  const auto root = editor_.session()->getWorkspaceRoot();
+  if (root != model_->workspaceRoot()) model_->setWorkspaceRoot(root);
+}
+
+}  // namespace wren::app

@@ -1,0 +1,33 @@
+// Folder sync's part of a window: one model per window, told the window's workspace, and an
+// exchange when the window becomes active or inactive and every 60 seconds, each off the main
+// thread on the window's own sync line.
+#pragma once
+
+#include <memory>
+
+#include "document/editor_view_model.hpp"
+#include "shell/gtk/window_context.hpp"
+#include "sync/folder_sync_model.hpp"
+
+namespace wren::app {
+
+class FolderSyncInstall {
+ public:
+  // `editor` lives as long as the window, which owns this.
+  FolderSyncInstall(WindowContext& window, EditorViewModel& editor, AppModel& app, Scheduler& scheduler,
+                    MainQueue& main);
+  ~FolderSyncInstall();
+
+  FolderSyncModel& model() { return *model_; }
+
+ private:
+  void followWorkspace();
+
+  EditorViewModel& editor_;
+  std::shared_ptr<FolderSyncModel> model_;
+  std::vector<sigc::connection> connections_;
+  // Declared last so it is stopped first: an exchange still running finishes before the model goes.
+  WorkerQueue line_{1};
+};
+
+}  // namespace wren::app

@@ -1,0 +1,162 @@
+// Two homes (two data folders, two keyrings, two user-default files) share one synced workspace
+// folder: what one saves shows in the other's file timeline after the other's next exchange.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <thread>
+
+#include "fake_keychain.hpp"
+#include "support/manual_scheduler.hpp"
+#include "sync/folder_sync_model.hpp"
+#include "temp_dir.hpp"
+
+namespace wren::app {
+namespace {
+
+namespace core = wrenfold_core;
+namespace fs = std::filesystem;
+
+struct Home {
+  Home(const std::string& workspace, const std::string& label) {
+    defaults.setBoolean("wren.foldersync.enabled." + workspace, true);
+    model = FolderSyncModel::create(FolderSyncServices{core, defaults, keychain, clock, main, workers, workers,
+                                                       [] { return int64_t(1'800'000'000); }, label});
+    model->setWorkspaceRoot(workspace);
+    session->setWorkspaceRoot(workspace);
+  }
+  void save(const std::string& path, const std::string& text) {
+    session->openFile(path);
+    session->setContent(text);
+    session->saveFile();
+  }
+  std::vector<std::string> timeline(const std::string& path) {
+    session->openFile(path);
+    std::vector<std::string> hashes;
+    for (const auto& commit : session->getGitHistory().commits) hashes.push_back(commit.hash);
+    return hashes;
+  }
+  void exchange(core::SyncTrigger trigger, bool userInitiated = false) {
+    model->sync(trigger, userInitiated);
+    for (int turn = 0; turn < 20000 && model->isBusy(); ++turn) {
+      main.drain();
+      if (model->isBusy()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_FALSE(model->isBusy());
+  }
+  const std::string& id() const { return model->identity()->id; }
+
+  wren::testing::TempDir home, data;
+  std::shared_ptr<core::WrenCore> core = std::make_shared<core::WrenCore>(data.str());
+  std::shared_ptr<core::DocumentSession> session = core->newSession();
+  UserDefaults defaults{home.file("defaults.ini")};
+  testing::FakeKeychain keychain;
+  ManualScheduler clock;
+  ManualMainQueue main;
+  WorkerQueue workers{1};
+  std::shared_ptr<FolderSyncModel> model;
+};
+
+class FolderSyncEndToEndTest : public ::testing::Test {
+ protected:
+  fs::path history() const { return workspace.path() / ".wren" / "history"; }
+  std::map<std::string, std::string> historyFiles() const {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::directory_iterator(history()))
+      files[entry.path().filename().string()] = wren::testing::read_all(entry.path().string());
+    return files;
+  }
+
+  wren::testing::TempDir workspace;
+  const std::string note = workspace.write("Plan.md", "# Plan\n");
+  Home a{workspace.str(), "Desk"}, b{workspace.str(), "Laptop"};
+};
+
+TEST_F(FolderSyncEndToEndTest, EachSidesSavesReachTheOthersTimeline) {
+  ASSERT_NE(a.id(), b.id());
+  a.save(note, "# Plan\n\nfrom the desk\n");
+  const auto desk = a.timeline(note);
+  ASSERT_FALSE(desk.empty());
+  a.exchange(core::SyncTrigger::appBackgrounding);
+  EXPECT_TRUE(fs::exists(history() / (a.id() + ".pack")));
+
+  b.exchange(core::SyncTrigger::appForegrounded);
+  const auto seenOnLaptop = b.timeline(note);
+  EXPECT_NE(std::find(seenOnLaptop.begin(), seenOnLaptop.end(), desk.front()), seenOnLaptop.end());
+  EXPECT_EQ(b.model->statusLine(), "Brought in history from Desk.");
+
+  b.save(note, "# Plan\n\nfrom the laptop\n");
+  const std::string laptopCommit = b.timeline(note).front();
+  b.exchange(core::SyncTrigger::appBackgrounding);
+  a.exchange(core::SyncTrigger::appForegrounded);
+  const auto seenOnDesk = a.timeline(note);
+  EXPECT_NE(std::find(seenOnDesk.begin(), seenOnDesk.end(), laptopCommit), seenOnDesk.end());
+
+  // Both see both devices, each itself first.
+  ASSERT_EQ(a.model->devices().size(), 2u);
+  EXPECT_EQ(a.model->devices()[0].id, a.id());
+  EXPECT_EQ(b.model->devices()[0].id, b.id());
+}
+
+TEST_F(FolderSyncEndToEndTest, AHistoryFolderDeletedOnOneSideIsPublishedAgain) {
+  a.save(note, "# Plan\n\none\n");
+  a.exchange(core::SyncTrigger::appBackgrounding);
+  fs::remove_all(history());
+  b.exchange(core::SyncTrigger::appForegrounded);
+  EXPECT_EQ(b.model->devices().size(), 0u);
+  a.exchange(core::SyncTrigger::appBackgrounding);
+  EXPECT_TRUE(fs::exists(history() / (a.id() + ".refs"))) << "the next export writes both files again";
+  b.exchange(core::SyncTrigger::appForegrounded);
+  EXPECT_EQ(b.model->devices().size(), 1u);
+}
+
+TEST_F(FolderSyncEndToEndTest, AProvidersConflictedCopyOfARefsFileIsSkippedAndTheRealOneImported) {
+  a.save(note, "# Plan\n\none\n");
+  a.exchange(core::SyncTrigger::appBackgrounding);
+  fs::copy_file(history() / (a.id() + ".refs"), history() / (a.id() + " (conflicted copy 2026-12-01 101500).refs"));
+  fs::copy_file(history() / (a.id() + ".pack"), history() / (a.id() + " (conflicted copy 2026-12-01 101500).pack"));
+  b.exchange(core::SyncTrigger::appForegrounded);
+  const std::string status = b.model->statusLine().value_or("");
+  EXPECT_NE(status.find("Brought in history from Desk."), std::string::npos) << status;
+  EXPECT_NE(status.find("conflicted copy"), std::string::npos) << "the copy is named: " << status;
+  const auto seen = b.timeline(note);
+  EXPECT_NE(std::find(seen.begin(), seen.end(), a.timeline(note).front()), seen.end());
+}
+
+struct BadInput {
+  const char* name;
+  bool truncate;  // else garbage
+  bool pack;      // else refs
+};
+
+class FolderSyncBadInputTest : public FolderSyncEndToEndTest, public ::testing::WithParamInterface<BadInput> {};
+
+TEST_P(FolderSyncBadInputTest, IsReportedInTheStatusLineAndChangesNothingLocal) {
+  const BadInput& c = GetParam();
+  b.save(note, "# Plan\n\nlaptop's own\n");
+  const auto before = b.timeline(note);
+  a.save(note, "# Plan\n\ndesk\n");
+  a.exchange(core::SyncTrigger::appBackgrounding);
+  const fs::path damaged = history() / (a.id() + (c.pack ? ".pack" : ".refs"));
+  std::string bytes = wren::testing::read_all(damaged.string());
+  bytes = c.truncate ? bytes.substr(0, bytes.size() / 2) : std::string("\x89garbage\0\xff not history", 24);
+  { std::ofstream(damaged, std::ios::binary | std::ios::trunc) << bytes; }
+  const auto filesBefore = historyFiles();
+
+  b.exchange(core::SyncTrigger::appForegrounded);
+  EXPECT_NE(b.model->statusLine().value_or("").find(a.id()), std::string::npos)
+      << "named: " << b.model->statusLine().value_or("(none)");
+  EXPECT_EQ(b.timeline(note), before) << "nothing local changed";
+  auto filesAfter = historyFiles();
+  EXPECT_EQ(filesAfter.at(a.id() + ".pack"), filesBefore.at(a.id() + ".pack"));
+  EXPECT_EQ(filesAfter.at(a.id() + ".refs"), filesBefore.at(a.id() + ".refs"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, FolderSyncBadInputTest,
+                         ::testing::Values(BadInput{"TruncatedPack", true, true}, BadInput{"TruncatedRefs", true, false},
+                                           BadInput{"GarbagePack", false, true}, BadInput{"GarbageRefs", false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace wren::app
