@@ -17,6 +17,7 @@
 #include "shell/app_model.hpp"
 #include "support/main_queue.hpp"
 #include "support/manual_scheduler.hpp"
+#include "timed_main_queue.hpp"
 
 namespace {
 
@@ -24,6 +25,8 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 using wren::app::EditorServices;
 using wren::app::EditorViewModel;
+using wren::bench::millisecondsOf;
+using wren::bench::TimedMainQueue;
 
 struct Scratch {
   Scratch() : root(fs::temp_directory_path() / ("wren-app-bench-" + std::to_string(::getpid()))) {
@@ -32,28 +35,6 @@ struct Scratch {
   }
   ~Scratch() { fs::remove_all(root); }
   fs::path root;
-};
-
-double millisecondsOf(const std::function<void()>& step) {
-  const auto start = std::chrono::steady_clock::now();
-  step();
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
-// The main queue of a headless window, timing each task it runs as one turn of the main loop.
-class TimedMainQueue : public wren::app::MainQueue {
- public:
-  void post(wren::app::Task task) override {
-    tasks_.post([this, task = std::move(task)] { longestTask = std::max(longestTask, millisecondsOf(task)); });
-  }
-  // Runs the tasks waiting (and those they post) on this thread.
-  void drain() { tasks_.drain(); }
-  size_t size() const { return tasks_.size(); }
-
-  double longestTask = 0;  // read and written on the draining thread only
-
- private:
-  wren::app::ManualMainQueue tasks_;
 };
 
 std::string noteOf(size_t bytes) {
