@@ -1,5 +1,6 @@
 #include "sync/folder_sync_conflicts.hpp"
 
+#include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 
@@ -35,6 +36,26 @@ std::string keepBeside(const std::string& path, const std::string& computerName,
     if (createFileAtomically(file.parent_path() / name, contents)) return name;
   }
   throw std::runtime_error("every name for a copy of " + file.filename().string() + " is taken");
+}
+
+std::vector<std::string> providerConflictCopiesOf(const std::string& path) {
+  const std::filesystem::path file(path);
+  const std::string stem = file.stem().string(), extension = file.extension().string();
+  const auto isCopy = [&](const std::string& name) {
+    if (name.size() <= stem.size() + extension.size() || name.compare(0, stem.size(), stem) != 0) return false;
+    if (name.compare(name.size() - extension.size(), extension.size(), extension) != 0) return false;
+    const std::string middle = name.substr(stem.size(), name.size() - stem.size() - extension.size());
+    if (middle.rfind(".sync-conflict-", 0) == 0) return true;
+    return middle.rfind(" (", 0) == 0 && middle.back() == ')' && middle.find("conflicted copy") != std::string::npos;
+  };
+  std::vector<std::string> copies;
+  std::error_code error;
+  for (std::filesystem::directory_iterator at(file.parent_path(), error), end; !error && at != end; at.increment(error)) {
+    const std::string name = at->path().filename().string();
+    if (isCopy(name)) copies.push_back(name);
+  }
+  std::sort(copies.begin(), copies.end());
+  return copies;
 }
 
 }  // namespace wren::app

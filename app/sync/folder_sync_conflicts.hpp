@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace wren::app {
 
@@ -14,5 +15,10 @@ std::string cleanComputerName(const std::string& name);
 // Writes `contents` under the first free name beside `path`; returns that name. Throws
 // std::system_error, or std::runtime_error when every name up to " 99" is taken.
 std::string keepBeside(const std::string& path, const std::string& computerName, const std::string& contents);
+
+// Copies that Linux providers made themselves beside `path` when it changed on two machines
+// (Syncthing's "<stem>.sync-conflict-…", Nextcloud's and ownCloud's "<stem> (conflicted copy …)",
+// Dropbox's "<stem> (… conflicted copy …)"), sorted by name.
+std::vector<std::string> providerConflictCopiesOf(const std::string& path);
 
 }  // namespace wren::app

@@ -169,6 +169,14 @@ void FolderSyncModel::keepConflictVersion(const std::string& path, const std::st
   changed.emit();
 }
 
+void FolderSyncModel::noticeProviderConflicts(const std::string& path) {
+  std::vector<std::string> copies = providerConflictCopiesOf(path);
+  if (copies.empty()) return;
+  std::erase_if(providerConflicts_, [&](const ProviderConflict& conflict) { return conflict.path == path; });
+  providerConflicts_.push_back({path, std::filesystem::path(path).filename().string(), std::move(copies)});
+  changed.emit();
+}
+
 void FolderSyncModel::dismissProviderConflicts() {
   providerConflicts_.clear();
   changed.emit();

@@ -64,6 +64,9 @@ class FolderSyncModel : public std::enable_shared_from_this<FolderSyncModel> {
   // Keeps another version of `path` (written on `computerName`) as a new file beside it, never
   // replacing a file; records the conflict for the banner.
   void keepConflictVersion(const std::string& path, const std::string& computerName, const std::string& contents);
+  // Lists the copies a provider made beside `path` (after a save or an open), replacing what was
+  // listed for it; a file without such copies changes nothing.
+  void noticeProviderConflicts(const std::string& path);
   void dismissProviderConflicts();
 
   // Starts the 60-second automatic exchange; stops with the model.

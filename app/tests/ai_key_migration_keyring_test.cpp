@@ -8,7 +8,7 @@
 namespace wren::app {
 namespace {
 
-const std::string kFileWithKey =
+const std::string kKeyringFileWithKey =
     R"({"selected_theme":"System","editor_font_size":14,"selected_syntax_theme":"Default",)"
     R"("ai_config":{"provider":"p","endpoint":"e","model":"m","api_key":"sk-keyring-move"}})";
 
@@ -19,7 +19,7 @@ class AiKeyKeyringTest : public ::testing::Test, public testing::ViewModelFixtur
 };
 
 TEST_F(AiKeyKeyringTest, AWorkingKeyringTakesTheKeyOutOfThePreferences) {
-  const std::string file = appData.write("preferences.json", kFileWithKey);
+  const std::string file = appData.write("preferences.json", kKeyringFileWithKey);
   auto model = makeModel();
   settle();
   EXPECT_EQ(SecretKeychain("machine-here").get("ai-api-key"), "sk-keyring-move");
@@ -30,10 +30,10 @@ TEST_F(AiKeyKeyringTest, AWorkingKeyringTakesTheKeyOutOfThePreferences) {
 
 TEST_F(AiKeyKeyringTest, AStoppedKeyringLeavesThePreferencesByteIdentical) {
   testing::stopKeyringDaemon();
-  const std::string file = appData.write("preferences.json", kFileWithKey);
+  const std::string file = appData.write("preferences.json", kKeyringFileWithKey);
   auto model = makeModel();
   settle();
-  EXPECT_EQ(wren::testing::read_all(file), kFileWithKey);
+  EXPECT_EQ(wren::testing::read_all(file), kKeyringFileWithKey);
   EXPECT_EQ(app->aiKey().value(), "sk-keyring-move");
   EXPECT_EQ(alerts.size(), 1u);
 }

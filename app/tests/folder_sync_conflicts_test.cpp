@@ -59,5 +59,26 @@ TEST_F(ProviderConflictTest, ACopyThatCannotBeWrittenIsReported) {
   EXPECT_NE(model->errorMessage().value_or("").find("X.md was changed on two devices"), std::string::npos);
 }
 
+TEST_F(ProviderConflictTest, CopiesProvidersMadeBesideANoteAreListed) {
+  auto model = makeModel();
+  model->setWorkspaceRoot(workspace.str());
+  const std::string plan = workspace.write("Plan.md", "mine");
+  model->noticeProviderConflicts(plan);
+  EXPECT_TRUE(model->providerConflicts().empty()) << "no copies, no entry";
+  for (const char* name : {"Plan.sync-conflict-20261201-101500-ABCDEFG.md", "Plan (conflicted copy 2026-12-01 101500).md",
+                           "Plan (Studio's conflicted copy 2026-12-01).md", "Plan (notes).md", "Plan.md.bak",
+                           "Planning (conflicted copy 2026-12-01).md"})
+    workspace.write(name, "x");
+  model->noticeProviderConflicts(plan);
+  ASSERT_EQ(model->providerConflicts().size(), 1u);
+  EXPECT_EQ(model->providerConflicts()[0].name, "Plan.md");
+  EXPECT_EQ(model->providerConflicts()[0].keptAs,
+            (std::vector<std::string>{"Plan (Studio's conflicted copy 2026-12-01).md",
+                                      "Plan (conflicted copy 2026-12-01 101500).md",
+                                      "Plan.sync-conflict-20261201-101500-ABCDEFG.md"}));
+  model->noticeProviderConflicts(plan);
+  EXPECT_EQ(model->providerConflicts().size(), 1u) << "noticed again, listed once";
+}
+
 }  // namespace
 }  // namespace wren::app

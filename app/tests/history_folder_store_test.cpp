@@ -4,6 +4,7 @@
 #include <chrono>
 #include <filesystem>
 
+#include "folder_sync_fixture.hpp"
 #include "sync/history_folder_store.hpp"
 #include "temp_dir.hpp"
 
@@ -11,8 +12,6 @@ namespace wren::app {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<uint8_t> bytes(std::string_view text) { return {text.begin(), text.end()}; }
 
 class HistoryFolderStoreTest : public ::testing::Test {
  protected:
@@ -56,9 +55,9 @@ TEST_F(HistoryFolderStoreTest, TheFingerprintNamesTheOtherDevicesRefsWithTheirSe
 }
 
 TEST_F(HistoryFolderStoreTest, WritesPackThenRefsAndReadsThemBack) {
-  store.write({bytes("PACK"), bytes("REFS"), "dev1", false});
-  EXPECT_EQ(store.readPack("dev1"), bytes("PACK"));
-  EXPECT_EQ(store.readRefs("dev1"), bytes("REFS"));
+  store.write({testing::bytesOf("PACK"), testing::bytesOf("REFS"), "dev1", false});
+  EXPECT_EQ(store.readPack("dev1"), testing::bytesOf("PACK"));
+  EXPECT_EQ(store.readRefs("dev1"), testing::bytesOf("REFS"));
   EXPECT_TRUE(hiddenFiles().empty());
   EXPECT_THROW(store.readRefs("nobody"), HistoryFolderStore::StoreError);
 }
@@ -67,8 +66,8 @@ TEST_F(HistoryFolderStoreTest, AFailedPackWriteKeepsTheOldRefsAndLeavesNoTempora
   put("dev1.refs", "old refs");
   // A folder where the pack should go makes the replacement fail after the temporary file is written.
   fs::create_directories(store.folder() / "dev1.pack" / "inside");
-  EXPECT_ANY_THROW(store.write({bytes("NEW PACK"), bytes("new refs"), "dev1", false}));
-  EXPECT_EQ(store.readRefs("dev1"), bytes("old refs"));
+  EXPECT_ANY_THROW(store.write({testing::bytesOf("NEW PACK"), testing::bytesOf("new refs"), "dev1", false}));
+  EXPECT_EQ(store.readRefs("dev1"), testing::bytesOf("old refs"));
   EXPECT_TRUE(hiddenFiles().empty());
 }
 
@@ -80,7 +79,7 @@ TEST_F(HistoryFolderStoreTest, NamesFromOutsideNeverReachAFileOutsideTheFolder) 
     SCOPED_TRACE(id);
     EXPECT_THROW(store.removeDevice(id, "me"), HistoryFolderStore::StoreError);
     EXPECT_THROW(store.readPack(id), HistoryFolderStore::StoreError);
-    EXPECT_THROW(store.write({bytes("P"), bytes("R"), id, false}), HistoryFolderStore::StoreError);
+    EXPECT_THROW(store.write({testing::bytesOf("P"), testing::bytesOf("R"), id, false}), HistoryFolderStore::StoreError);
   }
   EXPECT_TRUE(fs::exists(note));
   EXPECT_TRUE(fs::exists(outside));

@@ -23,6 +23,12 @@ FolderSyncInstall::FolderSyncInstall(WindowContext& window, EditorViewModel& edi
                                                       line_, line_, secondsSince1970, currentDeviceLabel()});
   followWorkspace();
   connections_.push_back(editor.changed.connect([this] { followWorkspace(); }));
+  // A save or an open is when a provider's copies of the note are looked for.
+  const auto noticeConflicts = [this] {
+    if (const auto& path = editor_.documentPath()) model_->noticeProviderConflicts(*path);
+  };
+  connections_.push_back(editor.saved.connect(noticeConflicts));
+  connections_.push_back(editor.documentLoaded.connect(noticeConflicts));
   EditorWindow& shown = window.window;
   connections_.push_back(shown.property_is_active().signal_changed().connect([this, &shown] {
     model_->sync(shown.is_active() ? core::SyncTrigger::appForegrounded : core::SyncTrigger::appBackgrounding, false);
