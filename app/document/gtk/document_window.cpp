@@ -129,6 +129,8 @@ DocumentWindow::~DocumentWindow() {
   Gtk::StyleContext::remove_provider_for_display(get_display(), background_);
 }
 
+FolderSyncModel& DocumentWindow::folderSync() { return folderSync_->model(); }
+
 // A theme or font size change reaches both pages by script; neither page reloads.
 void DocumentWindow::appearanceChanged() {
   applyBackground();

@@ -27,6 +27,8 @@ class DocumentWindow : public EditorWindow {
   const std::shared_ptr<EditorViewModel>& model() const { return model_; }
   EditorWebView& editor() { return *editor_; }
   PreviewWebView& preview() { return *preview_; }
+  // The window's history sync through its workspace folder (the settings and banners bind to it).
+  class FolderSyncModel& folderSync();
 
   void presentWhenReady() override;
 
