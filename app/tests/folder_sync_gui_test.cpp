@@ -12,6 +12,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
+Gtk::Widget* findNamed(Gtk::Widget& root, const std::string& name) {
+  if (std::string(root.get_name()) == name) return &root;
+  for (Gtk::Widget* child = root.get_first_child(); child; child = child->get_next_sibling())
+    if (Gtk::Widget* found = findNamed(*child, name)) return found;
+  return nullptr;
+}
+
 class FolderSyncGui : public testing::DocumentWindowFixture {
  protected:
   static void SetUpTestSuite() { startApplication("com.wrenfold.tests.foldersync"); }
@@ -51,6 +58,24 @@ TEST_F(FolderSyncGui, BecomingActiveAndLeavingTheWindowEachRunAnExchange) {
   ASSERT_TRUE(testing::spinUntil([&] { return !window->is_active(); }, std::chrono::seconds(5)));
   EXPECT_TRUE(testing::spinUntil([&] { return published(); })) << "leaving the window publishes";
   other->close();
+  window->close();
+}
+
+TEST_F(FolderSyncGui, AProvidersCopyBesideTheOpenNoteShowsInTheBannerUntilDismissed) {
+  const std::string copy = notes.write("Plan (conflicted copy 2026-12-01 101500).md", "theirs");
+  auto window = makeWindow(note, notes.str());
+  window->present();
+  Gtk::Widget* banner = nullptr;
+  ASSERT_TRUE(testing::spinUntil([&] {
+    banner = findNamed(*window, "rt.folderSync.conflicts");
+    return banner && banner->get_visible();
+  }));
+  auto* kept = dynamic_cast<Gtk::Label*>(findNamed(*banner, "rt.folderSync.conflicts.kept"));
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(kept->get_text(), "Plan (conflicted copy 2026-12-01 101500).md");
+  dynamic_cast<Gtk::Button*>(findNamed(*banner, "rt.folderSync.conflicts.gotIt"))->activate();
+  EXPECT_TRUE(testing::spinUntil([&] { return !banner->get_visible(); }));
+  EXPECT_TRUE(fs::exists(copy)) << "the copy stays";
   window->close();
 }
 

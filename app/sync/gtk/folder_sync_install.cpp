@@ -10,6 +10,8 @@ namespace core = wrenfold_core;
 
 namespace {
 
+constexpr int kProviderConflictsBannerPosition = 20;
+
 int64_t secondsSince1970() {
   return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
@@ -34,10 +36,14 @@ FolderSyncInstall::FolderSyncInstall(WindowContext& window, EditorViewModel& edi
     model_->sync(shown.is_active() ? core::SyncTrigger::appForegrounded : core::SyncTrigger::appBackgrounding, false);
   }));
   model_->startPeriodicSync();
+  // After the outside-change banner, before the sync message banners.
+  conflictsBanner_ = std::make_unique<ProviderConflictsBanner>(*model_, app.core());
+  window.content.addBanner(kProviderConflictsBannerPosition, *conflictsBanner_);
 }
 
 FolderSyncInstall::~FolderSyncInstall() {
   for (auto& connection : connections_) connection.disconnect();
+  if (conflictsBanner_->get_parent()) conflictsBanner_->unparent();
 }
 
 void FolderSyncInstall::followWorkspace() {

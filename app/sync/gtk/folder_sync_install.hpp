@@ -1,6 +1,6 @@
 // Folder sync's part of a window: one model per window, told the window's workspace, and an
 // exchange when the window becomes active or inactive and every 60 seconds, each off the main
-// thread on the window's own sync line.
+// thread on the window's own sync line; the provider-conflicts banner over the document.
 #pragma once
 
 #include <memory>
@@ -8,6 +8,7 @@
 #include "document/editor_view_model.hpp"
 #include "shell/gtk/window_context.hpp"
 #include "sync/folder_sync_model.hpp"
+#include "sync/gtk/provider_conflicts_banner.hpp"
 
 namespace wren::app {
 
@@ -25,6 +26,7 @@ class FolderSyncInstall {
 
   EditorViewModel& editor_;
   std::shared_ptr<FolderSyncModel> model_;
+  std::unique_ptr<ProviderConflictsBanner> conflictsBanner_;
   std::vector<sigc::connection> connections_;
   // Declared last so it is stopped first: an exchange still running finishes before the model goes.
   WorkerQueue line_{1};
