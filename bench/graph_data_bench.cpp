@@ -91,9 +91,7 @@ void BM_LinkRefreshAll(benchmark::State& state) {
   for (auto _ : state) {
     auto scan = refresh.refresh(w.root(), live);
     auto backlinks = wren::graph::backlinks_in(*scan.index, *scan.resolved, w.note(5));
-    auto tags = wren::graph::tag_index_in(scan);
-    auto graph = wren::graph::graph_of(*scan.index, *scan.resolved, wren::graph::GraphScope::Workspace, live.path);
-    benchmark::DoNotOptimize(backlinks.size() + tags.size() + graph.nodes.size());
+    benchmark::DoNotOptimize(backlinks.size() + scan.tag_index->size() + scan.graph->nodes.size());
     state.counters["notes_read"] = static_cast<double>(scan.notes_read);
   }
 }
@@ -111,12 +109,29 @@ void BM_LinkRefreshAllAfterEdit(benchmark::State& state) {
     const wren::graph::LiveDocument live{w.note(5), texts[edits++ % 2]};
     auto scan = refresh.refresh(w.root(), live);
     auto backlinks = wren::graph::backlinks_in(*scan.index, *scan.resolved, w.note(5));
-    auto tags = wren::graph::tag_index_in(scan);
-    auto graph = wren::graph::graph_of(*scan.index, *scan.resolved, wren::graph::GraphScope::Workspace, live.path);
-    benchmark::DoNotOptimize(backlinks.size() + tags.size() + graph.nodes.size());
+    benchmark::DoNotOptimize(backlinks.size() + scan.tag_index->size() + scan.graph->nodes.size());
   }
 }
 BENCHMARK(BM_LinkRefreshAllAfterEdit)->Unit(benchmark::kMillisecond);
+
+// The same after each pause a note other than the open one was saved with new links, title and
+// tags, so the refresh reads it from disk as well.
+void BM_LinkRefreshAllAfterSave(benchmark::State& state) {
+  const auto& w = workspace();
+  const std::string texts[2] = {"# Saved\n[[note-00003]] #saved\n", "# Saved again\n[[note-00004]] #again\n"};
+  const wren::graph::LiveDocument live{w.note(5), "[[note-00001]]"};
+  wren::graph::LinkRefresh refresh;
+  refresh.refresh(w.root(), live);
+  size_t saves = 0;
+  for (auto _ : state) {
+    std::ofstream(w.note(9), std::ios::binary | std::ios::trunc) << texts[saves++ % 2];
+    auto scan = refresh.refresh(w.root(), live);
+    auto backlinks = wren::graph::backlinks_in(*scan.index, *scan.resolved, w.note(5));
+    benchmark::DoNotOptimize(backlinks.size() + scan.tag_index->size() + scan.graph->nodes.size());
+    state.counters["notes_read"] = static_cast<double>(scan.notes_read);
+  }
+}
+BENCHMARK(BM_LinkRefreshAllAfterSave)->Unit(benchmark::kMillisecond);
 
 // The same three answers, each from a fresh read of every note.
 void BM_FreshReadsAll(benchmark::State& state) {

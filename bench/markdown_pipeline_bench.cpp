@@ -1,18 +1,17 @@
 // Rendering a large note: the full pipeline (front matter, wiki links, math, SVG interception,
-// sanitising) against cmark-gfm alone on the same text. Goal: within 2x of cmark-gfm. The
+// sanitising) against cmark-gfm alone on the same text. Goal: within 1.5x of cmark-gfm. The
 // pipeline writes the note from cmark's tree; the FullParse rows force cmark's HTML through
 // the HTML5 sanitiser instead, as notes with unusual raw HTML still go.
 // Peak RSS is reported after each benchmark; cmark-gfm runs first, so each figure is that
 // benchmark's own peak.
 #include <benchmark/benchmark.h>
-#include <cmark-gfm-core-extensions.h>
-#include <cmark-gfm.h>
 #include <sys/resource.h>
 
 #include <cstdlib>
 
 #include <string>
 
+#include "cmark_gfm_alone.hpp"
 #include "graph.hpp"
 #include "html_sanitize.hpp"
 #include "markdown_pipeline.hpp"
@@ -35,23 +34,7 @@ void report(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(note().size()));
 }
 
-// Parse and render with the same extensions and options as the pipeline, nothing else.
-std::string cmark_gfm_alone(const std::string& text) {
-  constexpr int options = CMARK_OPT_UNSAFE | CMARK_OPT_TABLE_PREFER_STYLE_ATTRIBUTES;
-  cmark_gfm_core_extensions_ensure_registered();
-  cmark_parser* parser = cmark_parser_new(options);
-  for (const char* name : {"table", "strikethrough", "tasklist"}) {
-    cmark_parser_attach_syntax_extension(parser, cmark_find_syntax_extension(name));
-  }
-  cmark_parser_feed(parser, text.data(), text.size());
-  cmark_node* doc = cmark_parser_finish(parser);
-  char* html = cmark_render_html(doc, options, cmark_parser_get_syntax_extensions(parser));
-  std::string out(html);
-  std::free(html);
-  cmark_node_free(doc);
-  cmark_parser_free(parser);
-  return out;
-}
+using wren::bench::cmark_gfm_alone;
 
 void BM_CmarkGfmAlone(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(cmark_gfm_alone(note()));

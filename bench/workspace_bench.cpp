@@ -1,6 +1,8 @@
 // Content search and backlinks over a generated workspace of 20,000 notes of about 2 KB, with
 // ripgrep over the same tree in the same run as the yardstick for search (goal for a rare word:
-// within 1.5x of rg on all cores; the search reads and scans on the same four threads as the index).
+// within 1.0x of rg on all cores; the search reads and scans on the same four threads as the index;
+// a common word reaches the hit cap within the first few dozen notes, and files_read says how many
+// the search read).
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
@@ -87,6 +89,7 @@ void BM_RankedSearch(benchmark::State& state, const char* word) {
     hits = 0;
     for (const auto& f : results.files) hits += f.hits.size();
     state.counters["files_scanned"] = results.files_scanned;
+    state.counters["files_read"] = results.files_read;
     benchmark::DoNotOptimize(results);
   }
   state.counters["hits"] = static_cast<double>(hits);

@@ -34,7 +34,8 @@ TEST(Utf8RepairTest, EachMaximalSubpartBecomesOneReplacementAtAnyOffset) {
     // word boundaries; the suffix checks the scan resumes after it.
     for (size_t prefix = 0; prefix <= 17; ++prefix) {
       for (const std::string suffix : {"", "z", "0123456789abcdef!"}) {
-        const std::string ascii(prefix, 'a');
+        // Half the runs put a two-byte letter straight before the sequence.
+        const std::string ascii = std::string(prefix / 2, 'a') + (prefix % 2 == 1 ? "\xC3\xA9" : "");
         const std::string text = ascii + c.bytes + suffix;
         SCOPED_TRACE(::testing::Message() << "prefix " << prefix << ", suffix " << suffix.size());
         EXPECT_EQ(repairUtf8(text), ascii + c.repaired + suffix);

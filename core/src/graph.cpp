@@ -328,12 +328,16 @@ ResolvedLinks resolve_all_links(const WorkspaceIndex& index) {
 std::vector<Backlink> backlinks_in(const WorkspaceIndex& index, const ResolvedLinks& resolved,
                                    const std::string& target_path) {
   std::vector<Backlink> backlinks;
-  for (size_t i = 0; i < index.notes.size(); ++i) {
+  // Paths are unique in the index, so links name the target by its position alone.
+  auto target = std::find_if(index.notes.begin(), index.notes.end(),
+                             [&](const IndexedFile& note) { return note.path == target_path; });
+  if (target == index.notes.end()) return backlinks;
+  const auto target_note = static_cast<uint32_t>(target - index.notes.begin());
+  for (uint32_t i = 0; i < index.notes.size(); ++i) {
     const IndexedFile& note = index.notes[i];
-    if (note.path == target_path) continue;
+    if (i == target_note) continue;
     for (size_t k = 0; k < note.links().size(); ++k) {
-      const uint32_t to = resolved[i][k];
-      if (to != UNRESOLVED && index.notes[to].path == target_path) {
+      if (resolved[i][k] == target_note) {
         const WikiLink& link = note.links()[k];
         backlinks.push_back({note.path, note.title(), link.context, link.line_number});
       }

@@ -149,16 +149,25 @@ GraphData graph_of(const WorkspaceIndex& index, const ResolvedLinks& resolved, G
   }
 
   if (scope == GraphScope::Workspace || !document_path) return data;
-  const IdSet keep = local_neighbourhood(*document_path, data.edges);
-  retain_nodes_in_ids(data.nodes, keep);
-  retain_edges_within_ids(data.edges, keep);
-  return data;
+  return local_graph(data, *document_path);
+}
+
+GraphData local_graph(const GraphData& workspace, const std::string& document) {
+  const IdSet keep = local_neighbourhood(document, workspace.edges);
+  GraphData local;
+  local.truncated = workspace.truncated;
+  std::copy_if(workspace.nodes.begin(), workspace.nodes.end(), std::back_inserter(local.nodes),
+               [&](const GraphNode& node) { return keep.contains(node.id); });
+  std::copy_if(workspace.edges.begin(), workspace.edges.end(), std::back_inserter(local.edges),
+               [&](const GraphEdge& edge) { return keep.contains(edge.source) && keep.contains(edge.target); });
+  return local;
 }
 
 GraphData build_graph(const std::string& folder, GraphScope scope,
                       const std::optional<std::string>& document_path, std::string_view text) {
   const WorkspaceScan scan = refresh_shared(folder, LiveDocument{document_path, text});
-  return graph_of(*scan.index, *scan.resolved, scope, document_path);
+  if (scope == GraphScope::Workspace || !document_path) return *scan.graph;
+  return local_graph(*scan.graph, *document_path);
 }
 
 GraphData build_document_graph(GraphScope scope, const std::optional<std::string>& document_path,

@@ -60,6 +60,9 @@ GraphData build_graph(const std::string& folder, GraphScope scope,
 GraphData graph_of(const WorkspaceIndex& index, const ResolvedLinks& resolved, GraphScope scope,
                    const std::optional<std::string>& document_path);
 
+// The local graph of `document`, taken from the workspace's graph.
+GraphData local_graph(const GraphData& workspace, const std::string& document);
+
 // A window's graph: the workspace root's when the document lies under it, else the document's
 // own folder's; empty for an untitled document.
 GraphData build_document_graph(GraphScope scope, const std::optional<std::string>& document_path,

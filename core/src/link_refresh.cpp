@@ -6,6 +6,7 @@
 #include <ctime>
 #include <optional>
 
+#include "copy_on_write.hpp"
 #include "parallel_chunks.hpp"
 #include "workspace.hpp"
 
@@ -133,39 +134,38 @@ WorkspaceScan LinkRefresh::first_of_walk(std::shared_ptr<WorkspaceIndex> index,
   scan.resolved = std::make_shared<const ResolvedLinks>(resolve_all_links(*index));
   scan.index = std::move(index);
   scan.tags = std::make_shared<const std::vector<WorkspaceScan::Tags>>(std::move(tags));
+  graph_.rebuild(*scan.index, *scan.resolved);
+  scan.graph = graph_.data();
+  scan.tag_index = std::make_shared<const std::vector<tags::TagEntry>>(tag_index_in(scan));
   return scan;
 }
 
-namespace {
-
-// What `held` points to, to be changed: itself when nothing but `held` shares it (no scan handed
-// out still reads it, and only the refresh, under its lock, hands out more), else a copy.
-template <class T>
-std::shared_ptr<T> editable(const std::shared_ptr<const T>& held) {
-  if (held.use_count() == 1) return std::const_pointer_cast<T>(held);
-  return std::make_shared<T>(*held);
-}
-
-}  // namespace
-
 WorkspaceScan LinkRefresh::reuse_walk(std::vector<std::shared_ptr<const NoteFacts>> facts,
                                       std::vector<WorkspaceScan::Tags> tags) {
-  std::vector<size_t> changed;
+  std::vector<uint32_t> changed;
   for (size_t i = 0; i < facts.size(); ++i) {
-    if (facts[i] != last_.index->notes[i].facts) changed.push_back(i);
+    if (facts[i] != last_.index->notes[i].facts) changed.push_back(static_cast<uint32_t>(i));
   }
   // A note's links resolve the same while its own links and the walk's list are unchanged.
   if (!changed.empty()) {
     auto index = editable(last_.index);
     auto resolved = editable(last_.resolved);
-    for (size_t i : changed) {
+    last_.graph.reset();  // so that the graph is changed in place when no scan still holds it
+    for (uint32_t i : changed) {
+      const std::shared_ptr<const NoteFacts> old_facts = std::move(index->notes[i].facts);
+      const std::vector<uint32_t> old_links = std::move((*resolved)[i]);
       index->notes[i].facts = std::move(facts[i]);
       (*resolved)[i] = resolve_links_of(index->notes[i], *index);
+      graph_.update_note(*index, i, *old_facts, old_links, (*resolved)[i]);
     }
     last_.index = std::move(index);
     last_.resolved = std::move(resolved);
+    last_.graph = graph_.data();
   }
-  if (tags != *last_.tags) last_.tags = std::make_shared<const std::vector<WorkspaceScan::Tags>>(std::move(tags));
+  if (tags != *last_.tags) {
+    last_.tags = std::make_shared<const std::vector<WorkspaceScan::Tags>>(std::move(tags));
+    last_.tag_index = std::make_shared<const std::vector<tags::TagEntry>>(tag_index_in(last_));
+  }
   return last_;
 }
 

@@ -15,6 +15,7 @@
 #include "graph.hpp"
 #include "graph_data.hpp"
 #include "tags.hpp"
+#include "workspace_graph.hpp"
 
 namespace wren::graph {
 
@@ -25,6 +26,9 @@ struct WorkspaceScan {
   std::shared_ptr<const WorkspaceIndex> index;
   std::shared_ptr<const ResolvedLinks> resolved;
   std::shared_ptr<const std::vector<Tags>> tags;  // of index->notes, in the same order
+  // The answers every window asks for, the same objects while the notes they come from are.
+  std::shared_ptr<const GraphData> graph;  // the workspace's
+  std::shared_ptr<const std::vector<tags::TagEntry>> tag_index;
   size_t notes_read = 0;  // notes read from disk by this refresh; the others were reused
 };
 
@@ -78,9 +82,10 @@ class LinkRefresh {
   LiveParse live_;
   std::string last_root_;
   WorkspaceScan last_;
+  WorkspaceGraph graph_;
 };
 
-// Backlinks and the graph come from `scan.index` and `scan.resolved` (backlinks_in, graph_of).
+// The tag index of `scan.tags`, which the scan's `tag_index` holds already.
 std::vector<tags::TagEntry> tag_index_in(const WorkspaceScan& scan);
 
 // The scan of `root` from the refresh the process keeps for that folder (for the last few

@@ -3,8 +3,10 @@
 // benchmark hold one against the other; everyone else calls markdown_pipeline.hpp.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 
+#include "markdown_pieces.hpp"
 #include "markdown_pipeline.hpp"
 
 namespace wren::markdown_pipeline {
@@ -15,9 +17,11 @@ enum class SanitisePath {
   TreeOnly,   // the tree or nothing
 };
 
-// Empty only for TreeOnly, when some raw HTML of the note needs the full parse.
+// Empty only for TreeOnly, when some raw HTML of the note needs the full parse. The tree is
+// parsed in pieces of about `piece_bytes` (the full parse takes the note whole).
 std::optional<RenderResult> render_markdown_by(SanitisePath path, std::string_view text, RenderTarget target,
                                                const citations::Bibliography* bibliography,
-                                               std::optional<citations::CslStyle> style, bool collect_svg_blocks);
+                                               std::optional<citations::CslStyle> style, bool collect_svg_blocks,
+                                               std::size_t piece_bytes = markdown_pieces::PIECE_BYTES);
 
 }  // namespace wren::markdown_pipeline

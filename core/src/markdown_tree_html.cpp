@@ -78,6 +78,8 @@ bool is_heading(GumboTag tag) { return tag >= GUMBO_TAG_H1 && tag <= GUMBO_TAG_H
 
 enum class ExtensionKind { Unknown, Table, TableRow, TableCell, Strikethrough };
 
+}  // namespace
+
 class TreeWriter final : public raw_html::Visitor {
  public:
   explicit TreeWriter(html_sanitize::Strictness strictness) : strictness_(strictness) {}
@@ -100,6 +102,8 @@ class TreeWriter final : public raw_html::Visitor {
   }
 
   std::string take() { return std::move(out_); }
+  void reserve(std::size_t bytes) { out_.reserve(bytes); }
+  std::string& html() { return out_; }
 
   // Raw HTML, as the reader hands it over.
   bool text(std::string_view decoded) override {
@@ -524,13 +528,27 @@ class TreeWriter final : public raw_html::Visitor {
   std::uint16_t cell_index_ = 0;
 };
 
-}  // namespace
-
 std::optional<std::string> render(cmark_node* document, std::string_view trailing_html,
                                   html_sanitize::Strictness strictness) {
-  TreeWriter writer(strictness);
-  if (!writer.write_tree(document) || !writer.write_raw_block(trailing_html)) return std::nullopt;
-  return writer.take();
+  PieceWriter writer(strictness, 0);
+  if (!writer.add(document)) return std::nullopt;
+  return std::move(writer).finish(trailing_html);
+}
+
+PieceWriter::PieceWriter(html_sanitize::Strictness strictness, std::size_t expected_bytes)
+    : writer_(std::make_unique<TreeWriter>(strictness)) {
+  writer_->reserve(expected_bytes);
+}
+
+PieceWriter::~PieceWriter() = default;
+
+bool PieceWriter::add(cmark_node* document) { return writer_->write_tree(document); }
+
+std::string& PieceWriter::html() { return writer_->html(); }
+
+std::optional<std::string> PieceWriter::finish(std::string_view trailing_html) && {
+  if (!writer_->write_raw_block(trailing_html)) return std::nullopt;
+  return writer_->take();
 }
 
 }  // namespace wren::markdown_tree_html

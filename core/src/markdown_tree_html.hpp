@@ -6,6 +6,8 @@
 
 #include <cmark-gfm.h>
 
+#include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,5 +20,26 @@ namespace wren::markdown_tree_html {
 // nothing when some piece needs the full parse.
 std::optional<std::string> render(cmark_node* document, std::string_view trailing_html,
                                   html_sanitize::Strictness strictness);
+
+class TreeWriter;
+
+// The same for a note parsed in pieces, each a run of its top-level blocks: the pieces' HTML
+// follows on in one buffer, as the whole note's tree would write it.
+class PieceWriter {
+ public:
+  PieceWriter(html_sanitize::Strictness strictness, std::size_t expected_bytes);
+  ~PieceWriter();
+  PieceWriter(const PieceWriter&) = delete;
+  PieceWriter& operator=(const PieceWriter&) = delete;
+
+  // False when some piece needs the full parse; the writer is then of no further use.
+  bool add(cmark_node* document);
+  std::optional<std::string> finish(std::string_view trailing_html) &&;
+  // What the pieces wrote so far, to be changed only past the last piece's start.
+  std::string& html();
+
+ private:
+  std::unique_ptr<TreeWriter> writer_;
+};
 
 }  // namespace wren::markdown_tree_html

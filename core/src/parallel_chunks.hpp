@@ -11,29 +11,31 @@
 
 namespace wren::parallel {
 
-// Runs `work(begin, end, slot)` over [0, count) in contiguous chunks, on up to four threads
-// for a large count. Each chunk fills its own slot, so results keep their order and no lock
-// is needed; the caller waits for all of them, and the first chunk's exception is rethrown.
-template <class Slot, class Work>
-std::vector<Slot> in_chunks(size_t count, Work work) {
+// How many threads take up `count` items: up to four, each with at least 256 of them.
+inline size_t threads_for(size_t count) {
   constexpr size_t kMinItemsPerThread = 256;
-  const size_t wanted = std::min<size_t>({std::max(1u, std::thread::hardware_concurrency()), 4,
-                                          std::max<size_t>(1, count / kMinItemsPerThread)});
-  std::vector<Slot> slots(wanted);
-  std::vector<std::exception_ptr> errors(wanted);
-  auto run = [&](size_t chunk) {
+  return std::min<size_t>({std::max(1u, std::thread::hardware_concurrency()), 4,
+                           std::max<size_t>(1, count / kMinItemsPerThread)});
+}
+
+// Runs `work(thread)` for each thread in [0, threads), the first on the calling thread, and
+// waits for all of them; the first thread's exception is rethrown.
+template <class Work>
+void on_threads(size_t threads, Work work) {
+  std::vector<std::exception_ptr> errors(threads);
+  auto run = [&](size_t thread) {
     try {
-      work(count * chunk / wanted, count * (chunk + 1) / wanted, slots[chunk]);
+      work(thread);
     } catch (...) {
-      errors[chunk] = std::current_exception();
+      errors[thread] = std::current_exception();
     }
   };
   std::vector<std::thread> pool;
-  for (size_t chunk = 1; chunk < wanted; ++chunk) {
+  for (size_t thread = 1; thread < threads; ++thread) {
     try {
-      pool.emplace_back(run, chunk);
+      pool.emplace_back(run, thread);
     } catch (const std::system_error&) {
-      run(chunk);  // no thread to be had: do it here
+      run(thread);  // no thread to be had: do it here
     }
   }
   run(0);
@@ -41,6 +43,15 @@ std::vector<Slot> in_chunks(size_t count, Work work) {
   for (auto& error : errors) {
     if (error) std::rethrow_exception(error);
   }
+}
+
+// Runs `work(begin, end, slot)` over [0, count) in contiguous chunks, one per thread. Each
+// chunk fills its own slot, so results keep their order and no lock is needed.
+template <class Slot, class Work>
+std::vector<Slot> in_chunks(size_t count, Work work) {
+  const size_t chunks = threads_for(count);
+  std::vector<Slot> slots(chunks);
+  on_threads(chunks, [&](size_t chunk) { work(count * chunk / chunks, count * (chunk + 1) / chunks, slots[chunk]); });
   return slots;
 }
 

@@ -96,7 +96,7 @@ std::vector<TagEntry> TagIndexBuilder::finish() && {
 }
 
 std::vector<TagEntry> build_tag_index(const std::string& root, const graph::LiveDocument& live) {
-  return graph::tag_index_in(graph::refresh_shared(root, live));
+  return *graph::refresh_shared(root, live).tag_index;
 }
 
 }  // namespace wren::tags

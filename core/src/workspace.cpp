@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -16,7 +17,7 @@
 #include "error.hpp"
 #include "file_io.hpp"
 #include "graph.hpp"
-#include "parallel_chunks.hpp"
+#include "parallel_in_order.hpp"
 #include "path_util.hpp"
 #include "unicode.hpp"
 
@@ -327,7 +328,6 @@ namespace {
 
 // One note's hits, found on a worker; ranked later, when the merge knows how many it keeps.
 struct ScannedNote {
-  size_t index = 0;  // in walk order
   ContentSearchFile file;
   std::vector<bool> heading;  // per hit: whether its line is a heading
 };
@@ -382,45 +382,40 @@ ContentSearchResults WorkspaceManager::search_content_ranked(const std::string& 
   auto walk = find_markdown_files(root);
   results.truncated = walk.truncated;
 
-  // Notes are read and scanned on the pool, each on its own; the merge below then takes them
-  // in walk order and applies the cap across notes exactly as one reader going down the list.
-  auto chunks = parallel::in_chunks<std::vector<ScannedNote>>(
-      walk.files.size(), [&](size_t begin, size_t end, std::vector<ScannedNote>& found) {
-        unicode::LoweredText lowered;
-        for (size_t i = begin; i < end; ++i) {
-          if (auto note = scan_note(walk.files[i], q, whole_word, cap, lowered)) {
-            note->index = i;
-            found.push_back(std::move(*note));
-          }
-        }
-      });
-
+  // Notes are read and scanned on the pool in walk order and settled in that order, which
+  // applies the cap across notes exactly as one reader going down the list; once it is
+  // reached, no further note is read.
+  std::vector<unicode::LoweredText> lowered(parallel::threads_for(walk.files.size()));
+  std::atomic<uint32_t> files_read = 0;
   uint32_t total = 0;
   results.files_scanned = static_cast<uint32_t>(walk.files.size());
-  for (auto& chunk : chunks) {
-    for (ScannedNote& scanned : chunk) {
-      if (!scanned.file.hits.empty()) {
-        ContentSearchFile file = std::move(scanned.file);
-        const size_t kept = std::min<size_t>(file.hits.size(), cap - total);
-        file.hits.resize(kept);
-        const auto kept_end = scanned.heading.begin() + static_cast<std::ptrdiff_t>(kept);
-        const bool heading_hit = std::find(scanned.heading.begin(), kept_end, true) != kept_end;
-        if (unicode::lower(file.title).find(q) != std::string::npos) {
-          file.rank = 0;
-        } else {
-          file.rank = heading_hit ? 1 : 2;
+  parallel::in_order<std::optional<ScannedNote>>(
+      walk.files.size(),
+      [&](size_t i, size_t thread) {
+        files_read.fetch_add(1, std::memory_order_relaxed);
+        return scan_note(walk.files[i], q, whole_word, cap, lowered[thread]);
+      },
+      [&](size_t i, std::optional<ScannedNote> scanned) {
+        if (scanned && !scanned->file.hits.empty()) {
+          ContentSearchFile file = std::move(scanned->file);
+          const size_t kept = std::min<size_t>(file.hits.size(), cap - total);
+          file.hits.resize(kept);
+          const auto kept_end = scanned->heading.begin() + static_cast<std::ptrdiff_t>(kept);
+          const bool heading_hit = std::find(scanned->heading.begin(), kept_end, true) != kept_end;
+          if (unicode::lower(file.title).find(q) != std::string::npos) {
+            file.rank = 0;
+          } else {
+            file.rank = heading_hit ? 1 : 2;
+          }
+          total += static_cast<uint32_t>(kept);
+          results.files.push_back(std::move(file));
         }
-        total += static_cast<uint32_t>(kept);
-        results.files.push_back(std::move(file));
-      }
-      if (total >= cap) {
+        if (total < cap) return true;
         results.truncated = true;
-        results.files_scanned = static_cast<uint32_t>(scanned.index + 1);
-        break;
-      }
-    }
-    if (total >= cap) break;
-  }
+        results.files_scanned = static_cast<uint32_t>(i + 1);
+        return false;
+      });
+  results.files_read = files_read.load();
   std::stable_sort(results.files.begin(), results.files.end(),
                    [](const ContentSearchFile& a, const ContentSearchFile& b) {
                      if (a.rank != b.rank) return a.rank < b.rank;

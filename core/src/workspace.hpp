@@ -69,6 +69,9 @@ struct ContentSearchResults {
   std::vector<ContentSearchFile> files;
   bool truncated = false;
   uint32_t files_scanned = 0;
+  // Files actually read, which the pool's look-ahead may put a little past files_scanned; not
+  // sent over the interface.
+  uint32_t files_read = 0;
 };
 
 struct ContentSearchResult {

@@ -1,6 +1,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "parallel_in_order.hpp"
 #include "temp_dir.hpp"
 #include "workspace.hpp"
 
@@ -149,7 +150,15 @@ TEST(ContentSearch, ManyNotesKeepWalkOrderAndTheCap) {
     EXPECT_EQ(capped.files[i].path, join_path(dir.str(), fmt::format("n{:04}.md", (i - 1) * 3))) << i;
   }
 
+  // The pool stops reading once the cap is reached; only its look-ahead may read past it.
+  EXPECT_GE(capped.files_read, capped.files_scanned);
+  EXPECT_LE(capped.files_read, capped.files_scanned + parallel::IN_ORDER_AHEAD);
+  auto early = ranked(dir, "rareword", false, 2);
+  EXPECT_EQ(early.files_scanned, 4u);
+  EXPECT_LE(early.files_read, 4 + parallel::IN_ORDER_AHEAD);
+
   auto all = ranked(dir, "rareword", false, 10000);
+  EXPECT_EQ(all.files_read, 1200u);
   EXPECT_FALSE(all.truncated);
   EXPECT_EQ(all.files_scanned, 1200u);
   ASSERT_EQ(all.files.size(), 401u);

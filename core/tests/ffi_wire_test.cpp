@@ -133,6 +133,10 @@ TEST(WireTest, ReadFailureTexts) {
        "incomplete utf-8 byte sequence from index 16"},
       {lift_failure<Text>(be32(21) + "012345678\xC3\xA9" "0123456\xC0" "abc", text_read),
        "invalid utf-8 sequence of 1 bytes from index 18"},
+      // Straight after two-byte letters: a bad continuation, a cut-short sequence, a stray byte.
+      {lift_failure<Text>(be32(4) + "\xC3\xA9\xC3\x28", text_read), "invalid utf-8 sequence of 1 bytes from index 2"},
+      {lift_failure<Text>(be32(3) + "\xC3\xA9\xC3", text_read), "incomplete utf-8 byte sequence from index 2"},
+      {lift_failure<Text>(be32(3) + "\xC3\xA9\x80", text_read), "invalid utf-8 sequence of 1 bytes from index 2"},
   };
   for (const auto& [text, expected] : cases) EXPECT_EQ(text, expected);
 }

@@ -54,12 +54,15 @@ void expect_same_as_fresh_read(LinkRefresh& refresh, const std::string& root, co
     EXPECT_EQ(backlinks_in(*scan.index, *scan.resolved, target), backlinks_in(fresh, fresh_links, target));
   }
   EXPECT_EQ(tag_index_in(scan), fresh_tag_index(root, live));
-  for (auto scope : {GraphScope::Workspace, GraphScope::Local}) {
-    for (const auto& document : targets) {
+  EXPECT_EQ(*scan.tag_index, fresh_tag_index(root, live));
+  EXPECT_EQ(*scan.graph, graph_of(fresh, fresh_links, GraphScope::Workspace, std::nullopt));
+  std::vector<std::string> documents = targets;
+  if (live.path) documents.push_back(*live.path);
+  for (const auto& document : documents) {
+    SCOPED_TRACE(document);
+    EXPECT_EQ(local_graph(*scan.graph, document), graph_of(fresh, fresh_links, GraphScope::Local, document));
+    for (auto scope : {GraphScope::Workspace, GraphScope::Local}) {
       EXPECT_EQ(graph_of(*scan.index, *scan.resolved, scope, document), graph_of(fresh, fresh_links, scope, document));
-    }
-    if (live.path) {
-      EXPECT_EQ(graph_of(*scan.index, *scan.resolved, scope, live.path), graph_of(fresh, fresh_links, scope, live.path));
     }
   }
 }
@@ -184,6 +187,32 @@ TEST(LinkRefresh, ReadsOnlyWhatChanged) {
   // A scan still held keeps what it saw.
   EXPECT_EQ(scan.index->notes[3].title(), "N3");
   EXPECT_EQ((*scan.resolved)[3].size(), 1u);
+  auto title_in = [&](const GraphData& graph) {
+    for (const auto& node : graph.nodes) {
+      if (node.id == root + "/n3.md") return node.title;
+    }
+    return std::string("(none)");
+  };
+  EXPECT_EQ(title_in(*scan.graph), "N3");
+  EXPECT_EQ(title_in(*live.graph), "Live");
+  EXPECT_EQ(scan.graph->edges.size(), 4u);
+  EXPECT_EQ(live.graph->edges.size(), 3u);
+}
+
+// While the notes stay as they were, the refresh hands out the answers it made before.
+TEST(LinkRefresh, KeepsItsAnswersWhileNothingChanged) {
+  TempDir dir;
+  const std::string root = dir.str();
+  for (int i = 0; i < 3; ++i) dir.write(fmt::format("n{}.md", i), fmt::format("[[n{}]] #t{}\n", (i + 1) % 3, i));
+  LinkRefresh refresh([] { return wall_clock_ns() + 3600 * kSecond; });
+  const LiveDocument live{root + "/n0.md", "[[n1]] #t0\nmore words"};
+  const auto first = refresh.refresh(root, live);
+  const auto second = refresh.refresh(root, {live.path, "[[n1]] #t0\nother words"});
+  EXPECT_EQ(first.graph, second.graph);
+  EXPECT_EQ(first.tag_index, second.tag_index);
+  const auto edited = refresh.refresh(root, {live.path, "[[n2]] #t0"});
+  EXPECT_NE(edited.graph, second.graph);
+  EXPECT_EQ(edited.tag_index, second.tag_index);
 }
 
 // A note written moments before a refresh may be written again within the same tick of the

@@ -38,6 +38,12 @@ bool expect_same_both_ways(std::string_view note, Comparison& seen) {
       }
       EXPECT_EQ(without_nonce(tree->html), without_nonce(full->html)) << "target " << int(target) << "\n" << note;
       EXPECT_EQ(tree->svg_blocks.size(), full->svg_blocks.size());
+      // Parsed a piece at every heading that may start one.
+      const auto pieces = render_markdown_by(SanitisePath::TreeOnly, note, target, nullptr, std::nullopt, collect, 1);
+      EXPECT_TRUE(pieces) << note;
+      if (!pieces) continue;
+      EXPECT_EQ(without_nonce(pieces->html), without_nonce(full->html)) << "in pieces\n" << note;
+      EXPECT_EQ(pieces->svg_blocks.size(), full->svg_blocks.size());
     }
   }
   if (took) ++seen.from_tree;
@@ -130,6 +136,25 @@ TEST(MarkdownTreeHtml, RawHtmlShapesInEveryPlace) {
   }
   // Most shapes are plain enough for the tree.
   EXPECT_GT(seen.from_tree, seen.notes / 3);
+}
+
+// Blocks that run on past a blank line and a heading keep the piece going; a link definition,
+// which counts across the note, keeps it whole.
+TEST(MarkdownTreeHtml, PiecesParseAsTheWholeNote) {
+  const char* notes[] = {
+      "# A\n\n```\ncode\n\n# not a heading\n```\n\n# B\n\ntext\n",
+      "# A\n\n~~~~\nunclosed\n\n# in code\n\n# still code\n",
+      "# A\n\n<!--\n\n# in a comment\n-->\n\n# B\n",
+      "# A\n\n<pre>\n\n# in pre\n</pre>\n\n# B\n",
+      "- one\n\n- two\n\n# A\n\n- three\n",
+      "> quote\n> ```\n> code\n\n# A\n\n> more\n",
+      "# A\n\nsee [x] and [y][]\n\n# B\n\n[x]: /one\n[y]: /two\n",
+      "# A\n\n```svg\n<svg><rect/></svg>\n```\n\n# B\n\n```svg\n<svg><circle/></svg>\n```\n",
+      "# A\n\n| a | b |\n|---|---|\n| 1 | 2 |\n\n# B\n\n    indented\n\n# C\n",
+  };
+  Comparison seen;
+  for (const char* note : notes) expect_same_both_ways(note, seen);
+  EXPECT_GE(seen.from_tree, std::size(notes) - 2);  // all but the raw HTML blocks
 }
 
 // Random notes stitched from Markdown and raw HTML fragments, for the combinations no table lists.

@@ -62,6 +62,11 @@ std::optional<std::string> utf8_problem(std::string_view text) {
   size_t i = 0;
   while ((i = ascii_run_end(bytes, i, size)) < size) {
     const uint8_t first = bytes[i];
+    // Accented letters come as two-byte sequences between short ASCII runs: the common case first.
+    if (first >= 0xC2 && first <= 0xDF && i + 1 < size && (bytes[i + 1] & 0xC0) == 0x80) {
+      i += 2;
+      continue;
+    }
     size_t width = 0;
     uint8_t low = 0x80, high = 0xBF;  // the range of the second byte
     if (first >= 0xC2 && first <= 0xDF) {
