@@ -20,6 +20,7 @@
 
 #include "shell/app_model.hpp"
 #include "document/document_commands.hpp"
+#include "outside_changes/outside_change_model.hpp"
 #include "support/main_queue.hpp"
 #include "support/off_main.hpp"
 #include "support/scheduler.hpp"
@@ -47,6 +48,7 @@ PreviewRenderer coreRenderer(std::shared_ptr<wrenfold_core::WrenCore> core);
 
 class EditorViewModel : public DocumentCommands,
                         public RegisteredWindowModel,
+                        private OutsideChangeHost,
                         public std::enable_shared_from_this<EditorViewModel> {
  public:
   static std::shared_ptr<EditorViewModel> create(EditorServices services);
@@ -95,6 +97,7 @@ class EditorViewModel : public DocumentCommands,
   void setWindowRaiser(std::function<bool(uint64_t)> raiser) override { windowRaiser_ = std::move(raiser); }
 
   const std::shared_ptr<wrenfold_core::DocumentSession>& session() const { return session_; }
+  OutsideChangeModel& outsideChanges() { return outsideChanges_; }
   // Work handed to the document line whose result has not come back yet.
   bool documentWorkPending() const { return documentWorkInFlight_ > 0; }
   // Another note (or a new one) is on its way into the window: keys typed now belong to it.
@@ -167,6 +170,16 @@ class EditorViewModel : public DocumentCommands,
   bool raisedWindowHoldingIt(const wrenfold_core::WrenError& error);
   void reloadRecents();
 
+  // OutsideChangeHost.
+  wrenfold_core::DocumentSession& documentSession() override { return *session_; }
+  bool documentBusy() override { return documentWorkInFlight_ > 0 || switchesInFlight_ > 0; }
+  void flushPendingEdits() override;
+  void takeSessionDocument(const wrenfold_core::DocumentState& state) override;
+  void refreshDocumentFacts() override;
+  wrenfold_core::OutsideChangeMerge mergePreference() override { return outsideChangeMerge_; }
+  void saveDocument() override { save(); }
+  void showAlert(const std::string& title, const std::string& message) override { raiseAlert(title, message); }
+
   EditorServices services_;
   std::shared_ptr<wrenfold_core::DocumentSession> session_;
   std::function<bool(uint64_t)> windowRaiser_;
@@ -195,6 +208,7 @@ class EditorViewModel : public DocumentCommands,
   TimerHandle coreUpdate_;
   TimerHandle render_;
   TimerHandle preferencesSave_;
+  OutsideChangeModel outsideChanges_{*this, services_.scheduler};
 };
 
 }  // namespace wren::app
