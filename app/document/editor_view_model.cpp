@@ -311,7 +311,7 @@ void EditorViewModel::finishSwitch(Outcome outcome, const std::string& path, con
     if (outcome.failed == Outcome::Failed::tooLarge) {
       raiseAlert("Could Not Open File", "The file is larger than 50 MB.");
     } else if (outcome.failed == Outcome::Failed::savingFirst && refusedAsChangedOnDisk(*outcome.error)) {
-      outsideChanges_.handleOutsideChangeWithEdits(true);
+      outsideChanges_.saveRefused();
     } else if (outcome.failed == Outcome::Failed::savingFirst) {
       reportFailure("Failed to save before switching: ", "Save Failed", *outcome.error);
     } else if (path.empty()) {
@@ -404,7 +404,7 @@ void EditorViewModel::finishSave(const Outcome& outcome, const std::string& logP
       break;
     default:
       if (refusedAsChangedOnDisk(*outcome.error)) {
-        outsideChanges_.handleOutsideChangeWithEdits(true);
+        outsideChanges_.saveRefused();
       } else if (!raisedWindowHoldingIt(*outcome.error)) {
         reportFailure(logPrefix, "Save Failed", *outcome.error);
       }

@@ -171,7 +171,7 @@ class EditorViewModel : public DocumentCommands,
   void reloadRecents();
 
   // OutsideChangeHost.
-  wrenfold_core::DocumentSession& documentSession() override { return *session_; }
+  const std::shared_ptr<wrenfold_core::DocumentSession>& documentSession() override { return session_; }
   bool documentBusy() override { return documentWorkInFlight_ > 0 || switchesInFlight_ > 0; }
   void flushPendingEdits() override;
   void takeSessionDocument(const wrenfold_core::DocumentState& state) override;

@@ -14,7 +14,13 @@ using Merge = ExternalChangeState::Merge;
 OutsideChangeModel::OutsideChangeModel(OutsideChangeHost& host, Scheduler& scheduler)
     : host_(host), scheduler_(scheduler) {}
 
-OutsideChangeModel::~OutsideChangeModel() = default;
+OutsideChangeModel::~OutsideChangeModel() {
+  // A merge window still on screen answers no one.
+  if (merge_) {
+    merge_->onApplied = [](const core::DocumentState&) {};
+    merge_->onCancelled = [] {};
+  }
+}
 
 void OutsideChangeModel::setWatchFactory(FileWatchFactory factory) {
   watchFactory_ = std::move(factory);
@@ -61,7 +67,7 @@ void OutsideChangeModel::handleDiskChange() {
   }
   check_.cancel();
   host_.flushPendingEdits();
-  const core::DiskChange change = host_.documentSession().checkDiskChange();
+  const core::DiskChange change = host_.documentSession()->checkDiskChange();
   const auto* modified = std::get_if<core::DiskChange::Modified>(&change.value);
   const bool deleted = std::holds_alternative<core::DiskChange::Deleted>(change.value);
   const bool unreadable = std::holds_alternative<core::DiskChange::Unreadable>(change.value);
@@ -69,7 +75,7 @@ void OutsideChangeModel::handleDiskChange() {
   if (textBeforeDeletion_ && !deleted && !unreadable) {
     const std::string kept = std::move(*textBeforeDeletion_);
     textBeforeDeletion_.reset();
-    if (host_.documentSession().getDocumentState().content == kept) {
+    if (host_.documentSession()->getDocumentState().content == kept) {
       // The file came back while the text is still the one shown since it went.
       lastRaisedDiskState_.reset();
       removeBannerOf(Kind::deleted);
@@ -97,7 +103,7 @@ void OutsideChangeModel::handleDiskChange() {
 }
 
 void OutsideChangeModel::markDeleted() {
-  core::DocumentSession& session = host_.documentSession();
+  core::DocumentSession& session = *host_.documentSession();
   const core::DocumentState state = session.getDocumentState();
   if (!state.isDirty) textBeforeDeletion_ = state.content;
   // The text stays and counts as unsaved, so a save writes it back.
@@ -113,19 +119,25 @@ void OutsideChangeModel::handleOutsideChangeWithEdits(bool refusedSave) {
   }
   core::MergeOutcome outcome;
   try {
-    outcome = host_.documentSession().mergeDiskChange();
+    outcome = host_.documentSession()->mergeDiskChange();
   } catch (const core::WrenError& error) {
     Log::editor.error(std::string("Automatic merge failed: ") + error.what());
     raise(Kind::conflict, refusedSave);
     return;
   }
   if (std::holds_alternative<core::MergeOutcome::Merged>(outcome.value)) {
-    applyMergeResult(host_.documentSession().getDocumentState(), refusedSave);
+    applyMergeResult(host_.documentSession()->getDocumentState(), refusedSave);
   } else if (const auto* conflicts = std::get_if<core::MergeOutcome::Conflicts>(&outcome.value)) {
     raise(Kind::conflict, refusedSave, Merge::overlap, conflicts->count);
   } else {
     raise(Kind::conflict, refusedSave);
   }
+}
+
+void OutsideChangeModel::saveRefused() {
+  if (merge_) return;
+  lastRaisedDiskState_ = keyOf(host_.documentSession()->checkDiskChange());
+  handleOutsideChangeWithEdits(true);
 }
 
 void OutsideChangeModel::applyMergeResult(const core::DocumentState& state, bool refusedSave) {
@@ -139,7 +151,7 @@ void OutsideChangeModel::applyMergeResult(const core::DocumentState& state, bool
 void OutsideChangeModel::reloadDiskVersion(bool showBanner) {
   core::DocumentState state;
   try {
-    state = host_.documentSession().reloadFromDisk();
+    state = host_.documentSession()->reloadFromDisk();
   } catch (const core::WrenError& error) {
     Log::editor.error(std::string("Failed to reload from disk: ") + error.what());
     host_.showAlert("Reload Failed", errorSentence(error));
@@ -157,7 +169,7 @@ void OutsideChangeModel::keepMine() {
   if (!banner_) return;
   const ExternalChangeState shown = *banner_;
   try {
-    host_.documentSession().acknowledgeDiskChange();
+    host_.documentSession()->acknowledgeDiskChange();
   } catch (const core::WrenError& error) {
     host_.showAlert("Could Not Keep Your Version", errorSentence(error));
     return;
@@ -186,22 +198,22 @@ void OutsideChangeModel::openMergeWindow(bool refusedSave) {
   host_.flushPendingEdits();
   core::MergeSession session;
   try {
-    session = host_.documentSession().beginOutsideChangeMerge();
+    session = host_.documentSession()->beginOutsideChangeMerge();
   } catch (const core::WrenError&) {
     // Among others NothingToMerge: the disk matches the last save again.
     raise(Kind::conflict, refusedSave);
     return;
   }
-  merge_ = MergeRequest{"Merge changes to " + host_.documentFileName(), std::move(session)};
+  merge_ = std::make_shared<MergeWindowModel>(host_.documentSession(), "Merge changes to " + host_.documentFileName(),
+                                              std::move(session));
+  merge_->onApplied = [this](const core::DocumentState& state) { mergeApplied(state); };
+  merge_->onCancelled = [this] { mergeWindowDismissed(); };
   mergeRefusedSave_ = refusedSave;
   setBanner(std::nullopt);
   mergeChanged.emit();
 }
 
-void OutsideChangeModel::applyMerge(const std::string& result) {
-  if (!merge_) return;
-  // Throws FileChangedOnDisk when the disk moved on meanwhile: the merge window shows it.
-  const core::DocumentState state = host_.documentSession().finishOutsideChangeMerge(result, merge_->session.diskSha256);
+void OutsideChangeModel::mergeApplied(const core::DocumentState& state) {
   const bool refusedSave = mergeRefusedSave_.value_or(false);
   mergeRefusedSave_.reset();
   merge_.reset();
@@ -210,7 +222,7 @@ void OutsideChangeModel::applyMerge(const std::string& result) {
 }
 
 void OutsideChangeModel::mergeWindowDismissed() {
-  const bool wasOpen = merge_.has_value();
+  const bool wasOpen = merge_ != nullptr;
   merge_.reset();
   if (wasOpen) mergeChanged.emit();
   if (!mergeRefusedSave_) return;
@@ -218,7 +230,7 @@ void OutsideChangeModel::mergeWindowDismissed() {
   mergeRefusedSave_.reset();
   lastRaisedDiskState_.reset();
   host_.flushPendingEdits();
-  const core::DiskChange change = host_.documentSession().checkDiskChange();
+  const core::DiskChange change = host_.documentSession()->checkDiskChange();
   const auto* modified = std::get_if<core::DiskChange::Modified>(&change.value);
   if (modified && modified->localDirty) {
     lastRaisedDiskState_ = keyOf(change);

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "merge/merge_window_model.hpp"
 #include "outside_changes/external_change_state.hpp"
 #include "support/scheduler.hpp"
 #include "wrenfold_core/wrenfold_core.hpp"
@@ -23,7 +24,7 @@ namespace wren::app {
 class OutsideChangeHost {
  public:
   virtual ~OutsideChangeHost() = default;
-  virtual wrenfold_core::DocumentSession& documentSession() = 0;
+  virtual const std::shared_ptr<wrenfold_core::DocumentSession>& documentSession() = 0;
   // Work is in flight on the document line: the session must not be asked now.
   virtual bool documentBusy() = 0;
   // Hands the text on screen to the session now.
@@ -42,12 +43,6 @@ class OutsideChangeHost {
 using FileWatchFactory =
     std::function<std::shared_ptr<void>(const std::string& path, std::function<void()> onEvent)>;
 
-// The merge window's inputs while it is on screen.
-struct MergeRequest {
-  std::string heading;
-  wrenfold_core::MergeSession session;
-};
-
 class OutsideChangeModel {
  public:
   static constexpr Millis kCheckDelay{250};
@@ -63,6 +58,9 @@ class OutsideChangeModel {
   void scheduleDiskCheck();
   void handleDiskChange();
   void handleOutsideChangeWithEdits(bool refusedSave);
+  // The core refused a save because the file changed on disk. The disk state counts as acted on,
+  // so the watcher's check of the same change does not replace this banner with another.
+  void saveRefused();
   // A save went through: a conflict or deletion notice is over.
   void documentSaved();
 
@@ -74,12 +72,13 @@ class OutsideChangeModel {
   void openMergeWindow(bool refusedSave);
   void perform(BannerAction action);
 
-  // The merge window's answers.
-  void applyMerge(const std::string& result);
+  // The merge window closed without applying, whichever way: the disk is examined again and the
+  // banner comes back with the same refusedSave.
   void mergeWindowDismissed();
 
   const std::optional<ExternalChangeState>& banner() const { return banner_; }
-  const std::optional<MergeRequest>& mergeRequest() const { return merge_; }
+  // The merge window on screen, if any.
+  const std::shared_ptr<MergeWindowModel>& mergeWindow() const { return merge_; }
   bool checkPending() const { return check_.pending(); }
 
   sigc::signal<void()> bannerChanged;
@@ -91,6 +90,7 @@ class OutsideChangeModel {
   void setBanner(std::optional<ExternalChangeState> banner);
   void removeBannerOf(ExternalChangeState::Kind kind);
   void markDeleted();
+  void mergeApplied(const wrenfold_core::DocumentState& state);
   void applyMergeResult(const wrenfold_core::DocumentState& state, bool refusedSave);
   static std::optional<size_t> keyOf(const wrenfold_core::DiskChange& change);
 
@@ -106,7 +106,7 @@ class OutsideChangeModel {
   uint64_t nextId_ = 1;
   std::optional<size_t> lastRaisedDiskState_;
   std::optional<std::string> textBeforeDeletion_;
-  std::optional<MergeRequest> merge_;
+  std::shared_ptr<MergeWindowModel> merge_;
   std::optional<bool> mergeRefusedSave_;
 };
 

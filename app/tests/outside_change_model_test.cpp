@@ -265,6 +265,9 @@ TEST_F(OutsideChangeTest, ARefusedSaveOffersOverwriteWhichKeepsAndSaves) {
   const auto buttons = bannerButtons(*changes.banner());
   EXPECT_TRUE(std::find(buttons.begin(), buttons.end(), BannerButton{"Overwrite", BannerAction::keepMine}) !=
               buttons.end());
+  const uint64_t refused = changes.banner()->id;
+  changes.handleDiskChange();
+  EXPECT_EQ(changes.banner()->id, refused) << "the watcher's check of the same change keeps the banner";
   changes.perform(BannerAction::keepMine);
   settle();
   EXPECT_FALSE(changes.banner());
@@ -287,13 +290,14 @@ TEST_F(OutsideChangeTest, TheMergeWindowCancelledBringsTheBannerBackAndAppliedWr
   EXPECT_EQ(changes.banner()->merge, Merge::review);
 
   changes.perform(BannerAction::openMerge);
-  ASSERT_TRUE(changes.mergeRequest());
+  ASSERT_TRUE(changes.mergeWindow());
   EXPECT_FALSE(changes.banner());
-  EXPECT_EQ(changes.mergeRequest()->heading, "Merge changes to plans.md");
-  EXPECT_EQ(changes.mergeRequest()->session.onDisk, kSaved + "theirs\n");
+  EXPECT_EQ(changes.mergeWindow()->heading(), "Merge changes to plans.md");
+  EXPECT_EQ(changes.mergeWindow()->session().onDisk, kSaved + "theirs\n");
   changes.handleDiskChange();
   EXPECT_FALSE(changes.banner()) << "no check runs while the merge window is open";
-  changes.mergeWindowDismissed();
+  changes.mergeWindow()->handleMessage({"cancel", std::nullopt});
+  EXPECT_FALSE(changes.mergeWindow());
   ASSERT_TRUE(changes.banner());
   EXPECT_EQ(changes.banner()->kind, Kind::conflict);
   EXPECT_TRUE(changes.banner()->refusedSave) << "the banner comes back as it was";
@@ -301,12 +305,12 @@ TEST_F(OutsideChangeTest, TheMergeWindowCancelledBringsTheBannerBackAndAppliedWr
   // Another outside change meanwhile: the merge is made against the new disk text.
   writeFile(path, kSaved + "theirs, newer\n");
   changes.perform(BannerAction::openMerge);
-  ASSERT_TRUE(changes.mergeRequest());
-  EXPECT_EQ(changes.mergeRequest()->session.onDisk, kSaved + "theirs, newer\n");
+  ASSERT_TRUE(changes.mergeWindow());
+  EXPECT_EQ(changes.mergeWindow()->session().onDisk, kSaved + "theirs, newer\n");
   const std::string result = kSaved + "mine\ntheirs, newer\n";
-  changes.applyMerge(result);
+  changes.mergeWindow()->handleMessage({"apply", result});
   settle();
-  EXPECT_FALSE(changes.mergeRequest());
+  EXPECT_FALSE(changes.mergeWindow());
   EXPECT_EQ(model->markdownText(), result);
   EXPECT_EQ(wren::testing::read_all(path.string()), result) << "a merge after a refused save saves";
   ASSERT_TRUE(changes.banner());
@@ -322,7 +326,7 @@ TEST_F(OutsideChangeTest, AMergeWindowAskedForWhenTheDiskMatchesTheSaveAgainOffe
   ASSERT_EQ(changes.banner()->merge, Merge::review);
   writeFile(path, kSaved);
   changes.perform(BannerAction::openMerge);
-  EXPECT_FALSE(changes.mergeRequest());
+  EXPECT_FALSE(changes.mergeWindow());
   ASSERT_TRUE(changes.banner());
   EXPECT_EQ(changes.banner()->merge, Merge::none);
   EXPECT_EQ(bannerButtons(*changes.banner()).front().label, "Reload");

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "document/gtk/document_install.hpp"
+#include "outside_changes/gtk/outside_change_install.hpp"
 #include "platform/gtk_dialogs.hpp"
 #include "platform/webkit_hosting.hpp"
 #include "support/logger.hpp"
@@ -85,6 +86,7 @@ DocumentWindow::DocumentWindow(const Glib::RefPtr<Gtk::Application>& application
   // Each feature of the window adds its actions, panels and banners here.
   WindowContext context(*this);
   installDocument(context, *model_, *editor_);
+  outsideChanges_ = installOutsideChanges(context, model_);
   installActions();
 
   loading_.set_name("rt.editor.loading");

@@ -17,6 +17,8 @@
 
 namespace wren::app {
 
+class OutsideChangeWindowPart;
+
 class DocumentWindow : public EditorWindow {
  public:
   // `file` opens in the window; `folder` becomes its workspace.
@@ -27,6 +29,7 @@ class DocumentWindow : public EditorWindow {
   const std::shared_ptr<EditorViewModel>& model() const { return model_; }
   EditorWebView& editor() { return *editor_; }
   PreviewWebView& preview() { return *preview_; }
+  OutsideChangeWindowPart& outsideChanges() { return *outsideChanges_; }
 
   void presentWhenReady() override;
 
@@ -74,6 +77,7 @@ class DocumentWindow : public EditorWindow {
   Gtk::Label loading_{"Loading the editor\u2026"};
   Glib::RefPtr<Gtk::EventControllerKey> holdKeys_ = Gtk::EventControllerKey::create();
   std::vector<sigc::connection> connections_;
+  std::unique_ptr<OutsideChangeWindowPart> outsideChanges_;
 };
 
 }  // namespace wren::app
