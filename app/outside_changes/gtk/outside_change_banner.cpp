@@ -19,6 +19,8 @@ OutsideChangeBanner::OutsideChangeBanner(OutsideChangeModel& model) : model_(mod
   Gtk::StyleContext::add_provider_for_display(Gdk::Display::get_default(), style_,
                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   set_transition_type(Gtk::RevealerTransitionType::SLIDE_DOWN);
+  // Quick enough that the notice is fully in view within half a second of the outside write.
+  set_transition_duration(150);
   frame_.add_css_class("wren-outside-change");
   frame_.set_halign(Gtk::Align::FILL);
   message_.add_css_class("message");
