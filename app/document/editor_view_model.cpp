@@ -206,6 +206,13 @@ void EditorViewModel::takeSessionDocument(const core::DocumentState& state) {
   changed.emit();
 }
 
+void EditorViewModel::takeRevertedDocument(core::DocumentState state) {
+  coreUpdate_.cancel();
+  ++documentGeneration_;
+  takeLoadedDocument(std::move(state));
+  documentLoaded.emit();
+}
+
 void EditorViewModel::refreshDocumentFacts() { takeFacts(factsOf(*session_)); }
 
 void EditorViewModel::takeLoadedDocument(core::DocumentState state) {

@@ -57,6 +57,8 @@ class EditorViewModel : public DocumentCommands,
   // The editing pipeline.
   void editorTextDidChange(const std::string& text);
   void applyExternalEdit(const std::string& text);
+  // The session put the note back to an earlier version: the window takes it as a new document.
+  void takeRevertedDocument(wrenfold_core::DocumentState state);
   void appendToDocument(const std::string& text);
   // Hands the text on screen to the core now (it would otherwise go after 150 ms of quiet).
   void commitTextToSession();
