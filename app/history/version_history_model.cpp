@@ -10,28 +10,31 @@ namespace wren::app {
 
 namespace core = wrenfold_core;
 
-std::shared_ptr<VersionHistoryModel> VersionHistoryModel::create(EditorViewModel& document, WorkerQueue& workers,
-                                                                 MainQueue& main) {
+std::shared_ptr<VersionHistoryModel> VersionHistoryModel::create(const std::shared_ptr<EditorViewModel>& document,
+                                                                 WorkerQueue& workers, MainQueue& main) {
   std::shared_ptr<VersionHistoryModel> model(new VersionHistoryModel(document, workers, main));
   std::weak_ptr<VersionHistoryModel> weak = model;
   const auto reload = [weak] {
     if (auto self = weak.lock()) self->loadFileHistory();
   };
-  model->connections_.push_back(document.documentLoaded.connect(reload));
-  model->connections_.push_back(document.saved.connect(reload));
+  model->connections_.push_back(document->documentLoaded.connect(reload));
+  model->connections_.push_back(document->saved.connect(reload));
   model->loadFileHistory();
   return model;
 }
 
-VersionHistoryModel::VersionHistoryModel(EditorViewModel& document, WorkerQueue& workers, MainQueue& main)
-    : document_(document), workers_(workers), main_(main) {}
+VersionHistoryModel::VersionHistoryModel(std::weak_ptr<EditorViewModel> document, WorkerQueue& workers,
+                                         MainQueue& main)
+    : document_(std::move(document)), workers_(workers), main_(main) {}
 
 VersionHistoryModel::~VersionHistoryModel() {
   for (auto& connection : connections_) connection.disconnect();
 }
 
 void VersionHistoryModel::loadFileHistory() {
-  const std::optional<std::string> path = document_.documentPath();
+  const auto document = document_.lock();
+  if (!document) return;
+  const std::optional<std::string> path = document->documentPath();
   if (!path) {
     // Any load still running is for a note that is no longer open.
     loads_.invalidate();
@@ -56,7 +59,7 @@ void VersionHistoryModel::loadFileHistory() {
   loading_ = true;
   runLatestOffMain(
       workers_, main_, shared_from_this(), loads_,
-      [session = document_.session(), path = *path] {
+      [session = document->session(), path = *path] {
         Result result{path, std::nullopt};
         try {
           result.history = session->getGitHistory();
@@ -67,7 +70,8 @@ void VersionHistoryModel::loadFileHistory() {
       },
       [](VersionHistoryModel& self, Result result) {
         // The note may have changed after the request was made, without a new one yet.
-        if (self.document_.documentPath() != result.path) return;
+        const auto document = self.document_.lock();
+        if (!document || document->documentPath() != result.path) return;
         self.loading_ = false;
         self.history_ = result.history ? std::move(result.history->commits) : std::vector<core::CommitInfo>{};
         self.truncated_ = result.history && result.history->truncated;
@@ -76,9 +80,9 @@ void VersionHistoryModel::loadFileHistory() {
       });
 }
 
-VersionHistoryModel::Read VersionHistoryModel::contentAtCommit(const std::string& hash) {
+VersionHistoryModel::Read VersionHistoryModel::contentAtCommit(EditorViewModel& document, const std::string& hash) {
   try {
-    return {document_.session()->getGitContentAtCommit(hash), {}};
+    return {document.session()->getGitContentAtCommit(hash), {}};
   } catch (const core::WrenError& error) {
     Log::git.error(std::string("Failed to fetch commit content: ") + error.what());
     return {std::nullopt, errorSentence(error)};
@@ -87,7 +91,8 @@ VersionHistoryModel::Read VersionHistoryModel::contentAtCommit(const std::string
 
 VersionDiff VersionHistoryModel::diffOf(size_t index) {
   VersionDiff diff;
-  if (index >= history_.size()) {
+  const auto document = document_.lock();
+  if (!document || index >= history_.size()) {
     diff.error = "That version is no longer listed.";
     return diff;
   }
@@ -96,8 +101,8 @@ VersionDiff VersionHistoryModel::diffOf(size_t index) {
   diff.subtitle = formatTimestamp(version.timestamp) + " \u00B7 " + version.hash.substr(0, 7);
   const auto parent = core::timelineParentHash(history_, static_cast<uint32_t>(index));
   if (!parent) diff.subtitle += " \u00B7 first version shown, compared with an empty document";
-  Read newer = contentAtCommit(version.hash);
-  Read older = parent ? contentAtCommit(*parent) : Read{std::string(), {}};
+  Read newer = contentAtCommit(*document, version.hash);
+  Read older = parent ? contentAtCommit(*document, *parent) : Read{std::string(), {}};
   if (!newer.text || !older.text) {
     diff.error = "Couldn't read this version: " + (newer.text ? older.error : newer.error);
     return diff;
@@ -108,8 +113,10 @@ VersionDiff VersionHistoryModel::diffOf(size_t index) {
 }
 
 VersionHistoryModel::Outcome VersionHistoryModel::commit(const std::string& message) {
+  const auto document = document_.lock();
+  if (!document) return {Outcome::Kind::failed, "The window is closing."};
   try {
-    document_.session()->commitCurrentFile(message);
+    document->session()->commitCurrentFile(message);
   } catch (const core::WrenError& error) {
     Log::git.error(std::string("Failed to commit changes: ") + error.what());
     return {Outcome::Kind::failed, "Couldn't save a version: " + errorSentence(error)};
@@ -119,15 +126,17 @@ VersionHistoryModel::Outcome VersionHistoryModel::commit(const std::string& mess
 }
 
 VersionHistoryModel::Outcome VersionHistoryModel::revertToCommit(const std::string& hash, bool discardUnsaved) {
-  if (document_.hasUnsavedChanges() && !discardUnsaved) return {Outcome::Kind::needsConfirmation, {}};
+  const auto document = document_.lock();
+  if (!document) return {Outcome::Kind::failed, "The window is closing."};
+  if (document->hasUnsavedChanges() && !discardUnsaved) return {Outcome::Kind::needsConfirmation, {}};
   try {
-    document_.session()->revertCurrentFileToCommit(hash);
+    document->session()->revertCurrentFileToCommit(hash);
   } catch (const core::WrenError& error) {
     Log::git.error(std::string("Failed to revert to version: ") + error.what());
     return {Outcome::Kind::failed, "Couldn't restore this version: " + errorSentence(error)};
   }
   // The window takes the restored text as a new document; its loading reloads this list.
-  document_.takeRevertedDocument(document_.session()->getDocumentState());
+  document->takeRevertedDocument(document->session()->getDocumentState());
   return {};
 }
 

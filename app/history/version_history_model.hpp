@@ -31,8 +31,9 @@ struct VersionDiff {
 
 class VersionHistoryModel : public std::enable_shared_from_this<VersionHistoryModel> {
  public:
-  static std::shared_ptr<VersionHistoryModel> create(EditorViewModel& document, WorkerQueue& workers,
-                                                     MainQueue& main);
+  // Holds the window's controller weakly: a panel may outlive it for a moment as the window goes.
+  static std::shared_ptr<VersionHistoryModel> create(const std::shared_ptr<EditorViewModel>& document,
+                                                     WorkerQueue& workers, MainQueue& main);
   ~VersionHistoryModel();
 
   // Lists the open note's versions, newest first; an untitled note has none.
@@ -64,14 +65,14 @@ class VersionHistoryModel : public std::enable_shared_from_this<VersionHistoryMo
   sigc::signal<void()> changed;
 
  private:
-  VersionHistoryModel(EditorViewModel& document, WorkerQueue& workers, MainQueue& main);
+  VersionHistoryModel(std::weak_ptr<EditorViewModel> document, WorkerQueue& workers, MainQueue& main);
   struct Read {
     std::optional<std::string> text;
     std::string error;
   };
-  Read contentAtCommit(const std::string& hash);
+  Read contentAtCommit(EditorViewModel& document, const std::string& hash);
 
-  EditorViewModel& document_;
+  std::weak_ptr<EditorViewModel> document_;
   WorkerQueue& workers_;
   MainQueue& main_;
   LatestRequest loads_;

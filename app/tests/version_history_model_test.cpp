@@ -32,9 +32,9 @@ class VersionHistoryTest : public ::testing::Test, protected testing::ViewModelF
     }
     return model;
   }
-  std::shared_ptr<VersionHistoryModel> historyOf(EditorViewModel& model) {
+  std::shared_ptr<VersionHistoryModel> historyOf(const std::shared_ptr<EditorViewModel>& model) {
     auto history = VersionHistoryModel::create(model, workers, main);
-    settleHistory(*history, model);
+    settleHistory(*history, *model);
     return history;
   }
   // The list's load finishes on the worker; its result comes back on the main queue.
@@ -54,7 +54,7 @@ class VersionHistoryTest : public ::testing::Test, protected testing::ViewModelF
 
 TEST_F(VersionHistoryTest, ThreeVersionsAreListedAndEachDiffComparesTheRightPair) {
   auto model = noteWithVersions("a.md", {"one\n", "one\ntwo\n", "one\ntwo\nthree\n"});
-  auto history = historyOf(*model);
+  auto history = historyOf(model);
   ASSERT_EQ(history->fileHistory().size(), 3u);
   EXPECT_FALSE(history->fileHistoryTruncated());
 
@@ -82,7 +82,7 @@ TEST_F(VersionHistoryTest, ThreeVersionsAreListedAndEachDiffComparesTheRightPair
 
 TEST_F(VersionHistoryTest, AVersionThatCannotBeReadIsAnErrorNotADiffOfEverything) {
   auto model = noteWithVersions("a.md", {"one\n", "one\ntwo\n"});
-  auto history = historyOf(*model);
+  auto history = historyOf(model);
   ASSERT_EQ(history->fileHistory().size(), 2u);
   // The shadow history loses its objects: both versions become unreadable.
   for (const auto& entry : fs::recursive_directory_iterator(appData.path())) {
@@ -100,7 +100,7 @@ TEST_F(VersionHistoryTest, AVersionThatCannotBeReadIsAnErrorNotADiffOfEverything
 
 TEST_F(VersionHistoryTest, RestoringAVersionOfANoteWithUnsavedEditsAsksFirst) {
   auto model = noteWithVersions("a.md", {"one\n", "one\ntwo\n"});
-  auto history = historyOf(*model);
+  auto history = historyOf(model);
   const std::string oldest = history->fileHistory().back().hash;
   model->editorTextDidChange("typed, not saved\n");
   const auto generation = model->documentGeneration();
@@ -116,14 +116,14 @@ TEST_F(VersionHistoryTest, RestoringAVersionOfANoteWithUnsavedEditsAsksFirst) {
 
 TEST_F(VersionHistoryTest, FailedCommitsAndRestoresAreReturned) {
   auto model = noteWithVersions("a.md", {"one\n"});
-  auto history = historyOf(*model);
+  auto history = historyOf(model);
   const auto failed = history->revertToCommit("0000000000000000000000000000000000000000");
   EXPECT_EQ(failed.kind, Kind::failed);
   EXPECT_TRUE(failed.error.starts_with("Couldn't restore this version: ")) << failed.error;
   EXPECT_EQ(model->markdownText(), "one\n");
 
   auto untitled = makeModel();
-  auto untitledHistory = historyOf(*untitled);
+  auto untitledHistory = historyOf(untitled);
   EXPECT_TRUE(untitledHistory->fileHistory().empty());
   const auto refused = untitledHistory->commit("a message");
   EXPECT_EQ(refused.kind, Kind::failed);
@@ -133,7 +133,7 @@ TEST_F(VersionHistoryTest, FailedCommitsAndRestoresAreReturned) {
 TEST_F(VersionHistoryTest, AQuickSwitchOfNotesNeverShowsTheNoteLeft) {
   auto model = noteWithVersions("a.md", {"a1\n", "a2\n"});
   for (const char* name : {"b.md", "c.md"}) std::ofstream(notes.path() / name) << name << "\n";
-  auto history = VersionHistoryModel::create(*model, workers, main);
+  auto history = VersionHistoryModel::create(model, workers, main);
   // a's load is under way; b and c open one after the other before anything is handed back.
   model->openPath((notes.path() / "b.md").string());
   model->openPath((notes.path() / "c.md").string());

@@ -18,6 +18,7 @@
 namespace wren::app {
 
 class OutsideChangeWindowPart;
+class VersionHistoryModel;
 
 class DocumentWindow : public EditorWindow {
  public:
@@ -30,6 +31,7 @@ class DocumentWindow : public EditorWindow {
   EditorWebView& editor() { return *editor_; }
   PreviewWebView& preview() { return *preview_; }
   OutsideChangeWindowPart& outsideChanges() { return *outsideChanges_; }
+  const std::shared_ptr<VersionHistoryModel>& history() const { return history_; }
 
   void presentWhenReady() override;
 
@@ -78,6 +80,7 @@ class DocumentWindow : public EditorWindow {
   Glib::RefPtr<Gtk::EventControllerKey> holdKeys_ = Gtk::EventControllerKey::create();
   std::vector<sigc::connection> connections_;
   std::unique_ptr<OutsideChangeWindowPart> outsideChanges_;
+  std::shared_ptr<VersionHistoryModel> history_;
 };
 
 }  // namespace wren::app
