@@ -61,7 +61,16 @@ TimelinePanel::TimelinePanel(std::shared_ptr<VersionHistoryModel> model, Gtk::Wi
   append(commitRow_);
   append(problem_);
   append(empty_);
+  truncated_.set_wrap(true);
+  truncated_.set_justify(Gtk::Justification::CENTER);
+  truncated_.add_css_class("caption");
+  truncated_.add_css_class("dim-label");
+  truncated_.set_margin_top(12);
+  truncated_.set_margin_bottom(12);
+  truncated_.set_margin_start(8);
+  truncated_.set_margin_end(8);
   append(scroller_);
+  append(truncated_);
   set_size_request(220, -1);
   changed_ = model_->changed.connect([this] { refill(); });
   refill();
@@ -76,6 +85,9 @@ void TimelinePanel::refill() {
   for (size_t i = 0; i < versions.size(); ++i) indices.push_back(std::to_string(i));
   items_->splice(0, items_->get_n_items(), indices);
   empty_.set_visible(versions.empty() && !model_->loading());
+  truncated_.set_visible(model_->fileHistoryTruncated());
+  truncated_.set_text("Showing the most recent " + std::to_string(versions.size()) +
+                      " versions. Older history exists but isn't shown.");
 }
 
 void TimelinePanel::setupRow(const Glib::RefPtr<Gtk::ListItem>& item) {

@@ -21,6 +21,7 @@ class TimelinePanel : public Gtk::Box {
   Gtk::Entry& message() { return message_; }
   Gtk::Button& commitButton() { return commit_; }
   const Gtk::Label& problem() const { return problem_; }
+  const Gtk::Label& truncationNote() const { return truncated_; }
   // The versions the list holds (rows exist only for those in view).
   unsigned listedCount() const { return items_->get_n_items(); }
 
@@ -40,6 +41,7 @@ class TimelinePanel : public Gtk::Box {
   Gtk::Button commit_{"Commit"};
   Gtk::Label problem_;
   Gtk::Label empty_{"No Version History"};
+  Gtk::Label truncated_;
   Glib::RefPtr<Gtk::StringList> items_ = Gtk::StringList::create({});
   Glib::RefPtr<Gtk::SignalListItemFactory> factory_ = Gtk::SignalListItemFactory::create();
   Gtk::ListView list_;
