@@ -30,6 +30,11 @@ bool attempt(Outcome& outcome, typename Outcome::Failed failure, Call call) {
   }
 }
 
+// A save the core refused because the file on disk is no longer the one it last read or wrote.
+bool refusedAsChangedOnDisk(const core::WrenError& error) {
+  return std::holds_alternative<core::WrenError::FileChangedOnDisk>(error.value());
+}
+
 bool sameText(const std::shared_ptr<const std::string>& a, const std::shared_ptr<const std::string>& b) {
   return a == b || *a == *b;
 }
@@ -176,14 +181,45 @@ void EditorViewModel::renderPreviewNow() {
 void EditorViewModel::takeFacts(const core::DocumentState& state) {
   const bool kindChanged = state.kind != facts_.kind;
   facts_ = {state.filePath, state.isDirty, state.kind};
+  outsideChanges_.documentPathIs(facts_.path);
   updateWindowTitle();
   if (kindChanged) changed.emit();
 }
+
+void EditorViewModel::flushPendingEdits() {
+  coreUpdate_.cancel();
+  if (sameText(markdownText_, sessionText_)) return;
+  session_->setContent(*markdownText_);
+  sessionText_ = markdownText_;
+  takeFacts(factsOf(*session_));
+}
+
+void EditorViewModel::takeSessionDocument(const core::DocumentState& state) {
+  coreUpdate_.cancel();
+  markdownText_ = std::make_shared<const std::string>(state.content);
+  sessionText_ = markdownText_;
+  // Raised before the text is announced, as for any outside edit.
+  ++externalEditGeneration_;
+  textUpdates.emit(*markdownText_);
+  takeFacts(state);
+  renderPreviewNow();
+  changed.emit();
+}
+
+void EditorViewModel::takeRevertedDocument(core::DocumentState state) {
+  coreUpdate_.cancel();
+  ++documentGeneration_;
+  takeLoadedDocument(std::move(state));
+  documentLoaded.emit();
+}
+
+void EditorViewModel::refreshDocumentFacts() { takeFacts(factsOf(*session_)); }
 
 void EditorViewModel::takeLoadedDocument(core::DocumentState state) {
   markdownText_ = std::make_shared<const std::string>(std::move(state.content));
   sessionText_ = markdownText_;
   facts_ = {state.filePath, state.isDirty, state.kind};
+  outsideChanges_.documentPathIs(facts_.path);
   textUpdates.emit(*markdownText_);
   // Rendered off the main thread like every other render: opening a large note must not stall
   // the window.
@@ -281,6 +317,8 @@ void EditorViewModel::finishSwitch(Outcome outcome, const std::string& path, con
     takeFacts(outcome.state);
     if (outcome.failed == Outcome::Failed::tooLarge) {
       raiseAlert("Could Not Open File", "The file is larger than 50 MB.");
+    } else if (outcome.failed == Outcome::Failed::savingFirst && refusedAsChangedOnDisk(*outcome.error)) {
+      outsideChanges_.saveRefused();
     } else if (outcome.failed == Outcome::Failed::savingFirst) {
       reportFailure("Failed to save before switching: ", "Save Failed", *outcome.error);
     } else if (path.empty()) {
@@ -365,14 +403,18 @@ void EditorViewModel::finishSave(const Outcome& outcome, const std::string& logP
   switch (outcome.failed) {
     case Outcome::Failed::no:
       renderPreviewNow();
+      outsideChanges_.documentSaved();
       saved.emit();
       break;
     case Outcome::Failed::untitled:
       raiseAlert("Unsaved Document", "Please use 'Save As' to save this document.");
       break;
     default:
-      // Outside changes have their own handling in a later step; until then the text stays, dirty.
-      if (!raisedWindowHoldingIt(*outcome.error)) reportFailure(logPrefix, "Save Failed", *outcome.error);
+      if (refusedAsChangedOnDisk(*outcome.error)) {
+        outsideChanges_.saveRefused();
+      } else if (!raisedWindowHoldingIt(*outcome.error)) {
+        reportFailure(logPrefix, "Save Failed", *outcome.error);
+      }
       break;
   }
   if (done) done(outcome.failed == Outcome::Failed::no);

@@ -20,6 +20,7 @@
 
 #include "shell/app_model.hpp"
 #include "document/document_commands.hpp"
+#include "outside_changes/outside_change_model.hpp"
 #include "support/main_queue.hpp"
 #include "support/off_main.hpp"
 #include "support/scheduler.hpp"
@@ -47,6 +48,7 @@ PreviewRenderer coreRenderer(std::shared_ptr<wrenfold_core::WrenCore> core);
 
 class EditorViewModel : public DocumentCommands,
                         public RegisteredWindowModel,
+                        private OutsideChangeHost,
                         public std::enable_shared_from_this<EditorViewModel> {
  public:
   static std::shared_ptr<EditorViewModel> create(EditorServices services);
@@ -55,6 +57,8 @@ class EditorViewModel : public DocumentCommands,
   // The editing pipeline.
   void editorTextDidChange(const std::string& text);
   void applyExternalEdit(const std::string& text);
+  // The session put the note back to an earlier version: the window takes it as a new document.
+  void takeRevertedDocument(wrenfold_core::DocumentState state);
   void appendToDocument(const std::string& text);
   // Hands the text on screen to the core now (it would otherwise go after 150 ms of quiet).
   void commitTextToSession();
@@ -95,6 +99,7 @@ class EditorViewModel : public DocumentCommands,
   void setWindowRaiser(std::function<bool(uint64_t)> raiser) override { windowRaiser_ = std::move(raiser); }
 
   const std::shared_ptr<wrenfold_core::DocumentSession>& session() const { return session_; }
+  OutsideChangeModel& outsideChanges() { return outsideChanges_; }
   // Work handed to the document line whose result has not come back yet.
   bool documentWorkPending() const { return documentWorkInFlight_ > 0; }
   // Another note (or a new one) is on its way into the window: keys typed now belong to it.
@@ -168,6 +173,16 @@ class EditorViewModel : public DocumentCommands,
   void reloadRecents();
   void loadAiKey(const std::optional<std::string>& inPreferences);
 
+  // OutsideChangeHost.
+  const std::shared_ptr<wrenfold_core::DocumentSession>& documentSession() override { return session_; }
+  bool documentBusy() override { return documentWorkInFlight_ > 0 || switchesInFlight_ > 0; }
+  void flushPendingEdits() override;
+  void takeSessionDocument(const wrenfold_core::DocumentState& state) override;
+  void refreshDocumentFacts() override;
+  wrenfold_core::OutsideChangeMerge mergePreference() override { return outsideChangeMerge_; }
+  void saveDocument() override { save(); }
+  void showAlert(const std::string& title, const std::string& message) override { raiseAlert(title, message); }
+
   EditorServices services_;
   std::shared_ptr<wrenfold_core::DocumentSession> session_;
   std::function<bool(uint64_t)> windowRaiser_;
@@ -196,6 +211,7 @@ class EditorViewModel : public DocumentCommands,
   TimerHandle coreUpdate_;
   TimerHandle render_;
   TimerHandle preferencesSave_;
+  OutsideChangeModel outsideChanges_{*this, services_.scheduler};
 };
 
 }  // namespace wren::app

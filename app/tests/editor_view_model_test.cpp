@@ -294,8 +294,11 @@ TEST_F(EditorViewModelTest, ARefusedSaveBeforeSwitchingStopsTheOpen) {
   model->openPath(b, [&](bool done) { opened = done; });
   settle();
   EXPECT_FALSE(opened);
-  ASSERT_EQ(alerts.size(), 1u);
-  EXPECT_TRUE(alerts[0].starts_with("Save Failed: ")) << alerts[0];
+  EXPECT_TRUE(alerts.empty()) << "a save refused for an outside change is a conflict to resolve";
+  const auto& banner = model->outsideChanges().banner();
+  ASSERT_TRUE(banner);
+  EXPECT_EQ(banner->kind, ExternalChangeState::Kind::conflict);
+  EXPECT_TRUE(banner->refusedSave);
   EXPECT_EQ(read_all(a), "a, theirs");
   EXPECT_EQ(model->markdownText(), "a, mine");
   EXPECT_EQ(model->windowTitle(), "\u2022 a.md");
@@ -392,8 +395,9 @@ TEST_F(EditorViewModelTest, OpenAndSave) {
   alerts.clear();
   model->save();
   settle();
-  ASSERT_EQ(alerts.size(), 1u);
-  EXPECT_TRUE(alerts[0].starts_with("Save Failed: ")) << alerts[0];
+  EXPECT_TRUE(alerts.empty());
+  ASSERT_TRUE(model->outsideChanges().banner());
+  EXPECT_TRUE(model->outsideChanges().banner()->refusedSave);
   EXPECT_EQ(read_all(path), "theirs");
   EXPECT_EQ(model->markdownText(), "mine");
   EXPECT_TRUE(model->hasUnsavedChanges());
@@ -507,9 +511,9 @@ TEST_F(EditorViewModelTest, AlertsSayTheErrorsOwnSentence) {
   model->editorTextDidChange("mine");
   model->save();
   settle();
-  ASSERT_EQ(alerts.size(), 2u);
-  EXPECT_EQ(alerts[1], "Save Failed: \u201Ca.md\u201D changed on disk since it was opened. Reload it, or keep your "
-                       "version and save again.");
+  // A save refused for an outside change raises the conflict banner instead of an alert.
+  EXPECT_EQ(alerts.size(), 1u);
+  EXPECT_TRUE(model->outsideChanges().banner());
 }
 
 TEST(FolderOpenErrorMessage, NamesTheFolderAndTheCoresReason) {

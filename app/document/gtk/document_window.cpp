@@ -3,11 +3,13 @@
 #include <filesystem>
 
 #include "document/gtk/document_install.hpp"
-#include "sync/gtk/folder_sync_install.hpp"
+#include "history/gtk/history_install.hpp"
+#include "outside_changes/gtk/outside_change_install.hpp"
 #include "platform/gtk_dialogs.hpp"
 #include "platform/webkit_hosting.hpp"
 #include "support/logger.hpp"
 #include "support/web_resources.hpp"
+#include "sync/gtk/folder_sync_install.hpp"
 
 namespace wren::app {
 
@@ -32,6 +34,7 @@ DocumentWindow::DocumentWindow(const Glib::RefPtr<Gtk::Application>& application
       model_(EditorViewModel::create(std::move(services))) {
   // The reference in the moved-from services still names the application's queue.
   MainQueue& mainQueue = services.mainQueue;
+  WorkerQueue& workers = services.workers;
   const auto dispatchMain = [&mainQueue](Task task) { mainQueue.post(std::move(task)); };
 
   connections_.push_back(model_->alert.connect([this](const std::string& title, const std::string& message) {
@@ -87,6 +90,8 @@ DocumentWindow::DocumentWindow(const Glib::RefPtr<Gtk::Application>& application
   WindowContext context(*this);
   installDocument(context, *model_, *editor_);
   folderSync_ = std::make_unique<FolderSyncInstall>(context, *model_, app_, services.scheduler, mainQueue);
+  outsideChanges_ = installOutsideChanges(context, model_);
+  history_ = installHistory(context, model_, workers, mainQueue);
   installActions();
 
   loading_.set_name("rt.editor.loading");

@@ -17,6 +17,9 @@
 
 namespace wren::app {
 
+class OutsideChangeWindowPart;
+class VersionHistoryModel;
+
 class DocumentWindow : public EditorWindow {
  public:
   // `file` opens in the window; `folder` becomes its workspace.
@@ -29,6 +32,8 @@ class DocumentWindow : public EditorWindow {
   PreviewWebView& preview() { return *preview_; }
   // The window's history sync through its workspace folder (the settings and banners bind to it).
   class FolderSyncModel& folderSync();
+  OutsideChangeWindowPart& outsideChanges() { return *outsideChanges_; }
+  const std::shared_ptr<VersionHistoryModel>& history() const { return history_; }
 
   void presentWhenReady() override;
 
@@ -77,6 +82,8 @@ class DocumentWindow : public EditorWindow {
   Glib::RefPtr<Gtk::EventControllerKey> holdKeys_ = Gtk::EventControllerKey::create();
   std::unique_ptr<class FolderSyncInstall> folderSync_;
   std::vector<sigc::connection> connections_;
+  std::unique_ptr<OutsideChangeWindowPart> outsideChanges_;
+  std::shared_ptr<VersionHistoryModel> history_;
 };
 
 }  // namespace wren::app

@@ -1,0 +1,21 @@
+#include "history/gtk/history_install.hpp"
+
+#include "history/gtk/timeline_panel.hpp"
+
+namespace wren::app {
+
+std::shared_ptr<VersionHistoryModel> installHistory(WindowContext& window, const std::shared_ptr<EditorViewModel>& document,
+                                                    WorkerQueue& workers, MainQueue& main) {
+  auto model = VersionHistoryModel::create(document, workers, main);
+  std::weak_ptr<VersionHistoryModel> weak = model;
+  Gtk::Window& parent = window.window;
+  window.content.registerPanel({PanelState::ActivePane::timeline, kTimelineDivider, "timelineSidebarWidth", 280.0,
+                                [weak, &parent]() -> std::unique_ptr<Gtk::Widget> {
+                                  auto model = weak.lock();
+                                  if (!model) return std::make_unique<Gtk::Box>();
+                                  return std::make_unique<TimelinePanel>(model, parent);
+                                }});
+  return model;
+}
+
+}  // namespace wren::app

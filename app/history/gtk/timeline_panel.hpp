@@ -1,0 +1,54 @@
+// The file timeline beside the editor: a box to commit the note with a message, the note's
+// versions newest first in a list that builds rows only as they scroll into view, each with its
+// Restore button, and one line that says what went wrong. Restoring over unsaved edits asks first;
+// a failed commit keeps the message typed.
+#pragma once
+
+#include <gtkmm.h>
+
+#include <memory>
+
+#include "history/version_history_model.hpp"
+
+namespace wren::app {
+
+class TimelinePanel : public Gtk::Box {
+ public:
+  TimelinePanel(std::shared_ptr<VersionHistoryModel> model, Gtk::Window& parent);
+  ~TimelinePanel() override;
+
+  Gtk::ListView& list() { return list_; }
+  Gtk::Entry& message() { return message_; }
+  Gtk::Button& commitButton() { return commit_; }
+  const Gtk::Label& problem() const { return problem_; }
+  const Gtk::Label& truncationNote() const { return truncated_; }
+  // The versions the list holds (rows exist only for those in view).
+  unsigned listedCount() const { return items_->get_n_items(); }
+
+  void commitTyped();
+  void restore(unsigned index);
+
+ private:
+  void refill();
+  void showProblem(const std::string& text);
+  void setupRow(const Glib::RefPtr<Gtk::ListItem>& item);
+  void bindRow(const Glib::RefPtr<Gtk::ListItem>& item);
+
+  std::shared_ptr<VersionHistoryModel> model_;
+  Gtk::Window& parent_;
+  Gtk::Box commitRow_{Gtk::Orientation::HORIZONTAL, 6};
+  Gtk::Entry message_;
+  Gtk::Button commit_{"Commit"};
+  Gtk::Label problem_;
+  Gtk::Label empty_{"No Version History"};
+  Gtk::Label truncated_;
+  Glib::RefPtr<Gtk::StringList> items_ = Gtk::StringList::create({});
+  Glib::RefPtr<Gtk::SignalListItemFactory> factory_ = Gtk::SignalListItemFactory::create();
+  Gtk::ListView list_;
+  Gtk::ScrolledWindow scroller_;
+  sigc::connection changed_;
+  // Dialogs answered after the panel closed do nothing.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace wren::app

@@ -1,0 +1,40 @@
+// Outside changes in one window: the file watcher behind the model, the banner at the top of the
+// content, a check each time the window becomes active, and the merge window while the model
+// holds a merge.
+#pragma once
+
+#include <memory>
+
+#include "document/editor_view_model.hpp"
+#include "outside_changes/gtk/outside_change_banner.hpp"
+#include "shell/gtk/window_context.hpp"
+
+namespace wren::app {
+
+class MergeWindow;
+
+class OutsideChangeWindowPart : public sigc::trackable {
+ public:
+  OutsideChangeWindowPart(WindowContext& window, std::shared_ptr<EditorViewModel> model);
+  ~OutsideChangeWindowPart();
+
+  OutsideChangeBanner& banner() { return banner_; }
+  MergeWindow* mergeWindow() { return merge_.get(); }
+
+ private:
+  void followMerge();
+  void dropClosedMergeWindow();
+
+  Gtk::Window& window_;
+  std::shared_ptr<EditorViewModel> model_;
+  OutsideChangeBanner banner_;
+  std::unique_ptr<MergeWindow> merge_;
+  // A merge window that closed from inside its own page's message: destroyed on the next turn.
+  std::unique_ptr<MergeWindow> closing_;
+  std::vector<sigc::connection> connections_;
+};
+
+std::unique_ptr<OutsideChangeWindowPart> installOutsideChanges(WindowContext& window,
+                                                               std::shared_ptr<EditorViewModel> model);
+
+}  // namespace wren::app

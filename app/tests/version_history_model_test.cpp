@@ -1,0 +1,154 @@
+// A note's versions on the real core: listed newest first, diffed in the right pairs, a failed
+// read shown as an error, restoring a version of a note with unsaved edits asked first, failures
+// of committing and restoring returned, and a quick switch of notes never showing the note left.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "history/version_history_model.hpp"
+#include "view_model_fixture.hpp"
+
+namespace wren::app {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+using Kind = VersionHistoryModel::Outcome::Kind;
+
+class VersionHistoryTest : public ::testing::Test, protected testing::ViewModelFixture {
+ protected:
+  // A note saved as each of `texts` in turn, one version per save.
+  std::shared_ptr<EditorViewModel> noteWithVersions(const std::string& name, const std::vector<std::string>& texts) {
+    const fs::path path = notes.path() / name;
+    std::ofstream(path) << "";
+    auto model = makeModel();
+    model->openPath(path.string());
+    settle();
+    for (const auto& text : texts) {
+      model->editorTextDidChange(text);
+      model->save();
+      settle();
+    }
+    return model;
+  }
+  std::shared_ptr<VersionHistoryModel> historyOf(const std::shared_ptr<EditorViewModel>& model) {
+    auto history = VersionHistoryModel::create(model, workers, main);
+    settleHistory(*history, *model);
+    return history;
+  }
+  // The list's load finishes on the worker; its result comes back on the main queue.
+  void settleHistory(VersionHistoryModel& history, EditorViewModel& model) {
+    for (int turn = 0; turn < 5000 && (history.loading() || history.listedPath() != model.documentPath()); ++turn) {
+      main.drain();
+      std::this_thread::sleep_for(1ms);
+    }
+    settle();
+  }
+  std::vector<std::string> messages(const VersionHistoryModel& history) {
+    std::vector<std::string> found;
+    for (const auto& commit : history.fileHistory()) found.push_back(commit.hash);
+    return found;
+  }
+};
+
+TEST_F(VersionHistoryTest, ThreeVersionsAreListedAndEachDiffComparesTheRightPair) {
+  auto model = noteWithVersions("a.md", {"one\n", "one\ntwo\n", "one\ntwo\nthree\n"});
+  auto history = historyOf(model);
+  ASSERT_EQ(history->fileHistory().size(), 3u);
+  EXPECT_FALSE(history->fileHistoryTruncated());
+
+  const struct {
+    size_t index;
+    const char* oldText;
+    const char* newText;
+    bool first;
+  } cases[] = {{0, "one\ntwo\n", "one\ntwo\nthree\n", false},
+               {1, "one\n", "one\ntwo\n", false},
+               {2, "", "one\n", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.index);
+    const VersionDiff diff = history->diffOf(c.index);
+    ASSERT_FALSE(diff.error) << *diff.error;
+    EXPECT_EQ(diff.oldText, c.oldText);
+    EXPECT_EQ(diff.newText, c.newText);
+    const auto& version = history->fileHistory()[c.index];
+    EXPECT_EQ(diff.heading, "Changes in \u201C" + version.message + "\u201D");
+    EXPECT_TRUE(diff.subtitle.starts_with(VersionHistoryModel::formatTimestamp(version.timestamp) + " \u00B7 " +
+                                          version.hash.substr(0, 7)));
+    EXPECT_EQ(diff.subtitle.ends_with(" \u00B7 first version shown, compared with an empty document"), c.first);
+  }
+}
+
+TEST_F(VersionHistoryTest, AVersionThatCannotBeReadIsAnErrorNotADiffOfEverything) {
+  auto model = noteWithVersions("a.md", {"one\n", "one\ntwo\n"});
+  auto history = historyOf(model);
+  ASSERT_EQ(history->fileHistory().size(), 2u);
+  // The shadow history loses its objects: both versions become unreadable.
+  for (const auto& entry : fs::recursive_directory_iterator(appData.path())) {
+    if (entry.is_directory() && entry.path().filename() == "objects") {
+      for (const auto& object : fs::directory_iterator(entry.path())) {
+        if (object.path().filename() != "info" && object.path().filename() != "pack") fs::remove_all(object.path());
+      }
+    }
+  }
+  const VersionDiff diff = history->diffOf(0);
+  ASSERT_TRUE(diff.error);
+  EXPECT_TRUE(diff.error->starts_with("Couldn't read this version: ")) << *diff.error;
+  EXPECT_TRUE(diff.oldText.empty() && diff.newText.empty());
+}
+
+TEST_F(VersionHistoryTest, RestoringAVersionOfANoteWithUnsavedEditsAsksFirst) {
+  auto model = noteWithVersions("a.md", {"one\n", "one\ntwo\n"});
+  auto history = historyOf(model);
+  const std::string oldest = history->fileHistory().back().hash;
+  model->editorTextDidChange("typed, not saved\n");
+  const auto generation = model->documentGeneration();
+  EXPECT_EQ(history->revertToCommit(oldest).kind, Kind::needsConfirmation);
+  EXPECT_EQ(model->markdownText(), "typed, not saved\n") << "nothing changes until the user says so";
+  EXPECT_EQ(history->revertToCommit(oldest, true).kind, Kind::done);
+  EXPECT_EQ(model->markdownText(), "one\n");
+  EXPECT_GT(model->documentGeneration(), generation) << "the editor takes it as a new document";
+  EXPECT_EQ(wren::testing::read_all((notes.path() / "a.md").string()), "one\n");
+  settleHistory(*history, *model);
+  EXPECT_EQ(history->fileHistory().size(), 3u) << "the restore is itself a version";
+}
+
+TEST_F(VersionHistoryTest, FailedCommitsAndRestoresAreReturned) {
+  auto model = noteWithVersions("a.md", {"one\n"});
+  auto history = historyOf(model);
+  const auto failed = history->revertToCommit("0000000000000000000000000000000000000000");
+  EXPECT_EQ(failed.kind, Kind::failed);
+  EXPECT_TRUE(failed.error.starts_with("Couldn't restore this version: ")) << failed.error;
+  EXPECT_EQ(model->markdownText(), "one\n");
+
+  auto untitled = makeModel();
+  auto untitledHistory = historyOf(untitled);
+  EXPECT_TRUE(untitledHistory->fileHistory().empty());
+  const auto refused = untitledHistory->commit("a message");
+  EXPECT_EQ(refused.kind, Kind::failed);
+  EXPECT_TRUE(refused.error.starts_with("Couldn't save a version: ")) << refused.error;
+}
+
+TEST_F(VersionHistoryTest, AQuickSwitchOfNotesNeverShowsTheNoteLeft) {
+  auto model = noteWithVersions("a.md", {"a1\n", "a2\n"});
+  for (const char* name : {"b.md", "c.md"}) std::ofstream(notes.path() / name) << name << "\n";
+  auto history = VersionHistoryModel::create(model, workers, main);
+  // a's load is under way; b and c open one after the other before anything is handed back.
+  model->openPath((notes.path() / "b.md").string());
+  model->openPath((notes.path() / "c.md").string());
+  const std::string c = (notes.path() / "c.md").string();
+  for (int turn = 0; turn < 5000 && history->listedPath() != c; ++turn) {
+    std::this_thread::sleep_for(1ms);
+    main.drain();
+    if (history->listedPath()) {
+      ASSERT_EQ(history->listedPath(), model->documentPath()) << "the list shown is the open note's";
+    }
+  }
+  settleHistory(*history, *model);
+  EXPECT_EQ(history->listedPath(), c);
+  EXPECT_LE(history->fileHistory().size(), 1u);
+}
+
+}  // namespace
+}  // namespace wren::app
