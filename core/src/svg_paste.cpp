@@ -1,6 +1,8 @@
 // Only the shape of an SVG file is recognised here; the render validates the drawing.
 #include "svg_paste.hpp"
 
+#include <algorithm>
+
 #include "path_util.hpp"
 
 namespace wren::svg_paste {
@@ -19,6 +21,24 @@ std::string_view trim_space(std::string_view s) {
   std::size_t end = s.size();
   while (end > 0 && is_paste_space(s[end - 1])) --end;
   return s.substr(0, end);
+}
+
+// One backtick more than the longest run opening any line of the drawing (three at least), so
+// no line of it can close the fence early; CR ends a line too, as Markdown reads it.
+std::string fence_for(std::string_view drawing) {
+  std::size_t longest = 2;
+  std::size_t at = 0;
+  while (at <= drawing.size()) {
+    std::size_t p = at;
+    while (p < drawing.size() && p - at < 3 && drawing[p] == ' ') ++p;
+    std::size_t run = 0;
+    while (p + run < drawing.size() && drawing[p + run] == '`') ++run;
+    longest = std::max(longest, run);
+    const std::size_t end = drawing.find_first_of("\r\n", at);
+    if (end == std::string_view::npos) break;
+    at = end + 1;
+  }
+  return std::string(longest + 1, '`');
 }
 
 }  // namespace
@@ -48,10 +68,11 @@ std::optional<std::string> svg_paste_block(std::string_view text, bool at_line_s
   if (!is_paste_space(after) && after != '>') return std::nullopt;
   if (lower_text.size() <= 5 || !std::string_view(lower_text).ends_with("</svg>")) return std::nullopt;
 
+  const std::string fence = fence_for(t);
   std::string out = at_line_start ? "" : "\n";
-  out += "```svg\n";
+  out += fence + "svg\n";
   out += t;
-  out += "\n```\n";
+  out += "\n" + fence + "\n";
   return out;
 }
 

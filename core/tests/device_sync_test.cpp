@@ -298,6 +298,9 @@ TEST_F(DeviceSyncTest, BadFilesAreRefusedAndLoseNothing) {
       {"empty pack", "", sidecar_with([](RefsSidecar& s) { s.refs.clear(); }), "History file is empty", false},
       {"damaged pack", phone.pack.substr(0, phone.pack.size() - 30), phone.refs,
        "This history file is incomplete or damaged: ", true},
+      // The header's object count alone would have the indexer allocate gigabytes.
+      {"object count beyond its bytes", phone.pack.substr(0, 8) + "hhhh" + phone.pack.substr(12), phone.refs,
+       "This history file is incomplete or damaged: it claims more objects than it holds", false},
       {"commit not in pack", phone.pack, sidecar_with([&](RefsSidecar& s) { s.refs["Notes"] = missing; }),
        "\"Phone\" has history that hasn't finished syncing yet. It will be picked up next time.", true},
   };

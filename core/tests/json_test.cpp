@@ -202,6 +202,18 @@ TEST(JsonValue, GenericValuesRoundTripAndSortKeys) {
   EXPECT_EQ(*parsed.find("k3"), json::Value(uint64_t{53}));
 }
 
+// Whatever a value reads as, its written form reads as the same value again.
+TEST(JsonValue, WrittenFormsReadBackEqual) {
+  for (const char* text : {"-0", "[-0,0,-1,1,-0.0,0.0,1e300,-9223372036854775808]", "18446744073709551616",
+                           R"({"a":-0,"b":"\u0000"})"}) {
+    SCOPED_TRACE(text);
+    const auto value = json::Value::parse(text);
+    for (const auto style : {json::Style::Compact, json::Style::Pretty}) {
+      EXPECT_EQ(json::Value::parse(value.dump(style)), value) << value.dump(style);
+    }
+  }
+}
+
 // A parsed document's memory is given back only once nothing of it is held: a part moved out
 // stays valid after the document is gone, and stays editable. The filler makes the document
 // large enough for its memory to be mapped, so memory given back early would fault here.

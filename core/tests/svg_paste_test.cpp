@@ -44,5 +44,25 @@ TEST(SvgPasteBlock, MidLinePasteStartsWithLineFeed) {
   EXPECT_EQ(svg_paste_block("<svg></svg>", false), "\n```svg\n<svg></svg>\n```\n");
 }
 
+// A line of backticks inside the drawing (in a <desc>, a comment, a CDATA section) would close
+// a fence of three and spill the rest of the drawing into the note as Markdown.
+TEST(SvgPasteBlock, FenceOutlastsEveryBacktickLineOfTheDrawing) {
+  struct Case {
+    std::string drawing;
+    std::string fence;
+  };
+  const Case cases[] = {
+      {"<svg><desc>\n```\n</desc></svg>", "````"},
+      {"<svg><desc>\r```\r</desc></svg>", "````"},
+      {"<svg><desc>\n   `````\n</desc></svg>", "``````"},
+      {"<svg><desc>a ``` b\n    ```\n</desc></svg>", "```"},
+      {"<svg><!-- ``` --></svg>", "```"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.drawing);
+    EXPECT_EQ(svg_paste_block(c.drawing, true), c.fence + "svg\n" + c.drawing + "\n" + c.fence + "\n");
+  }
+}
+
 }  // namespace
 }  // namespace wren::svg_paste

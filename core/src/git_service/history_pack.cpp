@@ -27,6 +27,20 @@ void check_plain(int rc) {
   if (rc < 0) generic_git_failure();
 }
 
+// The object count in a pack's header is the sender's word, and the indexer sizes its tables by
+// it before reading a single object: a count the pack's bytes cannot hold (every entry takes two
+// bytes at the least) is refused first, so a few crafted bytes cannot claim gigabytes.
+void check_object_count(std::string_view pack) {
+  constexpr size_t header = 12, trailer = 20, smallest_entry = 2;
+  if (pack.size() < header) return;  // the indexer refuses a truncated header itself
+  uint32_t count = 0;
+  for (size_t i = 8; i < 12; ++i) count = (count << 8) | static_cast<unsigned char>(pack[i]);
+  const size_t room = pack.size() > header + trailer ? pack.size() - header - trailer : 0;
+  if (count > room / smallest_entry) {
+    throw WrenError::generic("This history file is incomplete or damaged: it claims more objects than it holds");
+  }
+}
+
 }  // namespace
 
 std::string random_hex(size_t n) {
@@ -85,6 +99,7 @@ std::optional<std::string> build_pack(git_repository* repo, const std::vector<gi
 
 void absorb_pack(git_repository* repo, std::string_view pack) {
   if (pack.empty()) throw WrenError::generic("History file is empty");
+  check_object_count(pack);
   git_odb* raw_odb = nullptr;
   check_plain(git_repository_odb(&raw_odb, repo));
   git_service::Odb odb(raw_odb);

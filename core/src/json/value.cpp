@@ -122,7 +122,12 @@ class Value::Builder {
       if (num.text[0] == '-') {
         int64_t v;
         if (std::from_chars(b, e, v).ec == std::errc()) {
-          out.data_ = v;
+          // "-0" is the zero "0" reads as, so it writes and reads back as the same value.
+          if (v == 0) {
+            out.data_ = uint64_t{0};
+          } else {
+            out.data_ = v;
+          }
           return;
         }
       } else {
