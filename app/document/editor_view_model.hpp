@@ -95,6 +95,7 @@ class EditorViewModel : public DocumentCommands,
   void setWindowRaiser(std::function<bool(uint64_t)> raiser) override { windowRaiser_ = std::move(raiser); }
 
   const std::shared_ptr<wrenfold_core::DocumentSession>& session() const { return session_; }
+  wrenfold_core::WrenCore& core() const { return *services_.core; }
   // Work handed to the document line whose result has not come back yet.
   bool documentWorkPending() const { return documentWorkInFlight_ > 0; }
   // Another note (or a new one) is on its way into the window: keys typed now belong to it.

@@ -3,6 +3,7 @@
 #include <adwaita.h>
 
 #include "platform/gtk_renderer_choice.hpp"
+#include "shell/gtk/app_windows.hpp"
 #include "support/logger.hpp"
 #include "document/gtk/document_window.hpp"
 
@@ -24,6 +25,8 @@ void WrenfoldApplication::on_startup() {
   executors_ = std::make_unique<Executors>(std::make_unique<GlibMainQueue>());
   actions_.on("app.new-window", [this] { openWindow(std::nullopt, std::nullopt); });
   actions_.on("app.quit", [this] { quitAfterAsking(); });
+  actions_.on("app.about", [this] { showAboutWindow(*this); });
+  actions_.on("app.shortcuts", [this] { showShortcutsWindow(*this); });
   actions_.install(*this, "app");
   installAccelerators(*this);
 }
