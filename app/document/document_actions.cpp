@@ -23,6 +23,7 @@ std::vector<ActionRow> documentActionRows() {
       {"win.clear-recent-workspaces"},
       {"win.save", "Save", "file.save", {"<Control>s"}},
       {"win.save-as", "Save As\u2026", "file.save", {"<Shift><Control>s"}},
+      {"win.export-html", "Export HTML\u2026", "document", {}, "", "", "", ActionNeeds::markdown},
   };
   const std::vector<ActionRow> format = {
       formatRow("Bold", "style", "('**', '**')", {"<Control>b"}),

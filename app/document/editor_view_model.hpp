@@ -87,6 +87,9 @@ class EditorViewModel : public DocumentCommands,
   void save(CommandDone done = nullptr) override;
   void saveAs(const std::string& path, CommandDone done = nullptr) override;
   bool hasUnsavedChanges() override;
+  // Writes the note as one standalone HTML page at `path` (the core replaces a file there whole);
+  // a failure raises an alert. `done(true)` once it is written.
+  void exportHtml(const std::string& path, CommandDone done = nullptr);
   bool isUntitled() override;
   std::string documentFileName() override;
 

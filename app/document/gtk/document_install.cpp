@@ -24,6 +24,13 @@ void installDocument(WindowContext& window, EditorViewModel& model, EditorWebVie
       if (folder) model.openWorkspace(*folder);
     });
   });
+  // The chooser only names the file: the core writes it, after the text on screen reached it.
+  window.actions.on("win.export-html", [&w, &model] {
+    const std::string name = model.documentFileName();
+    chooseSavePath(w, name.substr(0, name.rfind('.')) + ".html", [&model](std::optional<std::string> path) {
+      if (path) model.exportHtml(*path);
+    });
+  });
   // A recent note opens as a followed link does: an untitled note with edits is asked about first.
   window.actions.onParameter("win.open-recent-file",
                              [&model](const Glib::VariantBase& path) { model.navigate(stringParameter(path)); });
