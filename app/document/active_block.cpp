@@ -1,5 +1,7 @@
 #include "document/active_block.hpp"
 
+#include "support/markup_escape.hpp"
+
 namespace wren::app {
 
 namespace {
@@ -17,32 +19,17 @@ constexpr std::string_view kPlaceholder =
     "your cursor inside a Mermaid or Math block to preview it here.</p>\n"
     "</div>";
 
-std::string escapeText(std::string_view text, bool quotes) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += quotes ? "&quot;" : "\""; break;
-      case '\'': out += quotes ? "&#39;" : "'"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
 
 }  // namespace
 
 std::string activeBlockPreviewHtml(const std::optional<ActiveBlock>& block) {
   if (!block) return std::string(kPlaceholder);
-  if (block->type == "mermaid") return "<div class=\"mermaid\">" + escapeText(block->content, false) + "</div>";
-  if (block->type == "math") return "<div class=\"math-block\">" + escapeText(block->content, true) + "</div>";
+  if (block->type == "mermaid") return "<div class=\"mermaid\">" + markupEscaped(block->content, false) + "</div>";
+  if (block->type == "math") return "<div class=\"math-block\">" + markupEscaped(block->content, true) + "</div>";
   if (block->type == "inline-math") {
     return "<div class=\"math-block\" style=\"text-align: center; font-size: 1.4em; margin-top: 4rem;\">"
            "<span class=\"math-inline\">" +
-           escapeText(block->content, true) + "</span></div>";
+           markupEscaped(block->content, true) + "</span></div>";
   }
   return std::string(kPlaceholder);
 }

@@ -2,16 +2,47 @@
 
 namespace wren::app {
 
+namespace {
+
+// One Format menu item: wraps the selection in (prefix, suffix), given as GVariant text.
+ActionRow formatRow(std::string label, std::string section, std::string target, std::vector<std::string> accels = {}) {
+  return {"win.format", std::move(label), "format/Format/" + std::move(section), std::move(accels), "(ss)",
+          std::move(target), "", ActionNeeds::markdown};
+}
+
+}  // namespace
+
 std::vector<ActionRow> documentActionRows() {
-  return {
+  std::vector<ActionRow> rows = {
       {"win.new", "New", "file.new", {"<Control>n"}},
       {"win.open", "Open\u2026", "file.open", {"<Control>o"}},
-      {"win.open-workspace", "Open Folder\u2026", "file.open", {"<Shift><Control>o"}},
+      {"win.open-workspace", "Open Workspace\u2026", "file.open", {"<Shift><Control>o"}},
+      {"win.open-recent-file", "Open Recent File", "file.recent", {}, "s"},
+      {"win.open-recent-workspace", "Open Recent Workspace", "file.recent", {}, "s"},
+      {"win.clear-recent-files"},
+      {"win.clear-recent-workspaces"},
       {"win.save", "Save", "file.save", {"<Control>s"}},
       {"win.save-as", "Save As\u2026", "file.save", {"<Shift><Control>s"}},
-      // Wraps the selection in (prefix, suffix); the Format menu's items are rows of it.
-      {"win.format", "", "", {}, "(ss)"},
+      {"win.export-html", "Export HTML\u2026", "document", {}, "", "", "", ActionNeeds::markdown},
   };
+  const std::vector<ActionRow> format = {
+      formatRow("Bold", "style", "('**', '**')", {"<Control>b"}),
+      formatRow("Italic", "style", "('*', '*')", {"<Control>i"}),
+      formatRow("Underline", "style", "('<u>', '</u>')", {"<Control>u"}),
+      formatRow("Strikethrough", "style", "('~~', '~~')"),
+      formatRow("Heading 1", "heading/Heading/levels", "('# ', '')"),
+      formatRow("Heading 2", "heading/Heading/levels", "('## ', '')"),
+      formatRow("Heading 3", "heading/Heading/levels", "('### ', '')"),
+      formatRow("Unordered List", "lists", "('- ', '')"),
+      formatRow("Ordered List", "lists", "('1. ', '')"),
+      formatRow("Blockquote", "lists", "('> ', '')"),
+      formatRow("Inline Code", "code", "('`', '`')"),
+      formatRow("Mermaid Diagram", "insert/Insert/blocks", "('```mermaid\\ngraph TD\\n    A --> B\\n', '\\n```\\n')"),
+      formatRow("Math Block", "insert/Insert/blocks", "('$$\\n', '\\n$$')"),
+      formatRow("Inline Math", "insert/Insert/blocks", "('$', '$')"),
+  };
+  rows.insert(rows.end(), format.begin(), format.end());
+  return rows;
 }
 
 }  // namespace wren::app

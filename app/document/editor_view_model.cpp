@@ -397,6 +397,24 @@ void EditorViewModel::saveAs(const std::string& path, CommandDone done) {
       });
 }
 
+void EditorViewModel::exportHtml(const std::string& path, CommandDone done) {
+  coreUpdate_.cancel();
+  onDocumentLine(
+      [session = session_, path, text = textForSession()] {
+        Outcome outcome;
+        if (text) session->setContent(*text);
+        attempt(outcome, Outcome::Failed::core, [&] { session->exportHtml(path); });
+        outcome.state = factsOf(*session);
+        return outcome;
+      },
+      [done = std::move(done)](EditorViewModel& self, Outcome outcome) {
+        self.takeFacts(outcome.state);
+        const bool written = outcome.failed == Outcome::Failed::no;
+        if (!written && outcome.error) self.reportFailure("Failed to export HTML: ", "Export Failed", *outcome.error);
+        if (done) done(written);
+      });
+}
+
 // The text stays as it is: keys typed while the save ran are newer than what was written.
 void EditorViewModel::finishSave(const Outcome& outcome, const std::string& logPrefix, const CommandDone& done) {
   takeFacts(outcome.state);

@@ -91,6 +91,9 @@ class EditorViewModel : public DocumentCommands,
   void save(CommandDone done = nullptr) override;
   void saveAs(const std::string& path, CommandDone done = nullptr) override;
   bool hasUnsavedChanges() override;
+  // Writes the note as one standalone HTML page at `path` (the core replaces a file there whole);
+  // a failure raises an alert. `done(true)` once it is written.
+  void exportHtml(const std::string& path, CommandDone done = nullptr);
   bool isUntitled() override;
   std::string documentFileName() override;
 
@@ -100,6 +103,7 @@ class EditorViewModel : public DocumentCommands,
 
   const std::shared_ptr<wrenfold_core::DocumentSession>& session() const { return session_; }
   OutsideChangeModel& outsideChanges() { return outsideChanges_; }
+  wrenfold_core::WrenCore& core() const { return *services_.core; }
   // Work handed to the document line whose result has not come back yet.
   bool documentWorkPending() const { return documentWorkInFlight_ > 0; }
   // Another note (or a new one) is on its way into the window: keys typed now belong to it.

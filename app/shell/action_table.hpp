@@ -9,12 +9,17 @@
 
 namespace wren::app {
 
+// What a window action needs besides an editor window to be enabled (app actions always are).
+enum class ActionNeeds { editor, markdown, noMergeWindow };
+
 struct ActionRow {
   // Scope prefix by the owner of the state ("app." or "win."), then a kebab-case verb.
   std::string name = {};
   // The menu item's label; empty: the action has no menu item of its own.
   std::string label = {};
-  // Menu section the item joins; sections appear in the order of their first row.
+  // Menu section the item joins; sections appear in the order of their first row. A submenu is
+  // written into the path: "format/Format/style" is section "style" of the submenu "Format",
+  // which stands in the primary menu's section "format". Empty: a key with no menu item.
   std::string section = {};
   // GTK accelerator syntax, Ctrl in place of Command.
   std::vector<std::string> accels = {};
@@ -24,6 +29,7 @@ struct ActionRow {
   std::string target = {};
   // The initial state in GVariant text for a stateful action (its menu items become radio items).
   std::string initialState = {};
+  ActionNeeds needs = ActionNeeds::editor;
 };
 
 class ActionTable {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <functional>
 #include <map>
 #include <set>
 
@@ -48,31 +49,50 @@ TEST(ActionTable, NamesTargetsAndMenuItemsAgreeWithTheActions) {
       EXPECT_NO_FATAL_FAILURE(parseVariant(row.parameterType, row.initialState));
     }
     // A menu item or a key of a parameterised action must say which parameter it sends.
-    if (!row.parameterType.empty() && (!row.label.empty() || !row.accels.empty())) {
+    if (!row.parameterType.empty() && (!row.label.empty() || !row.accels.empty()) && !isListRow(row)) {
       EXPECT_FALSE(row.target.empty()) << row.name;
     }
     EXPECT_TRUE(detailed.insert(detailedActionName(row)).second) << detailedActionName(row) << " twice";
   }
 
   Gio::init();
-  auto menu = buildMenu(table);
+  // Every item of the built menu, in sections and submenus, names an action of the table.
+  auto menu = buildMenu(planMenu(table, CommandContext{.hasEditor = true, .lists = {{"win.open-recent-file", {"/a.md"}}}}));
   int items = 0;
-  for (int s = 0; s < menu->get_n_items(); ++s) {
-    auto section = std::dynamic_pointer_cast<Gio::MenuModel>(menu->get_item_link(s, Gio::MenuModel::Link::SECTION));
-    ASSERT_TRUE(section);
-    for (int i = 0; i < section->get_n_items(); ++i, ++items) {
-      GVariant* action = g_menu_model_get_item_attribute_value(section->gobj(), i, "action", G_VARIANT_TYPE_STRING);
-      ASSERT_NE(action, nullptr);
-      GVariant* target = g_menu_model_get_item_attribute_value(section->gobj(), i, "target", nullptr);
+  std::function<void(GMenuModel*)> walk = [&](GMenuModel* model) {
+    for (int i = 0; i < g_menu_model_get_n_items(model); ++i) {
+      bool linked = false;
+      for (const char* link : {G_MENU_LINK_SECTION, G_MENU_LINK_SUBMENU}) {
+        if (GMenuModel* child = g_menu_model_get_item_link(model, i, link)) {
+          walk(child);
+          g_object_unref(child);
+          linked = true;
+        }
+      }
+      if (linked) continue;
+      ++items;
+      GVariant* action = g_menu_model_get_item_attribute_value(model, i, "action", G_VARIANT_TYPE_STRING);
+      if (!action) {
+        // Only an empty list's "Clear Menu" has no action (it shows disabled).
+        gchar* label = nullptr;
+        g_menu_model_get_item_attribute(model, i, "label", "s", &label);
+        EXPECT_STREQ(label, "Clear Menu");
+        g_free(label);
+        continue;
+      }
+      GVariant* target = g_menu_model_get_item_attribute_value(model, i, "target", nullptr);
       gchar* full = g_action_print_detailed_name(g_variant_get_string(action, nullptr), target);
       g_variant_unref(action);
-      EXPECT_TRUE(detailed.count(full)) << full << " is not an action of the table";
+      const std::string name = full;
       g_free(full);
       if (target) g_variant_unref(target);
+      // A recent entry sends its own path to the list's action.
+      if (name.starts_with("win.open-recent-file::") || name.starts_with("win.open-recent-file(")) continue;
+      EXPECT_TRUE(detailed.count(name)) << name << " is not an action of the table";
     }
-  }
-  EXPECT_EQ(menu->get_n_items(), static_cast<int>(table.sections().size()));
-  EXPECT_GE(items, 9);
+  };
+  walk(G_MENU_MODEL(menu->gobj()));
+  EXPECT_GE(items, 25);
 }
 
 }  // namespace

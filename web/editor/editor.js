@@ -147,9 +147,17 @@
       editor.addAction({ id: a[0], label: a[1], precondition: a[2], contextMenuGroupId: '1_modification',
                          contextMenuOrder: index + 1, run: a[3] });
     });
-    editor.addCommand(monaco.KeyMod.CtrlCmd | monaco.KeyCode.KeyB, function () { window.applyFormat('bold'); });
-    editor.addCommand(monaco.KeyMod.CtrlCmd | monaco.KeyCode.KeyI, function () { window.applyFormat('italic'); });
-    editor.addCommand(monaco.KeyMod.CtrlCmd | monaco.KeyCode.KeyU, function () { window.applyFormat('underline'); });
+    // Keys of the app's menu win over Monaco's own bindings of them: Ctrl+B, Ctrl+I and Ctrl+U
+    // format through the menu, Ctrl+Shift+O opens a workspace, Ctrl+Shift+K and Ctrl+Shift+A show
+    // panels. Monaco's bindings are removed, so the key does one thing whichever side sees it.
+    var K = monaco.KeyMod, C = monaco.KeyCode;
+    monaco.editor.addKeybindingRules([
+      { keybinding: K.CtrlCmd | C.KeyU, command: '-cursorUndo' },
+      { keybinding: K.CtrlCmd | C.KeyI, command: '-editor.action.triggerSuggest' },
+      { keybinding: K.CtrlCmd | K.Shift | C.KeyO, command: '-editor.action.quickOutline' },
+      { keybinding: K.CtrlCmd | K.Shift | C.KeyK, command: '-editor.action.deleteLines' },
+      { keybinding: K.CtrlCmd | K.Shift | C.KeyA, command: '-editor.action.blockComment' },
+    ]);
 
     function updateCodeBlockKey() {
       var inBlock = window.isSelectionInCodeBlock

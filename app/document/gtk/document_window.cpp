@@ -92,6 +92,7 @@ DocumentWindow::DocumentWindow(const Glib::RefPtr<Gtk::Application>& application
   folderSync_ = std::make_unique<FolderSyncInstall>(context, *model_, app_, services.scheduler, mainQueue);
   outsideChanges_ = installOutsideChanges(context, model_);
   history_ = installHistory(context, model_, workers, mainQueue);
+  setCommandContext([this] { return commandContext(); });
   installActions();
 
   loading_.set_name("rt.editor.loading");
@@ -114,6 +115,7 @@ DocumentWindow::DocumentWindow(const Glib::RefPtr<Gtk::Application>& application
   connections_.push_back(panels().changed.connect([this] { startPreviewIfShown(); }));
   model_->setLeaveGuard([this](std::function<void()> leave) { leaveDocument()->confirmLeaving(std::move(leave)); });
   connections_.push_back(app_.appearance().changed.connect([this] { appearanceChanged(); }));
+  connections_.push_back(app_.recentsChanged.connect([this] { refreshCommands(); }));
   add_css_class("wren-document");
   Gtk::StyleContext::add_provider_for_display(get_display(), background_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   applyBackground();
@@ -231,8 +233,24 @@ void DocumentWindow::updatePreview() {
   if (previewStarted_) preview_->update(previewInputs());
 }
 
+CommandContext DocumentWindow::commandContext() {
+  CommandContext context{.hasEditor = true, .markdown = model_->documentKind() == core::DocumentKind::markdown};
+  const PanelState& state = panels();
+  const std::pair<const char*, bool> toggles[] = {{"win.toggle-workspace", state.showingWorkspace()},
+                                                  {"win.toggle-graph", state.showingGraph()},
+                                                  {"win.toggle-history", state.showingTimeline()},
+                                                  {"win.toggle-assistant", state.isAiAssistantOpen()}};
+  for (auto [action, shown] : toggles) {
+    if (shown) context.panelsShown.insert(action);
+  }
+  context.lists["win.open-recent-file"] = model_->recentFiles();
+  context.lists["win.open-recent-workspace"] = model_->recentWorkspaces();
+  return context;
+}
+
 void DocumentWindow::modelChanged() {
   setDocumentTitle(model_->windowTitle());
+  refreshCommands();
   takeNewGenerations();
   editor_->update(editorInputs());
 }

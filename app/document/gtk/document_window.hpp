@@ -39,6 +39,7 @@ class DocumentWindow : public EditorWindow {
 
  private:
   EditorInputs editorInputs();
+  CommandContext commandContext();
   PreviewInputs previewInputs();
   void modelChanged();
   // When the model's document or external-edit generation moved on: the editor host takes the

@@ -58,6 +58,10 @@ void ActionHandlers::setEnabled(const std::string& name, bool enabled) {
   if (auto found = actions_.find(name); found != actions_.end()) found->second->set_enabled(enabled);
 }
 
+void ActionHandlers::refreshEnabled(const CommandContext& context, const ActionTable& table) {
+  for (const ActionRow* row : table.actions()) setEnabled(row->name, commandEnabled(*row, context));
+}
+
 Glib::VariantBase parseVariant(const std::string& type, const std::string& text) {
   GError* error = nullptr;
   const GVariantType* variantType = type.empty() ? nullptr : G_VARIANT_TYPE(type.c_str());
@@ -87,16 +91,48 @@ void installAccelerators(Gtk::Application& application, const ActionTable& table
   }
 }
 
-Glib::RefPtr<Gio::Menu> buildMenu(const ActionTable& table) {
-  auto menu = Gio::Menu::create();
-  for (const auto& section : table.sections()) {
-    auto items = Gio::Menu::create();
-    for (const auto& row : table.rows()) {
-      if (row.section == section && !row.label.empty()) items->append(row.label, detailedActionName(row));
+namespace {
+
+void appendNodes(Gio::Menu& menu, const std::vector<MenuNode>& nodes) {
+  for (const auto& node : nodes) {
+    switch (node.kind) {
+      case MenuNode::Kind::section: {
+        auto section = Gio::Menu::create();
+        appendNodes(*section, node.children);
+        menu.append_section(section);
+        break;
+      }
+      case MenuNode::Kind::submenu: {
+        auto submenu = Gio::Menu::create();
+        appendNodes(*submenu, node.children);
+        menu.append_submenu(node.label, submenu);
+        break;
+      }
+      case MenuNode::Kind::item: {
+        // No action: the item shows disabled.
+        auto item = Glib::wrap(g_menu_item_new(node.label.c_str(), nullptr));
+        if (!node.action.empty()) {
+          if (node.target.empty()) {
+            item->set_action(node.action);
+          } else {
+            item->set_action_and_target(node.action, parseVariant(node.parameterType, node.target));
+          }
+        }
+        menu.append_item(item);
+        break;
+      }
     }
-    menu->append_section(items);
   }
+}
+
+}  // namespace
+
+Glib::RefPtr<Gio::Menu> buildMenu(const MenuNode& plan) {
+  auto menu = Gio::Menu::create();
+  appendNodes(*menu, plan.children);
   return menu;
 }
+
+Glib::RefPtr<Gio::Menu> buildMenu(const ActionTable& table) { return buildMenu(planMenu(table, CommandContext{})); }
 
 }  // namespace wren::app

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "shell/action_table.hpp"
+#include "shell/menu_plan.hpp"
 
 namespace wren::app {
 
@@ -26,6 +27,8 @@ class ActionHandlers {
 
   void setState(const std::string& name, const Glib::VariantBase& state);
   void setEnabled(const std::string& name, bool enabled);
+  // Enables each installed action as its row's rule says for `context`.
+  void refreshEnabled(const CommandContext& context, const ActionTable& table = appActionTable());
 
  private:
   std::map<std::string, Handler> handlers_;
@@ -38,7 +41,8 @@ Glib::VariantBase parseVariant(const std::string& type, const std::string& text)
 std::string detailedActionName(const ActionRow& row);
 
 void installAccelerators(Gtk::Application& application, const ActionTable& table = appActionTable());
-// The primary menu: one section per table section, items in table order.
+// The primary menu of a plan (menu_plan.hpp), or the table's with no window state.
+Glib::RefPtr<Gio::Menu> buildMenu(const MenuNode& plan);
 Glib::RefPtr<Gio::Menu> buildMenu(const ActionTable& table = appActionTable());
 
 }  // namespace wren::app

@@ -5,6 +5,7 @@
 #include "platform/gtk_dialogs.hpp"
 #include "platform/gtk_renderer_choice.hpp"
 #include "platform/secret_keychain.hpp"
+#include "shell/gtk/app_windows.hpp"
 #include "support/logger.hpp"
 #include "document/gtk/document_window.hpp"
 
@@ -36,6 +37,8 @@ void WrenfoldApplication::on_startup() {
   executors_ = std::make_unique<Executors>(std::make_unique<GlibMainQueue>());
   actions_.on("app.new-window", [this] { openWindow(std::nullopt, std::nullopt); });
   actions_.on("app.quit", [this] { quitAfterAsking(); });
+  actions_.on("app.about", [this] { showAboutWindow(*this); });
+  actions_.on("app.shortcuts", [this] { showShortcutsWindow(*this); });
   actions_.install(*this, "app");
   installAccelerators(*this);
 }

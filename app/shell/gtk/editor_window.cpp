@@ -31,7 +31,6 @@ EditorWindow::EditorWindow(const Glib::RefPtr<Gtk::Application>& application) : 
   menuButton_.set_icon_name("open-menu-symbolic");
   menuButton_.set_tooltip_text("Main Menu");
   menuButton_.set_primary(true);
-  menuButton_.set_menu_model(buildMenu());
   adw_header_bar_pack_end(ADW_HEADER_BAR(header_), GTK_WIDGET(menuButton_.gobj()));
   gtk_box_append(root_.gobj(), header_);
 
@@ -42,7 +41,13 @@ EditorWindow::EditorWindow(const Glib::RefPtr<Gtk::Application>& application) : 
     const auto target = Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(parameter).get();
     if (const auto mode = viewModeFromTarget(target)) panels_.setViewMode(*mode);
   });
-  panels_.changed.connect([this] { syncViewModeAction(); });
+  actions_.on("win.fullscreen", [this] { is_fullscreen() ? unfullscreen() : fullscreen(); });
+  actions_.on("win.close", [this] { close(); });
+  actions_.on("win.show-menu", [this] { menuButton_.popup(); });
+  panels_.changed.connect([this] {
+    syncViewModeAction();
+    refreshCommands();
+  });
   signal_close_request().connect(sigc::mem_fun(*this, &EditorWindow::onCloseRequest), false);
 }
 
@@ -51,6 +56,17 @@ EditorWindow::~EditorWindow() = default;
 void EditorWindow::installActions() {
   actions_.install(*this, "win");
   syncViewModeAction();
+  refreshCommands();
+}
+
+void EditorWindow::refreshCommands() {
+  const CommandContext context = commandContext_ ? commandContext_() : CommandContext{.hasEditor = true};
+  actions_.refreshEnabled(context);
+  MenuNode plan = planMenu(appActionTable(), context);
+  // Rebuilt only when a title or a recent list changed: an open menu is not pulled away at each key.
+  if (plan == shownMenu_ && menuButton_.get_menu_model()) return;
+  shownMenu_ = std::move(plan);
+  menuButton_.set_menu_model(buildMenu(shownMenu_));
 }
 
 void EditorWindow::attach(std::shared_ptr<DocumentCommands> commands, TakeEditorText takeEditorText) {

@@ -39,6 +39,12 @@ class EditorWindow : public Gtk::ApplicationWindow {
   // Creates the window's actions from the handlers added so far: called once, after every
   // feature of the window has added its own.
   void installActions();
+  // The window state the menu's rules read; without one the window counts as an editor window on
+  // a Markdown note.
+  void setCommandContext(std::function<CommandContext()> context) { commandContext_ = std::move(context); }
+  // Enables the actions and rebuilds the primary menu for the window's state now.
+  void refreshCommands();
+  Gtk::MenuButton& menuButton() { return menuButton_; }
 
  private:
   void syncViewModeAction();
@@ -57,6 +63,8 @@ class EditorWindow : public Gtk::ApplicationWindow {
   GtkWidget* header_ = nullptr;
   GtkWidget* title_ = nullptr;
   bool closeAnswered_ = false;
+  std::function<CommandContext()> commandContext_;
+  MenuNode shownMenu_;
 };
 
 }  // namespace wren::app

@@ -1,0 +1,55 @@
+#include "shell/shortcuts_ui.hpp"
+
+#include "support/markup_escape.hpp"
+
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace wren::app {
+
+namespace {
+
+// The area a row's section belongs to: its text before the first "." or "/".
+std::string groupTitle(const std::string& section) {
+  const std::string area = section.substr(0, section.find_first_of("./"));
+  static const std::pair<std::string_view, std::string_view> titles[] = {
+      {"file", "Files"}, {"document", "Document"}, {"view", "View"},
+      {"format", "Format"}, {"window", "Window"}, {"app", "Application"}};
+  for (const auto& [key, title] : titles) {
+    if (area == key) return std::string(title);
+  }
+  return area.empty() ? "General" : area;
+}
+
+std::string property(std::string_view name, std::string_view value) {
+  return "<property name=\"" + std::string(name) + "\">" + markupEscaped(value, true) + "</property>";
+}
+
+}  // namespace
+
+std::string shortcutsWindowUi(const ActionTable& table) {
+  // Groups in the order of their first key.
+  std::vector<std::pair<std::string, std::string>> groups;
+  for (const auto& row : table.rows()) {
+    if (row.accels.empty() || row.label.empty()) continue;
+    const std::string title = groupTitle(row.section);
+    auto group = groups.begin();
+    while (group != groups.end() && group->first != title) ++group;
+    if (group == groups.end()) group = groups.insert(groups.end(), {title, ""});
+    for (const auto& accel : row.accels) {
+      group->second += "<child><object class=\"GtkShortcutsShortcut\">" + property("title", row.label) +
+                       property("accelerator", accel) + "</object></child>";
+    }
+  }
+  std::string ui = "<interface><object class=\"GtkShortcutsWindow\" id=\"" + std::string(kShortcutsWindowId) +
+                   "\">" + property("modal", "1") +
+                   "<child><object class=\"GtkShortcutsSection\">" + property("section-name", "shortcuts") +
+                   property("max-height", "12");
+  for (const auto& [title, shortcuts] : groups) {
+    ui += "<child><object class=\"GtkShortcutsGroup\">" + property("title", title) + shortcuts + "</object></child>";
+  }
+  return ui + "</object></child></object></interface>";
+}
+
+}  // namespace wren::app
