@@ -184,6 +184,7 @@ void EditorViewModel::takeLoadedDocument(core::DocumentState state) {
   markdownText_ = std::make_shared<const std::string>(std::move(state.content));
   sessionText_ = markdownText_;
   facts_ = {state.filePath, state.isDirty, state.kind};
+  if (facts_.path) history_.seed(*facts_.path);
   textUpdates.emit(*markdownText_);
   // Rendered off the main thread like every other render: opening a large note must not stall
   // the window.
@@ -231,11 +232,13 @@ void EditorViewModel::newDocument(CommandDone done) {
         return outcome;
       },
       [done = std::move(done)](EditorViewModel& self, Outcome outcome) {
-        self.finishSwitch(std::move(outcome), {}, done);
+        self.finishSwitch(std::move(outcome), {}, false, done);
       });
 }
 
-void EditorViewModel::openPath(const std::string& path, CommandDone done) {
+void EditorViewModel::openPath(const std::string& path, CommandDone done) { switchToPath(path, false, std::move(done)); }
+
+void EditorViewModel::switchToPath(const std::string& path, bool fromHistory, CommandDone done) {
   coreUpdate_.cancel();
   auto text = textForSession();
   const bool writes = text != nullptr;
@@ -263,18 +266,24 @@ void EditorViewModel::openPath(const std::string& path, CommandDone done) {
         outcome.state = factsOf(*session);
         return outcome;
       },
-      [path, writes, done = std::move(done)](EditorViewModel& self, Outcome outcome) {
+      [path, writes, fromHistory, done = std::move(done)](EditorViewModel& self, Outcome outcome) {
         self.writesInFlight_ -= writes;
-        self.finishSwitch(std::move(outcome), path, done);
+        self.finishSwitch(std::move(outcome), path, fromHistory, done);
       });
 }
 
-void EditorViewModel::finishSwitch(Outcome outcome, const std::string& path, const CommandDone& done) {
+void EditorViewModel::finishSwitch(Outcome outcome, const std::string& path, bool fromHistory,
+                                   const CommandDone& done) {
   --switchesInFlight_;
   const bool loaded = outcome.failed == Outcome::Failed::no;
   if (loaded) {
     ++documentGeneration_;
     takeLoadedDocument(std::move(outcome.state));
+    if (path.empty()) {
+      history_.clear();
+    } else if (!fromHistory) {
+      history_.record(facts_.path.value_or(path));
+    }
     loadStateFromCore();
     documentLoaded.emit();
   } else {
@@ -306,6 +315,7 @@ void EditorViewModel::openWorkspace(const std::string& folder) {
   }
   // Folder access is always granted here, so the previous root needs no release.
   hasWorkspace_ = true;
+  workspaceOpened.emit();
   changed.emit();
 }
 
@@ -439,15 +449,30 @@ void EditorViewModel::savePreferences() {
   services_.app.refreshResolvedTheme();
 }
 
-void EditorViewModel::navigate(const std::string& path) {
+void EditorViewModel::navigate(const std::string& path, bool fromHistory, CommandDone done) {
   if (leaveGuard_ && isUntitled() && hasUnsavedChanges()) {
     std::weak_ptr<EditorViewModel> weak = weak_from_this();
-    leaveGuard_([weak, path] {
-      if (auto self = weak.lock()) self->openPath(path);
+    leaveGuard_([weak, path, fromHistory, done = std::move(done)] {
+      if (auto self = weak.lock()) self->switchToPath(path, fromHistory, done);
     });
     return;
   }
-  openPath(path);
+  switchToPath(path, fromHistory, std::move(done));
+}
+
+void EditorViewModel::goBack() { stepThroughHistory(history_.backTarget(), &NavigationHistory::steppedBack); }
+
+void EditorViewModel::goForward() { stepThroughHistory(history_.forwardTarget(), &NavigationHistory::steppedForward); }
+
+void EditorViewModel::stepThroughHistory(const std::optional<std::string>& target, void (NavigationHistory::*stepped)()) {
+  if (!target) return;
+  std::weak_ptr<EditorViewModel> weak = weak_from_this();
+  navigate(*target, true, [weak, stepped](bool opened) {
+    auto self = weak.lock();
+    if (!self || !opened) return;
+    (self->history_.*stepped)();
+    self->changed.emit();
+  });
 }
 
 void EditorViewModel::openWikiLink(const std::string& target) {
