@@ -89,4 +89,29 @@ void WorkspaceModel::refreshTree() {
 
 void WorkspaceModel::openFile(const std::string& path) { window_->navigate(path); }
 
+namespace {
+
+bool samePath(const std::optional<std::string>& a, const std::string& b) {
+  std::error_code error;
+  return a && std::filesystem::weakly_canonical(*a, error) == std::filesystem::weakly_canonical(b, error);
+}
+
+}  // namespace
+
+void WorkspaceModel::restoreVersion(const std::string& path, const std::string& commitHash) {
+  std::weak_ptr<WorkspaceModel> weak = weak_from_this();
+  window_->navigate(path, false, [weak, path, commitHash](bool opened) {
+    auto self = weak.lock();
+    if (!self || !opened || !samePath(self->window_->documentPath(), path)) return;
+    EditorViewModel& window = *self->window_;
+    try {
+      window.session()->revertCurrentFileToCommit(commitHash);
+    } catch (const core::WrenError& error) {
+      Log::editor.error(std::string("Failed to revert to version: ") + error.what());
+      return;
+    }
+    window.applyExternalEdit(window.session()->getDocumentState().content);
+  });
+}
+
 }  // namespace wren::app

@@ -26,6 +26,10 @@ class WorkspaceModel : public std::enable_shared_from_this<WorkspaceModel> {
   // The tree, the backlinks and the tags again.
   void refresh();
   void openFile(const std::string& path);
+  // Opens `path` and, only once it is this window's note, puts it back as it was at `commitHash`
+  // (the core records the current text first). A file shown by another window is brought
+  // forward there and restored nowhere.
+  void restoreVersion(const std::string& path, const std::string& commitHash);
 
   const std::optional<wrenfold_core::WorkspaceNode>& tree() const { return tree_; }
   // The session's workspace root, else the open note's folder.

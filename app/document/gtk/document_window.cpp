@@ -85,6 +85,7 @@ DocumentWindow::DocumentWindow(const Glib::RefPtr<Gtk::Application>& application
   // Each feature of the window adds its actions, panels and banners here.
   WindowContext context(*this);
   installDocument(context, *model_, *editor_);
+  sidebar_ = installSidebar(context, model_, {services.scheduler, services.workers, mainQueue});
   installActions();
 
   loading_.set_name("rt.editor.loading");
@@ -171,6 +172,8 @@ void DocumentWindow::runAfterReady() {
 
 bool DocumentWindow::holdKey(guint keyval, Gdk::ModifierType state) {
   if (keysGoToEditor()) return false;
+  // Keys typed into another field of the window (the sidebar's search) are that field's.
+  if (Gtk::Widget* focus = get_focus(); focus && GTK_IS_EDITABLE(focus->gobj())) return false;
   // Shortcuts keep working; only what would type text is held.
   if ((state & (Gdk::ModifierType::CONTROL_MASK | Gdk::ModifierType::ALT_MASK)) != Gdk::ModifierType{}) return false;
   if (keyval == GDK_KEY_BackSpace) {

@@ -14,6 +14,7 @@
 #include "pages/gtk/editor_web_view.hpp"
 #include "pages/gtk/preview_web_view.hpp"
 #include "shell/gtk/editor_window.hpp"
+#include "sidebar/gtk/sidebar_install.hpp"
 
 namespace wren::app {
 
@@ -74,6 +75,7 @@ class DocumentWindow : public EditorWindow {
   Gtk::Label loading_{"Loading the editor\u2026"};
   Glib::RefPtr<Gtk::EventControllerKey> holdKeys_ = Gtk::EventControllerKey::create();
   std::vector<sigc::connection> connections_;
+  std::unique_ptr<InstalledSidebar> sidebar_;
 };
 
 }  // namespace wren::app
