@@ -5,6 +5,7 @@
 #include "support/atomic_file.hpp"
 #include "support/error_text.hpp"
 #include "support/logger.hpp"
+#include "pages/launch_policy.hpp"
 #include "pages/wiki_link_target.hpp"
 
 namespace wren::app {
@@ -482,7 +483,14 @@ void EditorViewModel::openWikiLink(const std::string& target) {
   const WikiLinkAction action = resolveWikiLinkTarget(target, facts_.path, root, std::move(files));
   switch (action.kind) {
     case WikiLinkAction::Kind::openHere: navigate(action.value); return;
-    case WikiLinkAction::Kind::openExternally: openWithDefaultApp.emit(action.value); return;
+    case WikiLinkAction::Kind::openExternally:
+      // Nothing that can run code is launched from a note's link.
+      if (auto refusal = launchRefusal(action.value)) {
+        raiseAlert("Link not followed", *refusal);
+      } else {
+        openWithDefaultApp.emit(action.value);
+      }
+      return;
     case WikiLinkAction::Kind::createNote: createNoteForWikiLink(action.value); return;
     case WikiLinkAction::Kind::refuse: raiseAlert("Link not followed", action.value); return;
     case WikiLinkAction::Kind::none: return;
@@ -506,12 +514,22 @@ void EditorViewModel::createNoteForWikiLink(const std::string& name) {
   cleaned = cleaned.substr(first, cleaned.find_last_not_of(" \t\r\n\v\f") - first + 1);
   // A hidden note would be one the workspace never lists.
   if (cleaned.starts_with('.')) return;
-  const std::filesystem::path note = std::filesystem::path(*path).parent_path() / (cleaned + ".md");
+  if (hasControlCharacter(cleaned)) {
+    raiseAlert("Link not followed", std::string(kControlRefused));
+    return;
+  }
+  const std::string folder = std::filesystem::path(*path).parent_path().string();
+  const std::filesystem::path note = std::filesystem::path(folder) / (cleaned + ".md");
   try {
     // An existing note of that name is opened unchanged.
     createFileAtomically(note, "# " + cleaned + "\n\n");
   } catch (const std::exception& error) {
     Log::editor.error(std::string("Failed to create file for wiki-link: ") + error.what());
+    return;
+  }
+  // A name that was already a link to somewhere outside the folder is not followed.
+  if (!realPathInside(folder, note.string())) {
+    raiseAlert("Link not followed", std::string(kTraversalRefused));
     return;
   }
   navigate(note.string());
