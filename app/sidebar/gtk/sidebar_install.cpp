@@ -1,5 +1,6 @@
 #include "sidebar/gtk/sidebar_install.hpp"
 
+#include "daily/todays_note.hpp"
 #include "shell/window_layout.hpp"
 #include "sidebar/gtk/sidebar_view.hpp"
 
@@ -16,6 +17,7 @@ std::unique_ptr<InstalledSidebar> installSidebar(WindowContext& window, const st
   window.actions.on("win.toggle-workspace", [&panels] { panels.toggle(PanelState::ActivePane::workspace); });
   window.actions.on("win.go-back", [&model = *model] { model.goBack(); });
   window.actions.on("win.go-forward", [&model = *model] { model.goForward(); });
+  window.actions.on("win.todays-note", [&model = *model] { openTodaysNote(model, todaysDailyNoteDates()); });
   // A folder opened in the window shows its tree.
   const auto show = [&panels] {
     if (!panels.showingWorkspace()) panels.toggle(PanelState::ActivePane::workspace);
