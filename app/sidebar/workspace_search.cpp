@@ -49,15 +49,17 @@ void WorkspaceSearch::search(const std::string& query) {
   slot_.cancel();
   if (query.empty()) {
     results_ = {};
+    resultsQuery_.clear();
     changed.emit();
     return;
   }
   SearchRequest request{query, searchingHistory_ ? workspaceRoot_() : std::nullopt};
   slot_.request(
       shared_from_this(), [backend = backend_, request = std::move(request)] { return backend(request); },
-      [](WorkspaceSearch& self, std::optional<WorkspaceSearchResults> results) {
+      [query](WorkspaceSearch& self, std::optional<WorkspaceSearchResults> results) {
         if (!results) return;
         self.results_ = std::move(*results);
+        self.resultsQuery_ = query;
         self.changed.emit();
       });
 }

@@ -40,6 +40,8 @@ class WorkspaceSearch : public std::enable_shared_from_this<WorkspaceSearch> {
   bool searchingHistory() const { return searchingHistory_; }
   const std::string& query() const { return query_; }
   const WorkspaceSearchResults& results() const { return results_; }
+  // The query the results shown answer (they stay until a newer search succeeds).
+  const std::string& resultsQuery() const { return resultsQuery_; }
 
   sigc::signal<void()> changed;  // results or the history switch
 
@@ -53,6 +55,7 @@ class WorkspaceSearch : public std::enable_shared_from_this<WorkspaceSearch> {
   std::string query_;
   bool searchingHistory_ = false;
   WorkspaceSearchResults results_;
+  std::string resultsQuery_;
 };
 
 }  // namespace wren::app

@@ -105,6 +105,7 @@ TEST_F(SidebarGui, KeysSearchAClickOpensAResultFoldersFoldAndBacklinksShow) {
     return focus && (focus == field->gobj() || gtk_widget_is_ancestor(focus, field->gobj()));
   }));
   ASSERT_TRUE(testing::xtestType("beta", 30ms));
+  ASSERT_TRUE(testing::spinUntil([&] { return view.workspace().search().resultsQuery() == "beta"; }));
   ASSERT_TRUE(testing::spinUntil([&] { return labelWith(view, "Files") != nullptr; }))
       << "results for the typed query; field: '" << static_cast<Gtk::Entry*>(field)->get_text() << "', area "
       << view.mainArea().get_visible_child_name();
@@ -130,6 +131,7 @@ TEST_F(SidebarGui, KeysSearchAClickOpensAResultFoldersFoldAndBacklinksShow) {
 
   // An emptied field brings the tree back.
   ASSERT_TRUE(testing::focusAndClick(*window, *field));
+  ASSERT_TRUE(testing::xtestKey("End"));
   for (int i = 0; i < 4; ++i) ASSERT_TRUE(testing::xtestKey("BackSpace"));
   ASSERT_TRUE(testing::spinUntil([&] { return view.mainArea().get_visible_child_name() == "tree"; }));
 }

@@ -102,6 +102,7 @@ TEST_F(WorkspaceSearchTest, ASlowOlderSearchNeverReplacesANewerOne) {
   fake.release.set_value();
   waitForLateResult();
   EXPECT_EQ(shownName(*search), "abc.md") << "the late results of \"ab\" were dropped";
+  EXPECT_EQ(search->resultsQuery(), "abc");
 }
 
 TEST_F(WorkspaceSearchTest, AnEmptiedFieldStaysEmptyWhenARunningSearchFinishes) {

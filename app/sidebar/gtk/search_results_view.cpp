@@ -46,6 +46,8 @@ SearchResultsView::SearchResultsView(SearchResultActions actions) : actions_(std
 }
 
 void SearchResultsView::show(const WorkspaceSearchResults& results, bool searchingHistory) {
+  if (shown_ && shown_->first == results && shown_->second == searchingHistory) return;
+  shown_.emplace(results, searchingHistory);
   clearBox(list_);
   const auto sections = resultsSections(results, searchingHistory);
   if (sections.empty()) {

@@ -5,6 +5,8 @@
 #include <gtkmm.h>
 
 #include <functional>
+#include <optional>
+#include <utility>
 
 #include "sidebar/search_results.hpp"
 
@@ -27,6 +29,9 @@ class SearchResultsView : public Gtk::Stack {
   void addHeader(const ResultsSection& section, int top);
 
   SearchResultActions actions_;
+  // What the list shows now: the same results again rebuild nothing, so a click in progress
+  // is never lost to a rebuilt row.
+  std::optional<std::pair<WorkspaceSearchResults, bool>> shown_;
   Gtk::ScrolledWindow scroll_;
   Gtk::Box list_{Gtk::Orientation::VERTICAL};
   Gtk::Box none_{Gtk::Orientation::VERTICAL, 8};

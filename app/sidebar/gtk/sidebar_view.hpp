@@ -23,6 +23,7 @@ class SidebarView : public Gtk::Box {
   Gtk::Entry& searchField() { return search_; }
   WorkspaceTreeView& tree() { return tree_; }
   Gtk::Stack& mainArea() { return main_; }
+  WorkspaceModel& workspace() { return *workspace_; }
 
  private:
   void update();
