@@ -96,6 +96,8 @@ TEST_F(SidebarEndToEndGui, SearchClickFollowALinkGoBackAndOpenTodaysNote) {
   window = makeWindow(notes.str() + "/notes/note-0000.md", notes.str());
   window->set_default_size(1200, 760);
   window->present();
+  ASSERT_TRUE(testing::spinUntil([&] { return window->get_mapped(); }));
+  if (!window->panels().showingWorkspace()) window->panels().toggle(PanelState::ActivePane::workspace);
   window->panels().setViewMode(PanelState::previewOnly);
   ASSERT_TRUE(testing::spinUntil([&] { return sidebar() && sidebar()->tree().rowCount() == 5; }))
       << "the tree's top level: notes/, the hub, the target and the two linkers";

@@ -71,7 +71,9 @@ TEST_F(SidebarGui, KeysSearchAClickOpensAResultFoldersFoldAndBacklinksShow) {
   auto window = makeWindow(alpha, notes.str());
   window->set_default_size(1100, 700);
   window->present();
-  ASSERT_TRUE(testing::spinUntil([&] { return window->get_mapped() && sidebar(*window); })) << "a folder shows its tree";
+  ASSERT_TRUE(testing::spinUntil([&] { return window->get_mapped(); }));
+  if (!window->panels().showingWorkspace()) window->panels().toggle(PanelState::ActivePane::workspace);
+  ASSERT_TRUE(testing::spinUntil([&] { return sidebar(*window) != nullptr; }));
   SidebarView& view = *sidebar(*window);
   ASSERT_TRUE(testing::spinUntil([&] { return view.tree().rowCount() == 3; }));  // Alpha, Beta, projects
   EXPECT_EQ(view.mainArea().get_visible_child_name(), "tree");

@@ -22,8 +22,9 @@ std::unique_ptr<InstalledSidebar> installSidebar(WindowContext& window, const st
   const auto show = [&panels] {
     if (!panels.showingWorkspace()) panels.toggle(PanelState::ActivePane::workspace);
   };
+  // Only a folder opened in the window shows it: a window that starts on a folder keeps its
+  // keys in the editor.
   installed->showOnOpen = model->workspaceOpened.connect(show);
-  if (model->hasWorkspace()) show();
   return installed;
 }
 
