@@ -8,9 +8,17 @@ namespace wren::app {
 namespace core = wrenfold_core;
 using namespace std::chrono_literals;
 
+// The session is held weakly: a refresh still waiting must not keep a closed window's note claimed.
 LinkIndexBackend sessionLinkIndexBackend(std::shared_ptr<core::DocumentSession> session) {
-  return {[session](const std::string& root, const std::string& path) { return session->getBacklinks(root, path); },
-          [session](const std::string& root) { return session->getTagIndex(root); }};
+  std::weak_ptr<core::DocumentSession> weak = session;
+  return {[weak](const std::string& root, const std::string& path) {
+            auto s = weak.lock();
+            return s ? s->getBacklinks(root, path) : std::vector<core::Backlink>{};
+          },
+          [weak](const std::string& root) {
+            auto s = weak.lock();
+            return s ? s->getTagIndex(root) : std::vector<core::TagEntry>{};
+          }};
 }
 
 namespace {

@@ -14,8 +14,11 @@ constexpr uint32_t kHistoryResultLimit = 200;
 }  // namespace
 
 SearchBackend sessionSearchBackend(std::shared_ptr<core::DocumentSession> session, std::shared_ptr<core::WrenCore> core) {
-  return [session = std::move(session), core = std::move(core)](const SearchRequest& request)
+  // The session is held weakly: a search still waiting must not keep a closed window's note claimed.
+  return [weak = std::weak_ptr<core::DocumentSession>(session), core = std::move(core)](const SearchRequest& request)
              -> std::optional<WorkspaceSearchResults> {
+    auto session = weak.lock();
+    if (!session) return std::nullopt;
     WorkspaceSearchResults results;
     try {
       results.files = session->searchWorkspace(request.query);
