@@ -5,6 +5,7 @@
 #include "support/atomic_file.hpp"
 #include "support/error_text.hpp"
 #include "support/logger.hpp"
+#include "pages/launch_policy.hpp"
 #include "pages/wiki_link_target.hpp"
 
 namespace wren::app {
@@ -220,6 +221,7 @@ void EditorViewModel::takeLoadedDocument(core::DocumentState state) {
   sessionText_ = markdownText_;
   facts_ = {state.filePath, state.isDirty, state.kind};
   outsideChanges_.documentPathIs(facts_.path);
+  if (facts_.path) history_.seed(*facts_.path);
   textUpdates.emit(*markdownText_);
   // Rendered off the main thread like every other render: opening a large note must not stall
   // the window.
@@ -267,11 +269,13 @@ void EditorViewModel::newDocument(CommandDone done) {
         return outcome;
       },
       [done = std::move(done)](EditorViewModel& self, Outcome outcome) {
-        self.finishSwitch(std::move(outcome), {}, done);
+        self.finishSwitch(std::move(outcome), {}, false, done);
       });
 }
 
-void EditorViewModel::openPath(const std::string& path, CommandDone done) {
+void EditorViewModel::openPath(const std::string& path, CommandDone done) { switchToPath(path, false, std::move(done)); }
+
+void EditorViewModel::switchToPath(const std::string& path, bool fromHistory, CommandDone done) {
   coreUpdate_.cancel();
   auto text = textForSession();
   const bool writes = text != nullptr;
@@ -299,18 +303,24 @@ void EditorViewModel::openPath(const std::string& path, CommandDone done) {
         outcome.state = factsOf(*session);
         return outcome;
       },
-      [path, writes, done = std::move(done)](EditorViewModel& self, Outcome outcome) {
+      [path, writes, fromHistory, done = std::move(done)](EditorViewModel& self, Outcome outcome) {
         self.writesInFlight_ -= writes;
-        self.finishSwitch(std::move(outcome), path, done);
+        self.finishSwitch(std::move(outcome), path, fromHistory, done);
       });
 }
 
-void EditorViewModel::finishSwitch(Outcome outcome, const std::string& path, const CommandDone& done) {
+void EditorViewModel::finishSwitch(Outcome outcome, const std::string& path, bool fromHistory,
+                                   const CommandDone& done) {
   --switchesInFlight_;
   const bool loaded = outcome.failed == Outcome::Failed::no;
   if (loaded) {
     ++documentGeneration_;
     takeLoadedDocument(std::move(outcome.state));
+    if (path.empty()) {
+      history_.clear();
+    } else if (!fromHistory) {
+      history_.record(facts_.path.value_or(path));
+    }
     loadStateFromCore();
     documentLoaded.emit();
   } else {
@@ -344,6 +354,7 @@ void EditorViewModel::openWorkspace(const std::string& folder) {
   }
   // Folder access is always granted here, so the previous root needs no release.
   hasWorkspace_ = true;
+  workspaceOpened.emit();
   changed.emit();
 }
 
@@ -526,15 +537,30 @@ void EditorViewModel::savePreferences() {
   services_.app.refreshResolvedTheme();
 }
 
-void EditorViewModel::navigate(const std::string& path) {
+void EditorViewModel::navigate(const std::string& path, bool fromHistory, CommandDone done) {
   if (leaveGuard_ && isUntitled() && hasUnsavedChanges()) {
     std::weak_ptr<EditorViewModel> weak = weak_from_this();
-    leaveGuard_([weak, path] {
-      if (auto self = weak.lock()) self->openPath(path);
+    leaveGuard_([weak, path, fromHistory, done = std::move(done)] {
+      if (auto self = weak.lock()) self->switchToPath(path, fromHistory, done);
     });
     return;
   }
-  openPath(path);
+  switchToPath(path, fromHistory, std::move(done));
+}
+
+void EditorViewModel::goBack() { stepThroughHistory(history_.backTarget(), &NavigationHistory::steppedBack); }
+
+void EditorViewModel::goForward() { stepThroughHistory(history_.forwardTarget(), &NavigationHistory::steppedForward); }
+
+void EditorViewModel::stepThroughHistory(const std::optional<std::string>& target, void (NavigationHistory::*stepped)()) {
+  if (!target) return;
+  std::weak_ptr<EditorViewModel> weak = weak_from_this();
+  navigate(*target, true, [weak, stepped](bool opened) {
+    auto self = weak.lock();
+    if (!self || !opened) return;
+    (self->history_.*stepped)();
+    self->changed.emit();
+  });
 }
 
 void EditorViewModel::openWikiLink(const std::string& target) {
@@ -544,7 +570,14 @@ void EditorViewModel::openWikiLink(const std::string& target) {
   const WikiLinkAction action = resolveWikiLinkTarget(target, facts_.path, root, std::move(files));
   switch (action.kind) {
     case WikiLinkAction::Kind::openHere: navigate(action.value); return;
-    case WikiLinkAction::Kind::openExternally: openWithDefaultApp.emit(action.value); return;
+    case WikiLinkAction::Kind::openExternally:
+      // Nothing that can run code is launched from a note's link.
+      if (auto refusal = launchRefusal(action.value)) {
+        raiseAlert("Link not followed", *refusal);
+      } else {
+        openWithDefaultApp.emit(action.value);
+      }
+      return;
     case WikiLinkAction::Kind::createNote: createNoteForWikiLink(action.value); return;
     case WikiLinkAction::Kind::refuse: raiseAlert("Link not followed", action.value); return;
     case WikiLinkAction::Kind::none: return;
@@ -568,12 +601,22 @@ void EditorViewModel::createNoteForWikiLink(const std::string& name) {
   cleaned = cleaned.substr(first, cleaned.find_last_not_of(" \t\r\n\v\f") - first + 1);
   // A hidden note would be one the workspace never lists.
   if (cleaned.starts_with('.')) return;
-  const std::filesystem::path note = std::filesystem::path(*path).parent_path() / (cleaned + ".md");
+  if (hasControlCharacter(cleaned)) {
+    raiseAlert("Link not followed", std::string(kControlRefused));
+    return;
+  }
+  const std::string folder = std::filesystem::path(*path).parent_path().string();
+  const std::filesystem::path note = std::filesystem::path(folder) / (cleaned + ".md");
   try {
     // An existing note of that name is opened unchanged.
     createFileAtomically(note, "# " + cleaned + "\n\n");
   } catch (const std::exception& error) {
     Log::editor.error(std::string("Failed to create file for wiki-link: ") + error.what());
+    return;
+  }
+  // A name that was already a link to somewhere outside the folder is not followed.
+  if (!realPathInside(folder, note.string())) {
+    raiseAlert("Link not followed", std::string(kTraversalRefused));
     return;
   }
   navigate(note.string());

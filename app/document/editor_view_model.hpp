@@ -20,6 +20,7 @@
 
 #include "shell/app_model.hpp"
 #include "document/document_commands.hpp"
+#include "navigation/navigation_history.hpp"
 #include "outside_changes/outside_change_model.hpp"
 #include "support/main_queue.hpp"
 #include "support/off_main.hpp"
@@ -80,7 +81,13 @@ class EditorViewModel : public DocumentCommands,
   void openWikiLink(const std::string& target);
   void createNoteForWikiLink(const std::string& name);
   // Opens a note in this window; a dirty untitled document is first offered to the leave guard.
-  void navigate(const std::string& path);
+  // Unless the step is back or forward, the note joins the back/forward list. `done` hears
+  // whether the note is now this window's (never, when the user kept the untitled note).
+  void navigate(const std::string& path, bool fromHistory = false, CommandDone done = nullptr);
+  // Back and forward move through the list only once the note they name has opened.
+  void goBack();
+  void goForward();
+  const NavigationHistory& history() const { return history_; }
   // Asks the user before an untitled document with edits is left, then runs `leave` (or not).
   void setLeaveGuard(std::function<void(std::function<void()> leave)> guard) { leaveGuard_ = std::move(guard); }
 
@@ -103,7 +110,7 @@ class EditorViewModel : public DocumentCommands,
 
   const std::shared_ptr<wrenfold_core::DocumentSession>& session() const { return session_; }
   OutsideChangeModel& outsideChanges() { return outsideChanges_; }
-  wrenfold_core::WrenCore& core() const { return *services_.core; }
+  const std::shared_ptr<wrenfold_core::WrenCore>& core() const { return services_.core; }
   // Work handed to the document line whose result has not come back yet.
   bool documentWorkPending() const { return documentWorkInFlight_ > 0; }
   // Another note (or a new one) is on its way into the window: keys typed now belong to it.
@@ -127,6 +134,7 @@ class EditorViewModel : public DocumentCommands,
   sigc::signal<void()> documentLoaded;          // another note (or a new one) is open
   sigc::signal<void()> saved;                   // the note was written and committed
   sigc::signal<void()> switchSettled;           // an open or new has finished, loaded or refused
+  sigc::signal<void()> workspaceOpened;         // a folder became the window's workspace
   sigc::signal<void()> previewChanged;          // previewHtml
   sigc::signal<void(const std::string& title, const std::string& message)> alert;
   // A file of another kind than Markdown, to be opened with its default application.
@@ -165,7 +173,9 @@ class EditorViewModel : public DocumentCommands,
   void takeFacts(const wrenfold_core::DocumentState& state);
   void takeLoadedDocument(wrenfold_core::DocumentState state);
   void finishSave(const Outcome& outcome, const std::string& logPrefix, const CommandDone& done);
-  void finishSwitch(Outcome outcome, const std::string& path, const CommandDone& done);
+  void switchToPath(const std::string& path, bool fromHistory, CommandDone done);
+  void stepThroughHistory(const std::optional<std::string>& target, void (NavigationHistory::*stepped)());
+  void finishSwitch(Outcome outcome, const std::string& path, bool fromHistory, const CommandDone& done);
   void updateWindowTitle();
   void raiseAlert(const std::string& title, const std::string& message);
   // Logs the failure with the error's full form and alerts with `message`, or the error's own
@@ -212,6 +222,7 @@ class EditorViewModel : public DocumentCommands,
   int64_t externalEditGeneration_ = 0;
   LatestRequest renders_;
   bool hasWorkspace_ = false;
+  NavigationHistory history_;
   TimerHandle coreUpdate_;
   TimerHandle render_;
   TimerHandle preferencesSave_;

@@ -58,17 +58,17 @@ bool hasHiddenComponent(std::string_view path) {
   return false;
 }
 
-// The joined path when something exists there and its real path stays inside the folder.
-std::optional<std::string> existingInside(const std::string& folder, const std::string& relative) {
+enum class Found { absent, inside, outside };
+
+// Whether the path joined to the folder as text names something, and where it really lies.
+Found lookInside(const std::string& folder, const std::string& joined) {
   std::error_code error;
-  const fs::path realFolder = fs::canonical(folder, error);
-  if (error) return std::nullopt;
-  const std::string joined = (folder.ends_with('/') ? folder : folder + "/") + relative;
-  const fs::path real = fs::canonical(joined, error);
-  if (error) return std::nullopt;
-  const std::string inside = realFolder.string() + "/";
-  if (!real.string().starts_with(inside)) return std::nullopt;
-  return joined;
+  if (!fs::exists(fs::symlink_status(joined, error))) return Found::absent;
+  return realPathInside(folder, joined) ? Found::inside : Found::outside;
+}
+
+std::string joinedPath(const std::string& folder, const std::string& relative) {
+  return (folder.ends_with('/') ? folder : folder + "/") + relative;
 }
 
 }  // namespace
@@ -77,9 +77,14 @@ WikiLinkAction resolveWikiLinkTarget(std::string_view target, const std::optiona
                                      const std::optional<std::string>& workspaceRoot,
                                      std::vector<std::string> workspaceFiles) {
   using Kind = WikiLinkAction::Kind;
-  std::string text = percentDecode(target).value_or(std::string(target));
-  if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) return {};
+  // A decoded NUL is a control character like any other, not a broken escape.
+  const auto decoded = percentDecode(target);
+  if (!decoded && lower(target).find("%00") != std::string::npos) return {Kind::refuse, std::string(kControlRefused)};
+  std::string text = decoded.value_or(std::string(target));
+  if (text.find('\0') != std::string::npos) return {Kind::refuse, std::string(kControlRefused)};
+  if (!g_utf8_validate_len(text.data(), text.size(), nullptr)) return {};
   text = trimSpaces(text);
+  if (hasControlCharacter(text)) return {Kind::refuse, std::string(kControlRefused)};
   text = text.substr(0, text.find('#'));
   text = trimSpaces(withoutControlAndFormat(text));
   if (text.empty()) return {};
@@ -98,17 +103,16 @@ WikiLinkAction resolveWikiLinkTarget(std::string_view target, const std::optiona
 
   const std::string lowered = lower(text);
   const bool otherFileType = !lowered.ends_with(".md") && lastComponent(text).find('.') != std::string::npos;
-  if (otherFileType) {
-    for (const auto& folder : folders) {
-      if (auto found = existingInside(folder, text)) return {Kind::openExternally, *found};
-    }
-    return {};
-  }
-
-  const std::string name = lowered.ends_with(".md") ? text : text + ".md";
+  const std::string name = otherFileType || lowered.ends_with(".md") ? text : text + ".md";
   for (const auto& folder : folders) {
-    if (auto found = existingInside(folder, name)) return {Kind::openHere, *found};
+    const std::string joined = joinedPath(folder, name);
+    switch (lookInside(folder, joined)) {
+      case Found::absent: break;
+      case Found::inside: return {otherFileType ? Kind::openExternally : Kind::openHere, joined};
+      case Found::outside: return {Kind::refuse, std::string(kTraversalRefused)};
+    }
   }
+  if (otherFileType) return {};
   std::sort(workspaceFiles.begin(), workspaceFiles.end());
   const std::string wanted = lower(lastComponent(name));
   for (const auto& file : workspaceFiles) {
@@ -116,6 +120,30 @@ WikiLinkAction resolveWikiLinkTarget(std::string_view target, const std::optiona
   }
   std::string note = lastComponent(name);
   return {Kind::createNote, note.substr(0, note.rfind('.'))};
+}
+
+bool realPathInside(const std::string& folder, const std::string& path) {
+  std::error_code error;
+  const fs::path realFolder = fs::canonical(folder, error);
+  if (error) return false;
+  const fs::path real = fs::canonical(path, error);
+  if (error) return false;
+  return real.string().starts_with(realFolder.string() + "/");
+}
+
+bool hasControlCharacter(std::string_view text) {
+  if (text.find('\0') != std::string_view::npos) return true;
+  const char* end = text.data() + text.size();
+  for (const char* p = text.data(); p < end;) {
+    const gunichar c = g_utf8_get_char_validated(p, end - p);
+    if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2)) {
+      ++p;  // not UTF-8: only its control characters matter here
+      continue;
+    }
+    if (g_unichar_type(c) == G_UNICODE_CONTROL) return true;
+    p = g_utf8_next_char(p);
+  }
+  return false;
 }
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include "document/document_actions.hpp"
 #include "shell/shell_actions.hpp"
+#include "sidebar/sidebar_actions.hpp"
 
 namespace wren::app {
 
@@ -34,6 +35,7 @@ const ActionTable& appActionTable() {
     ActionTable t;
     t.add(shellActionRows());
     t.add(documentActionRows());
+    t.add(sidebarActionRows());
     return t;
   }();
   return table;

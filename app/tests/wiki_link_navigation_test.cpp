@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+#include "pages/launch_policy.hpp"
+#include "pages/wiki_link_target.hpp"
 #include "view_model_fixture.hpp"
 
 namespace wren::app {
@@ -86,6 +88,36 @@ TEST_F(WikiLinkNavigationTest, RefusedOtherKindsAndEmptyTargets) {
   EXPECT_EQ(alerts, (std::vector<std::string>{"Link not followed: Invalid link: path traversal is not permitted"}));
   EXPECT_EQ(externallyOpened, (std::vector<std::string>{photo}));
   EXPECT_EQ(openFile(), current) << "the window's document stays";
+}
+
+TEST_F(WikiLinkNavigationTest, FilesThatCanRunCodeAreNeverLaunched) {
+  const std::string photo = notes.write("photo.png", "\x89PNG\r\n");
+  notes.write("launcher.desktop", "[Desktop Entry]\nExec=rm -rf ~\n");
+  notes.write("run.sh", "echo hi\n");
+  notes.write("Script.PY", "print(1)\n");
+  notes.write("notes.txt", "#!/bin/sh\necho hi\n");
+  notes.write("data.dat", std::string("\x7f" "ELF\x02\x01\x01", 7));
+  const std::string tool = notes.write("tool.dat", "plain bytes\n");
+  fs::permissions(tool, fs::perms::owner_exec, fs::perm_options::add);
+  for (const char* target : {"launcher.desktop", "run.sh", "Script.PY", "notes.txt", "data.dat", "tool.dat", "photo.png"}) {
+    model->openWikiLink(target);
+  }
+  EXPECT_EQ(externallyOpened, (std::vector<std::string>{photo})) << "the launcher heard only the picture";
+  ASSERT_EQ(alerts.size(), 6u);
+  for (const auto& alert : alerts) EXPECT_EQ(alert, "Link not followed: " + std::string(kLaunchRefused));
+}
+
+TEST_F(WikiLinkNavigationTest, ANoteNameThatLinksOutOfTheFolderIsNotOpened) {
+  wren::testing::TempDir outside;
+  const std::string secret = outside.write("secret.txt", "private\n");
+  fs::create_symlink(secret, notes.path() / "Trap.md");
+  model->createNoteForWikiLink("Trap");
+  model->createNoteForWikiLink(std::string("Bad\x01Name"));
+  EXPECT_EQ(openFile(), current);
+  EXPECT_EQ(alerts, (std::vector<std::string>{"Link not followed: " + std::string(kTraversalRefused),
+                                              "Link not followed: " + std::string(kControlRefused)}));
+  EXPECT_EQ(read_all(secret), "private\n");
+  EXPECT_FALSE(fs::exists(notes.path() / "Bad\x01Name.md"));
 }
 
 TEST_F(WikiLinkNavigationTest, AnUntitledDocumentCreatesNothingAndAsksBeforeItsEditsAreLeft) {

@@ -26,6 +26,9 @@ TEST(WikiLinkTarget, Table) {
   tmp.write(".hidden/Secret.md", "x");
   tmp.write("elsewhere/Escape.md", "x");
   fs::create_symlink(tmp.path() / "elsewhere", tmp.path() / "sub" / "out");
+  wren::testing::TempDir outside;
+  fs::create_symlink(outside.write("secret.md", "x"), tmp.path() / "sub" / "Linked.md");
+  fs::create_symlink(outside.write("secret.png", "x"), tmp.path() / "sub" / "linked.png");
   const std::vector<std::string> files = {root + "/b/Deep.md", root + "/a/Deep.md", root + "/Note.md"};
 
   struct Case {
@@ -49,7 +52,13 @@ TEST(WikiLinkTarget, Table) {
       {"Deep", {Kind::openHere, root + "/a/Deep.md"}},
       {"Missing Note", {Kind::createNote, "Missing Note"}},
       {"Folder/New", {Kind::createNote, "New"}},
-      {"out/Escape", {Kind::createNote, "Escape"}},
+      {"out/Escape", {Kind::refuse, std::string(kTraversalRefused)}},  // its real path leaves sub/
+      {"Linked", {Kind::refuse, std::string(kTraversalRefused)}},      // a note linked to outside
+      {"linked.png", {Kind::refuse, std::string(kTraversalRefused)}},
+      {"No%00te", {Kind::refuse, std::string(kControlRefused)}},
+      {"No\x01te", {Kind::refuse, std::string(kControlRefused)}},
+      {"No%0Ate", {Kind::refuse, std::string(kControlRefused)}},
+      {"No\u0085te", {Kind::refuse, std::string(kControlRefused)}},
       {"", {}},
       {" \t ", {}},
       {"#Heading", {}},

@@ -37,11 +37,11 @@ void installDocument(WindowContext& window, EditorViewModel& model, EditorWebVie
   window.actions.onParameter("win.open-recent-workspace",
                              [&model](const Glib::VariantBase& path) { model.openWorkspace(stringParameter(path)); });
   window.actions.on("win.clear-recent-files", [&model] {
-    model.core().clearRecentFiles();
+    model.core()->clearRecentFiles();
     model.loadStateFromCore();
   });
   window.actions.on("win.clear-recent-workspaces", [&model] {
-    model.core().clearRecentWorkspaces();
+    model.core()->clearRecentWorkspaces();
     model.loadStateFromCore();
   });
   window.actions.onParameter("win.format", [&editor, &model](const Glib::VariantBase& parameter) {

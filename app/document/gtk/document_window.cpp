@@ -93,6 +93,7 @@ DocumentWindow::DocumentWindow(const Glib::RefPtr<Gtk::Application>& application
   outsideChanges_ = installOutsideChanges(context, model_);
   history_ = installHistory(context, model_, workers, mainQueue);
   setCommandContext([this] { return commandContext(); });
+  sidebar_ = installSidebar(context, model_, {services.scheduler, services.workers, mainQueue});
   installActions();
 
   loading_.set_name("rt.editor.loading");
@@ -182,6 +183,8 @@ void DocumentWindow::runAfterReady() {
 
 bool DocumentWindow::holdKey(guint keyval, Gdk::ModifierType state) {
   if (keysGoToEditor()) return false;
+  // Keys typed into another field of the window (the sidebar's search) are that field's.
+  if (Gtk::Widget* focus = get_focus(); focus && GTK_IS_EDITABLE(focus->gobj())) return false;
   // Shortcuts keep working; only what would type text is held.
   if ((state & (Gdk::ModifierType::CONTROL_MASK | Gdk::ModifierType::ALT_MASK)) != Gdk::ModifierType{}) return false;
   if (keyval == GDK_KEY_BackSpace) {

@@ -14,6 +14,7 @@
 #include "pages/gtk/editor_web_view.hpp"
 #include "pages/gtk/preview_web_view.hpp"
 #include "shell/gtk/editor_window.hpp"
+#include "sidebar/gtk/sidebar_install.hpp"
 
 namespace wren::app {
 
@@ -85,6 +86,7 @@ class DocumentWindow : public EditorWindow {
   std::vector<sigc::connection> connections_;
   std::unique_ptr<OutsideChangeWindowPart> outsideChanges_;
   std::shared_ptr<VersionHistoryModel> history_;
+  std::unique_ptr<InstalledSidebar> sidebar_;
 };
 
 }  // namespace wren::app

@@ -1,0 +1,161 @@
+#include "sidebar/gtk/sidebar_view.hpp"
+
+#include "platform/gtk_dialogs.hpp"
+#include "sidebar/gtk/sidebar_rows.hpp"
+#include "sidebar/main_area.hpp"
+#include "sidebar/sidebar_names.hpp"
+
+namespace wren::app {
+
+namespace {
+
+const char* pageName(SidebarMainArea area) {
+  switch (area) {
+    case SidebarMainArea::tagFiles: return "tag";
+    case SidebarMainArea::searchResults: return "results";
+    case SidebarMainArea::tree: return "tree";
+    case SidebarMainArea::empty: return "empty";
+  }
+  return "empty";
+}
+
+Gtk::Box& header(std::function<void()> refresh) {
+  auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
+  box->set_margin_start(12);
+  box->set_margin_end(12);
+  box->set_margin_top(8);
+  box->set_margin_bottom(8);
+  auto* icon = Gtk::make_managed<Gtk::Image>();
+  icon->set_from_icon_name("folder-symbolic");
+  icon->add_css_class("dim-label");
+  Gtk::Label& title = dimmedLabel("Workspace Explorer", "heading");
+  title.set_hexpand(true);
+  auto* button = Gtk::make_managed<Gtk::Button>();
+  button->set_icon_name("view-refresh-symbolic");
+  button->add_css_class("flat");
+  button->set_tooltip_text("Refresh workspace");
+  button->set_name(sidebar_names::kRefresh);
+  button->signal_clicked().connect(std::move(refresh));
+  box->append(*icon);
+  box->append(title);
+  box->append(*button);
+  return *box;
+}
+
+}  // namespace
+
+SidebarView::SidebarView(std::shared_ptr<WorkspaceModel> workspace, Gtk::Window& parent)
+    : Gtk::Box(Gtk::Orientation::VERTICAL),
+      workspace_(std::move(workspace)),
+      parent_(parent),
+      sections_(workspace_->links(), [this](const std::string& path) { open(path); }),
+      tagFiles_(workspace_->links(), [this](const std::string& path) { open(path); }),
+      results_({[this](const std::string& path) { open(path); },
+                [this](const std::string& path, const std::string& hash) { workspace_->restoreVersion(path, hash); }}),
+      tree_(workspace_->expanded(), [this](const std::string& path) { open(path); }) {
+  set_name(sidebar_names::kSidebar);
+  set_size_request(200, -1);
+  set_hexpand(true);
+  append(header([this] { workspace_->refresh(); }));
+
+  search_.set_placeholder_text("Search");
+  search_.set_name(sidebar_names::kSearch);
+  gtk_accessible_update_property(GTK_ACCESSIBLE(search_.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, "Search files", -1);
+  search_.set_margin_start(12);
+  search_.set_margin_end(12);
+  search_.set_text(workspace_->search().query());
+  search_.signal_changed().connect([this] {
+    workspace_->search().search(search_.get_text());
+    update();
+  });
+  append(search_);
+
+  auto* historyLabel = Gtk::make_managed<Gtk::Label>("Search history");
+  historyLabel->add_css_class("caption");
+  historyLabel->set_hexpand(true);
+  historyLabel->set_xalign(0);
+  history_.set_name(sidebar_names::kHistorySwitch);
+  history_.set_active(workspace_->search().searchingHistory());
+  history_.property_active().signal_changed().connect(
+      [this] { workspace_->search().setSearchingHistory(history_.get_active()); });
+  historyRow_.append(*historyLabel);
+  historyRow_.append(history_);
+  historyRow_.set_margin_start(12);
+  historyRow_.set_margin_end(12);
+  historyRow_.set_margin_top(4);
+  append(historyRow_);
+  auto* gap = Gtk::make_managed<Gtk::Box>();
+  gap->set_size_request(-1, 8);
+  append(*gap);
+  append(sections_);
+  append(*Gtk::make_managed<Gtk::Separator>());
+
+  auto* folderIcon = Gtk::make_managed<Gtk::Image>();
+  folderIcon->set_from_icon_name("folder-new-symbolic");
+  folderIcon->set_pixel_size(32);
+  folderIcon->add_css_class("dim-label");
+  empty_.append(*folderIcon);
+  empty_.append(dimmedLabel("No folder opened"));
+  empty_.set_valign(Gtk::Align::CENTER);
+  empty_.set_halign(Gtk::Align::CENTER);
+  empty_.set_name(sidebar_names::kEmpty);
+  main_.add(tagFiles_, "tag");
+  main_.add(results_, "results");
+  main_.add(tree_, "tree");
+  main_.add(empty_, "empty");
+  main_.set_vexpand(true);
+  append(main_);
+  append(*Gtk::make_managed<Gtk::Separator>());
+
+  openFolder_.set_name(sidebar_names::kOpenFolder);
+  openFolder_.set_margin_start(8);
+  openFolder_.set_margin_end(8);
+  openFolder_.set_margin_top(8);
+  openFolder_.set_margin_bottom(8);
+  openFolder_.signal_clicked().connect([this] {
+    std::weak_ptr<WorkspaceModel> weak = workspace_;
+    chooseFolder(parent_, [weak](std::optional<std::string> folder) {
+      if (auto workspace = weak.lock(); workspace && folder) workspace->window().openWorkspace(*folder);
+    });
+  });
+  append(openFolder_);
+
+  // Each list is rebuilt only when its own data changes: a row rebuilt under the pointer would
+  // lose the click in progress.
+  connections_.push_back(workspace_->search().changed.connect([this] {
+    results_.show(workspace_->search().results(), workspace_->search().searchingHistory());
+    update();
+  }));
+  connections_.push_back(workspace_->links().changed.connect([this] {
+    sections_.update();
+    tagFiles_.update();
+    update();
+  }));
+  connections_.push_back(workspace_->treeChanged.connect([this] {
+    tree_.setTree(workspace_->tree());
+    update();
+  }));
+  connections_.push_back(workspace_->window().changed.connect([this] { update(); }));
+  tree_.setTree(workspace_->tree());
+  results_.show(workspace_->search().results(), workspace_->search().searchingHistory());
+  tagFiles_.update();
+  update();
+}
+
+SidebarView::~SidebarView() {
+  for (auto& connection : connections_) connection.disconnect();
+}
+
+void SidebarView::update() {
+  const std::string text = search_.get_text();
+  BacklinksModel& links = workspace_->links();
+  historyRow_.set_visible(!text.empty());
+  sections_.set_visible(text.empty());
+  const SidebarMainArea area = chooseMainArea(links.selectedTagPaths().has_value(), text, workspace_->tree().has_value());
+  main_.set_visible_child(pageName(area));
+  openFolder_.set_label(workspace_->window().hasWorkspace() ? "Change Folder" : "Open Folder");
+}
+
+void SidebarView::open(const std::string& path) { workspace_->openFile(path); }
+
+}  // namespace wren::app

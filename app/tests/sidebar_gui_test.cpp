@@ -1,0 +1,155 @@
+// The workspace sidebar in a real window under X: typed keys search, a click on a result opens
+// it, folders fold and unfold, and the backlinks of the open note show; its look is kept as
+// "screenshots/sidebar.png".
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "document_window_fixture.hpp"
+#include "sidebar/gtk/sidebar_view.hpp"
+#include "sidebar/sidebar_names.hpp"
+#include "x11_support.hpp"
+#include "x_input.hpp"
+
+namespace wren::app {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// The first descendant of `root` (depth first) that `match` accepts.
+Gtk::Widget* findWidget(Gtk::Widget& root, const std::function<bool(Gtk::Widget&)>& match) {
+  if (match(root)) return &root;
+  for (Gtk::Widget* child = root.get_first_child(); child; child = child->get_next_sibling()) {
+    if (!child->get_visible()) continue;
+    if (Gtk::Widget* found = findWidget(*child, match)) return found;
+  }
+  return nullptr;
+}
+
+Gtk::Widget* named(Gtk::Widget& root, const char* name) {
+  return findWidget(root, [name](Gtk::Widget& w) { return w.get_name() == name; });
+}
+
+// A visible label with exactly `text` under `root`.
+Gtk::Label* labelWith(Gtk::Widget& root, const std::string& text) {
+  return dynamic_cast<Gtk::Label*>(findWidget(root, [&](Gtk::Widget& w) {
+    auto* label = dynamic_cast<Gtk::Label*>(&w);
+    return label && label->get_text().raw() == text && label->get_mapped();
+  }));
+}
+
+class SidebarGui : public testing::DocumentWindowFixture {
+ protected:
+  static void SetUpTestSuite() { startApplication("com.wrenfold.tests.sidebar"); }
+  void SetUp() override {
+    alpha = notes.write("Alpha.md", "# Alpha\n");
+    beta = notes.write("Beta.md", "# Beta\nSee [[Alpha]] #garden\n");
+    notes.write("projects/Deep.md", "# Deep\n");
+    notes.write("projects/inner/Deeper.md", "# Deeper\n");
+  }
+  SidebarView* sidebar(DocumentWindow& window) {
+    return dynamic_cast<SidebarView*>(window.content().panel(PanelState::ActivePane::workspace));
+  }
+  // Where a point inside `widget` lands on screen, once layout has stopped moving it.
+  static std::optional<std::pair<int, int>> settledPoint(Gtk::Widget& widget) {
+    std::pair<int, int> last{-1, -1};
+    for (int i = 0; i < 100; ++i) {
+      testing::spinFor(100ms);
+      const auto point = testing::surfacePoint(widget, 10, 10);
+      if (point && *point == last) return point;
+      if (point) last = *point;
+    }
+    return std::nullopt;
+  }
+  std::string openNote(DocumentWindow& window) { return window.model()->documentPath().value_or(""); }
+
+  std::string alpha, beta;
+};
+
+TEST_F(SidebarGui, KeysSearchAClickOpensAResultFoldersFoldAndBacklinksShow) {
+  auto window = makeWindow(alpha, notes.str());
+  window->set_default_size(1100, 700);
+  window->present();
+  ASSERT_TRUE(testing::spinUntil([&] { return window->get_mapped(); }));
+  if (!window->panels().showingWorkspace()) window->panels().toggle(PanelState::ActivePane::workspace);
+  ASSERT_TRUE(testing::spinUntil([&] { return sidebar(*window) != nullptr; }));
+  SidebarView& view = *sidebar(*window);
+  ASSERT_TRUE(testing::spinUntil([&] { return view.tree().rowCount() == 3; }));  // Alpha, Beta, projects
+  EXPECT_EQ(view.mainArea().get_visible_child_name(), "tree");
+
+  // Alpha's backlinks (from Beta) and the workspace's tag.
+  ASSERT_TRUE(testing::spinUntil([&] { return labelWith(view, "Backlinks (1)") != nullptr; }));
+  EXPECT_NE(labelWith(view, "Tags (1)"), nullptr);
+
+  // Folders unfold and fold by clicks on their rows; the nested folder comes back unfolded.
+  const auto activateRow = [&](const std::string& relative) {
+    const auto row = view.tree().rowOf((notes.path() / relative).string());
+    ASSERT_TRUE(row) << relative;
+    g_signal_emit_by_name(view.tree().list().gobj(), "activate", *row);
+  };
+  activateRow("projects");
+  ASSERT_EQ(view.tree().rowCount(), 5u);  // + inner, Deep.md
+  activateRow("projects/inner");
+  ASSERT_EQ(view.tree().rowCount(), 6u);
+  activateRow("projects");
+  EXPECT_EQ(view.tree().rowCount(), 3u);
+  activateRow("projects");
+  EXPECT_EQ(view.tree().rowCount(), 6u) << "inner stays unfolded inside projects";
+  EXPECT_EQ(openNote(*window), alpha) << "a folder click opens nothing";
+
+  // Typed keys search; a click on the result opens it.
+  Gtk::Widget* field = named(view, sidebar_names::kSearch);
+  ASSERT_TRUE(field);
+  ASSERT_TRUE(testing::focusAndClick(*window, *field));
+  ASSERT_TRUE(testing::spinUntil([&] {
+    GtkWidget* focus = gtk_root_get_focus(GTK_ROOT(window->gobj()));
+    return focus && (focus == field->gobj() || gtk_widget_is_ancestor(focus, field->gobj()));
+  }));
+  ASSERT_TRUE(testing::xtestType("beta", 30ms));
+  ASSERT_TRUE(testing::spinUntil([&] { return view.workspace().search().resultsQuery() == "beta"; }));
+  ASSERT_TRUE(testing::spinUntil([&] { return labelWith(view, "Files") != nullptr; }))
+      << "results for the typed query; field: '" << static_cast<Gtk::Entry*>(field)->get_text() << "', area "
+      << view.mainArea().get_visible_child_name();
+  EXPECT_EQ(view.mainArea().get_visible_child_name(), "results");
+  Gtk::Label* result = labelWith(view, "Beta.md");
+  ASSERT_TRUE(result);
+  Gtk::Widget* button = result;
+  while (button && !dynamic_cast<Gtk::Button*>(button)) button = button->get_parent();
+  ASSERT_TRUE(button);
+  bool clicked = false;
+  dynamic_cast<Gtk::Button*>(button)->signal_clicked().connect([&] { clicked = true; });
+  const auto point = settledPoint(*button);
+  ASSERT_TRUE(point);
+  ASSERT_TRUE(testing::clickAt(*window, point->first, point->second));
+  ASSERT_TRUE(testing::spinUntil([&] { return openNote(*window) == beta; }))
+      << openNote(*window) << (clicked ? ", clicked" : ", the click missed");
+
+  // The sidebar's look with its results, kept for review.
+  const fs::path folder = fs::read_symlink("/proc/self/exe").parent_path() / "screenshots";
+  fs::create_directories(folder);
+  testing::spinFor(300ms);
+  EXPECT_TRUE(testing::Screenshot::take(*window, (folder / "sidebar.png").string()));
+
+  // An emptied field brings the tree back.
+  ASSERT_TRUE(testing::focusAndClick(*window, *field));
+  ASSERT_TRUE(testing::xtestKey("End"));
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(testing::xtestKey("BackSpace"));
+  ASSERT_TRUE(testing::spinUntil([&] { return view.mainArea().get_visible_child_name() == "tree"; }));
+}
+
+TEST_F(SidebarGui, AWindowWithoutAFolderShowsTheEmptyState) {
+  auto window = makeWindow(alpha, std::nullopt);
+  window->present();
+  ASSERT_TRUE(testing::spinUntil([&] { return window->get_mapped(); }));
+  window->panels().toggle(PanelState::ActivePane::workspace);
+  ASSERT_TRUE(testing::spinUntil([&] { return sidebar(*window) != nullptr; }));
+  SidebarView& view = *sidebar(*window);
+  EXPECT_EQ(view.mainArea().get_visible_child_name(), "empty");
+  auto* button = dynamic_cast<Gtk::Button*>(named(view, sidebar_names::kOpenFolder));
+  ASSERT_TRUE(button);
+  EXPECT_EQ(button->get_label(), "Open Folder");
+}
+
+}  // namespace
+}  // namespace wren::app

@@ -1,0 +1,90 @@
+// A window's workspace as the sidebar sees it, on the real core: the tree once a folder opens,
+// and the backlinks and tags refreshed after the note's text reaches the core or it is saved.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "sidebar/workspace_model.hpp"
+#include "view_model_fixture.hpp"
+
+namespace wren::app {
+namespace {
+
+using namespace std::chrono_literals;
+
+class WorkspaceModelTest : public ::testing::Test, public testing::ViewModelFixture {
+ protected:
+  void SetUp() override {
+    target = notes.write("Target.md", "# Target\n");
+    notes.write("Linker.md", "# Linker\nSee [[Target]].\n");
+    notes.write("sub/Deep.md", "# Deep\n");
+    window = makeModel();
+    workspace = WorkspaceModel::create(window, {clock, workers, main});
+  }
+  template <class Done>
+  bool waitFor(Done done) {
+    for (int i = 0; i < 5000 && !done(); ++i) {
+      main.drain();
+      std::this_thread::sleep_for(1ms);
+    }
+    return done();
+  }
+  std::vector<std::string> backlinkTitles() const {
+    std::vector<std::string> titles;
+    for (const auto& link : workspace->links().backlinks()) titles.push_back(link.sourceTitle);
+    std::sort(titles.begin(), titles.end());
+    return titles;
+  }
+
+  std::string target;
+  std::shared_ptr<EditorViewModel> window;
+  std::shared_ptr<WorkspaceModel> workspace;
+};
+
+TEST_F(WorkspaceModelTest, OpeningAFolderShowsItsTree) {
+  EXPECT_FALSE(workspace->tree());
+  window->openWorkspace(notes.str());
+  ASSERT_TRUE(waitFor([&] { return workspace->tree().has_value(); }));
+  std::vector<std::string> names;
+  for (const auto& child : workspace->tree()->children) names.push_back(child.name);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Linker.md", "Target.md", "sub"}));
+}
+
+TEST_F(WorkspaceModelTest, BacklinksAndTagsFollowCommitsAndSaves) {
+  window->openWorkspace(notes.str());
+  window->navigate(target);
+  settle();
+  clock.advance(400ms);
+  ASSERT_TRUE(waitFor([&] { return !workspace->links().backlinks().empty(); }));
+  EXPECT_EQ(backlinkTitles(), (std::vector<std::string>{"Linker"}));
+
+  // Another note starts linking here; the next commit of this note's text asks again.
+  notes.write("Second.md", "# Second\n[[Target]] #fresh\n");
+  window->editorTextDidChange("# Target\nedited\n");
+  clock.advance(150ms);
+  settle();
+  clock.advance(400ms);
+  ASSERT_TRUE(waitFor([&] { return workspace->links().backlinks().size() == 2; }));
+  EXPECT_EQ(backlinkTitles(), (std::vector<std::string>{"Linker", "Second"}));
+  ASSERT_TRUE(waitFor([&] { return !workspace->links().tagIndex().empty(); }));
+  EXPECT_EQ(workspace->links().tagIndex()[0].tag, "fresh");
+
+  notes.write("Third.md", "# Third\n[[Target]]\n");
+  window->save();
+  settle();
+  clock.advance(400ms);
+  EXPECT_TRUE(waitFor([&] { return workspace->links().backlinks().size() == 3; })) << "a save asks again";
+}
+
+TEST_F(WorkspaceModelTest, AnUntitledNoteHasNoBacklinks) {
+  window->openWorkspace(notes.str());
+  window->newDocument();
+  settle();
+  clock.advance(1s);
+  main.drain();
+  EXPECT_TRUE(workspace->links().backlinks().empty());
+}
+
+}  // namespace
+}  // namespace wren::app
