@@ -43,7 +43,15 @@ class MenuKeysGui : public testing::DocumentWindowFixture {
     auto window = makeWindow(path, notes.str());
     window->presentWhenReady();
     EXPECT_TRUE(testing::spinUntil([&] { return window->get_mapped() && window->editor().isReady(); }));
+    // The click reaches the page by another road than the scripts that set a selection: wait
+    // until the page has seen it, or a late click puts the cursor where the pointer is.
+    testing::evaluateToText(window->editor().webView(),
+                            "window.__wrenClicked = false; document.addEventListener('mouseup', "
+                            "function () { window.__wrenClicked = true; }, { capture: true, once: true }); ''");
     EXPECT_TRUE(testing::focusAndClick(*window, window->editor().widget()));
+    EXPECT_TRUE(testing::spinUntil([&] {
+      return testing::evaluateToText(window->editor().webView(), "String(window.__wrenClicked)").value_or("") == "true";
+    }));
     return window;
   }
   static std::string editorText(DocumentWindow& window) {
