@@ -77,10 +77,7 @@ class SidebarEndToEndGui : public testing::DocumentWindowFixture {
     ASSERT_TRUE(testing::clickAt(*window, point->first, point->second));
   }
   void clickPreviewLink(const std::string& text) {
-    const std::string rect = "(function () { var a = Array.prototype.find.call(document.querySelectorAll("
-                             "'#wren-content a'), function (a) { return a.textContent === '" + text +
-                             "'; }); if (!a) return ''; var r = a.getBoundingClientRect();"
-                             " return Math.round(r.left + r.width / 2) + ' ' + Math.round(r.top + r.height / 2); })()";
+    const std::string rect = testing::previewLinkCentreScript(text);
     std::string where;
     ASSERT_TRUE(testing::spinUntil([&] { return !(where = preview(rect)).empty(); })) << "no link " << text;
     const auto point = settledPoint(window->preview().widget(), std::stoi(where), std::stoi(where.substr(where.find(' ') + 1)));

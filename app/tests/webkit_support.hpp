@@ -34,4 +34,12 @@ inline std::optional<std::string> evaluateToText(WebKitWebView* view, const std:
   return result.text;
 }
 
+// A script giving "x y", the centre of the preview's link with this text in page pixels, or "".
+inline std::string previewLinkCentreScript(const std::string& text) {
+  return "(function () { var a = Array.prototype.find.call(document.querySelectorAll("
+         "'#wren-content a'), function (a) { return a.textContent === '" + text +
+         "'; }); if (!a) return ''; var r = a.getBoundingClientRect();"
+         " return Math.round(r.left + r.width / 2) + ' ' + Math.round(r.top + r.height / 2); })()";
+}
+
 }  // namespace wren::app::testing

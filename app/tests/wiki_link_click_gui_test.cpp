@@ -32,10 +32,7 @@ class WikiLinkClickGui : public ::testing::Test {
 
   // Clicks the middle of the preview's link with this text, as the user would.
   void clickLink(const std::string& text) {
-    const std::string rect = "(function () { var a = Array.prototype.find.call(document.querySelectorAll("
-                             "'#wren-content a'), function (a) { return a.textContent === '" + text +
-                             "'; }); if (!a) return ''; var r = a.getBoundingClientRect();"
-                             " return Math.round(r.left + r.width / 2) + ' ' + Math.round(r.top + r.height / 2); })()";
+    const std::string rect = testing::previewLinkCentreScript(text);
     std::string where;
     ASSERT_TRUE(testing::spinUntil([&] { return !(where = preview(rect)).empty(); })) << "no link " << text;
     const int x = std::stoi(where), y = std::stoi(where.substr(where.find(' ') + 1));
