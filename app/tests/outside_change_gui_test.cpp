@@ -16,7 +16,7 @@ namespace wren::app {
 namespace {
 
 using namespace std::chrono_literals;
-using Kind = ExternalChangeState::Kind;
+using BannerKind = ExternalChangeState::Kind;
 using wren::testing::read_all;
 
 class OutsideChangeGui : public testing::DocumentWindowFixture {

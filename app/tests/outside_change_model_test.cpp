@@ -14,7 +14,7 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
-using Kind = ExternalChangeState::Kind;
+using BannerKind = ExternalChangeState::Kind;
 using Merge = ExternalChangeState::Merge;
 using wrenfold_core::OutsideChangeMerge;
 
@@ -70,7 +70,7 @@ struct Row {
   const char* typed;  // nullptr: no unsaved edits
   OutsideChangeMerge preference;
   const char* disk;  // nullptr: the file is deleted
-  std::optional<Kind> banner;
+  std::optional<BannerKind> banner;
   Merge merge;
   uint32_t overlap;
   const char* text;    // what the window shows afterwards
@@ -89,18 +89,18 @@ TEST_F(OutsideChangeTest, OneCheckFollowsTheDecisionTable) {
   const auto review = OutsideChangeMerge::review;
   const Row rows[] = {
       {"unchanged", nullptr, automatic, kSaved.c_str(), std::nullopt, Merge::none, 0, kSaved.c_str(), nullptr},
-      {"modified while clean", nullptr, automatic, diskBottom.c_str(), Kind::reloaded, Merge::none, 0,
+      {"modified while clean", nullptr, automatic, diskBottom.c_str(), BannerKind::reloaded, Merge::none, 0,
        diskBottom.c_str(), "Changed outside Skrivola"},
-      {"modified while dirty, review", localTop.c_str(), review, diskBottom.c_str(), Kind::conflict, Merge::review, 0,
+      {"modified while dirty, review", localTop.c_str(), review, diskBottom.c_str(), BannerKind::conflict, Merge::review, 0,
        localTop.c_str(), nullptr},
-      {"automatic, merged cleanly", localTop.c_str(), automatic, diskBottom.c_str(), Kind::merged, Merge::none, 0,
+      {"automatic, merged cleanly", localTop.c_str(), automatic, diskBottom.c_str(), BannerKind::merged, Merge::none, 0,
        merged.c_str(), "Changed outside Skrivola (merged)"},
-      {"automatic, one overlap", localMiddle.c_str(), automatic, diskMiddle.c_str(), Kind::conflict, Merge::overlap, 1,
+      {"automatic, one overlap", localMiddle.c_str(), automatic, diskMiddle.c_str(), BannerKind::conflict, Merge::overlap, 1,
        localMiddle.c_str(), nullptr},
-      {"automatic, two overlaps", twoMine.c_str(), automatic, twoTheirs.c_str(), Kind::conflict, Merge::overlap, 2,
+      {"automatic, two overlaps", twoMine.c_str(), automatic, twoTheirs.c_str(), BannerKind::conflict, Merge::overlap, 2,
        twoMine.c_str(), nullptr},
-      {"deleted while clean", nullptr, automatic, nullptr, Kind::deleted, Merge::none, 0, kSaved.c_str(), nullptr},
-      {"deleted while dirty", localTop.c_str(), automatic, nullptr, Kind::deleted, Merge::none, 0, localTop.c_str(),
+      {"deleted while clean", nullptr, automatic, nullptr, BannerKind::deleted, Merge::none, 0, kSaved.c_str(), nullptr},
+      {"deleted while dirty", localTop.c_str(), automatic, nullptr, BannerKind::deleted, Merge::none, 0, localTop.c_str(),
        nullptr},
   };
   int folder = 0;
@@ -136,7 +136,7 @@ TEST_F(OutsideChangeTest, OneCheckFollowsTheDecisionTable) {
     } else {
       EXPECT_EQ(history(*model), before);
     }
-    const bool unsaved = row.typed || !row.disk || (banner && banner->kind == Kind::merged);
+    const bool unsaved = row.typed || !row.disk || (banner && banner->kind == BannerKind::merged);
     EXPECT_EQ(model->windowTitle(), std::string(unsaved ? "\u2022 " : "") + "plans.md");
     EXPECT_TRUE(alerts.empty());
     alerts.clear();
@@ -172,7 +172,7 @@ TEST_F(OutsideChangeTest, TheStateKeyRaisesOnceUntilTheDiskChangesAgain) {
   changes.handleDiskChange();
   ASSERT_TRUE(changes.banner());
   EXPECT_NE(changes.banner()->id, first);
-  EXPECT_EQ(changes.banner()->kind, Kind::conflict);
+  EXPECT_EQ(changes.banner()->kind, BannerKind::conflict);
 }
 
 TEST_F(OutsideChangeTest, ADeletedFileThatComesBack) {
@@ -180,14 +180,14 @@ TEST_F(OutsideChangeTest, ADeletedFileThatComesBack) {
     const char* name;
     const char* restored;
     const char* typed;
-    std::optional<Kind> banner;
+    std::optional<BannerKind> banner;
     bool dirty;
   };
   const std::string other = kSaved + "restored with more\n";
   const Case cases[] = {
       {"same text", kSaved.c_str(), nullptr, std::nullopt, false},
-      {"other text", other.c_str(), nullptr, Kind::reloaded, false},
-      {"other text after typing", other.c_str(), "typed meanwhile\n", Kind::conflict, true},
+      {"other text", other.c_str(), nullptr, BannerKind::reloaded, false},
+      {"other text after typing", other.c_str(), "typed meanwhile\n", BannerKind::conflict, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -199,7 +199,7 @@ TEST_F(OutsideChangeTest, ADeletedFileThatComesBack) {
     changes.handleDiskChange();
     ASSERT_TRUE(changes.banner());
     const uint64_t deletedId = changes.banner()->id;
-    EXPECT_EQ(changes.banner()->kind, Kind::deleted);
+    EXPECT_EQ(changes.banner()->kind, BannerKind::deleted);
     EXPECT_EQ(model->windowTitle(), "\u2022 plans.md");
     if (c.typed) type(*model, c.typed);
     writeFile(path, c.restored);
@@ -218,7 +218,7 @@ TEST_F(OutsideChangeTest, SavingADeletedFileWritesItBack) {
   auto model = openNote();
   fs::remove(path);
   model->outsideChanges().handleDiskChange();
-  ASSERT_EQ(model->outsideChanges().banner()->kind, Kind::deleted);
+  ASSERT_EQ(model->outsideChanges().banner()->kind, BannerKind::deleted);
   model->outsideChanges().perform(BannerAction::saveDeleted);
   settle();
   EXPECT_FALSE(model->outsideChanges().banner());
@@ -231,7 +231,7 @@ TEST_F(OutsideChangeTest, InformationBannersCloseAfterFourSecondsButNeverTheirRe
   auto& changes = model->outsideChanges();
   writeFile(path, kSaved + "theirs\n");
   changes.handleDiskChange();
-  ASSERT_EQ(changes.banner()->kind, Kind::reloaded);
+  ASSERT_EQ(changes.banner()->kind, BannerKind::reloaded);
   clock.advance(3999ms);
   EXPECT_TRUE(changes.banner());
   clock.advance(1ms);
@@ -239,16 +239,16 @@ TEST_F(OutsideChangeTest, InformationBannersCloseAfterFourSecondsButNeverTheirRe
 
   writeFile(path, kSaved + "theirs, twice\n");
   changes.handleDiskChange();
-  ASSERT_EQ(changes.banner()->kind, Kind::reloaded);
+  ASSERT_EQ(changes.banner()->kind, BannerKind::reloaded);
   clock.advance(2s);
   model->setOutsideChangeMerge(OutsideChangeMerge::review);
   type(*model, kSaved + "mine\n");
   writeFile(path, kSaved + "theirs, thrice\n");
   changes.handleDiskChange();
-  ASSERT_EQ(changes.banner()->kind, Kind::conflict);
+  ASSERT_EQ(changes.banner()->kind, BannerKind::conflict);
   clock.advance(10s);
   ASSERT_TRUE(changes.banner()) << "a conflict banner waits for the user";
-  EXPECT_EQ(changes.banner()->kind, Kind::conflict);
+  EXPECT_EQ(changes.banner()->kind, BannerKind::conflict);
 }
 
 TEST_F(OutsideChangeTest, ARefusedSaveOffersOverwriteWhichKeepsAndSaves) {
@@ -259,7 +259,7 @@ TEST_F(OutsideChangeTest, ARefusedSaveOffersOverwriteWhichKeepsAndSaves) {
   settle();
   auto& changes = model->outsideChanges();
   ASSERT_TRUE(changes.banner());
-  EXPECT_EQ(changes.banner()->kind, Kind::conflict);
+  EXPECT_EQ(changes.banner()->kind, BannerKind::conflict);
   EXPECT_TRUE(changes.banner()->refusedSave);
   EXPECT_TRUE(alerts.empty()) << "a refused save is a conflict, not a failure";
   const auto buttons = bannerButtons(*changes.banner());
@@ -299,7 +299,7 @@ TEST_F(OutsideChangeTest, TheMergeWindowCancelledBringsTheBannerBackAndAppliedWr
   changes.mergeWindow()->handleMessage({"cancel", std::nullopt});
   EXPECT_FALSE(changes.mergeWindow());
   ASSERT_TRUE(changes.banner());
-  EXPECT_EQ(changes.banner()->kind, Kind::conflict);
+  EXPECT_EQ(changes.banner()->kind, BannerKind::conflict);
   EXPECT_TRUE(changes.banner()->refusedSave) << "the banner comes back as it was";
 
   // Another outside change meanwhile: the merge is made against the new disk text.
@@ -314,7 +314,7 @@ TEST_F(OutsideChangeTest, TheMergeWindowCancelledBringsTheBannerBackAndAppliedWr
   EXPECT_EQ(model->markdownText(), result);
   EXPECT_EQ(wren::testing::read_all(path.string()), result) << "a merge after a refused save saves";
   ASSERT_TRUE(changes.banner());
-  EXPECT_EQ(changes.banner()->kind, Kind::merged);
+  EXPECT_EQ(changes.banner()->kind, BannerKind::merged);
   const auto messages = history(*model);
   ASSERT_GE(messages.size(), 2u);
   EXPECT_EQ(messages[1], "Changed outside Skrivola (merged)");
@@ -340,7 +340,7 @@ TEST_F(OutsideChangeTest, LeavingTheNoteDropsAConflictButLetsAnInformationBanner
     if (conflict) type(*model, kSaved + "mine\n");
     writeFile(path, kSaved + "theirs\n");
     model->outsideChanges().handleDiskChange();
-    ASSERT_EQ(model->outsideChanges().banner()->kind, conflict ? Kind::conflict : Kind::reloaded);
+    ASSERT_EQ(model->outsideChanges().banner()->kind, conflict ? BannerKind::conflict : BannerKind::reloaded);
     model->newDocument();
     settle();
     EXPECT_TRUE(model->isUntitled());
@@ -357,7 +357,7 @@ TEST(ExternalChangeBannerText, MessagesButtonsAndIdentifiersFollowTheKind) {
     const char* identifier;
   };
   const auto conflict = [](bool refused, Merge merge, uint32_t n) {
-    return ExternalChangeState{1, Kind::conflict, refused, "a.md", merge, n};
+    return ExternalChangeState{1, BannerKind::conflict, refused, "a.md", merge, n};
   };
   const Case cases[] = {
       {conflict(false, Merge::overlap, 1), "\u201Ca.md\u201D changed on disk, and 1 part changed in both places.",
@@ -368,11 +368,11 @@ TEST(ExternalChangeBannerText, MessagesButtonsAndIdentifiersFollowTheKind) {
        {"Merge\u2026", "Reload", "Keep mine", "Dismiss"}, "externalChangeConflict"},
       {conflict(true, Merge::none, 0), "\u201Ca.md\u201D changed on disk, and you have unsaved edits.",
        {"Reload", "Overwrite", "Dismiss"}, "externalChangeConflict"},
-      {{1, Kind::reloaded, false, "a.md"}, "Reloaded: \u201Ca.md\u201D changed on disk.", {"Dismiss"},
+      {{1, BannerKind::reloaded, false, "a.md"}, "Reloaded: \u201Ca.md\u201D changed on disk.", {"Dismiss"},
        "externalChangeInfo"},
-      {{1, Kind::merged, false, "a.md"}, "Merged changes made outside Skrivola into your edits.", {"Dismiss"},
+      {{1, BannerKind::merged, false, "a.md"}, "Merged changes made outside Skrivola into your edits.", {"Dismiss"},
        "externalChangeInfo"},
-      {{1, Kind::deleted, false, "a.md"},
+      {{1, BannerKind::deleted, false, "a.md"},
        "\u201Ca.md\u201D was deleted or moved. Your text is still open; Save puts it back.", {"Save", "Dismiss"},
        "externalChangeDeleted"},
   };

@@ -14,7 +14,7 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
-using Kind = VersionHistoryModel::Outcome::Kind;
+using OutcomeKind = VersionHistoryModel::Outcome::Kind;
 
 class VersionHistoryTest : public ::testing::Test, protected testing::ViewModelFixture {
  protected:
@@ -104,9 +104,9 @@ TEST_F(VersionHistoryTest, RestoringAVersionOfANoteWithUnsavedEditsAsksFirst) {
   const std::string oldest = history->fileHistory().back().hash;
   model->editorTextDidChange("typed, not saved\n");
   const auto generation = model->documentGeneration();
-  EXPECT_EQ(history->revertToCommit(oldest).kind, Kind::needsConfirmation);
+  EXPECT_EQ(history->revertToCommit(oldest).kind, OutcomeKind::needsConfirmation);
   EXPECT_EQ(model->markdownText(), "typed, not saved\n") << "nothing changes until the user says so";
-  EXPECT_EQ(history->revertToCommit(oldest, true).kind, Kind::done);
+  EXPECT_EQ(history->revertToCommit(oldest, true).kind, OutcomeKind::done);
   EXPECT_EQ(model->markdownText(), "one\n");
   EXPECT_GT(model->documentGeneration(), generation) << "the editor takes it as a new document";
   EXPECT_EQ(wren::testing::read_all((notes.path() / "a.md").string()), "one\n");
@@ -118,7 +118,7 @@ TEST_F(VersionHistoryTest, FailedCommitsAndRestoresAreReturned) {
   auto model = noteWithVersions("a.md", {"one\n"});
   auto history = historyOf(model);
   const auto failed = history->revertToCommit("0000000000000000000000000000000000000000");
-  EXPECT_EQ(failed.kind, Kind::failed);
+  EXPECT_EQ(failed.kind, OutcomeKind::failed);
   EXPECT_TRUE(failed.error.starts_with("Couldn't restore this version: ")) << failed.error;
   EXPECT_EQ(model->markdownText(), "one\n");
 
@@ -126,7 +126,7 @@ TEST_F(VersionHistoryTest, FailedCommitsAndRestoresAreReturned) {
   auto untitledHistory = historyOf(untitled);
   EXPECT_TRUE(untitledHistory->fileHistory().empty());
   const auto refused = untitledHistory->commit("a message");
-  EXPECT_EQ(refused.kind, Kind::failed);
+  EXPECT_EQ(refused.kind, OutcomeKind::failed);
   EXPECT_TRUE(refused.error.starts_with("Couldn't save a version: ")) << refused.error;
 }
 
