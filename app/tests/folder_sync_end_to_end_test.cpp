@@ -140,7 +140,8 @@ TEST_P(FolderSyncBadInputTest, IsReportedInTheStatusLineAndChangesNothingLocal) 
   a.exchange(core::SyncTrigger::appBackgrounding);
   const fs::path damaged = history() / (a.id() + (c.pack ? ".pack" : ".refs"));
   std::string bytes = wren::testing::read_all(damaged.string());
-  bytes = c.truncate ? bytes.substr(0, bytes.size() / 2) : std::string("\x89garbage\0\xff not history", 24);
+  static constexpr char kGarbage[] = "\x89garbage\0\xff not history";
+  bytes = c.truncate ? bytes.substr(0, bytes.size() / 2) : std::string(kGarbage, sizeof kGarbage - 1);
   { std::ofstream(damaged, std::ios::binary | std::ios::trunc) << bytes; }
   const auto filesBefore = historyFiles();
 
