@@ -6,18 +6,14 @@
 #include "document_window_fixture.hpp"
 #include "fake_keychain.hpp"
 #include "sync/gtk/folder_sync_install.hpp"
+#include "widget_lookup.hpp"
 
 namespace wren::app {
 namespace {
 
 namespace fs = std::filesystem;
 
-Gtk::Widget* findNamed(Gtk::Widget& root, const std::string& name) {
-  if (std::string(root.get_name()) == name) return &root;
-  for (Gtk::Widget* child = root.get_first_child(); child; child = child->get_next_sibling())
-    if (Gtk::Widget* found = findNamed(*child, name)) return found;
-  return nullptr;
-}
+using testing::findNamed;
 
 class FolderSyncGui : public testing::DocumentWindowFixture {
  protected:
