@@ -113,18 +113,26 @@ TEST_F(SidebarEndToEndGui, SearchClickFollowALinkGoBackAndOpenTodaysNote) {
   Gtk::Label* result = nullptr;
   ASSERT_TRUE(testing::spinUntil([&] { return (result = mappedLabel(view, "zephyr-hub.md")) != nullptr; }))
       << "typed: '" << field.get_text() << "'";
-  Gtk::Widget* button = result;
-  while (button && !dynamic_cast<Gtk::Button*>(button)) button = button->get_parent();
-  ASSERT_TRUE(button);
+  // Later results can still move the row between finding it and the click landing: a user
+  // whose click missed clicks the row again where it now stands.
   bool clicked = false;
-  dynamic_cast<Gtk::Button*>(button)->signal_clicked().connect([&] { clicked = true; });
-  const auto where = settledPoint(*button);
-  ASSERT_TRUE(where);
-  ASSERT_TRUE(testing::clickAt(*window, where->first, where->second));
-  const bool opened = testing::spinUntil([&] { return openNote() == hub; });
-  if (!opened) testing::Screenshot::take(*window, "/tmp/w42_e2e_fail.png");
-  ASSERT_TRUE(opened) << openNote() << (clicked ? " clicked" : " not clicked") << " at " << where->first << ","
-                      << where->second;
+  bool opened = false;
+  std::pair<int, int> where{};
+  for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
+    Gtk::Widget* button = mappedLabel(view, "zephyr-hub.md");
+    while (button && !dynamic_cast<Gtk::Button*>(button)) button = button->get_parent();
+    ASSERT_TRUE(button);
+    dynamic_cast<Gtk::Button*>(button)->signal_clicked().connect([&] { clicked = true; });
+    const auto point = settledPoint(*button);
+    ASSERT_TRUE(point);
+    where = *point;
+    ASSERT_TRUE(testing::clickAt(*window, where.first, where.second));
+    if (testing::spinUntil([&] { return clicked || openNote() == hub; }, 5s)) {
+      opened = testing::spinUntil([&] { return openNote() == hub; });
+    }
+  }
+  ASSERT_TRUE(opened) << openNote() << (clicked ? " clicked" : " not clicked") << " at " << where.first << ","
+                      << where.second;
 
   clickPreviewLink("Target");
   ASSERT_TRUE(testing::spinUntil([&] { return openNote() == target; }));
