@@ -33,14 +33,7 @@ SearchResultsView::SearchResultsView(SearchResultActions actions) : actions_(std
   scroll_.set_child(list_);
   scroll_.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
   scroll_.set_vexpand(true);
-  auto* glass = Gtk::make_managed<Gtk::Image>();
-  glass->set_from_icon_name("system-search-symbolic");
-  glass->set_pixel_size(32);
-  glass->add_css_class("dim-label");
-  none_.append(*glass);
-  none_.append(dimmedLabel("No results"));
-  none_.set_valign(Gtk::Align::CENTER);
-  none_.set_halign(Gtk::Align::CENTER);
+  fillEmptyState(none_, "system-search-symbolic", "No results");
   add(scroll_, "list");
   add(none_, "none");
 }

@@ -23,6 +23,17 @@ Gtk::Label& dimmedLabel(const std::string& text, const char* cssClass) {
   return *label;
 }
 
+void fillEmptyState(Gtk::Box& box, const char* iconName, const std::string& text) {
+  auto* icon = Gtk::make_managed<Gtk::Image>();
+  icon->set_from_icon_name(iconName);
+  icon->set_pixel_size(32);
+  icon->add_css_class("dim-label");
+  box.append(*icon);
+  box.append(dimmedLabel(text));
+  box.set_valign(Gtk::Align::CENTER);
+  box.set_halign(Gtk::Align::CENTER);
+}
+
 Gtk::Box& fileLabel(const std::string& name) {
   auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
   auto* icon = Gtk::make_managed<Gtk::Image>();

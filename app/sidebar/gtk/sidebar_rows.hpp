@@ -15,5 +15,7 @@ Gtk::Label& dimmedLabel(const std::string& text, const char* cssClass = "caption
 // An icon and a one-line name: the way the sidebar lists a file.
 Gtk::Box& fileLabel(const std::string& name);
 void clearBox(Gtk::Box& box);
+// Fills `box` with the centred placeholder a list shows when it has nothing: a dim icon over a dim line.
+void fillEmptyState(Gtk::Box& box, const char* iconName, const std::string& text);
 
 }  // namespace wren::app

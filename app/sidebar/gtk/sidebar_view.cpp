@@ -90,14 +90,7 @@ SidebarView::SidebarView(std::shared_ptr<WorkspaceModel> workspace, Gtk::Window&
   append(sections_);
   append(*Gtk::make_managed<Gtk::Separator>());
 
-  auto* folderIcon = Gtk::make_managed<Gtk::Image>();
-  folderIcon->set_from_icon_name("folder-new-symbolic");
-  folderIcon->set_pixel_size(32);
-  folderIcon->add_css_class("dim-label");
-  empty_.append(*folderIcon);
-  empty_.append(dimmedLabel("No folder opened"));
-  empty_.set_valign(Gtk::Align::CENTER);
-  empty_.set_halign(Gtk::Align::CENTER);
+  fillEmptyState(empty_, "folder-new-symbolic", "No folder opened");
   empty_.set_name(sidebar_names::kEmpty);
   main_.add(tagFiles_, "tag");
   main_.add(results_, "results");
