@@ -370,20 +370,29 @@ std::string EditorViewModel::folderOpenErrorMessage(const core::WrenError& error
   return quoted + " could not be opened as a folder.";
 }
 
-void EditorViewModel::save(CommandDone done) {
+template <class Write, class Finish>
+void EditorViewModel::writeShownText(Write write, Finish finish) {
   coreUpdate_.cancel();
-  ++writesInFlight_;
   onDocumentLine(
-      [session = session_, text = textForSession()] {
+      [session = session_, text = textForSession(), write = std::move(write)] {
         Outcome outcome;
         if (text) session->setContent(*text);
-        if (!factsOf(*session).filePath) {
-          outcome.failed = Outcome::Failed::untitled;
-        } else {
-          attempt(outcome, Outcome::Failed::core, [&] { session->saveFile(); });
-        }
+        write(*session, outcome);
         outcome.state = factsOf(*session);
         return outcome;
+      },
+      std::move(finish));
+}
+
+void EditorViewModel::save(CommandDone done) {
+  ++writesInFlight_;
+  writeShownText(
+      [](core::DocumentSession& session, Outcome& outcome) {
+        if (!factsOf(session).filePath) {
+          outcome.failed = Outcome::Failed::untitled;
+        } else {
+          attempt(outcome, Outcome::Failed::core, [&] { session.saveFile(); });
+        }
       },
       [done = std::move(done)](EditorViewModel& self, Outcome outcome) {
         --self.writesInFlight_;
@@ -392,15 +401,10 @@ void EditorViewModel::save(CommandDone done) {
 }
 
 void EditorViewModel::saveAs(const std::string& path, CommandDone done) {
-  coreUpdate_.cancel();
   ++writesInFlight_;
-  onDocumentLine(
-      [session = session_, path, text = textForSession()] {
-        Outcome outcome;
-        if (text) session->setContent(*text);
-        attempt(outcome, Outcome::Failed::core, [&] { session->saveAs(path); });
-        outcome.state = factsOf(*session);
-        return outcome;
+  writeShownText(
+      [path](core::DocumentSession& session, Outcome& outcome) {
+        attempt(outcome, Outcome::Failed::core, [&] { session.saveAs(path); });
       },
       [done = std::move(done)](EditorViewModel& self, Outcome outcome) {
         --self.writesInFlight_;
@@ -409,14 +413,9 @@ void EditorViewModel::saveAs(const std::string& path, CommandDone done) {
 }
 
 void EditorViewModel::exportHtml(const std::string& path, CommandDone done) {
-  coreUpdate_.cancel();
-  onDocumentLine(
-      [session = session_, path, text = textForSession()] {
-        Outcome outcome;
-        if (text) session->setContent(*text);
-        attempt(outcome, Outcome::Failed::core, [&] { session->exportHtml(path); });
-        outcome.state = factsOf(*session);
-        return outcome;
+  writeShownText(
+      [path](core::DocumentSession& session, Outcome& outcome) {
+        attempt(outcome, Outcome::Failed::core, [&] { session.exportHtml(path); });
       },
       [done = std::move(done)](EditorViewModel& self, Outcome outcome) {
         self.takeFacts(outcome.state);

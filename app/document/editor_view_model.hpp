@@ -164,6 +164,10 @@ class EditorViewModel : public DocumentCommands,
   // Runs `work()` on the document line, then `apply(*this, outcome)` on the main thread.
   template <class Work, class Apply>
   void onDocumentLine(Work work, Apply apply);
+  // Hands the text on screen to the session, runs `write(session, outcome)` on the document line and
+  // `finish(*this, outcome)` on the main thread: what is shown when the command runs is what is written.
+  template <class Write, class Finish>
+  void writeShownText(Write write, Finish finish);
   // A text is never changed once made, so the workers share it instead of copying a long note.
   using SharedText = std::shared_ptr<const std::string>;
   // The window's text when the session does not hold it yet (else none), noted as held from now on.
