@@ -77,9 +77,9 @@ template <class Work, class Apply>
 void EditorViewModel::onDocumentLine(Work work, Apply apply) {
   ++documentWorkInFlight_;
   runInOrderOffMain(documentLine_, services_.mainQueue, shared_from_this(), std::move(work),
-                    [apply = std::move(apply)](EditorViewModel& self, Outcome outcome) mutable {
+                    [apply = std::move(apply)](EditorViewModel& self, auto result) mutable {
                       --self.documentWorkInFlight_;
-                      apply(self, std::move(outcome));
+                      apply(self, std::move(result));
                     });
 }
 
@@ -358,6 +358,11 @@ void EditorViewModel::openWorkspace(const std::string& folder) {
   changed.emit();
 }
 
+void EditorViewModel::workspaceUnreadable() {
+  hasWorkspace_ = false;
+  changed.emit();
+}
+
 std::string EditorViewModel::folderOpenErrorMessage(const core::WrenError& error, const std::string& folder) {
   std::string name = std::filesystem::path(folder).filename().string();
   if (name.empty()) name = std::filesystem::path(folder).parent_path().filename().string();
@@ -563,10 +568,26 @@ void EditorViewModel::stepThroughHistory(const std::optional<std::string>& targe
 }
 
 void EditorViewModel::openWikiLink(const std::string& target) {
-  const auto root = session_->getWorkspaceRoot();
-  std::vector<std::string> files;
-  if (root) files = workspaceFilePaths(session_->getWorkspaceTree());
-  const WikiLinkAction action = resolveWikiLinkTarget(target, facts_.path, root, std::move(files));
+  struct WorkspaceFiles {
+    std::optional<std::string> root;
+    std::vector<std::string> files;
+  };
+  // Listing a large workspace takes long enough to stall typing, so the walk runs on the
+  // document line; the link is followed only from the note it was clicked in.
+  onDocumentLine(
+      [session = session_] {
+        WorkspaceFiles workspace{session->getWorkspaceRoot(), {}};
+        if (workspace.root) workspace.files = workspaceFilePaths(session->getWorkspaceTree());
+        return workspace;
+      },
+      [target, generation = documentGeneration_](EditorViewModel& self, WorkspaceFiles workspace) {
+        // Another note is on screen or on its way: the link belonged to the one left.
+        if (self.switchingDocument() || self.documentGeneration_ != generation) return;
+        self.followWikiLink(resolveWikiLinkTarget(target, self.facts_.path, workspace.root, std::move(workspace.files)));
+      });
+}
+
+void EditorViewModel::followWikiLink(const WikiLinkAction& action) {
   switch (action.kind) {
     case WikiLinkAction::Kind::openHere: navigate(action.value); return;
     case WikiLinkAction::Kind::openExternally:

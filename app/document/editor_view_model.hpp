@@ -32,6 +32,8 @@
 
 namespace wren::app {
 
+struct WikiLinkAction;
+
 // Renders a preview body from a text and its kind; may run on any thread.
 using PreviewRenderer = std::function<std::string(const std::string& text, wrenfold_core::DocumentKind kind)>;
 
@@ -123,6 +125,8 @@ class EditorViewModel : public DocumentCommands,
   int64_t documentGeneration() const { return documentGeneration_; }
   int64_t externalEditGeneration() const { return externalEditGeneration_; }
   bool hasWorkspace() const { return hasWorkspace_; }
+  // The workspace's tree could not be read: the window offers to open a folder again.
+  void workspaceUnreadable();
   const std::vector<std::string>& recentFiles() const { return recentFiles_; }
   const std::vector<std::string>& recentWorkspaces() const { return recentWorkspaces_; }
 
@@ -177,6 +181,7 @@ class EditorViewModel : public DocumentCommands,
   void takeFacts(const wrenfold_core::DocumentState& state);
   void takeLoadedDocument(wrenfold_core::DocumentState state);
   void finishSave(const Outcome& outcome, const std::string& logPrefix, const CommandDone& done);
+  void followWikiLink(const WikiLinkAction& action);
   void switchToPath(const std::string& path, bool fromHistory, CommandDone done);
   void stepThroughHistory(const std::optional<std::string>& target, void (NavigationHistory::*stepped)());
   void finishSwitch(Outcome outcome, const std::string& path, bool fromHistory, const CommandDone& done);

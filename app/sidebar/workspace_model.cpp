@@ -78,6 +78,7 @@ void WorkspaceModel::refreshTree() {
         if (scan.error) {
           Log::editor.error(std::string("Failed to scan workspace: ") + scan.error->what());
           const auto root = self.window_->session()->getWorkspaceRoot().value_or("");
+          self.window_->workspaceUnreadable();
           self.window_->alert.emit("Could Not Load Workspace",
                                    EditorViewModel::folderOpenErrorMessage(*scan.error, root));
           return;

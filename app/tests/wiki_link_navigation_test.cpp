@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <future>
 
 #include "pages/launch_policy.hpp"
 #include "pages/wiki_link_target.hpp"
@@ -85,6 +86,7 @@ TEST_F(WikiLinkNavigationTest, RefusedOtherKindsAndEmptyTargets) {
   model->openWikiLink("photo.png");
   model->openWikiLink("absent.png");
   model->openWikiLink("#Heading");
+  settle();
   EXPECT_EQ(alerts, (std::vector<std::string>{"Link not followed: Invalid link: path traversal is not permitted"}));
   EXPECT_EQ(externallyOpened, (std::vector<std::string>{photo}));
   EXPECT_EQ(openFile(), current) << "the window's document stays";
@@ -102,6 +104,7 @@ TEST_F(WikiLinkNavigationTest, FilesThatCanRunCodeAreNeverLaunched) {
   for (const char* target : {"launcher.desktop", "run.sh", "Script.PY", "notes.txt", "data.dat", "tool.dat", "photo.png"}) {
     model->openWikiLink(target);
   }
+  settle();
   EXPECT_EQ(externallyOpened, (std::vector<std::string>{photo})) << "the launcher heard only the picture";
   ASSERT_EQ(alerts.size(), 6u);
   for (const auto& alert : alerts) EXPECT_EQ(alert, "Link not followed: " + std::string(kLaunchRefused));
@@ -129,13 +132,35 @@ TEST_F(WikiLinkNavigationTest, AnUntitledDocumentCreatesNothingAndAsksBeforeItsE
   model->setLeaveGuard([&](std::function<void()> leave) { asked.push_back(std::move(leave)); });
 
   model->openWikiLink("Nowhere");
+  settle();
   EXPECT_FALSE(fs::exists(notes.path() / "Nowhere.md"));
   model->openWikiLink("Other");  // found in the workspace root
+  settle();
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(model->markdownText(), "unsaved thoughts") << "nothing happens before the user answers";
   EXPECT_FALSE(openFile());
   asked[0]();  // the user chose to leave
   EXPECT_EQ(openFile(), other);
+}
+
+TEST_F(WikiLinkNavigationTest, TheWorkspaceIsListedOffTheMainThreadAndALinkOfANoteLeftIsDropped) {
+  model->openWorkspace(notes.str());
+  std::promise<void> release;
+  workers.submit([gate = release.get_future().share()] { gate.wait(); });
+  model->openWikiLink("Other");
+  main.drain();
+  EXPECT_EQ(model->session()->getDocumentState().filePath, current) << "nothing waited for the walk";
+  release.set_value();
+  EXPECT_EQ(openFile(), other);
+
+  // Clicked in Other, but Current is back on screen before the walk ends: nothing is followed.
+  std::promise<void> second;
+  workers.submit([gate = second.get_future().share()] { gate.wait(); });
+  model->openWikiLink("Missing Note");
+  model->openPath(current);
+  second.set_value();
+  EXPECT_EQ(openFile(), current);
+  EXPECT_FALSE(fs::exists(notes.path() / "Missing Note.md"));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // and the backlinks and tags refreshed after the note's text reaches the core or it is saved.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <thread>
 
 #include "sidebar/workspace_model.hpp"
@@ -84,6 +85,54 @@ TEST_F(WorkspaceModelTest, AnUntitledNoteHasNoBacklinks) {
   clock.advance(1s);
   main.drain();
   EXPECT_TRUE(workspace->links().backlinks().empty());
+}
+
+TEST_F(WorkspaceModelTest, ATreeThatCannotBeReadSaysSoAndLeavesTheWindowWithoutAWorkspace) {
+  wren::testing::TempDir doomed;
+  doomed.write("Note.md", "# Note\n");
+  window->openWorkspace(doomed.str());
+  ASSERT_TRUE(waitFor([&] { return workspace->tree().has_value(); }));
+  EXPECT_TRUE(window->hasWorkspace());
+  std::filesystem::remove_all(doomed.path());
+  workspace->refresh();
+  ASSERT_TRUE(waitFor([&] { return !alerts.empty(); }));
+  EXPECT_TRUE(alerts[0].starts_with("Could Not Load Workspace: ")) << alerts[0];
+  EXPECT_FALSE(window->hasWorkspace());
+}
+
+TEST_F(WorkspaceModelTest, RestoreThisVersionRevertsOnlyANoteThatOpenedHere) {
+  window->openWorkspace(notes.str());
+  window->navigate(target);
+  settle();
+  for (const char* text : {"# Target\nfirst\n", "# Target\nsecond\n"}) {
+    window->editorTextDidChange(text);
+    window->save();
+    settle();
+  }
+  const auto history = window->session()->getGitHistory().commits;
+  ASSERT_GE(history.size(), 2u);
+  const std::string firstVersion = history[1].hash;
+  const std::string linker = (notes.path() / "Linker.md").string();
+  window->navigate(linker);
+  settle();
+
+  workspace->restoreVersion(target, firstVersion);
+  settle();
+  EXPECT_EQ(window->documentPath(), target);
+  EXPECT_EQ(window->markdownText(), "# Target\nfirst\n");
+
+  // A note shown by another window is not this window's to restore.
+  auto other = makeModel();
+  other->openPath(linker);
+  settle();
+  window->navigate(target);
+  settle();
+  const std::string shown = window->markdownText();
+  workspace->restoreVersion(linker, firstVersion);
+  settle();
+  EXPECT_EQ(window->documentPath(), target);
+  EXPECT_EQ(window->markdownText(), shown);
+  EXPECT_EQ(wren::testing::read_all(linker), "# Linker\nSee [[Target]].\n");
 }
 
 }  // namespace
