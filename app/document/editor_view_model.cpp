@@ -1,5 +1,7 @@
 #include "document/editor_view_model.hpp"
 
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "support/atomic_file.hpp"
@@ -476,6 +478,7 @@ void EditorViewModel::loadStateFromCore() {
   reloadRecents();
   services_.app.recentsChanged.emit();
   hasWorkspace_ = session_->getWorkspaceRoot().has_value();
+  restoreWorkspace();
   AppModel& app = services_.app;
   if (!app.preferencesLoaded()) {
     app.setPreferencesLoaded();
@@ -485,6 +488,17 @@ void EditorViewModel::loadStateFromCore() {
   outsideChangeMerge_ = prefs.outsideChangeMerge;
   loadAiKey(prefs.aiConfig.apiKey);
   changed.emit();
+}
+
+// A stored folder that can no longer be read leaves the window without a workspace, silently;
+// the session keeps its root, so a window opened once the folder is back finds it again.
+void EditorViewModel::restoreWorkspace() {
+  const auto root = session_->getWorkspaceRoot();
+  if (!root) return;
+  std::error_code error;
+  if (std::filesystem::is_directory(*root, error) && ::access(root->c_str(), R_OK | X_OK) == 0) return;
+  Log::editor.info("Workspace path not accessible and no bookmark: " + *root);
+  hasWorkspace_ = false;
 }
 
 void EditorViewModel::loadAiKey(const std::optional<std::string>& inPreferences) {

@@ -182,6 +182,7 @@ class EditorViewModel : public DocumentCommands,
   void takeLoadedDocument(wrenfold_core::DocumentState state);
   void finishSave(const Outcome& outcome, const std::string& logPrefix, const CommandDone& done);
   void followWikiLink(const WikiLinkAction& action);
+  void restoreWorkspace();
   void switchToPath(const std::string& path, bool fromHistory, CommandDone done);
   void stepThroughHistory(const std::optional<std::string>& target, void (NavigationHistory::*stepped)());
   void finishSwitch(Outcome outcome, const std::string& path, bool fromHistory, const CommandDone& done);

@@ -477,6 +477,14 @@ TEST_F(EditorViewModelTest, OpeningAFolderMakesItTheWorkspaceAndARefusalSaysWhy)
   EXPECT_EQ(model->session()->getWorkspaceRoot(), notes.str());
   // The next window starts in the folder last opened.
   EXPECT_TRUE(makeModel()->hasWorkspace());
+
+  // Gone by the next start: that window opens without a workspace and without an alert.
+  wren::testing::TempDir doomed;
+  makeModel()->openWorkspace(doomed.str());
+  std::filesystem::remove_all(doomed.path());
+  auto later = makeModel();
+  EXPECT_FALSE(later->hasWorkspace());
+  EXPECT_TRUE(alerts.empty());
 }
 
 // An alert shows the error's own sentence; the reflected form of the error value is for the log.
