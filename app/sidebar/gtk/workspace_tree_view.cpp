@@ -98,7 +98,7 @@ WorkspaceTreeView::WorkspaceTreeView(ExpandedFolders& expanded, std::function<vo
   factory->signal_setup().connect([](const Glib::RefPtr<Gtk::ListItem>& item) {
     item->set_child(*Gtk::make_managed<TreeRowWidget>());
   });
-  factory->signal_bind().connect([this](const Glib::RefPtr<Gtk::ListItem>& item) {
+  factory->signal_bind().connect([](const Glib::RefPtr<Gtk::ListItem>& item) {
     auto row = std::dynamic_pointer_cast<Gtk::TreeListRow>(item->get_item());
     const core::WorkspaceNode* node = nodeOf(row);
     auto* widget = dynamic_cast<TreeRowWidget*>(item->get_child());
