@@ -1,0 +1,70 @@
+#include "sync/gtk/git_remote_sync_install.hpp"
+
+#include "shell/app_model.hpp"
+
+namespace wren::app {
+
+namespace {
+
+constexpr int kCopiesBannerPosition = 0;
+constexpr int kMessageBannerPosition = 30;
+
+}  // namespace
+
+void openGitRemoteSettings(PanelState& panels, const std::function<void()>& openSettings) {
+  panels.setSettingsTab(PanelState::SettingsTab::general);
+  panels.setExpandGitRemoteSettings(true);
+  openSettings();
+}
+
+GitRemoteSyncInstall::GitRemoteSyncInstall(WindowContext& window, EditorViewModel& editor, AppModel& app,
+                                           FolderSyncInstall& folder, Scheduler& scheduler, MainQueue& main)
+    : editor_(editor) {
+  model_ = SyncModel::create(SyncModelServices{app.core(), *app.keychain(), main, folder.line()});
+  followWorkspace();
+  connections_.push_back(editor.changed.connect([this] { followWorkspace(); }));
+
+  toolbar_ = std::make_unique<SyncToolbarButton>(*model_, folder.model(), [this] { return editor_.hasWorkspace(); });
+  window.window.packHeaderEnd(*toolbar_);
+
+  PanelState& panels = window.panels;
+  messageBanner_ = std::make_unique<SyncBanner>(
+      git_remote_names::kMessage,
+      SyncBannerSource{model_->changed, [this] { return model_->errorMessage(); },
+                       [this] { return model_->successMessage(); },
+                       [this, &panels]() -> std::optional<SyncBannerAction> {
+                         if (!model_->errorIsAuthFailure()) return std::nullopt;
+                         return SyncBannerAction{"Open Sync Settings",
+                                                 [this, &panels] { openGitRemoteSettings(panels, openSettings_); }};
+                       },
+                       [this] { model_->dismissMessages(); }},
+      scheduler);
+  window.content.addBanner(kMessageBannerPosition, *messageBanner_);
+
+  copiesBanner_ = std::make_unique<CopiesBanner>(
+      git_remote_names::kCopies,
+      CopiesBannerSource{model_->changed,
+                         [this] {
+                           std::vector<std::vector<std::string>> entries;
+                           for (const std::string& copy : model_->conflictedCopies()) entries.push_back({copy});
+                           return entries;
+                         },
+                         [this] { model_->acknowledgeConflictedCopies(); }},
+      app.core());
+  window.content.addBanner(kCopiesBannerPosition, *copiesBanner_);
+}
+
+GitRemoteSyncInstall::~GitRemoteSyncInstall() {
+  for (auto& connection : connections_) connection.disconnect();
+  for (Gtk::Widget* widget : {static_cast<Gtk::Widget*>(messageBanner_.get()), static_cast<Gtk::Widget*>(copiesBanner_.get())})
+    if (widget->get_parent()) widget->unparent();
+  if (toolbar_->get_parent()) toolbar_->unparent();
+}
+
+void GitRemoteSyncInstall::followWorkspace() {
+  const auto root = editor_.session()->getWorkspaceRoot();
+  if (root != model_->workspaceRoot()) model_->setWorkspaceRoot(root);
+  if (toolbar_) toolbar_->refresh();
+}
+
+}  // namespace wren::app
