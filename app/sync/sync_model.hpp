@@ -72,6 +72,7 @@ class SyncModel : public std::enable_shared_from_this<SyncModel> {
   bool hasStoredToken() const { return hasStoredToken_; }
   const std::optional<std::string>& workspaceRoot() const { return root_; }
   wrenfold_core::WrenCoreProtocol& core() const { return *services_.core; }
+  const std::shared_ptr<wrenfold_core::WrenCoreProtocol>& sharedCore() const { return services_.core; }
 
   bool errorIsAuthFailure() const {
     return errorMessage_ && errorKind_ == wrenfold_core::SyncError::authFailed;

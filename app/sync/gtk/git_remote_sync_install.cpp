@@ -11,12 +11,6 @@ constexpr int kMessageBannerPosition = 30;
 
 }  // namespace
 
-void openGitRemoteSettings(PanelState& panels, const std::function<void()>& openSettings) {
-  panels.setSettingsTab(PanelState::SettingsTab::general);
-  panels.setExpandGitRemoteSettings(true);
-  openSettings();
-}
-
 GitRemoteSyncInstall::GitRemoteSyncInstall(WindowContext& window, EditorViewModel& editor, AppModel& app,
                                            FolderSyncInstall& folder, Scheduler& scheduler, MainQueue& main)
     : editor_(editor) {
@@ -27,30 +21,9 @@ GitRemoteSyncInstall::GitRemoteSyncInstall(WindowContext& window, EditorViewMode
   toolbar_ = std::make_unique<SyncToolbarButton>(*model_, folder.model(), [this] { return editor_.hasWorkspace(); });
   window.window.packHeaderEnd(*toolbar_);
 
-  PanelState& panels = window.panels;
-  messageBanner_ = std::make_unique<SyncBanner>(
-      git_remote_names::kMessage,
-      SyncBannerSource{model_->changed, [this] { return model_->errorMessage(); },
-                       [this] { return model_->successMessage(); },
-                       [this, &panels]() -> std::optional<SyncBannerAction> {
-                         if (!model_->errorIsAuthFailure()) return std::nullopt;
-                         return SyncBannerAction{"Open Sync Settings",
-                                                 [this, &panels] { openGitRemoteSettings(panels, openSettings_); }};
-                       },
-                       [this] { model_->dismissMessages(); }},
-      scheduler);
+  messageBanner_ = makeGitRemoteMessageBanner(*model_, &window.panels, openSettings_, scheduler);
   window.content.addBanner(kMessageBannerPosition, *messageBanner_);
-
-  copiesBanner_ = std::make_unique<CopiesBanner>(
-      git_remote_names::kCopies,
-      CopiesBannerSource{model_->changed,
-                         [this] {
-                           std::vector<std::vector<std::string>> entries;
-                           for (const std::string& copy : model_->conflictedCopies()) entries.push_back({copy});
-                           return entries;
-                         },
-                         [this] { model_->acknowledgeConflictedCopies(); }},
-      app.core());
+  copiesBanner_ = makeConflictedCopiesBanner(*model_);
   window.content.addBanner(kCopiesBannerPosition, *copiesBanner_);
 }
 

@@ -10,21 +10,12 @@
 
 #include "document/editor_view_model.hpp"
 #include "shell/gtk/window_context.hpp"
-#include "sync/gtk/copies_banner.hpp"
 #include "sync/gtk/folder_sync_install.hpp"
-#include "sync/gtk/sync_banner.hpp"
+#include "sync/gtk/git_remote_banners.hpp"
 #include "sync/gtk/sync_toolbar_button.hpp"
 #include "sync/sync_model.hpp"
 
 namespace wren::app {
-
-namespace git_remote_names {
-inline constexpr char kMessage[] = "rt.gitSync.message";
-inline constexpr char kCopies[] = "rt.gitSync.copies";
-}  // namespace git_remote_names
-
-// The panel state's settings tab and unfolded git remote settings, then the settings themselves.
-void openGitRemoteSettings(PanelState& panels, const std::function<void()>& openSettings);
 
 class GitRemoteSyncInstall {
  public:
