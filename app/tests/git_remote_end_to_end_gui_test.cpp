@@ -37,8 +37,8 @@ class InterruptibleCore : public core::WrenCore {
   }
 };
 
-struct Home {
-  Home(const std::string& label, const std::string& caBundle, MainQueue& main, Scheduler& scheduler) {
+struct RemoteHome {
+  RemoteHome(const std::string& label, const std::string& caBundle, MainQueue& main, Scheduler& scheduler) {
     core->configureTls(caBundle);
     session->setWorkspaceRoot(workspace.str());
     sync = SyncModel::create(SyncModelServices{core, keychain, main, line});
@@ -139,7 +139,7 @@ class GitRemoteEndToEnd : public ::testing::Test {
     return server->https_url(name);
   }
   void expectTokenNowhere(const std::string& token) {
-    for (Home* home : {&a, &b}) {
+    for (RemoteHome* home : {&a, &b}) {
       EXPECT_FALSE(home->holdsAnywhere(token)) << home->window.get_title();
       EXPECT_EQ(home->sync->errorMessage().value_or("").find(token), std::string::npos);
     }
@@ -149,8 +149,8 @@ class GitRemoteEndToEnd : public ::testing::Test {
   static inline int remotes = 0;
   GlibMainQueue main;
   GlibScheduler scheduler;
-  Home a{"Desk", server->ca_bundle(), main, scheduler};
-  Home b{"Laptop", server->ca_bundle(), main, scheduler};
+  RemoteHome a{"Desk", server->ca_bundle(), main, scheduler};
+  RemoteHome b{"Laptop", server->ca_bundle(), main, scheduler};
 };
 
 TEST_F(GitRemoteEndToEnd, ANoteSavedOnOneHomeShowsOnTheOtherAndAConflictIsKeptTwiceUntilAcknowledged) {
@@ -202,17 +202,17 @@ TEST_F(GitRemoteEndToEnd, ANoteSavedOnOneHomeShowsOnTheOtherAndAConflictIsKeptTw
 
 // ---- bad input ----
 
-struct BadInput {
+struct RemoteBadInput {
   const char* name;
-  std::function<void(GitRemoteEndToEnd&, Home&, const std::string& url)> act;
+  std::function<void(GitRemoteEndToEnd&, RemoteHome&, const std::string& url)> act;
   std::optional<core::SyncError> kind;  // none: refused before any contact
   std::string sentence;                 // the start of what the user is told
 };
 
-class GitRemoteBadInput : public GitRemoteEndToEnd, public ::testing::WithParamInterface<BadInput> {};
+class GitRemoteBadInput : public GitRemoteEndToEnd, public ::testing::WithParamInterface<RemoteBadInput> {};
 
 TEST_P(GitRemoteBadInput, IsToldInTheCoresWordsAndLosesNothing) {
-  const BadInput& c = GetParam();
+  const RemoteBadInput& c = GetParam();
   const std::string url = newRemote();
   a.save("Plan.md", "# Plan\n\nkept\n");
   a.connect(url, server->token());
@@ -246,30 +246,30 @@ TEST_P(GitRemoteBadInput, IsToldInTheCoresWordsAndLosesNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, GitRemoteBadInput,
     ::testing::Values(
-        BadInput{"UserinfoInTheUrl",
-                 [](GitRemoteEndToEnd&, Home& home, const std::string& url) {
+        RemoteBadInput{"UserinfoInTheUrl",
+                 [](GitRemoteEndToEnd&, RemoteHome& home, const std::string& url) {
                    home.connect("https://x-access-token:" + GitRemoteEndToEnd::server->token() + "@" + url.substr(8),
                                 "");
                  },
                  std::nullopt, "Invalid sync remote: it contains credentials"},
-        BadInput{"PlainHttpToAnotherHost",
-                 [](GitRemoteEndToEnd&, Home& home, const std::string&) {
+        RemoteBadInput{"PlainHttpToAnotherHost",
+                 [](GitRemoteEndToEnd&, RemoteHome& home, const std::string&) {
                    home.connect("http://git.example.org/ada/notes.git", "");
                  },
                  std::nullopt, "Invalid sync remote: http:// sends your token in clear text"},
-        BadInput{"TokenWithALineBreak",
-                 [](GitRemoteEndToEnd&, Home& home, const std::string& url) {
+        RemoteBadInput{"TokenWithALineBreak",
+                 [](GitRemoteEndToEnd&, RemoteHome& home, const std::string& url) {
                    home.connect(url, "wrong-token-typed\r\nX-Injected: 1");
                  },
                  std::nullopt, "The sync token contains a line break."},
-        BadInput{"ServerAnswers401",
-                 [](GitRemoteEndToEnd&, Home& home, const std::string& url) {
+        RemoteBadInput{"ServerAnswers401",
+                 [](GitRemoteEndToEnd&, RemoteHome& home, const std::string& url) {
                    home.connect(url, "wrong-token-typed");
                    home.syncByButton();
                  },
                  core::SyncError::authFailed, "The remote rejected your token."},
-        BadInput{"ServerGoneMidPush",
-                 [](GitRemoteEndToEnd&, Home& home, const std::string&) {
+        RemoteBadInput{"ServerGoneMidPush",
+                 [](GitRemoteEndToEnd&, RemoteHome& home, const std::string&) {
                    home.core->beforePush = [] { GitRemoteEndToEnd::server.reset(); };
                    home.syncByButton();
                    home.core->beforePush = nullptr;

@@ -11,7 +11,7 @@ namespace core = wrenfold_core;
 namespace {
 
 constexpr int kProviderConflictsBannerPosition = 20;
-constexpr int kMessageBannerPosition = 40;
+constexpr int kFolderMessageBannerPosition = 40;
 
 int64_t secondsSince1970() {
   return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
@@ -47,7 +47,7 @@ FolderSyncInstall::FolderSyncInstall(WindowContext& window, EditorViewModel& edi
                        [this] { return model_->successMessage(); }, [] { return std::nullopt; },
                        [this] { model_->dismissMessages(); }},
       scheduler);
-  window.content.addBanner(kMessageBannerPosition, *messageBanner_);
+  window.content.addBanner(kFolderMessageBannerPosition, *messageBanner_);
 }
 
 FolderSyncInstall::~FolderSyncInstall() {

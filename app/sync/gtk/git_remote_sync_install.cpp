@@ -6,8 +6,8 @@ namespace wren::app {
 
 namespace {
 
-constexpr int kCopiesBannerPosition = 0;
-constexpr int kMessageBannerPosition = 30;
+constexpr int kGitCopiesBannerPosition = 0;
+constexpr int kGitMessageBannerPosition = 30;
 
 }  // namespace
 
@@ -22,9 +22,9 @@ GitRemoteSyncInstall::GitRemoteSyncInstall(WindowContext& window, EditorViewMode
   window.window.packHeaderEnd(*toolbar_);
 
   messageBanner_ = makeGitRemoteMessageBanner(*model_, &window.panels, openSettings_, scheduler);
-  window.content.addBanner(kMessageBannerPosition, *messageBanner_);
+  window.content.addBanner(kGitMessageBannerPosition, *messageBanner_);
   copiesBanner_ = makeConflictedCopiesBanner(*model_);
-  window.content.addBanner(kCopiesBannerPosition, *copiesBanner_);
+  window.content.addBanner(kGitCopiesBannerPosition, *copiesBanner_);
 }
 
 GitRemoteSyncInstall::~GitRemoteSyncInstall() {
