@@ -9,7 +9,8 @@
 #include <fstream>
 #include <thread>
 
-#include "git_service/git_service.hpp"
+#include "bulk_history.hpp"
+#include "memory_keychain.hpp"
 #include "scratch_home.hpp"
 #include "support/manual_scheduler.hpp"
 #include "sync/folder_sync_model.hpp"
@@ -20,39 +21,8 @@ namespace {
 namespace fs = std::filesystem;
 namespace core = wrenfold_core;
 using namespace std::chrono_literals;
+using wren::bench::buildHistory;
 using wren::bench::millisecondsOf;
-
-constexpr int kFolders = 10;
-constexpr int kCommits = 100;
-constexpr int kNotes = 10;
-
-void git(const fs::path& dir, const std::string& args) {
-  const std::string command = "git -C '" + dir.string() + "' " + args + " > /dev/null";
-  if (std::system(command.c_str()) != 0) std::abort();
-}
-
-// A workspace whose folders each hold a history of kCommits commits, made with fast-import.
-void buildHistory(const fs::path& workspace, const fs::path& data, const fs::path& scratch) {
-  wren::git_service::GitService service(data);
-  for (int f = 0; f < kFolders; ++f) {
-    const fs::path folder = workspace / ("folder-" + std::to_string(f));
-    fs::create_directories(folder);
-    for (int n = 0; n < kNotes; ++n) std::ofstream(folder / ("note-" + std::to_string(n) + ".md")) << "on disk\n";
-    service.open_shadow_repo(folder);
-    const fs::path stream = scratch / "history.stream";
-    {
-      std::ofstream out(stream, std::ios::binary);
-      for (int c = 0; c < kCommits; ++c) {
-        out << "commit refs/heads/main\ncommitter Bench <bench@example.org> " << 1'700'000'000 + c * kFolders + f
-            << " +0000\ndata 9\nAuto-save\n";
-        const std::string text = "# Note\n\nversion " + std::to_string(c) + " of a note in folder " + std::to_string(f) + "\n";
-        out << "M 100644 inline note-" << c % kNotes << ".md\ndata " << text.size() << "\n" << text << "\n";
-      }
-    }
-    git(service.shadow_dir_for(folder), "fast-import --quiet < '" + stream.string() + "'");
-    git(service.shadow_dir_for(folder), "update-ref HEAD refs/heads/main");
-  }
-}
 
 struct Device {
   Device(const fs::path& home, const std::string& workspace, const std::string& label)
@@ -73,19 +43,9 @@ struct Device {
     return std::max(requested, main.longestTask);
   }
 
-  class MemoryKeychain final : public wren::app::Keychain {
-    std::optional<std::string> readItem(const std::string& account) override {
-      const auto found = items.find(account);
-      return found == items.end() ? std::nullopt : std::optional(found->second);
-    }
-    void writeItem(const std::string& value, const std::string& account, bool) override { items[account] = value; }
-    void removeItem(const std::string& account) override { items.erase(account); }
-    std::map<std::string, std::string> items;
-  };
-
   std::shared_ptr<core::WrenCore> core;
   wren::app::UserDefaults defaults;
-  MemoryKeychain keychain;
+  wren::bench::MemoryKeychain keychain;
   wren::app::ManualScheduler clock;
   wren::bench::TimedMainQueue main;
   wren::app::WorkerQueue workers{1};

@@ -182,6 +182,12 @@ void FolderSyncModel::dismissProviderConflicts() {
   changed.emit();
 }
 
+void FolderSyncModel::dismissMessages() {
+  successMessage_.reset();
+  errorMessage_.reset();
+  changed.emit();
+}
+
 void FolderSyncModel::startPeriodicSync() { scheduleTick(); }
 
 void FolderSyncModel::scheduleTick() {

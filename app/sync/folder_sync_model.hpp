@@ -68,6 +68,8 @@ class FolderSyncModel : public std::enable_shared_from_this<FolderSyncModel> {
   // listed for it; a file without such copies changes nothing.
   void noticeProviderConflicts(const std::string& path);
   void dismissProviderConflicts();
+  // The message banner's close button: both messages go.
+  void dismissMessages();
 
   // Starts the 60-second automatic exchange; stops with the model.
   void startPeriodicSync();

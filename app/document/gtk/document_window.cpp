@@ -10,6 +10,7 @@
 #include "support/logger.hpp"
 #include "support/web_resources.hpp"
 #include "sync/gtk/folder_sync_install.hpp"
+#include "sync/gtk/git_remote_sync_install.hpp"
 
 namespace wren::app {
 
@@ -90,6 +91,7 @@ DocumentWindow::DocumentWindow(const Glib::RefPtr<Gtk::Application>& application
   WindowContext context(*this);
   installDocument(context, *model_, *editor_);
   folderSync_ = std::make_unique<FolderSyncInstall>(context, *model_, app_, services.scheduler, mainQueue);
+  gitRemoteSync_ = std::make_unique<GitRemoteSyncInstall>(context, *model_, app_, *folderSync_, services.scheduler, mainQueue);
   outsideChanges_ = installOutsideChanges(context, model_);
   history_ = installHistory(context, model_, workers, mainQueue);
   setCommandContext([this] { return commandContext(); });

@@ -33,6 +33,8 @@ class DocumentWindow : public EditorWindow {
   PreviewWebView& preview() { return *preview_; }
   // The window's history sync through its workspace folder (the settings and banners bind to it).
   class FolderSyncModel& folderSync();
+  // The window's git remote sync (the settings bind to its model and fill its settings hook).
+  class GitRemoteSyncInstall& gitRemoteSync() { return *gitRemoteSync_; }
   OutsideChangeWindowPart& outsideChanges() { return *outsideChanges_; }
   const std::shared_ptr<VersionHistoryModel>& history() const { return history_; }
 
@@ -83,6 +85,7 @@ class DocumentWindow : public EditorWindow {
   Gtk::Label loading_{"Loading the editor\u2026"};
   Glib::RefPtr<Gtk::EventControllerKey> holdKeys_ = Gtk::EventControllerKey::create();
   std::unique_ptr<class FolderSyncInstall> folderSync_;
+  std::unique_ptr<class GitRemoteSyncInstall> gitRemoteSync_;
   std::vector<sigc::connection> connections_;
   std::unique_ptr<OutsideChangeWindowPart> outsideChanges_;
   std::shared_ptr<VersionHistoryModel> history_;

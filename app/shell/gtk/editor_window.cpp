@@ -74,6 +74,10 @@ void EditorWindow::attach(std::shared_ptr<DocumentCommands> commands, TakeEditor
   leave_ = commands_ ? std::make_unique<LeaveDocument>(*commands_, asker_, std::move(takeEditorText)) : nullptr;
 }
 
+void EditorWindow::packHeaderEnd(Gtk::Widget& widget) {
+  adw_header_bar_pack_end(ADW_HEADER_BAR(header_), widget.gobj());
+}
+
 void EditorWindow::setDocumentTitle(const std::string& title) {
   set_title(title);
   adw_window_title_set_title(ADW_WINDOW_TITLE(title_), title.c_str());

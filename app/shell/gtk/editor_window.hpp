@@ -45,6 +45,8 @@ class EditorWindow : public Gtk::ApplicationWindow {
   // Enables the actions and rebuilds the primary menu for the window's state now.
   void refreshCommands();
   Gtk::MenuButton& menuButton() { return menuButton_; }
+  // A feature's controls at the header bar's end, before the primary menu.
+  void packHeaderEnd(Gtk::Widget& widget);
 
  private:
   void syncViewModeAction();

@@ -11,6 +11,7 @@ namespace core = wrenfold_core;
 namespace {
 
 constexpr int kProviderConflictsBannerPosition = 20;
+constexpr int kFolderMessageBannerPosition = 40;
 
 int64_t secondsSince1970() {
   return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
@@ -37,13 +38,22 @@ FolderSyncInstall::FolderSyncInstall(WindowContext& window, EditorViewModel& edi
   }));
   model_->startPeriodicSync();
   // After the outside-change banner, before the sync message banners.
-  conflictsBanner_ = std::make_unique<ProviderConflictsBanner>(*model_, app.core());
+  conflictsBanner_ = makeProviderConflictsBanner(*model_, app.core());
   window.content.addBanner(kProviderConflictsBannerPosition, *conflictsBanner_);
+  // Last of the banners, after the git remote's message.
+  messageBanner_ = std::make_unique<SyncBanner>(
+      "rt.folderSync.message",
+      SyncBannerSource{model_->changed, [this] { return model_->errorMessage(); },
+                       [this] { return model_->successMessage(); }, [] { return std::nullopt; },
+                       [this] { model_->dismissMessages(); }},
+      scheduler);
+  window.content.addBanner(kFolderMessageBannerPosition, *messageBanner_);
 }
 
 FolderSyncInstall::~FolderSyncInstall() {
   for (auto& connection : connections_) connection.disconnect();
   if (conflictsBanner_->get_parent()) conflictsBanner_->unparent();
+  if (messageBanner_->get_parent()) messageBanner_->unparent();
 }
 
 void FolderSyncInstall::followWorkspace() {

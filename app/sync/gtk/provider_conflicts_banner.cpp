@@ -2,57 +2,16 @@
 
 namespace wren::app {
 
-ProviderConflictsBanner::ProviderConflictsBanner(FolderSyncModel& model,
-                                                 std::shared_ptr<wrenfold_core::WrenCoreProtocol> core)
-    : Gtk::Box(Gtk::Orientation::VERTICAL), model_(model), core_(std::move(core)) {
-  set_name("rt.folderSync.conflicts");
-  style_->load_from_data(
-      ".wren-conflicts { background-color: rgba(255, 204, 0, 0.18); border-radius: 8px; padding: 10px; }"
-      ".wren-conflicts .kept { font-family: monospace; font-size: smaller; opacity: 0.72; }"
-      ".wren-conflicts .explanation { font-size: smaller; opacity: 0.72; }");
-  Gtk::StyleContext::add_provider_for_display(Gdk::Display::get_default(), style_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-  block_.add_css_class("wren-conflicts");
-  block_.set_margin_start(8);
-  block_.set_margin_end(8);
-  headline_.set_xalign(0);
-  headline_.set_markup("");
-  explanation_.set_xalign(0);
-  explanation_.set_wrap(true);
-  explanation_.add_css_class("explanation");
-  explanation_.set_text(core_->conflictedCopyExplanation());
-  gotIt_.set_name("rt.folderSync.conflicts.gotIt");
-  gotIt_.set_halign(Gtk::Align::START);
-  gotIt_.signal_clicked().connect([this] { model_.dismissProviderConflicts(); });
-  block_.append(headline_);
-  block_.append(lines_);
-  block_.append(explanation_);
-  block_.append(gotIt_);
-  append(block_);
-  changed_ = model_.changed.connect([this] { rebuild(); });
-  rebuild();
-}
-
-ProviderConflictsBanner::~ProviderConflictsBanner() {
-  changed_.disconnect();
-  Gtk::StyleContext::remove_provider_for_display(Gdk::Display::get_default(), style_);
-}
-
-void ProviderConflictsBanner::rebuild() {
-  const auto& conflicts = model_.providerConflicts();
-  set_visible(!conflicts.empty());
-  if (conflicts.empty()) return;
-  headline_.set_markup("<b>" + Glib::Markup::escape_text(core_->describeConflictedCopies(
-                                   static_cast<uint32_t>(conflicts.size()))) + "</b>");
-  while (Gtk::Widget* child = lines_.get_first_child()) lines_.remove(*child);
-  for (const auto& conflict : conflicts) {
-    for (const std::string& name : conflict.keptAs) {
-      auto* line = Gtk::make_managed<Gtk::Label>(name);
-      line->set_xalign(0);
-      line->add_css_class("kept");
-      line->set_name("rt.folderSync.conflicts.kept");
-      lines_.append(*line);
-    }
-  }
+std::unique_ptr<CopiesBanner> makeProviderConflictsBanner(FolderSyncModel& model,
+                                                          std::shared_ptr<wrenfold_core::WrenCoreProtocol> core) {
+  CopiesBannerSource source{model.changed,
+                            [&model] {
+                              std::vector<std::vector<std::string>> entries;
+                              for (const auto& conflict : model.providerConflicts()) entries.push_back(conflict.keptAs);
+                              return entries;
+                            },
+                            [&model] { model.dismissProviderConflicts(); }};
+  return std::make_unique<CopiesBanner>("rt.folderSync.conflicts", std::move(source), std::move(core));
 }
 
 }  // namespace wren::app
