@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "document/gtk/document_install.hpp"
+#include "export/gtk/pdf_export_install.hpp"
 #include "history/gtk/history_install.hpp"
 #include "outside_changes/gtk/outside_change_install.hpp"
 #include "platform/gtk_dialogs.hpp"
@@ -89,6 +90,7 @@ DocumentWindow::DocumentWindow(const Glib::RefPtr<Gtk::Application>& application
   // Each feature of the window adds its actions, panels and banners here.
   WindowContext context(*this);
   installDocument(context, *model_, *editor_);
+  pdfExport_ = installPdfExport(context, *model_, services.scheduler, mainQueue);
   folderSync_ = std::make_unique<FolderSyncInstall>(context, *model_, app_, services.scheduler, mainQueue);
   outsideChanges_ = installOutsideChanges(context, model_);
   history_ = installHistory(context, model_, workers, mainQueue);

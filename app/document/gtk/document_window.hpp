@@ -19,6 +19,7 @@
 namespace wren::app {
 
 class OutsideChangeWindowPart;
+class PdfExportModel;
 class VersionHistoryModel;
 
 class DocumentWindow : public EditorWindow {
@@ -87,6 +88,7 @@ class DocumentWindow : public EditorWindow {
   std::unique_ptr<OutsideChangeWindowPart> outsideChanges_;
   std::shared_ptr<VersionHistoryModel> history_;
   std::unique_ptr<InstalledSidebar> sidebar_;
+  std::shared_ptr<PdfExportModel> pdfExport_;
 };
 
 }  // namespace wren::app
