@@ -20,6 +20,7 @@ namespace wren::app {
 
 class OutsideChangeWindowPart;
 class PdfExportModel;
+class ImagePasteModel;
 class VersionHistoryModel;
 
 class DocumentWindow : public EditorWindow {
@@ -89,6 +90,7 @@ class DocumentWindow : public EditorWindow {
   std::shared_ptr<VersionHistoryModel> history_;
   std::unique_ptr<InstalledSidebar> sidebar_;
   std::shared_ptr<PdfExportModel> pdfExport_;
+  std::shared_ptr<ImagePasteModel> imagePaste_;
 };
 
 }  // namespace wren::app
