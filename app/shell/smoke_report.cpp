@@ -49,9 +49,9 @@ bool probeFlag(const std::optional<std::string>& result, const std::string& name
 }
 
 std::map<std::string, bool> makeChecks(SmokeStage stage, const std::optional<std::string>& result) {
-  const std::vector<std::string> names = stage == SmokeStage::editor
-                                             ? std::vector<std::string>{"monaco", "local_only"}
-                                             : std::vector<std::string>{"katex", "prism", "elixir", "mermaid", "local_only"};
+  static const std::vector<std::string> editorChecks = {"monaco", "local_only"};
+  static const std::vector<std::string> previewChecks = {"katex", "prism", "elixir", "mermaid", "local_only"};
+  const auto& names = stage == SmokeStage::editor ? editorChecks : previewChecks;
   std::map<std::string, bool> checks;
   for (const auto& name : names) checks[name] = probeFlag(result, name);
   return checks;

@@ -12,11 +12,13 @@
 namespace wren::app {
 namespace {
 
-const unsigned char kPng[] = {0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48,
-                              0x44, 0x52, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00,
-                              0x00, 0x1f, 0x15, 0xc4, 0x89, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x44, 0x41, 0x54, 0x78,
-                              0x9c, 0x63, 0xf8, 0xcf, 0xc0, 0xf0, 0x1f, 0x00, 0x05, 0x00, 0x01, 0xff, 0x89, 0x99,
-                              0x3d, 0x1d, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+const unsigned char kOnePixelPng[] = {
+    0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48,
+    0x44, 0x52, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00,
+    0x00, 0x1f, 0x15, 0xc4, 0x89, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x44, 0x41, 0x54, 0x78,
+    0x9c, 0x63, 0xf8, 0xcf, 0xc0, 0xf0, 0x1f, 0x00, 0x05, 0x00, 0x01, 0xff, 0x89, 0x99,
+    0x3d, 0x1d, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82,
+};
 
 class ImagePasteGui : public testing::DocumentWindowFixture {
  protected:
@@ -54,7 +56,7 @@ TEST_F(ImagePasteGui, AnImageOnTheClipboardLandsBesideTheNoteAndItsLinkInTheText
   ASSERT_TRUE(testing::spinUntil([&] { return editorText(*window) == "hello "; }));
   testing::evaluateToText(window->editor().webView(),
                           "window.editor.setPosition({lineNumber: 1, column: 7}); ''");
-  putOnClipboard(*window, "image/png", std::string(reinterpret_cast<const char*>(kPng), sizeof kPng));
+  putOnClipboard(*window, "image/png", std::string(reinterpret_cast<const char*>(kOnePixelPng), sizeof kOnePixelPng));
   ASSERT_TRUE(testing::xtestKey("v", true));
   ASSERT_TRUE(testing::spinUntil([&] { return editorText(*window).find("![](assets/pasted-") != std::string::npos; }))
       << editorText(*window);
@@ -63,7 +65,7 @@ TEST_F(ImagePasteGui, AnImageOnTheClipboardLandsBesideTheNoteAndItsLinkInTheText
   ASSERT_EQ(assetCount("trip"), 1u);
   const auto image = std::filesystem::directory_iterator(notes.path() / "trip" / "assets")->path();
   EXPECT_EQ(text, "hello ![](assets/" + image.filename().string() + ")");
-  EXPECT_EQ(std::filesystem::file_size(image), sizeof kPng);
+  EXPECT_EQ(std::filesystem::file_size(image), sizeof kOnePixelPng);
 }
 
 TEST_F(ImagePasteGui, TextOnTheClipboardIsTheEditorsOwnPaste) {
@@ -79,7 +81,7 @@ TEST_F(ImagePasteGui, AnUntitledNoteAsksToBeSavedFirst) {
   auto window = openFocused(std::nullopt);
   std::vector<std::string> alerts;
   window->model()->alert.connect([&](const std::string& title, const std::string&) { alerts.push_back(title); });
-  putOnClipboard(*window, "image/png", std::string(reinterpret_cast<const char*>(kPng), sizeof kPng));
+  putOnClipboard(*window, "image/png", std::string(reinterpret_cast<const char*>(kOnePixelPng), sizeof kOnePixelPng));
   ASSERT_TRUE(testing::xtestKey("v", true));
   ASSERT_TRUE(testing::spinUntil([&] { return !alerts.empty(); }));
   EXPECT_EQ(alerts, (std::vector<std::string>{"Save First"}));

@@ -17,7 +17,7 @@ namespace {
 
 using wren::testing::read_all;
 
-std::string bytes(std::initializer_list<unsigned char> list) { return std::string(list.begin(), list.end()); }
+std::string byteString(std::initializer_list<unsigned char> list) { return std::string(list.begin(), list.end()); }
 
 TEST(ImageKind, TheFirstBytesNameTheImage) {
   const std::string riff("RIFF\x24\x08\x00\x00", 8);
@@ -26,15 +26,15 @@ TEST(ImageKind, TheFirstBytesNameTheImage) {
     std::string data;
     std::optional<std::string> extension;
   } cases[] = {
-      {"PNG", bytes({0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A}), "png"},
-      {"JPEG", bytes({0xFF, 0xD8, 0xFF, 0xE0}), "jpg"},
+      {"PNG", byteString({0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A}), "png"},
+      {"JPEG", byteString({0xFF, 0xD8, 0xFF, 0xE0}), "jpg"},
       {"GIF87a", "GIF87a\x01\x00", "gif"},
       {"GIF89a", "GIF89a\x01\x00", "gif"},
       {"WebP", riff + "WEBPVP8 ", "webp"},
       {"WebP of exactly 12 bytes", riff + "WEBP", "webp"},
       {"WAV is RIFF too", riff + "WAVEfmt ", std::nullopt},
       {"RIFF cut short", riff + "WEB", std::nullopt},
-      {"PNG signature cut short", bytes({0x89, 0x50, 0x4E}), std::nullopt},
+      {"PNG signature cut short", byteString({0x89, 0x50, 0x4E}), std::nullopt},
       {"GIF of another version", "GIF90a", std::nullopt},
       {"plain SVG", "<svg xmlns='http://www.w3.org/2000/svg'/>", "svg"},
       {"SVG behind BOM, declaration, comment and doctype",
@@ -97,7 +97,7 @@ class ImagePasteTest : public ::testing::Test, public testing::ViewModelFixture 
     return paste;
   }
   std::vector<std::string> inserted;
-  const std::string png = bytes({0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A});
+  const std::string png = byteString({0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A});
 };
 
 TEST_F(ImagePasteTest, AnImageLandsInTheAssetsFolderBesideTheNoteAndItsLinkAtTheCursor) {

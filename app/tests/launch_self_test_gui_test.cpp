@@ -65,8 +65,8 @@ TEST(LaunchSelfTestGui, TheAppOpensItsWindowProbesBothPagesAndExitsZero) {
   EXPECT_NE(result.find("\"ok\":true"), std::string::npos) << result << "\n" << run.err;
   EXPECT_NE(result.find("\"editor_ready\":"), std::string::npos) << result;
   EXPECT_NE(result.find("\"preview_ready\":"), std::string::npos) << result;
-  EXPECT_EQ(smokeLines(run.err),
-            std::vector<std::string>{"[Smoke] WREN_SMOKE_TEST=1: opening a document and probing the editor and preview"});
+  EXPECT_EQ(smokeLines(run.err), std::vector<std::string>{"[Smoke] WREN_SMOKE_TEST=1: opening a document and "
+                                                          "probing the editor and preview"});
   EXPECT_EQ(run.status, 0);
 }
 

@@ -17,7 +17,8 @@ TEST(SmokeConfig, OnlyOneTurnsItOnAndABadLimitIsTwoMinutes) {
   const struct {
     std::optional<std::string> test;
     bool enabled;
-  } switches[] = {{"1", true}, {"true", false}, {"yes", false}, {" 1", false}, {"01", false}, {"", false}, {unset, false}};
+  } switches[] = {{"1", true},   {"true", false}, {"yes", false},  {" 1", false},
+                  {"01", false}, {"", false},     {unset, false}};
   for (const auto& s : switches) {
     const auto config = readSmokeConfig([&](const char* name) {
       return std::string(name) == "WREN_SMOKE_TEST" ? s.test : std::nullopt;
@@ -104,8 +105,8 @@ struct SmokeFixtureRun {
   ScriptedWindow window;
   std::unique_ptr<SmokeRun> run;
   void start(double timeout) {
-    run = std::make_unique<SmokeRun>(window, clock, timeout,
-                                     SmokeScripts{"# smoke", [] { return "probe editor"; }, [] { return "probe preview"; }});
+    SmokeScripts scripts{"# smoke", [] { return "probe editor"; }, [] { return "probe preview"; }};
+    run = std::make_unique<SmokeRun>(window, clock, timeout, std::move(scripts));
     run->start();
   }
   // Runs the clock until the run ends (or a limit well past every deadline).
@@ -145,7 +146,8 @@ TEST(SmokeRun, NoWindowBeforeTheLimitEndsWithTheWindowCheckAlone) {
   EXPECT_EQ(r.window.status, 1);
   EXPECT_EQ(r.window.stderrLines,
             (std::vector<std::string>{
-                "[Smoke] FAIL: no editor window appeared within 2s (a locked screen or no display session creates none)",
+                "[Smoke] FAIL: no editor window appeared within 2s (a locked screen or no display session creates "
+                "none)",
                 "[Smoke] FAIL: window did not hold ()"}));
   EXPECT_EQ(r.window.stdoutLines, (std::vector<std::string>{
                                       "WREN_SMOKE_RESULT {\"asset_roots\":[],\"checks\":{\"window\":false},"

@@ -13,7 +13,7 @@ struct Reading {
   std::function<void(std::optional<std::string>)> done;
 };
 
-void finish(Reading* reading, std::optional<std::string> result) {
+void finishReading(Reading* reading, std::optional<std::string> result) {
   g_input_stream_close_async(reading->stream, G_PRIORITY_DEFAULT, nullptr, nullptr, nullptr);
   auto done = std::move(reading->done);
   g_object_unref(reading->stream);
@@ -26,14 +26,14 @@ void readNext(Reading* reading);
 void chunkRead(GObject* source, GAsyncResult* result, gpointer data) {
   auto* reading = static_cast<Reading*>(data);
   GBytes* chunk = g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, nullptr);
-  if (!chunk) return finish(reading, std::nullopt);
+  if (!chunk) return finishReading(reading, std::nullopt);
   gsize size = 0;
   const auto* start = static_cast<const char*>(g_bytes_get_data(chunk, &size));
   reading->bytes.append(start, size);
   g_bytes_unref(chunk);
   if (size == 0 || reading->bytes.size() > reading->limit) {
     std::string bytes = std::move(reading->bytes);
-    return finish(reading, std::move(bytes));
+    return finishReading(reading, std::move(bytes));
   }
   readNext(reading);
 }
