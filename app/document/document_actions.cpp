@@ -24,6 +24,7 @@ std::vector<ActionRow> documentActionRows() {
       {"win.save", "Save", "file.save", {"<Control>s"}},
       {"win.save-as", "Save As\u2026", "file.save", {"<Shift><Control>s"}},
       {"win.export-html", "Export HTML\u2026", "document", {}, "", "", "", ActionNeeds::markdown},
+      {"win.export-pdf", "Export PDF\u2026", "document", {}, "", "", "", ActionNeeds::markdown},
   };
   const std::vector<ActionRow> format = {
       formatRow("Bold", "style", "('**', '**')", {"<Control>b"}),

@@ -156,6 +156,7 @@ TEST_F(MenuKeysGui, AnSvgNoteDisablesFormattingButNotSaving) {
   auto window = openReady(notes.write("Picture.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\"/>"));
   ASSERT_TRUE(testing::spinUntil([&] { return window->model()->documentKind() == wrenfold_core::DocumentKind::svg; }));
   ASSERT_TRUE(testing::spinUntil([&] { return !window->lookup_action("format")->get_enabled(); }));
+  EXPECT_FALSE(window->lookup_action("export-pdf")->get_enabled());
   EXPECT_TRUE(window->lookup_action("save")->get_enabled());
   EXPECT_TRUE(window->lookup_action("view-mode")->get_enabled());
   const std::string before = editorText(*window);

@@ -54,6 +54,8 @@ TEST(MenuCommands, EnablingFollowsTheWindowInFront) {
       {"win.open-recent-file", "", false, true, true, true},
       {"win.close", "", false, true, true, true},
       {"win.format", "('**', '**')", false, true, false, true},
+      {"win.export-pdf", "", false, true, false, true},
+      {"win.export-html", "", false, true, false, true},
       {"win.format", "('$', '$')", false, true, false, true},
       {"win.view-mode", "'editor'", false, true, true, false},
       {"win.view-mode", "'split'", false, true, true, false},

@@ -3,6 +3,8 @@
 #include <filesystem>
 
 #include "document/gtk/document_install.hpp"
+#include "export/gtk/pdf_export_install.hpp"
+#include "image_paste/gtk/image_paste_install.hpp"
 #include "history/gtk/history_install.hpp"
 #include "outside_changes/gtk/outside_change_install.hpp"
 #include "platform/gtk_dialogs.hpp"
@@ -90,6 +92,8 @@ DocumentWindow::DocumentWindow(const Glib::RefPtr<Gtk::Application>& application
   // Each feature of the window adds its actions, panels and banners here.
   WindowContext context(*this);
   installDocument(context, *model_, *editor_);
+  pdfExport_ = installPdfExport(context, *model_, services.scheduler, mainQueue);
+  imagePaste_ = installImagePaste(context, *model_, *editor_);
   folderSync_ = std::make_unique<FolderSyncInstall>(context, *model_, app_, services.scheduler, mainQueue);
   gitRemoteSync_ = std::make_unique<GitRemoteSyncInstall>(context, *model_, app_, *folderSync_, services.scheduler, mainQueue);
   outsideChanges_ = installOutsideChanges(context, model_);

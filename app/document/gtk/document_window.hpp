@@ -19,6 +19,8 @@
 namespace wren::app {
 
 class OutsideChangeWindowPart;
+class PdfExportModel;
+class ImagePasteModel;
 class VersionHistoryModel;
 
 class DocumentWindow : public EditorWindow {
@@ -90,6 +92,8 @@ class DocumentWindow : public EditorWindow {
   std::unique_ptr<OutsideChangeWindowPart> outsideChanges_;
   std::shared_ptr<VersionHistoryModel> history_;
   std::unique_ptr<InstalledSidebar> sidebar_;
+  std::shared_ptr<PdfExportModel> pdfExport_;
+  std::shared_ptr<ImagePasteModel> imagePaste_;
 };
 
 }  // namespace wren::app

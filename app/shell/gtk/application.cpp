@@ -6,6 +6,7 @@
 #include "platform/gtk_renderer_choice.hpp"
 #include "platform/secret_keychain.hpp"
 #include "shell/gtk/app_windows.hpp"
+#include "shell/gtk/smoke_test_host.hpp"
 #include "support/logger.hpp"
 #include "document/gtk/document_window.hpp"
 
@@ -15,7 +16,11 @@ Glib::RefPtr<WrenfoldApplication> WrenfoldApplication::create() {
   return Glib::make_refptr_for_instance<WrenfoldApplication>(new WrenfoldApplication());
 }
 
-WrenfoldApplication::WrenfoldApplication() : Gtk::Application(kAppId, Gio::Application::Flags::HANDLES_OPEN) {}
+// A self-test run never hands its work to an app already running.
+WrenfoldApplication::WrenfoldApplication()
+    : Gtk::Application(kAppId, smokeConfig().enabled
+                                   ? Gio::Application::Flags::HANDLES_OPEN | Gio::Application::Flags::NON_UNIQUE
+                                   : Gio::Application::Flags::HANDLES_OPEN) {}
 
 void WrenfoldApplication::on_startup() {
   Gtk::Application::on_startup();
@@ -23,6 +28,7 @@ void WrenfoldApplication::on_startup() {
   adw_init();
   appModel_ = std::make_shared<AppModel>();
   appModel_->connectKeychain(std::make_shared<SecretKeychain>());
+  startSmokeTestIfRequested(*this, *appModel_, scheduler_);
   // Told once, when the first window is up: the first keyring call comes while it is being made.
   appModel_->keychain()->unavailable.connect([this](const std::string& why) {
     Glib::signal_idle().connect_once([this, why] {

@@ -1,0 +1,120 @@
+#include "image_paste/gtk/image_paste_install.hpp"
+
+#include <array>
+
+#include "image_paste/gtk/bounded_read.hpp"
+
+namespace wren::app {
+
+namespace {
+
+// What a clipboard may call an image; the bytes decide what it is.
+constexpr std::array<const char*, 6> kImageTypes = {"image/png",  "image/jpeg",    "image/gif",
+                                                    "image/webp", "image/svg+xml", nullptr};
+
+bool isPasteKey(guint keyval, Gdk::ModifierType state) {
+  const auto mods = state & (Gdk::ModifierType::CONTROL_MASK | Gdk::ModifierType::SHIFT_MASK |
+                             Gdk::ModifierType::ALT_MASK);
+  if (mods == Gdk::ModifierType::CONTROL_MASK) return keyval == GDK_KEY_v || keyval == GDK_KEY_V;
+  if (mods == Gdk::ModifierType::SHIFT_MASK) return keyval == GDK_KEY_Insert;
+  return false;
+}
+
+bool holdsOnlyAnImage(GdkClipboard* clipboard) {
+  GdkContentFormats* formats = gdk_clipboard_get_formats(clipboard);
+  if (gdk_content_formats_contain_gtype(formats, G_TYPE_STRING) ||
+      gdk_content_formats_contain_mime_type(formats, "text/plain") ||
+      gdk_content_formats_contain_mime_type(formats, "text/plain;charset=utf-8")) {
+    return false;
+  }
+  for (const char* type : kImageTypes) {
+    if (type && gdk_content_formats_contain_mime_type(formats, type)) return true;
+  }
+  return false;
+}
+
+void pasteClipboardImage(GdkClipboard* clipboard, std::weak_ptr<ImagePasteModel> weak) {
+  using Weak = std::weak_ptr<ImagePasteModel>;
+  gdk_clipboard_read_async(
+      clipboard, const_cast<const char**>(kImageTypes.data()), G_PRIORITY_DEFAULT, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<Weak> weak(static_cast<Weak*>(data));
+        GInputStream* stream = gdk_clipboard_read_finish(GDK_CLIPBOARD(source), result, nullptr, nullptr);
+        if (!stream) return;
+        readAtMost(stream, kLargestPastedImage, [weak = *weak](std::optional<std::string> bytes) {
+          if (auto paste = weak.lock(); paste && bytes) paste->pasteImage(*bytes);
+        });
+        g_object_unref(stream);
+      },
+      new Weak(std::move(weak)));
+}
+
+bool looksLikeImageFile(GFile* file) {
+  char* name = g_file_get_basename(file);
+  if (!name) return false;
+  char* type = g_content_type_guess(name, nullptr, 0, nullptr);
+  char* mime = type ? g_content_type_get_mime_type(type) : nullptr;
+  const bool image = mime && g_str_has_prefix(mime, "image/");
+  g_free(mime);
+  g_free(type);
+  g_free(name);
+  return image;
+}
+
+void pasteImageFile(GFile* file, std::weak_ptr<ImagePasteModel> weak) {
+  GFileInputStream* stream = g_file_read(file, nullptr, nullptr);
+  if (!stream) return;
+  readAtMost(G_INPUT_STREAM(stream), kLargestPastedImage, [weak](std::optional<std::string> bytes) {
+    if (auto paste = weak.lock(); paste && bytes) paste->pasteImage(*bytes);
+  });
+  g_object_unref(stream);
+}
+
+}  // namespace
+
+std::shared_ptr<ImagePasteModel> installImagePaste(WindowContext& window, EditorViewModel& model,
+                                                   EditorWebView& editor) {
+  auto paste = std::make_shared<ImagePasteModel>(model);
+  paste->insert.connect([&editor](const std::string& prefix, const std::string& suffix) {
+    editor.format(prefix, suffix);
+  });
+  std::weak_ptr<ImagePasteModel> weak = paste;
+
+  // Ahead of the page, which would paste nothing for an image.
+  auto keys = Gtk::EventControllerKey::create();
+  keys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+  keys->signal_key_pressed().connect(
+      [weak, &editor, &w = window.window](guint keyval, guint, Gdk::ModifierType state) {
+        if (!isPasteKey(keyval, state) || w.get_focus() != &editor.widget()) return false;
+        GdkClipboard* clipboard = gtk_widget_get_clipboard(editor.widget().gobj());
+        if (!holdsOnlyAnImage(clipboard)) return false;
+        pasteClipboardImage(clipboard, weak);
+        return true;
+      },
+      false);
+  window.window.add_controller(keys);
+
+  // Image files dropped on the editor; anything else is left to the page.
+  GtkDropTarget* drop = gtk_drop_target_new(GDK_TYPE_FILE_LIST, GDK_ACTION_COPY);
+  gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(drop), GTK_PHASE_CAPTURE);
+  g_signal_connect_data(
+      drop, "drop",
+      G_CALLBACK(+[](GtkDropTarget*, const GValue* value, double, double, gpointer data) -> gboolean {
+        const auto& weak = *static_cast<std::weak_ptr<ImagePasteModel>*>(data);
+        bool taken = false;
+        for (GSList* item = static_cast<GSList*>(g_value_get_boxed(value)); item; item = item->next) {
+          auto* file = G_FILE(item->data);
+          if (!looksLikeImageFile(file)) continue;
+          pasteImageFile(file, weak);
+          taken = true;
+        }
+        return taken;
+      }),
+      new std::weak_ptr<ImagePasteModel>(weak),
+      [](gpointer data, GClosure*) { delete static_cast<std::weak_ptr<ImagePasteModel>*>(data); },
+      GConnectFlags{});
+  gtk_widget_add_controller(editor.widget().gobj(), GTK_EVENT_CONTROLLER(drop));
+  return paste;
+}
+
+}  // namespace wren::app

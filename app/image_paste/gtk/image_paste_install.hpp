@@ -1,0 +1,18 @@
+// Images pasted (Ctrl+V, Shift+Insert) or dropped onto a window's editor: the clipboard's image
+// bytes, or a dropped image file's, go to the window's image paste; its link goes into the editor.
+// A clipboard that also holds text is the editor's own paste.
+#pragma once
+
+#include <memory>
+
+#include "image_paste/image_paste_model.hpp"
+#include "pages/gtk/editor_web_view.hpp"
+#include "shell/gtk/window_context.hpp"
+
+namespace wren::app {
+
+// `model` and `editor` outlive the returned paste, which the window keeps.
+std::shared_ptr<ImagePasteModel> installImagePaste(WindowContext& window, EditorViewModel& model,
+                                                   EditorWebView& editor);
+
+}  // namespace wren::app
