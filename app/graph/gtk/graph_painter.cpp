@@ -1,0 +1,184 @@
+#include "graph/gtk/graph_painter.hpp"
+
+#include <pango/pangocairo.h>
+#include <pangomm/init.h>
+
+#include <cmath>
+#include <string_view>
+#include <unordered_map>
+
+#include "graph/label_placement.hpp"
+
+namespace wren::app {
+
+namespace {
+
+constexpr double kChipTextCap = 160;
+constexpr double kChipPadX = 6;
+constexpr double kChipPadY = 4;
+constexpr double kChipCorner = 6;
+constexpr double kChipFontPx = 11;
+constexpr double kFocusGap = 4;
+constexpr double kFocusWidth = 2;
+
+void setColour(const Cairo::RefPtr<Cairo::Context>& cr, const Rgba& c, double opacity = 1.0) {
+  cr->set_source_rgba(c.red, c.green, c.blue, c.alpha * opacity);
+}
+
+void circle(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double r) {
+  cr->begin_new_sub_path();
+  cr->arc(x, y, r, 0, 2 * M_PI);
+}
+
+void roundedRect(const Cairo::RefPtr<Cairo::Context>& cr, const Rect& r, double radius) {
+  const double right = r.x + r.width, bottom = r.y + r.height;
+  cr->begin_new_sub_path();
+  cr->arc(right - radius, r.y + radius, radius, -M_PI / 2, 0);
+  cr->arc(right - radius, bottom - radius, radius, 0, M_PI / 2);
+  cr->arc(r.x + radius, bottom - radius, radius, M_PI / 2, M_PI);
+  cr->arc(r.x + radius, r.y + radius, radius, M_PI, 3 * M_PI / 2);
+  cr->close_path();
+}
+
+// Later nodes of one id win, as links and the focus ring must find them.
+std::unordered_map<std::string_view, const VisualNode*> nodeTable(const std::vector<VisualNode>& nodes) {
+  std::unordered_map<std::string_view, const VisualNode*> table;
+  table.reserve(nodes.size());
+  for (const auto& n : nodes) table[n.id] = &n;
+  return table;
+}
+
+}  // namespace
+
+GraphPalette graphPalette(const wrenfold_core::ThemeTokens& t) {
+  return {colourFromHex(t.bgTertiary), colourFromHex(t.accent), colourFromHex(t.textSecondary),
+          colourFromHex(t.error), colourFromHex(t.bgPrimary)};
+}
+
+namespace {
+
+// Chips are laid out on a context of their own, so the painter needs no widget (a bench or a
+// test paints onto an image); pangomm must know its types before it wraps one.
+Glib::RefPtr<Pango::Context> chipContext() {
+  Pango::init();
+  return Glib::wrap(pango_font_map_create_context(pango_cairo_font_map_get_default()));
+}
+
+}  // namespace
+
+GraphPainter::GraphPainter() : pango_(chipContext()) {}
+
+const GraphPainter::Chip& GraphPainter::chip(const VisualNode& node) {
+  Chip& chip = chips_[node.id];
+  if (chip.layout && chip.title == node.title && chip.isCurrent == node.isCurrent) return chip;
+  chip.title = node.title;
+  chip.isCurrent = node.isCurrent;
+  chip.layout = Pango::Layout::create(pango_);
+  Pango::FontDescription font;
+  font.set_family("Sans");
+  font.set_absolute_size(kChipFontPx * PANGO_SCALE);
+  font.set_weight(node.isCurrent ? Pango::Weight::BOLD : Pango::Weight::MEDIUM);
+  chip.layout->set_font_description(font);
+  chip.layout->set_single_paragraph_mode(true);
+  chip.layout->set_width(static_cast<int>(kChipTextCap * PANGO_SCALE));
+  chip.layout->set_ellipsize(Pango::EllipsizeMode::END);
+  chip.layout->set_text(node.title);
+  int width = 0, height = 0;
+  chip.layout->get_pixel_size(width, height);
+  chip.size = {std::min<double>(width, kChipTextCap) + 2 * kChipPadX, height + 2 * kChipPadY};
+  return chip;
+}
+
+void GraphPainter::paint(const Cairo::RefPtr<Cairo::Context>& cr, const GraphPanelModel& model,
+                         const GraphPalette& palette) {
+  const GraphViewport& view = model.viewport();
+  cr->save();
+  setColour(cr, palette.background);
+  cr->paint();
+
+  cr->translate(view.width / 2 + view.pan.x, view.height / 2 + view.pan.y);
+  cr->scale(view.zoom, view.zoom);
+  cr->translate(-view.width / 2, -view.height / 2);
+
+  const auto& nodes = model.nodes();
+  const auto table = nodeTable(nodes);
+  // All links in one path: one stroke for thousands of them.
+  for (const auto& edge : model.edges()) {
+    const auto source = table.find(edge.source), target = table.find(edge.target);
+    if (source == table.end() || target == table.end()) continue;
+    cr->move_to(source->second->x, source->second->y);
+    cr->line_to(target->second->x, target->second->y);
+  }
+  setColour(cr, palette.textSecondary, 0.6);
+  cr->set_line_width(2);
+  cr->stroke();
+
+  cr->set_line_width(1);
+  for (const auto& n : nodes) {
+    const double r = nodeRadius(n);
+    circle(cr, n.x, n.y, r);
+    if (n.isCurrent) {
+      setColour(cr, palette.accent);
+    } else if (n.exists) {
+      setColour(cr, palette.textSecondary, 0.6);
+    } else {
+      setColour(cr, palette.error, 0.8);
+    }
+    cr->fill_preserve();
+    cr->set_source_rgba(1, 1, 1, 0.75);
+    cr->stroke();
+    if (n.exists) continue;
+    cr->save();
+    circle(cr, n.x, n.y, r + 2);
+    cr->set_line_cap(Cairo::Context::LineCap::ROUND);
+    cr->set_line_join(Cairo::Context::LineJoin::MITER);
+    cr->set_miter_limit(10);
+    cr->set_dash(std::vector<double>{2, 2}, 0);
+    setColour(cr, palette.error, 0.4);
+    cr->stroke();
+    cr->restore();
+  }
+
+  paintChips(cr, model, palette);
+
+  if (model.canvasFocused() && model.focusedNodeId()) {
+    if (auto focused = table.find(*model.focusedNodeId()); focused != table.end()) {
+      const VisualNode& n = *focused->second;
+      cr->begin_new_path();
+      circle(cr, n.x, n.y, nodeRadius(n) + kFocusGap / view.zoom);
+      setColour(cr, palette.accent);
+      cr->set_line_width(kFocusWidth / view.zoom);
+      cr->stroke();
+    }
+  }
+  cr->restore();
+}
+
+void GraphPainter::paintChips(const Cairo::RefPtr<Cairo::Context>& cr, const GraphPanelModel& model,
+                              const GraphPalette& palette) {
+  const auto& nodes = model.nodes();
+  const auto requests = labelRequests(nodes, model.edges(), [this](const VisualNode& n) {
+    return std::optional<Size>(chip(n).size);
+  });
+  const auto placed = placeLabels(requests, model.viewport().width, model.viewport().height);
+  // Last placed first: the open note's chip and the best-linked ones end on top.
+  for (auto it = placed.rbegin(); it != placed.rend(); ++it) {
+    const Chip& c = chips_.at(it->id);
+    roundedRect(cr, it->rect, kChipCorner);
+    setColour(cr, palette.chip);
+    cr->fill();
+    setColour(cr, c.isCurrent ? palette.accent : palette.textSecondary);
+    cr->move_to(it->rect.x + kChipPadX, it->rect.y + kChipPadY);
+    c.layout->show_in_cairo_context(cr);
+  }
+  // Chips of nodes that left the graph are dropped once they outnumber the graph.
+  if (chips_.size() > 2 * nodes.size() + 64) {
+    std::unordered_map<std::string, Chip> kept;
+    for (const auto& n : nodes) {
+      if (auto found = chips_.find(n.id); found != chips_.end()) kept.insert(*found);
+    }
+    chips_ = std::move(kept);
+  }
+}
+
+}  // namespace wren::app
