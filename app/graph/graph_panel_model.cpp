@@ -157,6 +157,11 @@ void GraphPanelModel::magnifyChanged(double magnification) {
 
 void GraphPanelModel::magnifyEnded() { lastMagnification_ = 1.0; }
 
+void GraphPanelModel::zoomBy(double factor) {
+  viewport_.zoomBy(factor);
+  changed.emit();
+}
+
 void GraphPanelModel::openNode(const VisualNode& node) {
   if (!node.exists) {
     if (host_.createNote) host_.createNote(node.title);

@@ -77,6 +77,8 @@ class GraphPanelModel {
   void dragEnded(const DragValue& drag);
   void magnifyChanged(double magnification);
   void magnifyEnded();
+  // A scroll step: the zoom times `factor`, within the zoom's bounds, about the canvas centre.
+  void zoomBy(double factor);
   // The first node in list order within the hit radius of a view point.
   const VisualNode* nodeAt(Point view) const;
 

@@ -87,6 +87,7 @@ class DocumentWindow : public EditorWindow {
   std::unique_ptr<OutsideChangeWindowPart> outsideChanges_;
   std::shared_ptr<VersionHistoryModel> history_;
   std::unique_ptr<InstalledSidebar> sidebar_;
+  std::shared_ptr<class GraphDataModel> graph_;
 };
 
 }  // namespace wren::app
