@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "graph/label_placement.hpp"
+#include "graph/line_raster.hpp"
 
 namespace wren::app {
 
@@ -41,8 +42,8 @@ void roundedRect(const Cairo::RefPtr<Cairo::Context>& cr, const Rect& r, double 
 }
 
 // Later nodes of one id win, as links and the focus ring must find them.
-std::unordered_map<std::string_view, const VisualNode*> nodeTable(const std::vector<VisualNode>& nodes) {
-  std::unordered_map<std::string_view, const VisualNode*> table;
+GraphPainter::NodeTable nodeTable(const std::vector<VisualNode>& nodes) {
+  GraphPainter::NodeTable table;
   table.reserve(nodes.size());
   for (const auto& n : nodes) table[n.id] = &n;
   return table;
@@ -96,22 +97,13 @@ void GraphPainter::paint(const Cairo::RefPtr<Cairo::Context>& cr, const GraphPan
   setColour(cr, palette.background);
   cr->paint();
 
+  const auto& nodes = model.nodes();
+  const auto table = nodeTable(nodes);
+  paintLinks(cr, model, table, palette);
+
   cr->translate(view.width / 2 + view.pan.x, view.height / 2 + view.pan.y);
   cr->scale(view.zoom, view.zoom);
   cr->translate(-view.width / 2, -view.height / 2);
-
-  const auto& nodes = model.nodes();
-  const auto table = nodeTable(nodes);
-  // All links in one path: one stroke for thousands of them.
-  for (const auto& edge : model.edges()) {
-    const auto source = table.find(edge.source), target = table.find(edge.target);
-    if (source == table.end() || target == table.end()) continue;
-    cr->move_to(source->second->x, source->second->y);
-    cr->line_to(target->second->x, target->second->y);
-  }
-  setColour(cr, palette.textSecondary, 0.6);
-  cr->set_line_width(2);
-  cr->stroke();
 
   cr->set_line_width(1);
   for (const auto& n : nodes) {
@@ -152,6 +144,37 @@ void GraphPainter::paint(const Cairo::RefPtr<Cairo::Context>& cr, const GraphPan
     }
   }
   cr->restore();
+}
+
+void GraphPainter::paintLinks(const Cairo::RefPtr<Cairo::Context>& cr, const GraphPanelModel& model,
+                              const NodeTable& table, const GraphPalette& palette) {
+  // Links go through the canvas's own line walker into an image of the canvas, laid over it at once.
+  const GraphViewport& view = model.viewport();
+  // As many pixels as the target has per point, so links stay sharp on a scaled display.
+  double scale = 1, scaleY = 1;
+  cairo_surface_get_device_scale(cr->get_target()->cobj(), &scale, &scaleY);
+  const int width = static_cast<int>(std::ceil(view.width * scale)), height = static_cast<int>(std::ceil(view.height * scale));
+  if (width <= 0 || height <= 0) return;
+  if (!links_ || links_->get_width() != width || links_->get_height() != height) {
+    links_ = Cairo::ImageSurface::create(Cairo::Surface::Format::ARGB32, width, height);
+    cairo_surface_set_device_scale(links_->cobj(), scale, scale);
+  }
+  links_->flush();
+  PixelImage image{reinterpret_cast<uint32_t*>(links_->get_data()), width, height, links_->get_stride() / 4};
+  std::fill(image.pixels, image.pixels + static_cast<size_t>(image.stride) * height, 0u);
+  const Rgba& c = palette.textSecondary;
+  const double alpha = c.alpha * 0.6;
+  const PremultipliedColour colour{c.red * alpha, c.green * alpha, c.blue * alpha, alpha};
+  for (const auto& edge : model.edges()) {
+    const auto source = table.find(edge.source), target = table.find(edge.target);
+    if (source == table.end() || target == table.end()) continue;
+    const Point from = view.screenPoint({source->second->x, source->second->y});
+    const Point to = view.screenPoint({target->second->x, target->second->y});
+    blendLine(image, from.x * scale, from.y * scale, to.x * scale, to.y * scale, 2 * view.zoom * scale, colour);
+  }
+  links_->mark_dirty();
+  cr->set_source(links_, 0, 0);
+  cr->paint();
 }
 
 void GraphPainter::paintChips(const Cairo::RefPtr<Cairo::Context>& cr, const GraphPanelModel& model,

@@ -8,6 +8,7 @@
 #include <pangomm.h>
 
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "graph/graph_panel_model.hpp"
@@ -30,6 +31,8 @@ class GraphPainter {
  public:
   GraphPainter();
 
+  using NodeTable = std::unordered_map<std::string_view, const VisualNode*>;
+
   // Paints the whole canvas (`model`'s viewport size) onto `cr`.
   void paint(const Cairo::RefPtr<Cairo::Context>& cr, const GraphPanelModel& model, const GraphPalette& palette);
 
@@ -42,10 +45,13 @@ class GraphPainter {
   };
   // The node's chip, laid out once for its title and kept while they stay the same.
   const Chip& chip(const VisualNode& node);
+  void paintLinks(const Cairo::RefPtr<Cairo::Context>& cr, const GraphPanelModel& model, const NodeTable& table,
+                  const GraphPalette& palette);
   void paintChips(const Cairo::RefPtr<Cairo::Context>& cr, const GraphPanelModel& model, const GraphPalette& palette);
 
   Glib::RefPtr<Pango::Context> pango_;
   std::unordered_map<std::string, Chip> chips_;
+  Cairo::RefPtr<Cairo::ImageSurface> links_;
 };
 
 }  // namespace wren::app
