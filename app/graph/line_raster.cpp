@@ -11,16 +11,17 @@ namespace {
 // The length of [a0, a1] inside [b0, b1].
 double overlap(double a0, double a1, double b0, double b1) { return std::max(0.0, std::min(a1, b1) - std::max(a0, b0)); }
 
-// Source-over in 8-bit fixed point: `cover` is the pixel's coverage out of 255.
-uint32_t blendPixel(uint32_t dst, const uint32_t source[4], uint32_t cover) {
-  const uint32_t keep = 255 - (source[0] * cover + 127) / 255;
-  uint32_t out = 0;
-  for (int i = 0; i < 4; ++i) {
-    const int shift = 24 - 8 * i;
-    const uint32_t value = (source[i] * cover + ((dst >> shift) & 0xFF) * keep + 127) / 255;
-    out |= std::min<uint32_t>(value, 255) << shift;
-  }
-  return out;
+// A premultiplied pixel's four channels times `scale` / 256, two channels per multiply.
+uint32_t scaled(uint32_t pixel, uint32_t scale) {
+  const uint32_t redBlue = ((pixel & 0x00FF00FFu) * scale >> 8) & 0x00FF00FFu;
+  const uint32_t alphaGreen = ((pixel >> 8) & 0x00FF00FFu) * scale & 0xFF00FF00u;
+  return redBlue | alphaGreen;
+}
+
+// Source-over of `source` at `cover` (0 to 256) onto `dst`.
+uint32_t blendPixel(uint32_t dst, uint32_t source, uint32_t cover) {
+  const uint32_t s = scaled(source, cover);
+  return s + scaled(dst, 256 - (s >> 24));
 }
 
 // Walks the line along x (the caller swaps axes for a steep line); `at(major, minor)` gives the pixel.
@@ -28,7 +29,7 @@ template <class Pixel>
 void walk(double x0, double y0, double x1, double y1, double width, int majorSize, int minorSize,
           const PremultipliedColour& colour, Pixel at) {
   const auto byte = [](double v) { return static_cast<uint32_t>(std::clamp(v, 0.0, 1.0) * 255.0 + 0.5); };
-  const uint32_t source[4] = {byte(colour.alpha), byte(colour.red), byte(colour.green), byte(colour.blue)};
+  const uint32_t source = byte(colour.alpha) << 24 | byte(colour.red) << 16 | byte(colour.green) << 8 | byte(colour.blue);
   if (x1 < x0) {
     std::swap(x0, x1);
     std::swap(y0, y1);
@@ -46,7 +47,7 @@ void walk(double x0, double y0, double x1, double y1, double width, int majorSiz
     const int rowFirst = std::max(0, static_cast<int>(std::floor(top)));
     const int rowLast = std::min(minorSize - 1, static_cast<int>(std::ceil(bottom)) - 1);
     for (int y = rowFirst; y <= rowLast; ++y) {
-      const auto cover = static_cast<uint32_t>(std::min(1.0, overlap(y, y + 1.0, top, bottom) * along) * 255.0 + 0.5);
+      const auto cover = static_cast<uint32_t>(std::min(1.0, overlap(y, y + 1.0, top, bottom) * along) * 256.0 + 0.5);
       if (cover > 0) {
         uint32_t& pixel = at(x, y);
         pixel = blendPixel(pixel, source, cover);

@@ -96,54 +96,93 @@ void GraphPainter::paint(const Cairo::RefPtr<Cairo::Context>& cr, const GraphPan
   cr->save();
   setColour(cr, palette.background);
   cr->paint();
+  double deviceScale = 1, unused = 1;
+  cairo_surface_get_device_scale(cr->get_target()->cobj(), &deviceScale, &unused);
+  // Nodes and chips are drawn once into small images at the frame's scale and then laid down,
+  // in view points: laying down an image costs cairo far less than filling and stroking a path.
+  const double scale = view.zoom * deviceScale;
+  if (scale != spriteScale_ || !(palette == spritePalette_)) {
+    nodeSprites_.clear();
+    spriteScale_ = scale;
+    spritePalette_ = palette;
+  }
 
   const auto& nodes = model.nodes();
   const auto table = nodeTable(nodes);
   paintLinks(cr, model, table, palette);
-
-  cr->translate(view.width / 2 + view.pan.x, view.height / 2 + view.pan.y);
-  cr->scale(view.zoom, view.zoom);
-  cr->translate(-view.width / 2, -view.height / 2);
-
-  cr->set_line_width(1);
   for (const auto& n : nodes) {
-    const double r = nodeRadius(n);
-    circle(cr, n.x, n.y, r);
-    if (n.isCurrent) {
+    const Point at = view.screenPoint({n.x, n.y});
+    laySprite(cr, nodeSprite(n, palette, deviceScale), at.x, at.y, deviceScale, true);
+  }
+  paintChips(cr, model, palette, deviceScale);
+
+  if (model.canvasFocused() && model.focusedNodeId()) {
+    if (auto focused = table.find(*model.focusedNodeId()); focused != table.end()) {
+      // In view points: 4 outside the node and 2 wide at every zoom.
+      const VisualNode& n = *focused->second;
+      const Point at = view.screenPoint({n.x, n.y});
+      cr->begin_new_path();
+      circle(cr, at.x, at.y, nodeRadius(n) * view.zoom + kFocusGap);
       setColour(cr, palette.accent);
-    } else if (n.exists) {
-      setColour(cr, palette.textSecondary, 0.6);
-    } else {
-      setColour(cr, palette.error, 0.8);
+      cr->set_line_width(kFocusWidth);
+      cr->stroke();
     }
-    cr->fill_preserve();
-    cr->set_source_rgba(1, 1, 1, 0.75);
-    cr->stroke();
-    if (n.exists) continue;
-    cr->save();
-    circle(cr, n.x, n.y, r + 2);
+  }
+  cr->restore();
+}
+
+const Cairo::RefPtr<Cairo::ImageSurface>& GraphPainter::nodeSprite(const VisualNode& n, const GraphPalette& palette,
+                                                                   double deviceScale) {
+  const int kind = (n.isCurrent ? 1 : 0) | (n.exists ? 2 : 0);
+  auto& sprite = nodeSprites_[kind];
+  if (sprite) return sprite;
+  // The node's circle, its white rim and, for a note not written yet, the dashed ring, centred.
+  const double r = nodeRadius(n), extent = 2 * (r + 3);
+  const int pixels = static_cast<int>(std::ceil(extent * spriteScale_));
+  sprite = Cairo::ImageSurface::create(Cairo::Surface::Format::ARGB32, pixels, pixels);
+  cairo_surface_set_device_scale(sprite->cobj(), deviceScale, deviceScale);
+  auto cr = Cairo::Context::create(sprite);
+  const double zoom = spriteScale_ / deviceScale;
+  cr->scale(zoom, zoom);
+  const double c = pixels / spriteScale_ / 2;
+  circle(cr, c, c, r);
+  if (n.isCurrent) {
+    setColour(cr, palette.accent);
+  } else if (n.exists) {
+    setColour(cr, palette.textSecondary, 0.6);
+  } else {
+    setColour(cr, palette.error, 0.8);
+  }
+  cr->fill_preserve();
+  cr->set_source_rgba(1, 1, 1, 0.75);
+  cr->set_line_width(1);
+  cr->stroke();
+  if (!n.exists) {
+    circle(cr, c, c, r + 2);
     cr->set_line_cap(Cairo::Context::LineCap::ROUND);
     cr->set_line_join(Cairo::Context::LineJoin::MITER);
     cr->set_miter_limit(10);
     cr->set_dash(std::vector<double>{2, 2}, 0);
     setColour(cr, palette.error, 0.4);
     cr->stroke();
-    cr->restore();
   }
+  sprite->flush();
+  return sprite;
+}
 
-  paintChips(cr, model, palette);
-
-  if (model.canvasFocused() && model.focusedNodeId()) {
-    if (auto focused = table.find(*model.focusedNodeId()); focused != table.end()) {
-      const VisualNode& n = *focused->second;
-      cr->begin_new_path();
-      circle(cr, n.x, n.y, nodeRadius(n) + kFocusGap / view.zoom);
-      setColour(cr, palette.accent);
-      cr->set_line_width(kFocusWidth / view.zoom);
-      cr->stroke();
-    }
+void GraphPainter::laySprite(const Cairo::RefPtr<Cairo::Context>& cr, const Cairo::RefPtr<Cairo::ImageSurface>& sprite,
+                             double x, double y, double deviceScale, bool centred) {
+  const double width = sprite->get_width() / deviceScale, height = sprite->get_height() / deviceScale;
+  if (centred) {
+    x -= width / 2;
+    y -= height / 2;
   }
-  cr->restore();
+  // On whole device pixels, so the image is copied rather than resampled.
+  x = std::round(x * deviceScale) / deviceScale;
+  y = std::round(y * deviceScale) / deviceScale;
+  cr->set_source(sprite, x, y);
+  cr->rectangle(x, y, width, height);
+  cr->fill();
 }
 
 void GraphPainter::paintLinks(const Cairo::RefPtr<Cairo::Context>& cr, const GraphPanelModel& model,
@@ -178,21 +217,36 @@ void GraphPainter::paintLinks(const Cairo::RefPtr<Cairo::Context>& cr, const Gra
 }
 
 void GraphPainter::paintChips(const Cairo::RefPtr<Cairo::Context>& cr, const GraphPanelModel& model,
-                              const GraphPalette& palette) {
+                              const GraphPalette& palette, double deviceScale) {
   const auto& nodes = model.nodes();
+  const GraphViewport& view = model.viewport();
   const auto requests = labelRequests(nodes, model.edges(), [this](const VisualNode& n) {
     return std::optional<Size>(chip(n).size);
   });
-  const auto placed = placeLabels(requests, model.viewport().width, model.viewport().height);
+  const auto placed = placeLabels(requests, view.width, view.height);
   // Last placed first: the open note's chip and the best-linked ones end on top.
   for (auto it = placed.rbegin(); it != placed.rend(); ++it) {
-    const Chip& c = chips_.at(it->id);
-    roundedRect(cr, it->rect, kChipCorner);
-    setColour(cr, palette.chip);
-    cr->fill();
-    setColour(cr, c.isCurrent ? palette.accent : palette.textSecondary);
-    cr->move_to(it->rect.x + kChipPadX, it->rect.y + kChipPadY);
-    c.layout->show_in_cairo_context(cr);
+    Chip& c = chips_.at(it->id);
+    if (!c.sprite || c.spriteScale != spriteScale_ || !(c.spritePalette == palette)) {
+      const int w = static_cast<int>(std::ceil(c.size.width * spriteScale_));
+      const int h = static_cast<int>(std::ceil(c.size.height * spriteScale_));
+      c.sprite = Cairo::ImageSurface::create(Cairo::Surface::Format::ARGB32, std::max(w, 1), std::max(h, 1));
+      cairo_surface_set_device_scale(c.sprite->cobj(), deviceScale, deviceScale);
+      auto chipCr = Cairo::Context::create(c.sprite);
+      const double zoom = spriteScale_ / deviceScale;
+      chipCr->scale(zoom, zoom);
+      roundedRect(chipCr, {0, 0, c.size.width, c.size.height}, kChipCorner);
+      setColour(chipCr, palette.chip);
+      chipCr->fill();
+      setColour(chipCr, c.isCurrent ? palette.accent : palette.textSecondary);
+      chipCr->move_to(kChipPadX, kChipPadY);
+      c.layout->show_in_cairo_context(chipCr);
+      c.sprite->flush();
+      c.spriteScale = spriteScale_;
+      c.spritePalette = palette;
+    }
+    const Point at = view.screenPoint({it->rect.x, it->rect.y});
+    laySprite(cr, c.sprite, at.x, at.y, deviceScale, false);
   }
   // Chips of nodes that left the graph are dropped once they outnumber the graph.
   if (chips_.size() > 2 * nodes.size() + 64) {
