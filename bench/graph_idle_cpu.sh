@@ -30,3 +30,4 @@ echo "panel hidden: $(cpu_over)"
 xdotool windowfocus --sync "$window" key --clearmodifiers ctrl+shift+k
 sleep 20  # the layout wakes at full energy and sleeps within about 8 s
 echo "panel shown, layout asleep: $(cpu_over)"
+echo "panel shown, again: $(cpu_over)"
