@@ -18,7 +18,7 @@ constexpr double kDragAlphaFloor = 0.3;
 // Below this movement per node a frame is imperceptible: the layout sleeps.
 constexpr double kRestingMovementPerNode = 0.05;
 
-double length(Point p) { return std::hypot(p.x, p.y); }
+double pointDistance(Point p) { return std::hypot(p.x, p.y); }
 
 }  // namespace
 
@@ -102,7 +102,7 @@ const VisualNode* GraphPanelModel::node(const std::string& id) const {
 const VisualNode* GraphPanelModel::nodeAt(Point view) const {
   for (const auto& n : nodes_) {
     const Point shown = viewport_.screenPoint({n.x, n.y});
-    if (length({view.x - shown.x, view.y - shown.y}) < kHitRadius) return &n;
+    if (pointDistance({view.x - shown.x, view.y - shown.y}) < kHitRadius) return &n;
   }
   return nullptr;
 }
@@ -135,7 +135,7 @@ void GraphPanelModel::dragChanged(const DragValue& drag) {
 }
 
 void GraphPanelModel::dragEnded(const DragValue& drag) {
-  if (length(drag.translation) < kClickDistance) {
+  if (pointDistance(drag.translation) < kClickDistance) {
     if (const VisualNode* hit = nodeAt(drag.start)) {
       const VisualNode opened = *hit;  // opening may merge new data into the list
       draggedNodeId_.reset();

@@ -9,20 +9,20 @@
 namespace wren::app {
 namespace {
 
-VisualNode note(std::string id, std::string title, bool exists = true, bool current = false) {
+VisualNode graphNote(std::string id, std::string title, bool exists = true, bool current = false) {
   return {std::move(id), std::move(title), std::nullopt, exists, 0, 0, 0, 0, current};
 }
 
 TEST(GraphNodeOrder, LowerCasedTitlesThenIdsWithCanonicalAccents) {
   EXPECT_TRUE(orderedNodeIds({}).empty());
-  EXPECT_EQ(orderedNodeIds({note("3", "beta"), note("2", "Alpha"), note("1", "alpha")}),
+  EXPECT_EQ(orderedNodeIds({graphNote("3", "beta"), graphNote("2", "Alpha"), graphNote("1", "alpha")}),
             (std::vector<std::string>{"1", "2", "3"}));
   // "é" decomposed composes to U+00E9, past "f" (left decomposed, its "e" would sort first);
   // "É" lowers to it, so the two titles are one and the ids decide.
-  EXPECT_EQ(orderedNodeIds({note("z", "e\xCC\x81t\xC3\xA9"), note("y", "\xC3\x89T\xC3\xA9"), note("x", "f")}),
+  EXPECT_EQ(orderedNodeIds({graphNote("z", "e\xCC\x81t\xC3\xA9"), graphNote("y", "\xC3\x89T\xC3\xA9"), graphNote("x", "f")}),
             (std::vector<std::string>{"x", "y", "z"}));
   // Scalar values, not the locale: "Z" < "a" once lowered is "z" > "a"; "Ä" lowers past "z".
-  EXPECT_EQ(orderedNodeIds({note("1", "\xC3\x84pfel"), note("2", "Zebra"), note("3", "apple")}),
+  EXPECT_EQ(orderedNodeIds({graphNote("1", "\xC3\x84pfel"), graphNote("2", "Zebra"), graphNote("3", "apple")}),
             (std::vector<std::string>{"3", "2", "1"}));
 }
 
@@ -44,12 +44,12 @@ TEST(GraphNodeOrder, SpokenTexts) {
   EXPECT_EQ(graphAccessibilitySummary(1, 0), "Knowledge graph: 1 notes, 0 links");
   EXPECT_EQ(graphAccessibilitySummary(1200, 3000), "Knowledge graph: 1200 notes, 3000 links");
   const std::vector<wrenfold_core::GraphEdge> edges{{"ideas", "x"}, {"ideas", "ideas"}, {"y", "z"}};
-  EXPECT_EQ(nodeAccessibilityDescription(note("ideas", "Ideas", true, true), {{"ideas", "x"}}),
+  EXPECT_EQ(nodeAccessibilityDescription(graphNote("ideas", "Ideas", true, true), {{"ideas", "x"}}),
             "Ideas, 1 link, current document");
   // A link from a note to itself counts once.
-  EXPECT_EQ(nodeAccessibilityDescription(note("ideas", "Ideas"), edges), "Ideas, 2 links");
-  EXPECT_EQ(nodeAccessibilityDescription(note("later", "Later", false), edges), "Later, 0 links, not created yet");
-  EXPECT_EQ(nodeAccessibilityDescription(note("later", "Later", false, true), {}), "Later, 0 links, current document");
+  EXPECT_EQ(nodeAccessibilityDescription(graphNote("ideas", "Ideas"), edges), "Ideas, 2 links");
+  EXPECT_EQ(nodeAccessibilityDescription(graphNote("later", "Later", false), edges), "Later, 0 links, not created yet");
+  EXPECT_EQ(nodeAccessibilityDescription(graphNote("later", "Later", false, true), {}), "Later, 0 links, current document");
 }
 
 TEST(GraphViewport, ScreenAndGraphPointsAreInverses) {
@@ -155,7 +155,7 @@ TEST(GraphLabels, OverlapAreaSumsPaddedIntersectionsAndTouchingAddsNothing) {
 }
 
 TEST(GraphLabels, RequestsCountLinkEndsAndSkipUnmeasuredChips) {
-  std::vector<VisualNode> nodes{note("a", "A", true, true), note("b", "B"), note("c", "C")};
+  std::vector<VisualNode> nodes{graphNote("a", "A", true, true), graphNote("b", "B"), graphNote("c", "C")};
   nodes[0].x = 10;
   nodes[0].y = 20;
   const auto requests = labelRequests(nodes, {{"a", "a"}, {"a", "b"}}, [](const VisualNode& n) -> std::optional<Size> {

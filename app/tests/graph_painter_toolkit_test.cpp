@@ -19,7 +19,7 @@ namespace core = wrenfold_core;
 // Solid, far-apart colours, so each probe says which one it saw.
 const GraphPalette kPalette{{1, 1, 1, 1}, {0, 0, 1, 1}, {0, 0.5, 0, 1}, {1, 0, 0, 1}, {1, 1, 0.8, 1}};
 
-struct Pixel {
+struct ProbedPixel {
   double r, g, b;
 };
 
@@ -30,16 +30,16 @@ class GraphPainterTest : public ::testing::Test {
     painter.paint(Cairo::Context::create(surface), panel, kPalette);
     surface->flush();
   }
-  Pixel at(int x, int y) const {
+  ProbedPixel at(int x, int y) const {
     const unsigned char* p = surface->get_data() + y * surface->get_stride() + x * 4;
     return {p[2] / 255.0, p[1] / 255.0, p[0] / 255.0};  // opaque: premultiplied is plain
   }
   // `colour` at `opacity` over the white background.
-  static Pixel over(const Rgba& colour, double opacity) {
+  static ProbedPixel over(const Rgba& colour, double opacity) {
     return {colour.red * opacity + (1 - opacity), colour.green * opacity + (1 - opacity),
             colour.blue * opacity + (1 - opacity)};
   }
-  static bool near(Pixel a, Pixel b, double tolerance = 0.02) {
+  static bool near(ProbedPixel a, ProbedPixel b, double tolerance = 0.02) {
     return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
   }
   bool isBackground(int x, int y) const { return near(at(x, y), {1, 1, 1}); }
@@ -50,7 +50,7 @@ class GraphPainterTest : public ::testing::Test {
     bool dash = false, gap = false;
     for (int i = 0; i <= 90; ++i) {
       const double angle = M_PI + M_PI * i / 90;
-      const Pixel p = at(static_cast<int>(std::floor(cx + radius * std::cos(angle))),
+      const ProbedPixel p = at(static_cast<int>(std::floor(cx + radius * std::cos(angle))),
                          static_cast<int>(std::floor(cy + radius * std::sin(angle))));
       EXPECT_GE(p.g, 0.55) << "darker than the error colour at 0.4";
       dash = dash || p.g < 0.75;
@@ -119,7 +119,7 @@ TEST_F(GraphPainterTest, TheFirstPlacedChipIsDrawnLastOnTop) {
   int accent = 0, secondary = 0;
   for (int y = 113; y < 128; ++y) {
     for (int x = 135; x < 165; ++x) {
-      const Pixel p = at(x, y);
+      const ProbedPixel p = at(x, y);
       if (p.b > 0.6 && p.r < 0.6 && p.g < 0.6) ++accent;
       if (p.g > 0.2 && p.r < 0.4 && p.b < 0.4) ++secondary;
     }
@@ -141,7 +141,7 @@ TEST_F(GraphPainterTest, TheFocusRingStaysTwoPixelsWideAndFourOutsideTheNodeAtEv
     // the accent's coverage adds up to the ring's width, centred 4 points outside the node.
     double coverage = 0, moment = 0;
     for (int dx = static_cast<int>(5 * zoom) + 2; dx < 30; ++dx) {
-      const Pixel p = at(150 + dx, 200);
+      const ProbedPixel p = at(150 + dx, 200);
       const double accent = std::clamp(1 - (p.r + p.g) / 2, 0.0, 1.0);
       coverage += accent;
       moment += accent * (dx + 0.5);

@@ -10,7 +10,7 @@
 namespace wren::app {
 namespace {
 
-struct Canvas {
+struct LineCanvas {
   std::vector<uint32_t> pixels = std::vector<uint32_t>(40 * 40, 0);
   PixelImage image{pixels.data(), 40, 40, 40};
   double alpha(int x, int y) const { return (pixels[y * 40 + x] >> 24) / 255.0; }
@@ -27,7 +27,7 @@ TEST(LineRaster, ALineCoversItsBandInEveryDirection) {
   };
   const PremultipliedColour opaque{0, 0, 1, 1};
   for (const Case c : {Case{5, 20, 35, 20}, Case{35, 20, 5, 20}, Case{20, 5, 20, 35}, Case{8, 8, 32, 32}, Case{10, 35, 30, 3}}) {
-    Canvas canvas;
+    LineCanvas canvas;
     blendLine(canvas.image, c.x0, c.y0, c.x1, c.y1, 2, opaque);
     const double length = std::hypot(c.x1 - c.x0, c.y1 - c.y0);
     EXPECT_NEAR(canvas.totalAlpha(), 2 * length, 0.08 * length) << c.x0 << "," << c.y0 << " to " << c.x1 << "," << c.y1;
@@ -40,7 +40,7 @@ TEST(LineRaster, ALineCoversItsBandInEveryDirection) {
 }
 
 TEST(LineRaster, TranslucentLinesDarkenWhereTheyCrossAndOffImageIsClipped) {
-  Canvas canvas;
+  LineCanvas canvas;
   const PremultipliedColour half{0, 0.5, 0, 0.5};
   blendLine(canvas.image, 0, 20.5, 40, 20.5, 1, half);
   blendLine(canvas.image, 20.5, 0, 20.5, 40, 1, half);
