@@ -33,6 +33,16 @@ inline void settle(ManualMainQueue& main, const std::vector<std::weak_ptr<Editor
   ADD_FAILURE() << "document work still in flight after 10 s";
 }
 
+// Drains the main queue until `done()` holds, for at most 5 s; whether it came to hold.
+template <class Done>
+bool drainUntil(ManualMainQueue& main, Done done) {
+  for (int i = 0; i < 5000 && !done(); ++i) {
+    main.drain();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return done();
+}
+
 class ViewModelFixture {
  public:
   std::shared_ptr<EditorViewModel> makeModel() {

@@ -5,6 +5,7 @@
 #include "document/gtk/document_install.hpp"
 #include "export/gtk/pdf_export_install.hpp"
 #include "image_paste/gtk/image_paste_install.hpp"
+#include "graph/gtk/graph_install.hpp"
 #include "history/gtk/history_install.hpp"
 #include "outside_changes/gtk/outside_change_install.hpp"
 #include "platform/gtk_dialogs.hpp"
@@ -100,6 +101,7 @@ DocumentWindow::DocumentWindow(const Glib::RefPtr<Gtk::Application>& application
   history_ = installHistory(context, model_, workers, mainQueue);
   setCommandContext([this] { return commandContext(); });
   sidebar_ = installSidebar(context, model_, {services.scheduler, services.workers, mainQueue});
+  graph_ = installGraph(context, model_, {services.scheduler, services.workers, mainQueue});
   installActions();
 
   loading_.set_name("rt.editor.loading");

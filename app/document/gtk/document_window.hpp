@@ -94,6 +94,7 @@ class DocumentWindow : public EditorWindow {
   std::unique_ptr<InstalledSidebar> sidebar_;
   std::shared_ptr<PdfExportModel> pdfExport_;
   std::shared_ptr<ImagePasteModel> imagePaste_;
+  std::shared_ptr<class GraphDataModel> graph_;
 };
 
 }  // namespace wren::app

@@ -1,0 +1,9 @@
+#include "graph/graph_actions.hpp"
+
+namespace wren::app {
+
+std::vector<ActionRow> graphActionRows() {
+  return {{"win.toggle-graph", "Show Knowledge Graph", "view.panels", {"<Shift><Control>k"}}};
+}
+
+}  // namespace wren::app

@@ -1,0 +1,171 @@
+// The graph's shared maths: node order and focus carry-over, the spoken texts, the mapping
+// between graph and view points, and where the title chips go.
+#include <gtest/gtest.h>
+
+#include "graph/graph_viewport.hpp"
+#include "graph/label_placement.hpp"
+#include "graph/node_order.hpp"
+
+namespace wren::app {
+namespace {
+
+VisualNode graphNote(std::string id, std::string title, bool exists = true, bool current = false) {
+  return {std::move(id), std::move(title), std::nullopt, exists, 0, 0, 0, 0, current};
+}
+
+TEST(GraphNodeOrder, LowerCasedTitlesThenIdsWithCanonicalAccents) {
+  EXPECT_TRUE(orderedNodeIds({}).empty());
+  EXPECT_EQ(orderedNodeIds({graphNote("3", "beta"), graphNote("2", "Alpha"), graphNote("1", "alpha")}),
+            (std::vector<std::string>{"1", "2", "3"}));
+  // "é" decomposed composes to U+00E9, past "f" (left decomposed, its "e" would sort first);
+  // "É" lowers to it, so the two titles are one and the ids decide.
+  EXPECT_EQ(orderedNodeIds({graphNote("z", "e\xCC\x81t\xC3\xA9"), graphNote("y", "\xC3\x89T\xC3\xA9"), graphNote("x", "f")}),
+            (std::vector<std::string>{"x", "y", "z"}));
+  // Scalar values, not the locale: "Z" < "a" once lowered is "z" > "a"; "Ä" lowers past "z".
+  EXPECT_EQ(orderedNodeIds({graphNote("1", "\xC3\x84pfel"), graphNote("2", "Zebra"), graphNote("3", "apple")}),
+            (std::vector<std::string>{"3", "2", "1"}));
+}
+
+TEST(GraphNodeOrder, FocusSuccessorNeverWrapsAround) {
+  const std::vector<std::string> order{"A", "B", "C", "D"};
+  struct Case {
+    std::optional<std::string> focused;
+    std::set<std::string> after;
+    std::optional<std::string> result;
+  };
+  const Case cases[] = {
+      {std::nullopt, {"A"}, std::nullopt}, {"X", {"A"}, std::nullopt}, {"X", {"X"}, "X"},
+      {"B", {"A", "D"}, "D"},            {"D", {"A"}, std::nullopt}, {"C", {"A", "B", "C"}, "C"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(focusSuccessor(c.focused, order, c.after), c.result);
+}
+
+TEST(GraphNodeOrder, SpokenTexts) {
+  EXPECT_EQ(graphAccessibilitySummary(1, 0), "Knowledge graph: 1 notes, 0 links");
+  EXPECT_EQ(graphAccessibilitySummary(1200, 3000), "Knowledge graph: 1200 notes, 3000 links");
+  const std::vector<wrenfold_core::GraphEdge> edges{{"ideas", "x"}, {"ideas", "ideas"}, {"y", "z"}};
+  EXPECT_EQ(nodeAccessibilityDescription(graphNote("ideas", "Ideas", true, true), {{"ideas", "x"}}),
+            "Ideas, 1 link, current document");
+  // A link from a note to itself counts once.
+  EXPECT_EQ(nodeAccessibilityDescription(graphNote("ideas", "Ideas"), edges), "Ideas, 2 links");
+  EXPECT_EQ(nodeAccessibilityDescription(graphNote("later", "Later", false), edges), "Later, 0 links, not created yet");
+  EXPECT_EQ(nodeAccessibilityDescription(graphNote("later", "Later", false, true), {}), "Later, 0 links, current document");
+}
+
+TEST(GraphViewport, ScreenAndGraphPointsAreInverses) {
+  GraphViewport view{300, 400, 2, {10, 0}};
+  EXPECT_EQ(view.screenPoint({150, 200}), (Point{160, 200}));
+  EXPECT_EQ(view.graphPoint({160, 200}), (Point{150, 200}));
+  EXPECT_EQ(view.screenPoint({0, 0}), (Point{-140, -200}));
+  for (const GraphViewport v : {GraphViewport{300, 400, 0.4, {-7, 13}}, GraphViewport{801, 333, 3.7, {250, -90}}}) {
+    for (const Point p : {Point{0, 0}, Point{12.5, -40}, Point{999, 3}}) {
+      const Point back = v.graphPoint(v.screenPoint(p));
+      EXPECT_NEAR(back.x, p.x, 1e-9);
+      EXPECT_NEAR(back.y, p.y, 1e-9);
+    }
+  }
+  GraphViewport zoom;
+  zoom.zoomBy(100);
+  EXPECT_EQ(zoom.zoom, kMaxZoom);
+  zoom.zoomBy(0.0001);
+  EXPECT_EQ(zoom.zoom, kMinZoom);
+}
+
+LabelRequest request(std::string id, double x, double y, double w = 40, double h = 16, int links = 0,
+                     bool current = false) {
+  return {id, id, x, y, current ? 7.0 : 5.0, {w, h}, current, links};
+}
+
+struct Placement {
+  std::string id;
+  bool above;
+  double centreX, centreY;
+};
+
+std::vector<Placement> placed(std::vector<LabelRequest> requests, double w = 300, double h = 400) {
+  std::vector<Placement> out;
+  for (const auto& p : placeLabels(std::move(requests), w, h)) {
+    out.push_back({p.id, p.isAbove, p.centreX, p.centreY});
+    EXPECT_EQ(p.rect, (Rect{p.centreX - p.rect.width / 2, p.centreY - p.rect.height / 2, p.rect.width, p.rect.height}));
+  }
+  return out;
+}
+
+bool operator==(const Placement& a, const Placement& b) {
+  return a.id == b.id && a.above == b.above && a.centreX == b.centreX && a.centreY == b.centreY;
+}
+void PrintTo(const Placement& p, std::ostream* os) {
+  *os << p.id << (p.above ? " above " : " below ") << p.centreX << "," << p.centreY;
+}
+
+TEST(GraphLabels, PlacementScenarios) {
+  struct Case {
+    const char* what;
+    std::vector<LabelRequest> requests;
+    double width, height;
+    std::vector<Placement> expected;
+  };
+  const Case cases[] = {
+      {"one node: below", {request("a", 100, 100)}, 300, 400, {{"a", false, 100, 115}}},
+      {"far apart: both below", {request("a", 50, 50), request("b", 250, 300)}, 300, 400,
+       {{"a", false, 50, 65}, {"b", false, 250, 315}}},
+      {"1 point apart: the first title below, the other above",
+       {request("b", 101, 100), request("a", 100, 100)}, 300, 400,
+       {{"a", false, 100, 115}, {"b", true, 101, 85}}},
+      {"the current chip first and below, whatever it covers",
+       {request("a", 100, 100, 40, 16, 9), request("c", 100, 100, 40, 16, 0, true)}, 300, 400,
+       {{"c", false, 100, 117}, {"a", true, 100, 85}}},
+      {"more links first", {request("a", 100, 100), request("b", 100, 100, 40, 16, 2)}, 300, 400,
+       {{"b", false, 100, 115}, {"a", true, 100, 85}}},
+      {"near the bottom: pulled up to end at the edge", {request("a", 100, 395)}, 300, 400,
+       {{"a", false, 100, 392}}},
+      {"near the left edge: pushed in", {request("a", 5, 100)}, 300, 400, {{"a", false, 20, 115}}},
+      {"a canvas narrower than the chip: x unclamped", {request("a", 5, 100)}, 30, 400, {{"a", false, 5, 115}}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(placed(c.requests, c.width, c.height), c.expected) << c.what;
+}
+
+TEST(GraphLabels, EqualOverlapBelowAndAboveStaysBelow) {
+  // Three nodes at one point: a's chip takes below, b's above, and c's two candidates each
+  // cover one of them whole.
+  const auto requests = std::vector<LabelRequest>{request("a", 100, 100, 40, 16, 5), request("b", 100, 100, 40, 16, 4),
+                                                  request("c", 100, 100)};
+  const auto result = placeLabels(requests, 300, 400);
+  ASSERT_EQ(result.size(), 3u);
+  const std::vector<PlacedLabel> firstTwo(result.begin(), result.begin() + 2);
+  const double below = overlapArea({"c", 100, 115, {80, 107, 40, 16}, false}, firstTwo, 2);
+  EXPECT_EQ(below, 640);
+  EXPECT_EQ(overlapArea({"c", 100, 85, {80, 77, 40, 16}, true}, firstTwo, 2), below);
+  EXPECT_EQ(placed(requests), (std::vector<Placement>{{"a", false, 100, 115}, {"b", true, 100, 85}, {"c", false, 100, 115}}));
+}
+
+TEST(GraphLabels, OverlapAreaSumsPaddedIntersectionsAndTouchingAddsNothing) {
+  const std::vector<PlacedLabel> placedSoFar{{"p", 0, 0, {0, 0, 10, 10}, false}, {"q", 0, 0, {20, 0, 10, 10}, false}};
+  struct Case {
+    Rect rect;
+    double padding, area;
+  };
+  const Case cases[] = {
+      {{12, 0, 6, 10}, 0, 0},      // between both, touching neither
+      {{10, 0, 10, 10}, 0, 0},     // touching both edges
+      {{10, 0, 10, 10}, 2, 40},    // padding reaches 2 into each
+      {{5, 5, 20, 2}, 0, 20},      // across both
+  };
+  for (const auto& c : cases) EXPECT_EQ(overlapArea({"c", 0, 0, c.rect, false}, placedSoFar, c.padding), c.area);
+}
+
+TEST(GraphLabels, RequestsCountLinkEndsAndSkipUnmeasuredChips) {
+  std::vector<VisualNode> nodes{graphNote("a", "A", true, true), graphNote("b", "B"), graphNote("c", "C")};
+  nodes[0].x = 10;
+  nodes[0].y = 20;
+  const auto requests = labelRequests(nodes, {{"a", "a"}, {"a", "b"}}, [](const VisualNode& n) -> std::optional<Size> {
+    if (n.id == "c") return std::nullopt;
+    return Size{30, 12};
+  });
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0], (LabelRequest{"a", "A", 10, 20, 7, {30, 12}, true, 3}));
+  EXPECT_EQ(requests[1], (LabelRequest{"b", "B", 0, 0, 5, {30, 12}, false, 1}));
+}
+
+}  // namespace
+}  // namespace wren::app

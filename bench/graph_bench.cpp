@@ -1,0 +1,81 @@
+// One frame of the knowledge-graph panel as the frame clock runs it: the layout step through the
+// core (both conversions across the interface included) and the paint of links, nodes, chips
+// with their placement and the focus ring, onto an image of the panel's size. Goal: under 8 ms
+// for 1,000 notes and 3,000 links; 5,000 notes and 15,000 links are reported. A held node keeps
+// the layout awake, so every frame steps.
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <string>
+
+#include "graph/graph_panel_model.hpp"
+#include "graph/gtk/graph_painter.hpp"
+#include "support/manual_scheduler.hpp"
+
+namespace {
+
+using namespace wren::app;
+namespace core = wrenfold_core;
+
+// Notes with random links (a fixed seed), every tenth one not written yet.
+core::GraphData randomGraph(int notes, int links) {
+  core::GraphData data{{}, {}, false};
+  for (int i = 0; i < notes; ++i) {
+    const std::string id = "/w/note-" + std::to_string(i) + ".md";
+    const bool exists = i % 10 != 0;
+    data.nodes.push_back({id, "Note about topic " + std::to_string(i), exists ? std::optional(id) : std::nullopt, exists});
+  }
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int> pick(0, notes - 1);
+  for (int i = 0; i < links; ++i) data.edges.push_back({data.nodes[pick(random)].id, data.nodes[pick(random)].id});
+  return data;
+}
+
+const GraphPalette kPalette = graphPalette(core::ThemeTokens{
+    "Light", false, "#ffffff", "#f5f5f7", "#e8e8ed", "#1d1d1f", "#424245", "#86868b", "#007aff", "#005ecb",
+    "#d2d2d7", "#e5e5ea", "#ff3b30", "#ff9500", "#34c759", "#ffffff", "#f5f5f7", "#007aff", "#b3d7ff", "vs"});
+
+// A panel on `notes` notes with three links each, past the first burst, one node held.
+struct HeldGraph {
+  explicit HeldGraph(int notes) {
+    model.canvasAppeared(400, 700, randomGraph(notes, notes * 3));
+    model.canvasFocusChanged(true);
+    for (int i = 0; i < 30; ++i) model.stepSimulation();
+    const VisualNode& held = model.nodes()[1];
+    const Point at = model.viewport().screenPoint({held.x, held.y});
+    model.dragChanged({at, at, {}});
+  }
+  ManualScheduler clock;
+  GraphPanelModel model{clock, GraphPanelHost{[] { return std::optional<std::string>("/w/note-1.md"); }, {}, {}, {}}};
+  Cairo::RefPtr<Cairo::ImageSurface> surface = Cairo::ImageSurface::create(Cairo::Surface::Format::ARGB32, 400, 700);
+  Cairo::RefPtr<Cairo::Context> cr = Cairo::Context::create(surface);
+  GraphPainter painter;
+};
+
+void BM_GraphFrame(benchmark::State& state) {
+  HeldGraph graph(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    graph.model.stepSimulation();
+    graph.painter.paint(graph.cr, graph.model, kPalette);
+    graph.surface->flush();
+  }
+}
+BENCHMARK(BM_GraphFrame)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+// The frame's two halves apart.
+void BM_GraphStep(benchmark::State& state) {
+  HeldGraph graph(static_cast<int>(state.range(0)));
+  for (auto _ : state) graph.model.stepSimulation();
+}
+BENCHMARK(BM_GraphStep)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+void BM_GraphPaint(benchmark::State& state) {
+  HeldGraph graph(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    graph.painter.paint(graph.cr, graph.model, kPalette);
+    graph.surface->flush();
+  }
+}
+BENCHMARK(BM_GraphPaint)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
