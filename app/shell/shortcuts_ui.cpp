@@ -1,5 +1,7 @@
 #include "shell/shortcuts_ui.hpp"
 
+#include <cctype>
+
 #include "support/markup_escape.hpp"
 
 #include <string_view>
@@ -15,11 +17,15 @@ std::string groupTitle(const std::string& section) {
   const std::string area = section.substr(0, section.find_first_of("./"));
   static const std::pair<std::string_view, std::string_view> titles[] = {
       {"file", "Files"}, {"document", "Document"}, {"view", "View"},
-      {"format", "Format"}, {"window", "Window"}, {"app", "Application"}};
+      {"format", "Format"}, {"window", "Window"}, {"app", "Application"}, {"go", "Navigation"}};
   for (const auto& [key, title] : titles) {
     if (area == key) return std::string(title);
   }
-  return area.empty() ? "General" : area;
+  if (area.empty()) return "General";
+  // An area without a title of its own still reads as one.
+  std::string title = area;
+  title[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(title[0])));
+  return title;
 }
 
 std::string property(std::string_view name, std::string_view value) {
