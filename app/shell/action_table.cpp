@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "assistant/assistant_actions.hpp"
 #include "document/document_actions.hpp"
 #include "shell/shell_actions.hpp"
 #include "sidebar/sidebar_actions.hpp"
@@ -36,6 +37,7 @@ const ActionTable& appActionTable() {
     t.add(shellActionRows());
     t.add(documentActionRows());
     t.add(sidebarActionRows());
+    t.add(assistantActionRows());
     return t;
   }();
   return table;

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "assistant/gtk/assistant_install.hpp"
 #include "document/gtk/document_install.hpp"
 #include "history/gtk/history_install.hpp"
 #include "outside_changes/gtk/outside_change_install.hpp"
@@ -94,6 +95,7 @@ DocumentWindow::DocumentWindow(const Glib::RefPtr<Gtk::Application>& application
   history_ = installHistory(context, model_, workers, mainQueue);
   setCommandContext([this] { return commandContext(); });
   sidebar_ = installSidebar(context, model_, {services.scheduler, services.workers, mainQueue});
+  assistant_ = installAssistant(context, model_, app_, mainQueue, workers);
   installActions();
 
   loading_.set_name("rt.editor.loading");

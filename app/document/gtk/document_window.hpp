@@ -18,6 +18,7 @@
 
 namespace wren::app {
 
+class AiAssistantModel;
 class OutsideChangeWindowPart;
 class VersionHistoryModel;
 
@@ -35,6 +36,7 @@ class DocumentWindow : public EditorWindow {
   class FolderSyncModel& folderSync();
   OutsideChangeWindowPart& outsideChanges() { return *outsideChanges_; }
   const std::shared_ptr<VersionHistoryModel>& history() const { return history_; }
+  const std::shared_ptr<AiAssistantModel>& assistant() const { return assistant_; }
 
   void presentWhenReady() override;
 
@@ -87,6 +89,7 @@ class DocumentWindow : public EditorWindow {
   std::unique_ptr<OutsideChangeWindowPart> outsideChanges_;
   std::shared_ptr<VersionHistoryModel> history_;
   std::unique_ptr<InstalledSidebar> sidebar_;
+  std::shared_ptr<AiAssistantModel> assistant_;
 };
 
 }  // namespace wren::app
