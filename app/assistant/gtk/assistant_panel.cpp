@@ -172,6 +172,8 @@ void AssistantPanel::buildInputRow() {
   modeSwitch_.set_name("rt.assistant.mode");
   gtk_accessible_update_property(GTK_ACCESSIBLE(modeSwitch_.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, "Assistant mode", -1);
   modeSwitch_.set_valign(Gtk::Align::END);
+  plan_.set_name("rt.assistant.plan");
+  edit_.set_name("rt.assistant.edit");
   edit_.set_group(plan_);
   plan_.signal_toggled().connect([this] {
     if (plan_.get_active()) model_->setPlanningMode(true);
