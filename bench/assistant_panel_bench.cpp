@@ -104,11 +104,14 @@ int main() {
   // Tokens: each written alone, then waited for in the page.
   assistant.send("Write a long answer.");
   constexpr int kTokens = 2000;
-  std::vector<double> tokens;
+  std::vector<double> tokens, reachedModel;
   for (int i = 0; i < kTokens; ++i) {
     const std::string token = " w" + std::to_string(i);
     const auto start = Clock::now();
     provider.send(token);
+    // Where the time goes: the model has the token (core, network, main queue), then the page.
+    if (!testing::spinUntil([&] { return assistant.chatMessages().back().content.ends_with(token); }, 60s)) return 1;
+    if (i >= 5) reachedModel.push_back(wren::bench::millisSince(start));
     const bool shown = testing::spinUntil(
         [&] {
           WebKitWebView* chat = ChatWebView::latest();
@@ -124,6 +127,7 @@ int main() {
   }
   provider.finish();
   if (!testing::spinUntil([&] { return !assistant.isAiResponding(); }, 60s)) return 1;
+  percentiles("token from the provider to the model", reachedModel);
   percentiles("token from the provider to the chat DOM", tokens);
 
   // A saved conversation of 200 messages, opened from the session menu's action.
