@@ -3,8 +3,9 @@
 # the file name: *_gui_test.cpp (run under scripts/gui-test), *_keyring_test.cpp, *_net_test.cpp,
 # *_js_test.cpp, else "unit". CTest still runs each test in its own process (Suite.Test).
 #
-#   wren_add_tests(SOURCES <files...> LIBRARIES <libs...> [NAME <prefix>])
+#   wren_add_tests(SOURCES <files...> LIBRARIES <libs...> [NAME <prefix>] [EMULATOR <runner>])
 #
+# EMULATOR replaces the label's runner (scripts/keyring-gui-test for a keyring test on a display).
 # makes <prefix>_<label>_tests targets; the prefix defaults to the directory's name. Settings that
 # only one file needs go on that file (set_property(SOURCE ...)), or on its executable through
 # wren_test_target(<var> <file> [NAME <prefix>]).
@@ -34,7 +35,7 @@ function(wren_test_target out source)
 endfunction()
 
 function(wren_add_tests)
-  cmake_parse_arguments(ARG "" "NAME" "SOURCES;LIBRARIES" ${ARGN})
+  cmake_parse_arguments(ARG "" "NAME;EMULATOR" "SOURCES;LIBRARIES" ${ARGN})
   if(NOT ARG_NAME)
     get_filename_component(ARG_NAME ${CMAKE_CURRENT_SOURCE_DIR} NAME)
   endif()
@@ -65,6 +66,9 @@ function(wren_add_tests)
     if(label STREQUAL "keyring")
       # Each test process gets its own session bus and unlocked keyring daemon.
       set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/scripts/keyring-test)
+    endif()
+    if(ARG_EMULATOR)
+      set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${ARG_EMULATOR})
     endif()
     target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} GTest::gtest GTest::gmock GTest::gtest_main)
     # A GUI scenario runs an X server, the app and WebKit's processes: it counts as two jobs, so a

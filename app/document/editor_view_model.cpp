@@ -129,6 +129,16 @@ void EditorViewModel::commitTextToSession() {
   schedulePreviewRender();
 }
 
+void EditorViewModel::whenSessionHoldsText(std::function<void()> work) {
+  commitTextToSession();
+  onDocumentLine(
+      [work = std::move(work)] {
+        work();
+        return Outcome{};
+      },
+      [](EditorViewModel&, Outcome) {});
+}
+
 void EditorViewModel::applyExternalEdit(const std::string& text) {
   coreUpdate_.cancel();
   markdownText_ = std::make_shared<const std::string>(text);

@@ -65,6 +65,9 @@ class EditorViewModel : public DocumentCommands,
   void appendToDocument(const std::string& text);
   // Hands the text on screen to the core now (it would otherwise go after 150 ms of quiet).
   void commitTextToSession();
+  // Hands the text on screen to the session, then runs `work` on the document line once the
+  // session holds it (the assistant's request carries the session's note).
+  void whenSessionHoldsText(std::function<void()> work);
   void schedulePreviewRender();
   // Starts a render of the current text at once; any earlier one is dropped when it finishes.
   void renderPreviewNow();

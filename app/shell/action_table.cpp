@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "assistant/assistant_actions.hpp"
 #include "document/document_actions.hpp"
 #include "graph/graph_actions.hpp"
 #include "shell/shell_actions.hpp"
@@ -38,6 +39,7 @@ const ActionTable& appActionTable() {
     t.add(documentActionRows());
     t.add(sidebarActionRows());
     t.add(graphActionRows());
+    t.add(assistantActionRows());
     return t;
   }();
   return table;

@@ -2,7 +2,8 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
-const { build, recordingBridge, load, sent, HOSTILE } = require('./support/pages.js');
+const fs = require('node:fs');
+const { build, recordingBridge, load, sent, HOSTILE, assets, path } = require('./support/pages.js');
 
 const theme = { accent: '#3366ff', textPrimary: '#111111', success: '#22aa55' };
 const quoteId = 'id "with" \'quotes\' & <tags>';
@@ -79,5 +80,18 @@ test('chat page', async (t) => {
     assert.strictEqual(transcript.querySelectorAll('.message-container').length, 1);
     assert.strictEqual(window.__pwned, undefined);
   });
+  window.close();
+});
+
+test('the staged bridge hands each message to the host handler "wrenChat" and nothing else', async () => {
+  const bridge = fs.readFileSync(path.join(assets, 'chat', 'bridge-webkit.js'), 'utf8');
+  const handlers = 'window.__posted = []; window.webkit = { messageHandlers: { other: { postMessage: function () { throw new Error("wrong handler"); } },' +
+    ' wrenChat: { postMessage: function (m) { window.__posted.push(JSON.parse(JSON.stringify(m))); } } } };';
+  const html = build({ build: 'chat', messages: [{ id: 'a1', role: 'assistant', bodyHtml: '<p>x</p>', canInsert: true }], theme,
+    bridgeScript: handlers + bridge, showTypingIndicator: false });
+  const { window, errors } = await load(html);
+  window.document.querySelector('[data-wren-action="insert"]').dispatchEvent(new window.MouseEvent('click', { bubbles: true }));
+  assert.deepStrictEqual(JSON.parse(JSON.stringify(window.__posted)), [{ type: 'insertMessage', id: 'a1' }]);
+  assert.deepStrictEqual(errors, []);
   window.close();
 });

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "assistant/gtk/assistant_install.hpp"
 #include "document/gtk/document_install.hpp"
 #include "export/gtk/pdf_export_install.hpp"
 #include "image_paste/gtk/image_paste_install.hpp"
@@ -102,6 +103,7 @@ DocumentWindow::DocumentWindow(const Glib::RefPtr<Gtk::Application>& application
   setCommandContext([this] { return commandContext(); });
   sidebar_ = installSidebar(context, model_, {services.scheduler, services.workers, mainQueue});
   graph_ = installGraph(context, model_, {services.scheduler, services.workers, mainQueue});
+  assistant_ = installAssistant(context, model_, app_, mainQueue, workers);
   installActions();
 
   loading_.set_name("rt.editor.loading");

@@ -18,6 +18,7 @@
 
 namespace wren::app {
 
+class AiAssistantModel;
 class OutsideChangeWindowPart;
 class PdfExportModel;
 class ImagePasteModel;
@@ -39,6 +40,7 @@ class DocumentWindow : public EditorWindow {
   class GitRemoteSyncInstall& gitRemoteSync() { return *gitRemoteSync_; }
   OutsideChangeWindowPart& outsideChanges() { return *outsideChanges_; }
   const std::shared_ptr<VersionHistoryModel>& history() const { return history_; }
+  const std::shared_ptr<AiAssistantModel>& assistant() const { return assistant_; }
 
   void presentWhenReady() override;
 
@@ -95,6 +97,7 @@ class DocumentWindow : public EditorWindow {
   std::shared_ptr<PdfExportModel> pdfExport_;
   std::shared_ptr<ImagePasteModel> imagePaste_;
   std::shared_ptr<class GraphDataModel> graph_;
+  std::shared_ptr<AiAssistantModel> assistant_;
 };
 
 }  // namespace wren::app

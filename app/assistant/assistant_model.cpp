@@ -1,0 +1,241 @@
+#include "assistant/assistant_model.hpp"
+
+#include <algorithm>
+#include <chrono>
+
+#include "assistant/assistant_settings.hpp"
+#include "assistant/chat_naming.hpp"
+#include "assistant/reply_edit.hpp"
+#include "assistant/stream_handler.hpp"
+#include "support/logger.hpp"
+#include "support/text_trim.hpp"
+
+namespace wren::app {
+
+namespace core = wrenfold_core;
+
+std::shared_ptr<AiAssistantModel> AiAssistantModel::create(Services services) {
+  return std::shared_ptr<AiAssistantModel>(new AiAssistantModel(std::move(services)));
+}
+
+AiAssistantModel::AiAssistantModel(Services services) : services_(std::move(services)) {
+  presets_ = services_.backend->presets();
+  reloadSettings();
+  reloadChatSessions();
+}
+
+void AiAssistantModel::reloadSettings() {
+  const core::AiConfig config = services_.backend->storedConfig();
+  aiProvider_ = config.provider;
+  aiEndpoint_ = config.endpoint;
+  aiModel_ = config.model;
+  changed.emit();
+}
+
+void AiAssistantModel::reloadChatSessions() {
+  sessions_ = services_.backend->chatSessions();
+  changed.emit();
+}
+
+std::optional<std::string> AiAssistantModel::effectiveApiKey() const {
+  return app::effectiveApiKey(presets_, aiProvider_, services_.document->typedApiKey());
+}
+
+void AiAssistantModel::setPlanningMode(bool planning) {
+  if (planning_ == planning) return;
+  planning_ = planning;
+  changed.emit();
+}
+
+template <class Apply>
+void AiAssistantModel::onMainIfCurrent(uint64_t generation, Apply apply) {
+  std::weak_ptr<AiAssistantModel> weak = weak_from_this();
+  services_.main.post([weak, generation, apply = std::move(apply)]() mutable {
+    auto self = weak.lock();
+    if (!self || self->generation_ != generation) return;
+    apply(*self);
+  });
+}
+
+void AiAssistantModel::send(const std::string& prompt) {
+  const std::string trimmed = trimWhitespace(prompt);
+  if (trimmed.empty()) return;
+  std::optional<std::string> key = effectiveApiKey();
+  history_.record(trimmed);
+  messages_.push_back(makeChatMessage(core::Role::user, trimmed));
+  std::vector<core::ChatMessage> request = toCoreMessages(messages_);
+  messages_.push_back(makeChatMessage(core::Role::assistant, ""));
+  responding_ = true;
+  const uint64_t generation = ++generation_;
+  liveGeneration_->store(generation);
+  sentText_ = services_.document->text();
+
+  std::weak_ptr<AiAssistantModel> weak = weak_from_this();
+  auto handler = std::make_shared<StreamHandler>(StreamHandler::Closures{
+      [weak, generation](const std::string& token) {
+        if (auto self = weak.lock())
+          self->onMainIfCurrent(generation, [token](AiAssistantModel& model) { model.takeToken(token); });
+      },
+      [weak, generation](const std::string& content) {
+        if (auto self = weak.lock())
+          self->onMainIfCurrent(generation, [content](AiAssistantModel& model) { model.takeDocumentEdit(content); });
+      },
+      [weak, generation](const std::string& reply) {
+        if (auto self = weak.lock())
+          self->onMainIfCurrent(generation,
+                                [reply, generation](AiAssistantModel& model) { model.finishReply(reply, generation); });
+      },
+      [weak, generation](const core::AiStreamError& error) {
+        if (auto self = weak.lock())
+          self->onMainIfCurrent(generation, [error](AiAssistantModel& model) { model.failReply(error); });
+      },
+  });
+  services_.document->whenCoreHoldsText([backend = services_.backend, live = liveGeneration_, generation,
+                                         request = std::move(request), planning = planning_, key = std::move(key),
+                                         handler = std::move(handler)]() mutable {
+    // Stopped before the note reached the core: the request never starts.
+    if (live->load() != generation) return;
+    backend->ask(std::move(request), planning, std::move(key), std::move(handler));
+  });
+  changed.emit();
+}
+
+void AiAssistantModel::endRequest() {
+  responding_ = false;
+  liveGeneration_->store(++generation_);
+}
+
+void AiAssistantModel::takeToken(const std::string& token) {
+  if (messages_.empty()) return;
+  std::string& content = messages_.back().content;
+  content += token;
+  if (content.find("</switch_mode>") != std::string::npos) followModeSwitch(content);
+  changed.emit();
+}
+
+void AiAssistantModel::followModeSwitch(const std::string& reply) {
+  const std::string mode = core::parseModeSwitchBlock(reply);
+  if (mode == "EXECUTION" && planning_) planning_ = false;
+  if (mode == "PLANNING" && !planning_) planning_ = true;
+}
+
+void AiAssistantModel::finishReply(const std::string& reply, uint64_t generation) {
+  const std::string noteNow = services_.document->text();
+  std::weak_ptr<AiAssistantModel> weak = weak_from_this();
+  services_.workers.submit([weak, generation, reply, sent = sentText_, noteNow, &main = services_.main] {
+    std::optional<ReplyEdit> edit = replyEdit(reply, sent, noteNow);
+    main.post([weak, generation, reply, edit = std::move(edit)] {
+      auto self = weak.lock();
+      if (!self || self->generation_ != generation) return;
+      self->landReplyEdit(edit, reply);
+    });
+  });
+}
+
+void AiAssistantModel::landReplyEdit(const std::optional<ReplyEdit>& edit, const std::string& reply) {
+  endRequest();
+  if (edit) {
+    const EditLanding landing = landEdit(*edit, reply, services_.document->text());
+    if (landing.newText) services_.document->replaceText(*landing.newText);
+    if (landing.refused) appendToLastMessage(kEditRefusedNote);
+  }
+  saveCurrentSession();
+  changed.emit();
+}
+
+void AiAssistantModel::takeDocumentEdit(const std::string& content) {
+  const EditLanding landing =
+      landEdit(ReplyEdit{ReplyEdit::Kind::wholeNote, content, sentText_}, "", services_.document->text());
+  if (landing.newText) services_.document->replaceText(*landing.newText);
+  if (landing.refused) {
+    appendToLastMessage(kEditRefusedNote);
+    changed.emit();
+  }
+}
+
+void AiAssistantModel::failReply(const core::AiStreamError& error) {
+  if (messages_.empty()) return;
+  Log::ai.error("askAssistant failed: " + error.message);
+  messages_.back().content += "\n\n**Error:** " + error.message;
+  endRequest();
+  saveCurrentSession();
+  changed.emit();
+}
+
+void AiAssistantModel::appendToLastMessage(const std::string& text) {
+  if (messages_.empty()) return;
+  std::string& content = messages_.back().content;
+  content += content.empty() ? text : "\n\n" + text;
+}
+
+void AiAssistantModel::stop() {
+  services_.backend->cancel();
+  // A request still on its way to the core is ended there too, in order with the requests
+  // sent after this stop.
+  services_.document->whenCoreHoldsText([backend = services_.backend, live = liveGeneration_,
+                                         stopped = generation_ + 1] {
+    if (live->load() == stopped) backend->cancel();
+  });
+  if (responding_ && !messages_.empty() && messages_.back().role == core::Role::assistant) {
+    appendToLastMessage(kStoppedNote);
+  }
+  endRequest();
+  changed.emit();
+}
+
+void AiAssistantModel::newChat() {
+  stop();
+  messages_.clear();
+  activeSessionId_.reset();
+  changed.emit();
+}
+
+void AiAssistantModel::saveCurrentSession() {
+  if (messages_.empty()) return;
+  if (!activeSessionId_) activeSessionId_ = newMessageId();
+  core::ChatSession chat{*activeSessionId_, chatSessionName(messages_), 0, toCoreMessages(messages_)};
+  std::weak_ptr<AiAssistantModel> weak = weak_from_this();
+  saves_.submit([weak, backend = services_.backend, chat = std::move(chat), &main = services_.main] {
+    try {
+      backend->saveChat(chat);
+    } catch (const core::WrenError& error) {
+      Log::chat.error(std::string("Failed to save session: ") + error.what());
+      return;
+    }
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
+        std::chrono::system_clock::now().time_since_epoch()).count();
+    main.post([weak, id = chat.id, name = chat.name, seconds] {
+      auto self = weak.lock();
+      if (!self) return;
+      std::erase_if(self->sessions_, [&](const core::ChatSessionMeta& meta) { return meta.id == id; });
+      self->sessions_.insert(self->sessions_.begin(),
+                             core::ChatSessionMeta{id, name, static_cast<uint64_t>(std::max<int64_t>(seconds, 0))});
+      self->changed.emit();
+    });
+  });
+}
+
+void AiAssistantModel::loadSession(const std::string& id) {
+  stop();
+  using Loaded = std::optional<core::ChatSession>;
+  runLatestOffMain(
+      services_.workers, services_.main, shared_from_this(), loads_,
+      [backend = services_.backend, id]() -> Loaded {
+        try {
+          return backend->loadChat(id);
+        } catch (const core::WrenError& error) {
+          Log::chat.error(std::string("Failed to load session: ") + error.what());
+          return std::nullopt;
+        }
+      },
+      [](AiAssistantModel& self, Loaded loaded) {
+        if (!loaded) return;
+        // A prompt sent while the conversation was loading belongs to the one it was sent in.
+        if (self.responding_) self.stop();
+        self.activeSessionId_ = loaded->id;
+        self.messages_ = fromCoreMessages(loaded->messages);
+        self.changed.emit();
+      });
+}
+
+}  // namespace wren::app

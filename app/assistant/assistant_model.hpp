@@ -1,0 +1,107 @@
+// The model behind one window's assistant panel: the conversation, the reply streaming into its
+// last message, the planning/editing mode, the prompt history and the saved conversations.
+// Every request has a generation: events of a stopped or superseded request are dropped on the
+// main thread, so they never reach a later answer or another conversation. A finished reply's
+// edit lands on the note as it stands then (see reply_edit.hpp). No GTK; main thread only.
+#pragma once
+
+#include <sigc++/sigc++.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "assistant/assistant_ports.hpp"
+#include "assistant/chat_message.hpp"
+#include "assistant/prompt_history.hpp"
+#include "support/main_queue.hpp"
+#include "support/off_main.hpp"
+#include "support/serial_queue.hpp"
+#include "support/worker_queue.hpp"
+
+namespace wren::app {
+
+inline constexpr const char* kStoppedNote = "[Stopped by user]";
+inline constexpr const char* kEditRefusedNote =
+    "**Note:** The edit was not applied: the note changed while the answer was written.";
+
+class AiAssistantModel : public std::enable_shared_from_this<AiAssistantModel> {
+ public:
+  struct Services {
+    std::shared_ptr<AssistantBackend> backend;
+    std::shared_ptr<AssistantDocument> document;
+    MainQueue& main;
+    WorkerQueue& workers;  // working out edits, loading and saving conversations
+  };
+
+  static std::shared_ptr<AiAssistantModel> create(Services services);
+
+  // Provider settings, as the preferences hold them.
+  const std::string& aiProvider() const { return aiProvider_; }
+  const std::string& aiEndpoint() const { return aiEndpoint_; }
+  const std::string& aiModel() const { return aiModel_; }
+  void reloadSettings();
+  const std::vector<wrenfold_core::AiProviderPreset>& presets() const { return presets_; }
+  std::optional<std::string> effectiveApiKey() const;
+
+  const std::vector<UIChatMessage>& chatMessages() const { return messages_; }
+  bool isAiResponding() const { return responding_; }
+  bool isPlanningMode() const { return planning_; }
+  void setPlanningMode(bool planning);
+  const PromptHistory& promptHistory() const { return history_; }
+  const std::vector<wrenfold_core::ChatSessionMeta>& chatSessions() const { return sessions_; }
+  const std::optional<std::string>& activeSessionId() const { return activeSessionId_; }
+  void reloadChatSessions();
+
+  // A prompt of white space only sends nothing. The panel sends only while no reply runs.
+  void send(const std::string& prompt);
+  void stop();
+  // Stops any reply and returns to an empty, unsaved conversation.
+  void newChat();
+  // Stops any reply first: its events never reach the loaded conversation.
+  void loadSession(const std::string& id);
+  void saveCurrentSession();
+
+  // Any published field changed.
+  sigc::signal<void()> changed;
+
+ private:
+  explicit AiAssistantModel(Services services);
+
+  // Runs `apply(model)` on the main thread if `generation` is still the running request's.
+  template <class Apply>
+  void onMainIfCurrent(uint64_t generation, Apply apply);
+  void endRequest();
+  void takeToken(const std::string& token);
+  void followModeSwitch(const std::string& reply);
+  void finishReply(const std::string& reply, uint64_t generation);
+  void landReplyEdit(const std::optional<struct ReplyEdit>& edit, const std::string& reply);
+  void takeDocumentEdit(const std::string& content);
+  void failReply(const wrenfold_core::AiStreamError& error);
+  void appendToLastMessage(const std::string& text);
+
+  Services services_;
+  std::string aiProvider_;
+  std::string aiEndpoint_;
+  std::string aiModel_;
+  std::vector<wrenfold_core::AiProviderPreset> presets_;
+  std::vector<UIChatMessage> messages_;
+  bool responding_ = false;
+  bool planning_ = true;
+  PromptHistory history_;
+  std::vector<wrenfold_core::ChatSessionMeta> sessions_;
+  std::optional<std::string> activeSessionId_;
+  // The running request's generation; raised by every send and stop. The atomic copy lets a
+  // request still queued behind the note's hand-over see that it was stopped before it started.
+  uint64_t generation_ = 0;
+  std::shared_ptr<std::atomic<uint64_t>> liveGeneration_ = std::make_shared<std::atomic<uint64_t>>(0);
+  // The note the running request carried.
+  std::string sentText_;
+  LatestRequest loads_;
+  SerialQueue saves_{services_.workers};
+};
+
+}  // namespace wren::app

@@ -1,0 +1,45 @@
+// What the assistant model reaches outside itself: the core (its stream, presets and chat store)
+// and the window's note. Tests drive the model through fakes of both.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "wrenfold_core/wrenfold_core.hpp"
+
+namespace wren::app {
+
+class AssistantBackend {
+ public:
+  virtual ~AssistantBackend() = default;
+  virtual std::vector<wrenfold_core::AiProviderPreset> presets() = 0;
+  virtual wrenfold_core::AiConfig storedConfig() = 0;
+  // Returns at once; the request's events reach `callback` on a thread the core runs it on.
+  // A newer request or cancel() ends it without a completion.
+  virtual void ask(std::vector<wrenfold_core::ChatMessage> messages, bool isPlanningMode,
+                   std::optional<std::string> apiKey, std::shared_ptr<wrenfold_core::AiStreamCallback> callback) = 0;
+  virtual void cancel() = 0;
+  virtual std::vector<wrenfold_core::ChatSessionMeta> chatSessions() = 0;
+  // Both throw WrenError.
+  virtual wrenfold_core::ChatSession loadChat(const std::string& id) = 0;
+  virtual void saveChat(const wrenfold_core::ChatSession& chat) = 0;
+};
+
+class AssistantDocument {
+ public:
+  virtual ~AssistantDocument() = default;
+  // The note on screen.
+  virtual std::string text() = 0;
+  // Replaces the note on screen as one step of the editor's undo.
+  virtual void replaceText(const std::string& text) = 0;
+  // Runs `ask` (on any thread) once the core holds the note on screen: the core sends the
+  // session's note with the request.
+  virtual void whenCoreHoldsText(std::function<void()> ask) = 0;
+  // The key typed in the settings (the process's, from the keyring).
+  virtual std::string typedApiKey() = 0;
+};
+
+}  // namespace wren::app

@@ -1,0 +1,23 @@
+#include "assistant/assistant_settings.hpp"
+
+#include "support/text_trim.hpp"
+
+namespace wren::app {
+
+const wrenfold_core::AiProviderPreset* selectedPreset(const std::vector<wrenfold_core::AiProviderPreset>& presets,
+                                                      const std::string& provider) {
+  for (const auto& preset : presets) {
+    if (preset.provider == provider) return &preset;
+  }
+  return nullptr;
+}
+
+std::optional<std::string> effectiveApiKey(const std::vector<wrenfold_core::AiProviderPreset>& presets,
+                                           const std::string& provider, const std::string& typedKey) {
+  if (const auto* preset = selectedPreset(presets, provider); preset && !preset->requiresApiKey) return std::nullopt;
+  std::string key = trimWhitespace(typedKey);
+  if (key.empty()) return std::nullopt;
+  return key;
+}
+
+}  // namespace wren::app

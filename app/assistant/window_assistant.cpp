@@ -1,0 +1,63 @@
+#include "assistant/window_assistant.hpp"
+
+namespace wren::app {
+
+namespace core = wrenfold_core;
+
+namespace {
+
+class CoreAssistantBackend final : public AssistantBackend {
+ public:
+  CoreAssistantBackend(std::shared_ptr<core::WrenCore> core, std::shared_ptr<core::DocumentSession> session)
+      : core_(std::move(core)), session_(std::move(session)) {}
+
+  std::vector<core::AiProviderPreset> presets() override { return core_->aiProviderPresets(); }
+  core::AiConfig storedConfig() override {
+    core::AiConfig config = core_->getPreferences().aiConfig;
+    config.apiKey.reset();
+    return config;
+  }
+  void ask(std::vector<core::ChatMessage> messages, bool isPlanningMode, std::optional<std::string> apiKey,
+           std::shared_ptr<core::AiStreamCallback> callback) override {
+    session_->askAssistantStream(messages, isPlanningMode, apiKey, callback);
+  }
+  void cancel() override { session_->cancelAssistantStream(); }
+  std::vector<core::ChatSessionMeta> chatSessions() override { return core_->getChatSessions(); }
+  core::ChatSession loadChat(const std::string& id) override { return core_->loadChatSession(id); }
+  void saveChat(const core::ChatSession& chat) override { core_->saveChatSession(chat); }
+
+ private:
+  std::shared_ptr<core::WrenCore> core_;
+  std::shared_ptr<core::DocumentSession> session_;
+};
+
+class WindowDocument final : public AssistantDocument {
+ public:
+  WindowDocument(std::weak_ptr<EditorViewModel> window, AppModel& app) : window_(std::move(window)), app_(app) {}
+
+  std::string text() override {
+    auto window = window_.lock();
+    return window ? window->markdownText() : std::string();
+  }
+  void replaceText(const std::string& text) override {
+    if (auto window = window_.lock()) window->applyExternalEdit(text);
+  }
+  void whenCoreHoldsText(std::function<void()> ask) override {
+    if (auto window = window_.lock()) window->whenSessionHoldsText(std::move(ask));
+  }
+  std::string typedApiKey() override { return app_.aiKey().value(); }
+
+ private:
+  std::weak_ptr<EditorViewModel> window_;
+  AppModel& app_;
+};
+
+}  // namespace
+
+std::shared_ptr<AiAssistantModel> makeWindowAssistant(const std::shared_ptr<EditorViewModel>& window, AppModel& app,
+                                                      MainQueue& main, WorkerQueue& workers) {
+  return AiAssistantModel::create({std::make_shared<CoreAssistantBackend>(window->core(), window->session()),
+                                   std::make_shared<WindowDocument>(window, app), main, workers});
+}
+
+}  // namespace wren::app
