@@ -479,6 +479,7 @@ void EditorViewModel::loadStateFromCore() {
   }
   const core::UserPreferences prefs = services_.core->getPreferences();
   outsideChangeMerge_ = prefs.outsideChangeMerge;
+  dailyNotes_.load(prefs.dailyNotes);
   loadAiKey(prefs.aiConfig.apiKey);
   changed.emit();
 }
@@ -528,6 +529,7 @@ void EditorViewModel::savePreferences() {
   prefs.selectedSyntaxTheme = look.syntaxTheme();
   prefs.aiConfig.apiKey.reset();
   prefs.outsideChangeMerge = outsideChangeMerge_;
+  prefs.dailyNotes = dailyNotes_.settings();
   try {
     services_.core->savePreferences(prefs);
   } catch (const core::WrenError& error) {
