@@ -42,7 +42,7 @@ uint64_t scanHex(std::string_view text) {
 }
 
 // Characters as the user sees them counted: UTF-8 lead bytes, not bytes.
-size_t characterCount(std::string_view text) {
+size_t codePointCount(std::string_view text) {
   size_t count = 0;
   for (char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
   return count;
@@ -64,7 +64,7 @@ int clampByte(long value) { return static_cast<int>(value < 0 ? 0 : value > 255 
 Rgba colorFromHex(std::string_view text) {
   const std::string_view digits = withoutHashes(text);
   const auto value = static_cast<uint32_t>(scanHex(digits));
-  if (characterCount(digits) == 8) {
+  if (codePointCount(digits) == 8) {
     return Rgba{channel(value, 24), channel(value, 16), channel(value, 8), channel(value, 0)};
   }
   return Rgba{channel(value, 16), channel(value, 8), channel(value, 0), 1.0};
