@@ -496,6 +496,7 @@ void EditorViewModel::loadStateFromCore() {
   }
   const core::UserPreferences prefs = services_.core->getPreferences();
   outsideChangeMerge_ = prefs.outsideChangeMerge;
+  dailyNotes_.load(prefs.dailyNotes);
   loadAiKey(prefs.aiConfig.apiKey);
   changed.emit();
 }
@@ -556,6 +557,7 @@ void EditorViewModel::savePreferences() {
   prefs.selectedSyntaxTheme = look.syntaxTheme();
   prefs.aiConfig.apiKey.reset();
   prefs.outsideChangeMerge = outsideChangeMerge_;
+  prefs.dailyNotes = dailyNotes_.settings();
   try {
     services_.core->savePreferences(prefs);
   } catch (const core::WrenError& error) {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "shell/app_model.hpp"
+#include "daily/daily_notes_model.hpp"
 #include "document/document_commands.hpp"
 #include "navigation/navigation_history.hpp"
 #include "outside_changes/outside_change_model.hpp"
@@ -81,6 +82,7 @@ class EditorViewModel : public DocumentCommands,
   wrenfold_core::OutsideChangeMerge outsideChangeMerge() const { return outsideChangeMerge_; }
   void setOutsideChangeMerge(wrenfold_core::OutsideChangeMerge merge) { outsideChangeMerge_ = merge; }
   AppearanceModel& appearance() { return services_.app.appearance(); }
+  DailyNotesModel& dailyNotes() { return dailyNotes_; }
 
   // Wiki links followed in the preview.
   void openWikiLink(const std::string& target);
@@ -240,6 +242,7 @@ class EditorViewModel : public DocumentCommands,
   TimerHandle render_;
   TimerHandle preferencesSave_;
   OutsideChangeModel outsideChanges_{*this, services_.scheduler};
+  DailyNotesModel dailyNotes_;
 };
 
 }  // namespace wren::app

@@ -52,6 +52,26 @@ void showAlert(Gtk::Window& parent, const std::string& title, const std::string&
   gtk_window_present(GTK_WINDOW(dialog));
 }
 
+void askToConfirm(GtkWindow* parent, const std::string& title, const std::string& message,
+                  const std::string& confirmLabel, std::function<void(bool)> answer) {
+  auto* dialog = ADW_MESSAGE_DIALOG(adw_message_dialog_new(parent, title.c_str(), message.c_str()));
+  gtk_widget_set_name(GTK_WIDGET(dialog), "rt.alert");
+  // Gone with its parent, unanswered: nobody is left to act on the answer.
+  gtk_window_set_destroy_with_parent(GTK_WINDOW(dialog), TRUE);
+  adw_message_dialog_add_response(dialog, "cancel", "Cancel");
+  adw_message_dialog_add_response(dialog, "confirm", confirmLabel.c_str());
+  adw_message_dialog_set_response_appearance(dialog, "confirm", ADW_RESPONSE_DESTRUCTIVE);
+  adw_message_dialog_set_default_response(dialog, "cancel");
+  adw_message_dialog_set_close_response(dialog, "cancel");
+  auto* callback = new std::function<void(bool)>(std::move(answer));
+  g_signal_connect_data(
+      dialog, "response", G_CALLBACK(+[](AdwMessageDialog*, const char* response, gpointer data) {
+        (*static_cast<std::function<void(bool)>*>(data))(response && std::string(response) == "confirm");
+      }),
+      callback, [](gpointer data, GClosure*) { delete static_cast<std::function<void(bool)>*>(data); }, GConnectFlags(0));
+  gtk_window_present(GTK_WINDOW(dialog));
+}
+
 void askUnsaved(Gtk::Window& parent, const UnsavedPrompt& prompt, std::function<void(UnsavedChoice)> answer) {
   AdwMessageDialog* dialog = messageDialog(parent, prompt.heading, prompt.body);
   adw_message_dialog_add_response(dialog, "cancel", prompt.cancelLabel.c_str());

@@ -16,6 +16,11 @@ namespace wren::app {
 
 void showAlert(Gtk::Window& parent, const std::string& title, const std::string& message);
 
+// A destructive step asked first: `answer(true)` only for `confirmLabel`; Cancel and Escape
+// answer false.
+void askToConfirm(GtkWindow* parent, const std::string& title, const std::string& message,
+                  const std::string& confirmLabel, std::function<void(bool)> answer);
+
 void askUnsaved(Gtk::Window& parent, const UnsavedPrompt& prompt, std::function<void(UnsavedChoice)> answer);
 
 // Each calls back once with the chosen path, or nothing when the user cancels.

@@ -13,6 +13,7 @@ std::vector<ActionRow> shellActionRows() {
       {"win.close", "Close Window", "window", {"<Control>w"}},
       // The header bar's primary menu; a key only.
       {"win.show-menu", "Main Menu", "", {"F10"}},
+      {"app.settings", "Settings", "app", {"<Control>comma"}},
       {"app.shortcuts", "Keyboard Shortcuts", "app", {"<Control>question"}},
       {"app.about", "About Skrivola", "app"},
       {"app.quit", "Quit", "app", {"<Control>q"}},

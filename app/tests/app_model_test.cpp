@@ -2,6 +2,8 @@
 // resolved theme following the selected theme and the system's appearance.
 #include <gtest/gtest.h>
 
+#include "app_themes.hpp"
+
 #include "shell/app_model.hpp"
 #include "temp_dir.hpp"
 
@@ -11,10 +13,6 @@ namespace {
 namespace core = wrenfold_core;
 using wren::testing::TempDir;
 
-core::AppTheme named(std::string name) { return core::AppTheme{core::AppTheme::Named{std::move(name)}}; }
-const core::AppTheme kSystem{core::AppTheme::System{}};
-const core::AppTheme kLight{core::AppTheme::Light{}};
-const core::AppTheme kDark{core::AppTheme::Dark{}};
 
 TEST(AppModel, StartsWithTheBuiltInLightLookAndAppliesTheStoredPreferences) {
   TempDir data;
@@ -22,14 +20,14 @@ TEST(AppModel, StartsWithTheBuiltInLightLookAndAppliesTheStoredPreferences) {
     core::WrenCore writer(data.str());
     auto prefs = writer.getPreferences();
     prefs.editorFontSize = 17;
-    prefs.selectedTheme = kDark;
+    prefs.selectedTheme = testing::kDarkTheme;
     prefs.selectedSyntaxTheme = core::SyntaxTheme::monokai;
     writer.savePreferences(prefs);
   }
   AppModel app(data.str());
   AppearanceModel& look = app.appearance();
   EXPECT_EQ(look.fontSize(), 14.0);
-  EXPECT_EQ(look.theme(), kSystem);
+  EXPECT_EQ(look.theme(), testing::kSystemTheme);
   EXPECT_EQ(look.resolvedTheme(), AppearanceModel::builtInLightTokens());
   EXPECT_EQ(look.resolvedTheme().editorSelection, "#007aff33");
 
@@ -37,7 +35,7 @@ TEST(AppModel, StartsWithTheBuiltInLightLookAndAppliesTheStoredPreferences) {
   look.changed.connect([&] { ++notices; });
   app.loadPreferences();
   EXPECT_EQ(look.fontSize(), 17.0);
-  EXPECT_EQ(look.theme(), kDark);
+  EXPECT_EQ(look.theme(), testing::kDarkTheme);
   EXPECT_EQ(look.syntaxTheme(), core::SyntaxTheme::monokai);
   EXPECT_EQ(look.resolvedTheme(), app.core()->resolveTheme("Dark", false));
   EXPECT_TRUE(look.resolvedTheme().isDark);
@@ -51,7 +49,7 @@ TEST(AppModel, OnlyTheThemeSystemFollowsTheSystemAppearance) {
     core::AppTheme theme;
     bool followsSystem;
   };
-  const Case cases[] = {{kSystem, true}, {kLight, false}, {kDark, false}};
+  const Case cases[] = {{testing::kSystemTheme, true}, {testing::kLightTheme, false}, {testing::kDarkTheme, false}};
   for (const auto& [theme, followsSystem] : cases) {
     TempDir data;
     AppModel app(data.str());
@@ -70,7 +68,7 @@ TEST(AppModel, OnlyTheThemeSystemFollowsTheSystemAppearance) {
 TEST(AppModel, AThemeThatNoLongerExistsResolvesToTheCoresFallback) {
   TempDir data;
   AppModel app(data.str());
-  app.appearance().setTheme(named("Gone Theme"));
+  app.appearance().setTheme(testing::namedTheme("Gone Theme"));
   app.refreshResolvedTheme();
   const core::ThemeTokens& tokens = app.appearance().resolvedTheme();
   EXPECT_EQ(tokens, app.core()->resolveTheme("Gone Theme", false));
@@ -85,12 +83,12 @@ TEST(AppearanceModel, PreferredColourScheme) {
     ColorSchemePreference expected;
   };
   const Case cases[] = {
-      {kSystem, true, ColorSchemePreference::followSystem},
-      {kSystem, false, ColorSchemePreference::followSystem},
-      {kLight, false, ColorSchemePreference::light},
-      {kDark, true, ColorSchemePreference::dark},
-      {named("Midnight"), true, ColorSchemePreference::dark},
-      {named("Paper"), false, ColorSchemePreference::light},
+      {testing::kSystemTheme, true, ColorSchemePreference::followSystem},
+      {testing::kSystemTheme, false, ColorSchemePreference::followSystem},
+      {testing::kLightTheme, false, ColorSchemePreference::light},
+      {testing::kDarkTheme, true, ColorSchemePreference::dark},
+      {testing::namedTheme("Midnight"), true, ColorSchemePreference::dark},
+      {testing::namedTheme("Paper"), false, ColorSchemePreference::light},
   };
   for (const auto& [theme, resolvedDark, expected] : cases) {
     AppearanceModel look;
@@ -107,7 +105,7 @@ TEST(AppearanceModel, AWriteThatChangesNothingNotifiesNobody) {
   int notices = 0;
   look.changed.connect([&] { ++notices; });
   look.setFontSize(14);
-  look.setTheme(kSystem);
+  look.setTheme(testing::kSystemTheme);
   look.setResolvedTheme(AppearanceModel::builtInLightTokens());
   EXPECT_EQ(notices, 0);
   look.setFontSize(16);

@@ -24,20 +24,6 @@ namespace core = wrenfold_core;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-fs::path screenshotFolder() {
-  const fs::path folder = fs::read_symlink("/proc/self/exe").parent_path() / "screenshots";
-  fs::create_directories(folder);
-  return folder;
-}
-
-// "rgb(40, 42, 54)" as the page reports a computed colour.
-std::optional<testing::Rgb> cssRgb(const std::string& text) {
-  testing::Rgb rgb;
-  if (std::sscanf(text.c_str(), "rgb(%d, %d, %d)", &rgb.r, &rgb.g, &rgb.b) != 3) return std::nullopt;
-  return rgb;
-}
-
-bool looksDark(const testing::Rgb& c) { return c.r + c.g + c.b < 3 * 100; }
 
 class AppearanceScreenshotGui : public ::testing::Test {
  protected:
@@ -67,11 +53,11 @@ class AppearanceScreenshotGui : public ::testing::Test {
     ASSERT_EQ(tokens.isDark, dark);
     const testing::Rgb editorBg = testing::Rgb::fromHex(tokens.editorBg);
     const testing::Rgb lineHighlight = testing::Rgb::fromHex(tokens.editorLineHighlight);
-    const fs::path png = screenshotFolder() / ("appearance-" + scheme + ".png");
+    const fs::path png = testing::screenshotFolder() / ("appearance-" + scheme + ".png");
     std::string why = "no screenshot";
     const bool shown = testing::spinUntil(
         [&] {
-          const auto pageBg = cssRgb(preview("getComputedStyle(document.body).backgroundColor"));
+          const auto pageBg = testing::cssRgb(preview("getComputedStyle(document.body).backgroundColor"));
           const std::string heading = preview(
               "(function () { var h = document.querySelector('#wren-content h1'); if (!h) return '';"
               " var r = h.getBoundingClientRect(); return [r.left, r.top, r.width, r.height].join(' '); })()");
@@ -80,7 +66,7 @@ class AppearanceScreenshotGui : public ::testing::Test {
             why = "the preview has no heading yet";
             return false;
           }
-          if (looksDark(*pageBg) != dark) {
+          if (testing::looksDark(*pageBg) != dark) {
             why = "the preview page is not in the " + scheme + " scheme";
             return false;
           }

@@ -18,19 +18,6 @@ namespace {
 using namespace std::chrono_literals;
 using wren::testing::read_all;
 
-// Presses `keysym` with the modifier keys held, through XTest.
-bool chord(const std::string& keysym, std::initializer_list<const char*> modifiers) {
-  Display* display = gdk_x11_display_get_xdisplay(gdk_display_get_default());
-  const KeyCode code = XKeysymToKeycode(display, XStringToKeysym(keysym.c_str()));
-  if (code == 0) return false;
-  for (const char* m : modifiers) XTestFakeKeyEvent(display, XKeysymToKeycode(display, XStringToKeysym(m)), True, 0);
-  XTestFakeKeyEvent(display, code, True, 0);
-  XTestFakeKeyEvent(display, code, False, 0);
-  for (const char* m : modifiers) XTestFakeKeyEvent(display, XKeysymToKeycode(display, XStringToKeysym(m)), False, 0);
-  XFlush(display);
-  return true;
-}
-
 class MenuKeysGui : public testing::DocumentWindowFixture {
  protected:
   static void SetUpTestSuite() {
@@ -113,10 +100,10 @@ TEST_F(MenuKeysGui, MenuKeysActWhileTheEditorHasTheFocus) {
   // Full screen is the window manager's to grant: the key reaching the action is what is ours.
   const auto fullscreens = countActivations(*window, "fullscreen");
   ASSERT_TRUE(testing::focusAndClick(*window, window->editor().widget()));
-  ASSERT_TRUE(chord("F11", {}));
+  ASSERT_TRUE(testing::chord("F11", {}));
   ASSERT_TRUE(testing::spinUntil([&] { return *fullscreens == 1; }));
 
-  ASSERT_TRUE(chord("F10", {}));
+  ASSERT_TRUE(testing::chord("F10", {}));
   ASSERT_TRUE(testing::spinUntil([&] {
     GtkPopover* popover = window->menuButton().get_popover() ? window->menuButton().get_popover()->gobj() : nullptr;
     return popover && gtk_widget_get_visible(GTK_WIDGET(popover));

@@ -79,8 +79,9 @@ TEST(MenuCommands, WithoutAnEditorOnlyTheApplicationsItemsAreEnabled) {
     const auto& r = row(item->action, item->target);
     if (commandEnabled(r, CommandContext{})) enabled.push_back(item->label);
   }
-  // Quit and Keyboard Shortcuts are the platform's own items and stay with the application.
-  EXPECT_EQ(enabled, (std::vector<std::string>{"New Window", "Keyboard Shortcuts", "About Skrivola", "Quit"}));
+  // Quit, Settings and Keyboard Shortcuts are the platform's own items and stay with the
+  // application; Settings without an editor window says why there is nothing to change.
+  EXPECT_EQ(enabled, (std::vector<std::string>{"New Window", "Settings", "Keyboard Shortcuts", "About Skrivola", "Quit"}));
 }
 
 TEST(MenuCommands, AShowToggleReadsHideWhileItsPanelIsShown) {

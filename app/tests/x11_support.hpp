@@ -6,6 +6,8 @@
 #include <gtkmm.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -87,5 +89,21 @@ class Screenshot {
   int width_ = 0, height_ = 0;
   std::vector<uint8_t> pixels_;
 };
+
+// Where screenshot tests keep their pictures: "screenshots" beside the test's executable.
+inline std::filesystem::path screenshotFolder() {
+  const auto folder = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "screenshots";
+  std::filesystem::create_directories(folder);
+  return folder;
+}
+
+inline bool looksDark(const Rgb& c) { return c.r + c.g + c.b < 3 * 100; }
+
+// "rgb(40, 42, 54)" as a page reports a computed colour.
+inline std::optional<Rgb> cssRgb(const std::string& text) {
+  Rgb rgb;
+  if (std::sscanf(text.c_str(), "rgb(%d, %d, %d)", &rgb.r, &rgb.g, &rgb.b) != 3) return std::nullopt;
+  return rgb;
+}
 
 }  // namespace wren::app::testing

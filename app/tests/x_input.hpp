@@ -9,6 +9,7 @@
 #include <gtkmm/window.h>
 
 #include <chrono>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,19 @@ inline bool xtestType(const std::string& text, std::chrono::milliseconds gap) {
     if (!xtestKey(keysym)) return false;
     spinFor(gap);
   }
+  return true;
+}
+
+// Presses `keysym` with the modifier keys held, through XTest.
+inline bool chord(const std::string& keysym, std::initializer_list<const char*> modifiers) {
+  Display* display = gdk_x11_display_get_xdisplay(gdk_display_get_default());
+  const KeyCode code = XKeysymToKeycode(display, XStringToKeysym(keysym.c_str()));
+  if (code == 0) return false;
+  for (const char* m : modifiers) XTestFakeKeyEvent(display, XKeysymToKeycode(display, XStringToKeysym(m)), True, 0);
+  XTestFakeKeyEvent(display, code, True, 0);
+  XTestFakeKeyEvent(display, code, False, 0);
+  for (const char* m : modifiers) XTestFakeKeyEvent(display, XKeysymToKeycode(display, XStringToKeysym(m)), False, 0);
+  XFlush(display);
   return true;
 }
 

@@ -5,6 +5,7 @@
 #include "platform/gtk_dialogs.hpp"
 #include "platform/gtk_renderer_choice.hpp"
 #include "platform/secret_keychain.hpp"
+#include "settings/gtk/settings_window.hpp"
 #include "shell/gtk/app_windows.hpp"
 #include "shell/gtk/smoke_test_host.hpp"
 #include "support/logger.hpp"
@@ -45,6 +46,7 @@ void WrenfoldApplication::on_startup() {
   actions_.on("app.quit", [this] { quitAfterAsking(); });
   actions_.on("app.about", [this] { showAboutWindow(*this); });
   actions_.on("app.shortcuts", [this] { showShortcutsWindow(*this); });
+  addSettingsAction(actions_, *this, *appModel_);
   actions_.install(*this, "app");
   installAccelerators(*this);
 }
