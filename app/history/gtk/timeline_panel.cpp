@@ -15,24 +15,32 @@ struct TimelineRow : Gtk::Box {
     time.set_xalign(0);
     time.add_css_class("caption");
     time.add_css_class("dim-label");
+    for (Gtk::Button* button : {&viewDiff, &restore}) {
+      button->add_css_class("flat");
+      button->add_css_class("caption");
+    }
+    viewDiff.set_name("rt.history.viewDiff");
     restore.set_name("rt.history.restore");
-    restore.add_css_class("flat");
-    restore.set_halign(Gtk::Align::START);
+    actions.append(time);
+    actions.append(viewDiff);
+    actions.append(restore);
     append(title);
-    append(time);
-    append(restore);
+    append(actions);
     set_margin(6);
   }
   Gtk::Label title;
   Gtk::Label time;
+  Gtk::Box actions{Gtk::Orientation::HORIZONTAL, 12};
+  Gtk::Button viewDiff{"View Diff"};
   Gtk::Button restore{"Restore"};
   unsigned index = 0;
 };
 
 }  // namespace
 
-TimelinePanel::TimelinePanel(std::shared_ptr<VersionHistoryModel> model, Gtk::Window& parent)
-    : Gtk::Box(Gtk::Orientation::VERTICAL, 6), model_(std::move(model)), parent_(parent) {
+TimelinePanel::TimelinePanel(std::shared_ptr<VersionHistoryModel> model, Gtk::Window& parent,
+                             AppearanceModel& appearance)
+    : Gtk::Box(Gtk::Orientation::VERTICAL, 6), model_(std::move(model)), parent_(parent), appearance_(appearance) {
   set_name("rt.history.panel");
   message_.set_placeholder_text("Describe this version");
   message_.set_hexpand(true);
@@ -58,7 +66,20 @@ TimelinePanel::TimelinePanel(std::shared_ptr<VersionHistoryModel> model, Gtk::Wi
   scroller_.set_vexpand(true);
   scroller_.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
   empty_.add_css_class("dim-label");
+  auto* unsavedLabel = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
+  auto* unsavedText = Gtk::make_managed<Gtk::Label>("View Unsaved Changes");
+  unsavedText->set_hexpand(true);
+  unsavedText->set_xalign(0);
+  unsavedLabel->append(*Gtk::make_managed<Gtk::Image>(Glib::ustring("document-edit-symbolic")));
+  unsavedLabel->append(*unsavedText);
+  unsavedLabel->append(*Gtk::make_managed<Gtk::Image>(Glib::ustring("go-next-symbolic")));
+  unsaved_.set_child(*unsavedLabel);
+  unsaved_.set_name("rt.history.viewUnsaved");
+  unsaved_.set_margin_start(6);
+  unsaved_.set_margin_end(6);
+  unsaved_.signal_clicked().connect([this] { viewUnsavedChanges(); });
   append(commitRow_);
+  append(unsaved_);
   append(problem_);
   append(empty_);
   truncated_.set_wrap(true);
@@ -73,10 +94,21 @@ TimelinePanel::TimelinePanel(std::shared_ptr<VersionHistoryModel> model, Gtk::Wi
   append(truncated_);
   set_size_request(220, -1);
   changed_ = model_->changed.connect([this] { refill(); });
+  documentChanged_ = model_->documentChanged.connect([this] { followDocument(); });
   refill();
+  followDocument();
 }
 
-TimelinePanel::~TimelinePanel() { changed_.disconnect(); }
+TimelinePanel::~TimelinePanel() {
+  changed_.disconnect();
+  documentChanged_.disconnect();
+}
+
+void TimelinePanel::followDocument() {
+  // The window may be taking its widgets apart already.
+  if (!unsaved_.gobj()) return;
+  unsaved_.set_visible(model_->documentHasUnsavedChanges());
+}
 
 void TimelinePanel::refill() {
   const auto& versions = model_->fileHistory();
@@ -93,6 +125,7 @@ void TimelinePanel::refill() {
 void TimelinePanel::setupRow(const Glib::RefPtr<Gtk::ListItem>& item) {
   auto* row = Gtk::make_managed<TimelineRow>();
   row->restore.signal_clicked().connect([this, row] { restore(row->index); });
+  row->viewDiff.signal_clicked().connect([this, row] { viewDiff(row->index); });
   item->set_child(*row);
 }
 
@@ -138,6 +171,28 @@ void TimelinePanel::restore(unsigned index) {
     return;
   }
   showProblem(outcome.kind == VersionHistoryModel::Outcome::Kind::failed ? outcome.error : std::string());
+}
+
+void TimelinePanel::viewDiff(unsigned index) { showDiff(model_->diffOf(index)); }
+
+void TimelinePanel::viewUnsavedChanges() { showDiff(model_->unsavedDiff()); }
+
+void TimelinePanel::showDiff(const VersionDiff& diff) {
+  if (diff.error) {
+    showProblem(*diff.error);
+    return;
+  }
+  showProblem({});
+  if (sheet_) dropClosedSheet();
+  sheet_ = std::make_unique<DiffSheet>(parent_, diff, appearance_, [this] { dropClosedSheet(); });
+  sheet_->present();
+}
+
+// The sheet may be the caller: it is destroyed on the next turn of the loop.
+void TimelinePanel::dropClosedSheet() {
+  sheet_->hide();
+  closingSheet_ = std::move(sheet_);
+  Glib::signal_idle().connect_once([this] { closingSheet_.reset(); });
 }
 
 void TimelinePanel::showProblem(const std::string& text) {

@@ -1,20 +1,23 @@
 // The file timeline beside the editor: a box to commit the note with a message, the note's
 // versions newest first in a list that builds rows only as they scroll into view, each with its
-// Restore button, and one line that says what went wrong. Restoring over unsaved edits asks first;
-// a failed commit keeps the message typed.
+// View Diff and Restore buttons, the unsaved edits' diff while there are any, and one line that
+// says what went wrong. Restoring over unsaved edits asks first; a failed commit keeps the message
+// typed; a version that cannot be read opens no diff.
 #pragma once
 
 #include <gtkmm.h>
 
 #include <memory>
 
+#include "history/gtk/diff_sheet.hpp"
 #include "history/version_history_model.hpp"
+#include "shell/appearance_model.hpp"
 
 namespace wren::app {
 
 class TimelinePanel : public Gtk::Box {
  public:
-  TimelinePanel(std::shared_ptr<VersionHistoryModel> model, Gtk::Window& parent);
+  TimelinePanel(std::shared_ptr<VersionHistoryModel> model, Gtk::Window& parent, AppearanceModel& appearance);
   ~TimelinePanel() override;
 
   Gtk::ListView& list() { return list_; }
@@ -25,17 +28,31 @@ class TimelinePanel : public Gtk::Box {
   // The versions the list holds (rows exist only for those in view).
   unsigned listedCount() const { return items_->get_n_items(); }
 
+  Gtk::Button& unsavedChangesButton() { return unsaved_; }
+  // The diff sheet while one is open.
+  DiffSheet* diffSheet() { return sheet_.get(); }
+
   void commitTyped();
   void restore(unsigned index);
+  // Opens the diff sheet on the version at `index` (with the one before it), or says why not.
+  void viewDiff(unsigned index);
+  void viewUnsavedChanges();
 
  private:
   void refill();
   void showProblem(const std::string& text);
+  void showDiff(const VersionDiff& diff);
+  void dropClosedSheet();
+  void followDocument();
   void setupRow(const Glib::RefPtr<Gtk::ListItem>& item);
   void bindRow(const Glib::RefPtr<Gtk::ListItem>& item);
 
   std::shared_ptr<VersionHistoryModel> model_;
   Gtk::Window& parent_;
+  AppearanceModel& appearance_;
+  Gtk::Button unsaved_;
+  std::unique_ptr<DiffSheet> sheet_;
+  std::unique_ptr<DiffSheet> closingSheet_;
   Gtk::Box commitRow_{Gtk::Orientation::HORIZONTAL, 6};
   Gtk::Entry message_;
   Gtk::Button commit_{"Commit"};
@@ -47,6 +64,7 @@ class TimelinePanel : public Gtk::Box {
   Gtk::ListView list_;
   Gtk::ScrolledWindow scroller_;
   sigc::connection changed_;
+  sigc::connection documentChanged_;
   // Dialogs answered after the panel closed do nothing.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
