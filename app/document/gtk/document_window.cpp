@@ -91,7 +91,7 @@ DocumentWindow::DocumentWindow(const Glib::RefPtr<Gtk::Application>& application
   installDocument(context, *model_, *editor_);
   folderSync_ = std::make_unique<FolderSyncInstall>(context, *model_, app_, services.scheduler, mainQueue);
   outsideChanges_ = installOutsideChanges(context, model_);
-  history_ = installHistory(context, model_, workers, mainQueue);
+  history_ = installHistory(context, model_, app_, workers, mainQueue);
   setCommandContext([this] { return commandContext(); });
   sidebar_ = installSidebar(context, model_, {services.scheduler, services.workers, mainQueue});
   installActions();

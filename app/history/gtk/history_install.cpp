@@ -2,20 +2,26 @@
 
 #include "document/editor_view_model.hpp"
 #include "history/gtk/timeline_panel.hpp"
+#include "history/workspace_history_model.hpp"
+#include "shell/app_model.hpp"
 
 namespace wren::app {
 
 std::shared_ptr<VersionHistoryModel> installHistory(WindowContext& window, const std::shared_ptr<EditorViewModel>& document,
-                                                    WorkerQueue& workers, MainQueue& main) {
+                                                    AppModel& app, WorkerQueue& workers, MainQueue& main) {
   auto model = VersionHistoryModel::create(document, workers, main);
+  // Lives with the window's panel registry, so it hears other windows' restores while hidden.
+  auto workspace = WorkspaceHistoryModel::create(document, workers, main, app.workspaceRestored);
   std::weak_ptr<VersionHistoryModel> weak = model;
   Gtk::Window& parent = window.window;
   window.content.registerPanel({PanelState::ActivePane::timeline, kTimelineDivider, "timelineSidebarWidth", 280.0,
-                                [weak, &parent, &appearance = document->appearance()]() -> std::unique_ptr<Gtk::Widget> {
+                                [weak, workspace, &parent, &appearance = document->appearance()]() -> std::unique_ptr<Gtk::Widget> {
                                   auto model = weak.lock();
                                   if (!model) return std::make_unique<Gtk::Box>();
-                                  return std::make_unique<TimelinePanel>(model, parent, appearance);
+                                  return std::make_unique<TimelinePanel>(model, workspace, parent, appearance);
                                 }});
+  PanelState& panels = window.panels;
+  window.actions.on("win.toggle-history", [&panels] { panels.toggle(PanelState::ActivePane::timeline); });
   return model;
 }
 

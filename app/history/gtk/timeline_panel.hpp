@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "history/gtk/diff_sheet.hpp"
+#include "history/gtk/workspace_timeline.hpp"
 #include "history/version_history_model.hpp"
 #include "shell/appearance_model.hpp"
 
@@ -17,7 +18,8 @@ namespace wren::app {
 
 class TimelinePanel : public Gtk::Box {
  public:
-  TimelinePanel(std::shared_ptr<VersionHistoryModel> model, Gtk::Window& parent, AppearanceModel& appearance);
+  TimelinePanel(std::shared_ptr<VersionHistoryModel> model, std::shared_ptr<WorkspaceHistoryModel> workspace,
+                Gtk::Window& parent, AppearanceModel& appearance, WorkspaceTimeline::Summarise summarise = nullptr);
   ~TimelinePanel() override;
 
   Gtk::ListView& list() { return list_; }
@@ -29,6 +31,12 @@ class TimelinePanel : public Gtk::Box {
   unsigned listedCount() const { return items_->get_n_items(); }
 
   Gtk::Button& unsavedChangesButton() { return unsaved_; }
+  // The scope picker, shown only while the window has a workspace.
+  Gtk::Widget& scopePicker() { return scopeRow_; }
+  void showWorkspaceScope(bool workspace);
+  // The workspace scope's content once it has been shown.
+  WorkspaceTimeline* workspaceTimeline() { return workspaceTimeline_; }
+  WorkspaceHistoryModel& workspaceModel() { return *workspace_; }
   // The diff sheet while one is open.
   DiffSheet* diffSheet() { return sheet_.get(); }
 
@@ -44,12 +52,22 @@ class TimelinePanel : public Gtk::Box {
   void showDiff(const VersionDiff& diff);
   void dropClosedSheet();
   void followDocument();
+  void followWorkspace();
   void setupRow(const Glib::RefPtr<Gtk::ListItem>& item);
   void bindRow(const Glib::RefPtr<Gtk::ListItem>& item);
 
   std::shared_ptr<VersionHistoryModel> model_;
+  std::shared_ptr<WorkspaceHistoryModel> workspace_;
   Gtk::Window& parent_;
   AppearanceModel& appearance_;
+  WorkspaceTimeline::Summarise summarise_;
+  Gtk::Box scopeRow_{Gtk::Orientation::HORIZONTAL};
+  Gtk::ToggleButton fileScope_{"File"};
+  Gtk::ToggleButton workspaceScope_{"Workspace"};
+  Gtk::Separator scopeDivider_;
+  Gtk::Stack scopes_;
+  Gtk::Box fileBox_{Gtk::Orientation::VERTICAL, 6};
+  WorkspaceTimeline* workspaceTimeline_ = nullptr;
   Gtk::Button unsaved_;
   std::unique_ptr<DiffSheet> sheet_;
   std::unique_ptr<DiffSheet> closingSheet_;
