@@ -1,5 +1,7 @@
 #include "history/gtk/diff_sheet.hpp"
 
+#include "history/gtk/sheet_dismissal.hpp"
+
 namespace wren::app {
 
 DiffSheet::DiffSheet(Gtk::Window& parent, const VersionDiff& diff, AppearanceModel& appearance,
@@ -66,13 +68,6 @@ DiffSheet::~DiffSheet() { themeConnection_.disconnect(); }
 
 DiffInputs DiffSheet::inputs() const { return {oldText_, newText_, appearance_.resolvedTheme(), appearance_.fontSize()}; }
 
-void DiffSheet::dismiss() {
-  if (!closed_) return;
-  // Once only: the owner drops the sheet in answer.
-  auto closed = std::move(closed_);
-  closed_ = nullptr;
-  hide();
-  closed();
-}
+void DiffSheet::dismiss() { dismissOnce(*this, closed_); }
 
 }  // namespace wren::app

@@ -223,16 +223,9 @@ void TimelinePanel::showDiff(const VersionDiff& diff) {
     return;
   }
   showProblem({});
-  if (sheet_) dropClosedSheet();
-  sheet_ = std::make_unique<DiffSheet>(parent_, diff, appearance_, [this] { dropClosedSheet(); });
+  closingSheet_.drop(std::move(sheet_));
+  sheet_ = std::make_unique<DiffSheet>(parent_, diff, appearance_, [this] { closingSheet_.drop(std::move(sheet_)); });
   sheet_->present();
-}
-
-// The sheet may be the caller: it is destroyed on the next turn of the loop.
-void TimelinePanel::dropClosedSheet() {
-  sheet_->hide();
-  closingSheet_ = std::move(sheet_);
-  Glib::signal_idle().connect_once([this] { closingSheet_.reset(); });
 }
 
 void TimelinePanel::showProblem(const std::string& text) {

@@ -9,6 +9,7 @@
 
 #include <memory>
 
+#include "history/gtk/deferred_drop.hpp"
 #include "history/gtk/diff_sheet.hpp"
 #include "history/gtk/workspace_timeline.hpp"
 #include "history/version_history_model.hpp"
@@ -50,7 +51,6 @@ class TimelinePanel : public Gtk::Box {
   void refill();
   void showProblem(const std::string& text);
   void showDiff(const VersionDiff& diff);
-  void dropClosedSheet();
   void followDocument();
   void followWorkspace();
   void setupRow(const Glib::RefPtr<Gtk::ListItem>& item);
@@ -70,7 +70,7 @@ class TimelinePanel : public Gtk::Box {
   WorkspaceTimeline* workspaceTimeline_ = nullptr;
   Gtk::Button unsaved_;
   std::unique_ptr<DiffSheet> sheet_;
-  std::unique_ptr<DiffSheet> closingSheet_;
+  DeferredDrop<DiffSheet> closingSheet_;
   Gtk::Box commitRow_{Gtk::Orientation::HORIZONTAL, 6};
   Gtk::Entry message_;
   Gtk::Button commit_{"Commit"};

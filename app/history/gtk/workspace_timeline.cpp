@@ -99,10 +99,7 @@ void WorkspaceTimeline::followRestore() {
     sheet_ = std::make_unique<RestorePreviewSheet>(parent_, model_);
     sheet_->present();
   } else if (!model_->restorePreview() && sheet_) {
-    sheet_->hide();
-    // The sheet may be the caller (its Cancel): it goes on the next turn of the loop.
-    closingSheet_ = std::move(sheet_);
-    Glib::signal_idle().connect_once([this] { closingSheet_.reset(); });
+    closingSheet_.drop(std::move(sheet_));
   }
   if (const auto failure = model_->restoreError()) {
     const std::string message = *failure;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+#include "history/gtk/deferred_drop.hpp"
 #include "history/gtk/restore_preview_sheet.hpp"
 #include "history/workspace_history_model.hpp"
 
@@ -42,7 +43,7 @@ class WorkspaceTimeline : public Gtk::Box {
   Gtk::ListView list_;
   Gtk::ScrolledWindow scroller_;
   std::unique_ptr<RestorePreviewSheet> sheet_;
-  std::unique_ptr<RestorePreviewSheet> closingSheet_;
+  DeferredDrop<RestorePreviewSheet> closingSheet_;
   sigc::connection changed_;
 };
 
