@@ -63,6 +63,8 @@ class EditorViewModel : public DocumentCommands,
   void applyExternalEdit(const std::string& text);
   // The session put the note back to an earlier version: the window takes it as a new document.
   void takeRevertedDocument(wrenfold_core::DocumentState state);
+  // The note as the session now holds it (re-read by the core after a restore), as an outside edit.
+  void showSessionDocument(const wrenfold_core::DocumentState& state) { takeSessionDocument(state); }
   void appendToDocument(const std::string& text);
   // Hands the text on screen to the core now (it would otherwise go after 150 ms of quiet).
   void commitTextToSession();

@@ -3,6 +3,7 @@
 #include <glib.h>
 
 #include "document/editor_view_model.hpp"
+#include "support/atomic_file.hpp"
 #include "support/error_text.hpp"
 #include "support/logger.hpp"
 
@@ -19,6 +20,11 @@ std::shared_ptr<VersionHistoryModel> VersionHistoryModel::create(const std::shar
   };
   model->connections_.push_back(document->documentLoaded.connect(reload));
   model->connections_.push_back(document->saved.connect(reload));
+  const auto noteChanged = [weak] {
+    if (auto self = weak.lock()) self->documentChanged.emit();
+  };
+  model->connections_.push_back(document->changed.connect(noteChanged));
+  model->connections_.push_back(document->contentCommitted.connect(noteChanged));
   model->loadFileHistory();
   return model;
 }
@@ -112,6 +118,36 @@ VersionDiff VersionHistoryModel::diffOf(size_t index) {
   return diff;
 }
 
+VersionDiff VersionHistoryModel::unsavedDiff() {
+  VersionDiff diff{"Unsaved changes", "Compared with the last saved version", {}, {}, {}};
+  const auto document = document_.lock();
+  if (!document) {
+    diff.error = "The window is closing.";
+    return diff;
+  }
+  // The list on screen may be another note's for a moment after a switch: its versions are no base.
+  static const std::vector<core::CommitInfo> none;
+  const auto& listed = listedPath_ == document->documentPath() ? history_ : none;
+  const core::UnsavedBaseSource base = core::timelineUnsavedBase(listed, document->documentPath());
+  if (const auto* version = std::get_if<core::UnsavedBaseSource::Commit>(&base.value)) {
+    Read read = contentAtCommit(*document, version->hash);
+    if (!read.text) {
+      diff.error = "Couldn't read the last saved version: " + read.error;
+      return diff;
+    }
+    diff.oldText = std::move(*read.text);
+  } else if (const auto* file = std::get_if<core::UnsavedBaseSource::DiskFile>(&base.value)) {
+    auto text = readWholeFile(file->path);
+    if (!text || !g_utf8_validate(text->data(), static_cast<gssize>(text->size()), nullptr)) {
+      diff.error = "Couldn't read the note on disk as text.";
+      return diff;
+    }
+    diff.oldText = std::move(*text);
+  }
+  diff.newText = document->markdownText();
+  return diff;
+}
+
 VersionHistoryModel::Outcome VersionHistoryModel::commit(const std::string& message) {
   const auto document = document_.lock();
   if (!document) return {Outcome::Kind::failed, "The window is closing."};
@@ -138,6 +174,11 @@ VersionHistoryModel::Outcome VersionHistoryModel::revertToCommit(const std::stri
   // The window takes the restored text as a new document; its loading reloads this list.
   document->takeRevertedDocument(document->session()->getDocumentState());
   return {};
+}
+
+bool VersionHistoryModel::documentHasUnsavedChanges() {
+  const auto document = document_.lock();
+  return document && document->hasUnsavedChanges();
 }
 
 std::string VersionHistoryModel::formatTimestamp(int64_t seconds) {

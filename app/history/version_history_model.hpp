@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "support/main_queue.hpp"
@@ -48,6 +49,9 @@ class VersionHistoryModel : public std::enable_shared_from_this<VersionHistoryMo
   // The diff of the version at `index` of the list with the one listed after it (the oldest
   // listed with an empty document).
   VersionDiff diffOf(size_t index);
+  // The editor's text, saved or not, against the newest listed version, else the note on disk,
+  // else an empty document.
+  VersionDiff unsavedDiff();
 
   struct Outcome {
     enum class Kind { done, needsConfirmation, failed };
@@ -60,9 +64,13 @@ class VersionHistoryModel : public std::enable_shared_from_this<VersionHistoryMo
   // them, nothing happens until the call is repeated with `discardUnsaved`.
   Outcome revertToCommit(const std::string& hash, bool discardUnsaved = false);
 
+  // The window's note holds edits the core has not saved.
+  bool documentHasUnsavedChanges();
+
   static std::string formatTimestamp(int64_t seconds);
 
-  sigc::signal<void()> changed;
+  sigc::signal<void()> changed;  // the list
+  sigc::signal<void()> documentChanged;  // the note's text or state, which decide the unsaved row
 
  private:
   VersionHistoryModel(std::weak_ptr<EditorViewModel> document, WorkerQueue& workers, MainQueue& main);

@@ -5,6 +5,7 @@
 #include "assistant/assistant_actions.hpp"
 #include "document/document_actions.hpp"
 #include "graph/graph_actions.hpp"
+#include "history/history_actions.hpp"
 #include "shell/shell_actions.hpp"
 #include "sidebar/sidebar_actions.hpp"
 
@@ -40,6 +41,7 @@ const ActionTable& appActionTable() {
     t.add(sidebarActionRows());
     t.add(graphActionRows());
     t.add(assistantActionRows());
+    t.add(historyActionRows());
     return t;
   }();
   return table;

@@ -49,6 +49,8 @@ class AppModel {
   static std::string themeName(const wrenfold_core::AppTheme& theme);
 
   sigc::signal<void()> recentsChanged;
+  // A window restored a workspace to a version (its root, the window's model): the others reload.
+  sigc::signal<void(const std::string& root, const void* window)> workspaceRestored;
   sigc::signal<void()> publishingProfilesChanged;
   // After the stored preferences were applied: the app-wide models of telemetry, feedback and
   // citations take their part here.

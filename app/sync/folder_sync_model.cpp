@@ -78,8 +78,19 @@ void FolderSyncModel::sync(core::SyncTrigger trigger, bool userInitiated) {
       if (generation == self->generation_) self->applyOutcome(outcome, userInitiated);
       self->isBusy_ = false;
       self->changed.emit();
+      auto waiting = std::move(self->afterExchange_);
+      self->afterExchange_.clear();
+      for (auto& then : waiting) then();
     });
   });
+}
+
+void FolderSyncModel::whenIdle(std::function<void()> then) {
+  if (!isBusy_) {
+    then();
+    return;
+  }
+  afterExchange_.push_back(std::move(then));
 }
 
 void FolderSyncModel::applyOutcome(const FolderExchangeOutcome& outcome, bool userInitiated) {

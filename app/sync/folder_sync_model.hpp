@@ -57,6 +57,9 @@ class FolderSyncModel : public std::enable_shared_from_this<FolderSyncModel> {
 
   void setWorkspaceRoot(const std::optional<std::string>& root);
   void sync(wrenfold_core::SyncTrigger trigger, bool userInitiated);
+  // Runs `then` once no exchange is running: at once, or on the main queue when the running one
+  // has applied its outcome (what it imported is then in the history).
+  void whenIdle(std::function<void()> then);
   void setEnabled(bool enabled);
   void refreshDevices();
   void forgetDevice(const std::string& id);
@@ -100,6 +103,7 @@ class FolderSyncModel : public std::enable_shared_from_this<FolderSyncModel> {
   std::optional<std::string> lastImportedFingerprint_;
   std::optional<int64_t> lastExportAt_;
   bool isEnabled_ = false, isBusy_ = false;
+  std::vector<std::function<void()>> afterExchange_;
   std::vector<Device> devices_;
   SyncLocation location_;
   std::optional<std::string> statusLine_, errorMessage_, successMessage_;

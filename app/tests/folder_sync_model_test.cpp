@@ -43,6 +43,27 @@ TEST_F(FolderSyncModelTest, ACallWhileAnExchangeRunsIsDroppedAndChangesNothing) 
   EXPECT_EQ(planCount(), 1u) << "the second call was dropped, not queued";
 }
 
+TEST_F(FolderSyncModelTest, WhatWaitsForTheExchangeRunsOnlyOnceItsOutcomeIsIn) {
+  enable();
+  auto model = open();
+  std::vector<std::string> order;
+  model->whenIdle([&] { order.push_back("idle at once"); });
+  std::mutex gate;
+  gate.lock();  // holds the worker inside the exchange
+  workers.submit([&] { std::lock_guard hold(gate); });
+  model->sync(SyncTrigger::appForegrounded, false);
+  model->changed.connect([&] {
+    if (!model->isBusy()) order.push_back("exchange applied");
+  });
+  model->whenIdle([&] { order.push_back("check"); });
+  main.drain();
+  EXPECT_EQ(order, std::vector<std::string>{"idle at once"}) << "nothing waits on a running exchange";
+  gate.unlock();
+  settle(*model);
+  main.drain();
+  EXPECT_EQ(order, (std::vector<std::string>{"idle at once", "exchange applied", "check"}));
+}
+
 struct GateCase {
   const char* name;
   bool enabled, userInitiated;

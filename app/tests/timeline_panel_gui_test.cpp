@@ -1,12 +1,16 @@
-// The file timeline in a real window: a note saved three times lists three versions; Restore on
-// a note with unsaved edits asks first and only then puts the version back; a failed commit shows
-// why and keeps the message typed.
+// The file timeline in a real window: a note saved three times lists three versions; View Diff,
+// pressed, opens the diff page on the right pair and Return closes it; the unsaved edits' diff;
+// Restore on a note with unsaved edits asks first and only then puts the version back; a failed
+// commit shows why and keeps the message typed.
 #include <gtest/gtest.h>
 
 #include "dialog_support.hpp"
 #include "document_window_fixture.hpp"
 #include "git_fixture.hpp"
 #include "history/gtk/timeline_panel.hpp"
+#include "webkit_support.hpp"
+#include "widget_lookup.hpp"
+#include "x_input.hpp"
 
 namespace wren::app {
 namespace {
@@ -41,6 +45,26 @@ class TimelinePanelGui : public testing::DocumentWindowFixture {
     }));
     return *panel;
   }
+  // The two sides the open diff sheet's page shows, once its page is ready, as "old|new".
+  std::string sheetTexts(TimelinePanel& panel) {
+    EXPECT_TRUE(testing::spinUntil([&] { return panel.diffSheet() && panel.diffSheet()->diffView().isReady(); }));
+    if (!panel.diffSheet()) return "no sheet: " + panel.problem().get_text();
+    return testing::evaluateToText(panel.diffSheet()->diffView().page().view(),
+                                   "diffEditor.getModel().original.getValue() + '|' + "
+                                   "diffEditor.getModel().modified.getValue()")
+        .value_or("no answer");
+  }
+  // The row button so named that stands highest in the panel: the newest version's.
+  Gtk::Widget* topmost(TimelinePanel& panel, const std::string& name) {
+    Gtk::Widget* best = nullptr;
+    float bestY = 0;
+    for (Gtk::Widget* widget : testing::findAllShown(panel, name)) {
+      graphene_point_t origin{0, 0}, inPanel{};
+      if (!gtk_widget_compute_point(widget->gobj(), GTK_WIDGET(panel.gobj()), &origin, &inPanel)) continue;
+      if (!best || inPanel.y < bestY) best = widget, bestY = inPanel.y;
+    }
+    return best;
+  }
   void TearDown() override {
     model.reset();
     window.reset();
@@ -68,6 +92,38 @@ TEST_F(TimelinePanelGui, ThreeSavesListThreeVersionsAndRestoringOverUnsavedEdits
   EXPECT_EQ(model->markdownText(), "one\n");
   EXPECT_TRUE(testing::spinUntil([&] { return panel.listedCount() == 4; })) << "the restore is a version too";
   EXPECT_FALSE(panel.problem().get_visible());
+}
+
+TEST_F(TimelinePanelGui, ViewDiffOpensTheDiffPageOnTheRightPairAndReturnClosesIt) {
+  const std::string path = notes.write("Note.md", "");
+  open(path);
+  for (const char* text : {"one\n", "one\ntwo\n", "one\ntwo\nthree\n"}) saveAs(text);
+  TimelinePanel& panel = showTimeline();
+  ASSERT_TRUE(testing::spinUntil([&] { return panel.listedCount() == 3 && topmost(panel, "rt.history.viewDiff"); }));
+  EXPECT_FALSE(panel.unsavedChangesButton().get_visible()) << "nothing unsaved";
+
+  // The newest row's own button, as a click would press it.
+  ASSERT_TRUE(topmost(panel, "rt.history.viewDiff")->activate());
+  EXPECT_EQ(sheetTexts(panel), "one\ntwo\n|one\ntwo\nthree\n") << "the newest against the one before it";
+  EXPECT_FALSE(panel.diffSheet()->subtitle().get_text().raw().ends_with("compared with an empty document"));
+  ASSERT_TRUE(testing::xdotool({"windowfocus", "--sync", testing::xWindowId(*panel.diffSheet())}));
+  ASSERT_TRUE(testing::spinUntil([&] { return panel.diffSheet()->is_active(); }));
+  ASSERT_TRUE(testing::xtestKey("Return"));
+  EXPECT_TRUE(testing::spinUntil([&] { return panel.diffSheet() == nullptr; })) << "Return is Done";
+
+  panel.viewDiff(2);
+  EXPECT_EQ(sheetTexts(panel), "|one\n") << "the oldest against an empty document";
+  EXPECT_TRUE(panel.diffSheet()->subtitle().get_text().raw().ends_with(
+      " \u00B7 first version shown, compared with an empty document"));
+  panel.diffSheet()->doneButton().activate();
+  ASSERT_TRUE(testing::spinUntil([&] { return panel.diffSheet() == nullptr; }));
+
+  model->editorTextDidChange("one\ntyped\n");
+  ASSERT_TRUE(testing::spinUntil([&] { return panel.unsavedChangesButton().get_visible(); }))
+      << "the row shows once the core holds the unsaved text";
+  ASSERT_TRUE(panel.unsavedChangesButton().activate());
+  EXPECT_EQ(sheetTexts(panel), "one\ntwo\nthree\n|one\ntyped\n") << "the newest version against the editor";
+  EXPECT_EQ(panel.diffSheet()->heading().get_text().raw(), "Unsaved changes");
 }
 
 TEST_F(TimelinePanelGui, AFailedCommitShowsWhyAndKeepsTheMessage) {

@@ -98,6 +98,53 @@ TEST_F(VersionHistoryTest, AVersionThatCannotBeReadIsAnErrorNotADiffOfEverything
   EXPECT_TRUE(diff.oldText.empty() && diff.newText.empty());
 }
 
+TEST_F(VersionHistoryTest, TheUnsavedDiffComparesWithTheNewestVersionElseTheDiskElseNothing) {
+  auto versioned = noteWithVersions("kept.md", {"kept one\n", "kept two\n"});
+  auto versionedHistory = historyOf(versioned);
+  // The disk moves on after the last version: the base is still the version.
+  std::ofstream(notes.path() / "kept.md") << "changed on disk\n";
+
+  std::ofstream(notes.path() / "plain.md") << "on disk\n";
+  auto plain = makeModel();
+  plain->openPath((notes.path() / "plain.md").string());
+  settle();
+  auto plainHistory = historyOf(plain);
+
+  std::ofstream(notes.path() / "binary.md") << "ok\n";
+  auto binary = makeModel();
+  binary->openPath((notes.path() / "binary.md").string());
+  settle();
+  auto binaryHistory = historyOf(binary);
+  std::ofstream(notes.path() / "binary.md") << std::string("\xff\xfe bad", 6);
+
+  auto untitled = makeModel();
+  auto untitledHistory = historyOf(untitled);
+
+  const struct {
+    const char* what;
+    EditorViewModel& model;
+    VersionHistoryModel& history;
+    const char* oldText;  // null: an error instead of a diff
+  } cases[] = {{"a note with versions", *versioned, *versionedHistory, "kept two\n"},
+               {"a saved note without versions", *plain, *plainHistory, "on disk\n"},
+               {"a note whose disk text is no text", *binary, *binaryHistory, nullptr},
+               {"an untitled note", *untitled, *untitledHistory, ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.model.editorTextDidChange("typed\n");
+    const VersionDiff diff = c.history.unsavedDiff();
+    EXPECT_EQ(diff.heading, "Unsaved changes");
+    EXPECT_EQ(diff.subtitle, "Compared with the last saved version");
+    if (!c.oldText) {
+      EXPECT_TRUE(diff.error);
+      continue;
+    }
+    ASSERT_FALSE(diff.error) << *diff.error;
+    EXPECT_EQ(diff.oldText, c.oldText);
+    EXPECT_EQ(diff.newText, "typed\n");
+  }
+}
+
 TEST_F(VersionHistoryTest, RestoringAVersionOfANoteWithUnsavedEditsAsksFirst) {
   auto model = noteWithVersions("a.md", {"one\n", "one\ntwo\n"});
   auto history = historyOf(model);

@@ -99,7 +99,7 @@ DocumentWindow::DocumentWindow(const Glib::RefPtr<Gtk::Application>& application
   folderSync_ = std::make_unique<FolderSyncInstall>(context, *model_, app_, services.scheduler, mainQueue);
   gitRemoteSync_ = std::make_unique<GitRemoteSyncInstall>(context, *model_, app_, *folderSync_, services.scheduler, mainQueue);
   outsideChanges_ = installOutsideChanges(context, model_);
-  history_ = installHistory(context, model_, workers, mainQueue);
+  history_ = installHistory(context, model_, app_, workers, mainQueue);
   setCommandContext([this] { return commandContext(); });
   sidebar_ = installSidebar(context, model_, {services.scheduler, services.workers, mainQueue});
   graph_ = installGraph(context, model_, {services.scheduler, services.workers, mainQueue});

@@ -1,5 +1,5 @@
-// The history of one window: its version model and the timeline panel, built anew each time the
-// panel is shown.
+// The history of one window: its version models (the note's and the workspace's), the timeline
+// panel, built anew each time it is shown, and the key that shows and hides it.
 #pragma once
 
 #include <memory>
@@ -9,7 +9,9 @@
 
 namespace wren::app {
 
+class AppModel;
+
 std::shared_ptr<VersionHistoryModel> installHistory(WindowContext& window, const std::shared_ptr<EditorViewModel>& document,
-                                                    WorkerQueue& workers, MainQueue& main);
+                                                    AppModel& app, WorkerQueue& workers, MainQueue& main);
 
 }  // namespace wren::app

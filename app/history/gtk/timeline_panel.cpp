@@ -1,5 +1,6 @@
 #include "history/gtk/timeline_panel.hpp"
 
+#include "history/gtk/version_list.hpp"
 #include "platform/gtk_dialogs.hpp"
 
 namespace wren::app {
@@ -15,24 +16,37 @@ struct TimelineRow : Gtk::Box {
     time.set_xalign(0);
     time.add_css_class("caption");
     time.add_css_class("dim-label");
+    for (Gtk::Button* button : {&viewDiff, &restore}) {
+      button->add_css_class("flat");
+      button->add_css_class("caption");
+    }
+    viewDiff.set_name("rt.history.viewDiff");
     restore.set_name("rt.history.restore");
-    restore.add_css_class("flat");
-    restore.set_halign(Gtk::Align::START);
+    actions.append(time);
+    actions.append(viewDiff);
+    actions.append(restore);
     append(title);
-    append(time);
-    append(restore);
+    append(actions);
     set_margin(6);
   }
   Gtk::Label title;
   Gtk::Label time;
+  Gtk::Box actions{Gtk::Orientation::HORIZONTAL, 12};
+  Gtk::Button viewDiff{"View Diff"};
   Gtk::Button restore{"Restore"};
   unsigned index = 0;
 };
 
 }  // namespace
 
-TimelinePanel::TimelinePanel(std::shared_ptr<VersionHistoryModel> model, Gtk::Window& parent)
-    : Gtk::Box(Gtk::Orientation::VERTICAL, 6), model_(std::move(model)), parent_(parent) {
+TimelinePanel::TimelinePanel(std::shared_ptr<VersionHistoryModel> model, std::shared_ptr<WorkspaceHistoryModel> workspace,
+                             Gtk::Window& parent, AppearanceModel& appearance, WorkspaceTimeline::Summarise summarise)
+    : Gtk::Box(Gtk::Orientation::VERTICAL),
+      model_(std::move(model)),
+      workspace_(std::move(workspace)),
+      parent_(parent),
+      appearance_(appearance),
+      summarise_(std::move(summarise)) {
   set_name("rt.history.panel");
   message_.set_placeholder_text("Describe this version");
   message_.set_hexpand(true);
@@ -51,39 +65,97 @@ TimelinePanel::TimelinePanel(std::shared_ptr<VersionHistoryModel> model, Gtk::Wi
   problem_.set_visible(false);
   factory_->signal_setup().connect(sigc::mem_fun(*this, &TimelinePanel::setupRow));
   factory_->signal_bind().connect(sigc::mem_fun(*this, &TimelinePanel::bindRow));
-  list_.set_model(Gtk::NoSelection::create(items_));
-  list_.set_factory(factory_);
+  setUpVersionList(list_, scroller_, items_, factory_);
   list_.set_name("rt.history.list");
-  scroller_.set_child(list_);
-  scroller_.set_vexpand(true);
-  scroller_.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
   empty_.add_css_class("dim-label");
-  append(commitRow_);
-  append(problem_);
-  append(empty_);
-  truncated_.set_wrap(true);
-  truncated_.set_justify(Gtk::Justification::CENTER);
-  truncated_.add_css_class("caption");
-  truncated_.add_css_class("dim-label");
-  truncated_.set_margin_top(12);
-  truncated_.set_margin_bottom(12);
-  truncated_.set_margin_start(8);
-  truncated_.set_margin_end(8);
-  append(scroller_);
-  append(truncated_);
+  auto* unsavedLabel = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
+  auto* unsavedText = Gtk::make_managed<Gtk::Label>("View Unsaved Changes");
+  unsavedText->set_hexpand(true);
+  unsavedText->set_xalign(0);
+  unsavedLabel->append(*Gtk::make_managed<Gtk::Image>(Glib::ustring("document-edit-symbolic")));
+  unsavedLabel->append(*unsavedText);
+  unsavedLabel->append(*Gtk::make_managed<Gtk::Image>(Glib::ustring("go-next-symbolic")));
+  unsaved_.set_child(*unsavedLabel);
+  unsaved_.set_name("rt.history.viewUnsaved");
+  unsaved_.set_margin_start(6);
+  unsaved_.set_margin_end(6);
+  unsaved_.signal_clicked().connect([this] { viewUnsavedChanges(); });
+  fileBox_.append(commitRow_);
+  fileBox_.append(unsaved_);
+  fileBox_.append(problem_);
+  fileBox_.append(empty_);
+  styleTruncationNote(truncated_);
+  fileBox_.append(scroller_);
+  fileBox_.append(truncated_);
+  scopeRow_.add_css_class("linked");
+  scopeRow_.set_halign(Gtk::Align::CENTER);
+  scopeRow_.set_margin_start(12);
+  scopeRow_.set_margin_end(12);
+  scopeRow_.set_margin_top(8);
+  scopeRow_.set_margin_bottom(8);
+  scopeRow_.set_name("rt.history.scope");
+  workspaceScope_.set_group(fileScope_);
+  fileScope_.set_active(true);
+  scopeRow_.append(fileScope_);
+  scopeRow_.append(workspaceScope_);
+  workspaceScope_.signal_toggled().connect([this] {
+    if (workspaceScope_.get_active()) showWorkspaceScope(true);
+  });
+  fileScope_.signal_toggled().connect([this] {
+    if (fileScope_.get_active()) showWorkspaceScope(false);
+  });
+  scopes_.add(fileBox_, "file");
+  scopes_.set_vexpand(true);
+  append(scopeRow_);
+  append(scopeDivider_);
+  append(scopes_);
   set_size_request(220, -1);
   changed_ = model_->changed.connect([this] { refill(); });
+  documentChanged_ = model_->documentChanged.connect([this] { followDocument(); });
   refill();
+  followDocument();
+  followWorkspace();
 }
 
-TimelinePanel::~TimelinePanel() { changed_.disconnect(); }
+TimelinePanel::~TimelinePanel() {
+  changed_.disconnect();
+  documentChanged_.disconnect();
+}
+
+void TimelinePanel::showWorkspaceScope(bool workspace) {
+  if (workspace) {
+    if (!workspaceTimeline_) {
+      workspaceTimeline_ = Gtk::make_managed<WorkspaceTimeline>(workspace_, parent_, summarise_);
+      scopes_.add(*workspaceTimeline_, "workspace");
+    } else {
+      // Each switch to the workspace reloads its list.
+      workspace_->loadWorkspaceHistory();
+    }
+    scopes_.set_visible_child("workspace");
+    if (!workspaceScope_.get_active()) workspaceScope_.set_active(true);
+  } else {
+    scopes_.set_visible_child("file");
+    if (!fileScope_.get_active()) fileScope_.set_active(true);
+  }
+}
+
+// The picker shows only with a workspace; the content stays on its scope even when it hides.
+void TimelinePanel::followWorkspace() {
+  const bool hasWorkspace = workspace_->workspaceRoot().has_value();
+  scopeRow_.set_visible(hasWorkspace);
+  scopeDivider_.set_visible(hasWorkspace);
+}
+
+void TimelinePanel::followDocument() {
+  // The window may be taking its widgets apart already.
+  if (!unsaved_.gobj()) return;
+  unsaved_.set_visible(model_->documentHasUnsavedChanges());
+  followWorkspace();
+}
 
 void TimelinePanel::refill() {
   const auto& versions = model_->fileHistory();
-  std::vector<Glib::ustring> indices;
-  indices.reserve(versions.size());
-  for (size_t i = 0; i < versions.size(); ++i) indices.push_back(std::to_string(i));
-  items_->splice(0, items_->get_n_items(), indices);
+  listPositions(items_, versions.size());
   empty_.set_visible(versions.empty() && !model_->loading());
   truncated_.set_visible(model_->fileHistoryTruncated());
   truncated_.set_text("Showing the most recent " + std::to_string(versions.size()) +
@@ -93,14 +165,15 @@ void TimelinePanel::refill() {
 void TimelinePanel::setupRow(const Glib::RefPtr<Gtk::ListItem>& item) {
   auto* row = Gtk::make_managed<TimelineRow>();
   row->restore.signal_clicked().connect([this, row] { restore(row->index); });
+  row->viewDiff.signal_clicked().connect([this, row] { viewDiff(row->index); });
   item->set_child(*row);
 }
 
 void TimelinePanel::bindRow(const Glib::RefPtr<Gtk::ListItem>& item) {
   auto* row = dynamic_cast<TimelineRow*>(item->get_child());
-  auto text = std::dynamic_pointer_cast<Gtk::StringObject>(item->get_item());
-  if (!row || !text) return;
-  row->index = static_cast<unsigned>(std::stoul(text->get_string().raw()));
+  const auto position = positionOf(item);
+  if (!row || !position) return;
+  row->index = *position;
   const auto& versions = model_->fileHistory();
   if (row->index >= versions.size()) return;
   row->title.set_text(versions[row->index].message);
@@ -138,6 +211,21 @@ void TimelinePanel::restore(unsigned index) {
     return;
   }
   showProblem(outcome.kind == VersionHistoryModel::Outcome::Kind::failed ? outcome.error : std::string());
+}
+
+void TimelinePanel::viewDiff(unsigned index) { showDiff(model_->diffOf(index)); }
+
+void TimelinePanel::viewUnsavedChanges() { showDiff(model_->unsavedDiff()); }
+
+void TimelinePanel::showDiff(const VersionDiff& diff) {
+  if (diff.error) {
+    showProblem(*diff.error);
+    return;
+  }
+  showProblem({});
+  closingSheet_.drop(std::move(sheet_));
+  sheet_ = std::make_unique<DiffSheet>(parent_, diff, appearance_, [this] { closingSheet_.drop(std::move(sheet_)); });
+  sheet_->present();
 }
 
 void TimelinePanel::showProblem(const std::string& text) {

@@ -1,20 +1,26 @@
 // The file timeline beside the editor: a box to commit the note with a message, the note's
 // versions newest first in a list that builds rows only as they scroll into view, each with its
-// Restore button, and one line that says what went wrong. Restoring over unsaved edits asks first;
-// a failed commit keeps the message typed.
+// View Diff and Restore buttons, the unsaved edits' diff while there are any, and one line that
+// says what went wrong. Restoring over unsaved edits asks first; a failed commit keeps the message
+// typed; a version that cannot be read opens no diff.
 #pragma once
 
 #include <gtkmm.h>
 
 #include <memory>
 
+#include "history/gtk/deferred_drop.hpp"
+#include "history/gtk/diff_sheet.hpp"
+#include "history/gtk/workspace_timeline.hpp"
 #include "history/version_history_model.hpp"
+#include "shell/appearance_model.hpp"
 
 namespace wren::app {
 
 class TimelinePanel : public Gtk::Box {
  public:
-  TimelinePanel(std::shared_ptr<VersionHistoryModel> model, Gtk::Window& parent);
+  TimelinePanel(std::shared_ptr<VersionHistoryModel> model, std::shared_ptr<WorkspaceHistoryModel> workspace,
+                Gtk::Window& parent, AppearanceModel& appearance, WorkspaceTimeline::Summarise summarise = nullptr);
   ~TimelinePanel() override;
 
   Gtk::ListView& list() { return list_; }
@@ -25,17 +31,46 @@ class TimelinePanel : public Gtk::Box {
   // The versions the list holds (rows exist only for those in view).
   unsigned listedCount() const { return items_->get_n_items(); }
 
+  Gtk::Button& unsavedChangesButton() { return unsaved_; }
+  // The scope picker, shown only while the window has a workspace.
+  Gtk::Widget& scopePicker() { return scopeRow_; }
+  void showWorkspaceScope(bool workspace);
+  // The workspace scope's content once it has been shown.
+  WorkspaceTimeline* workspaceTimeline() { return workspaceTimeline_; }
+  WorkspaceHistoryModel& workspaceModel() { return *workspace_; }
+  // The diff sheet while one is open.
+  DiffSheet* diffSheet() { return sheet_.get(); }
+
   void commitTyped();
   void restore(unsigned index);
+  // Opens the diff sheet on the version at `index` (with the one before it), or says why not.
+  void viewDiff(unsigned index);
+  void viewUnsavedChanges();
 
  private:
   void refill();
   void showProblem(const std::string& text);
+  void showDiff(const VersionDiff& diff);
+  void followDocument();
+  void followWorkspace();
   void setupRow(const Glib::RefPtr<Gtk::ListItem>& item);
   void bindRow(const Glib::RefPtr<Gtk::ListItem>& item);
 
   std::shared_ptr<VersionHistoryModel> model_;
+  std::shared_ptr<WorkspaceHistoryModel> workspace_;
   Gtk::Window& parent_;
+  AppearanceModel& appearance_;
+  WorkspaceTimeline::Summarise summarise_;
+  Gtk::Box scopeRow_{Gtk::Orientation::HORIZONTAL};
+  Gtk::ToggleButton fileScope_{"File"};
+  Gtk::ToggleButton workspaceScope_{"Workspace"};
+  Gtk::Separator scopeDivider_;
+  Gtk::Stack scopes_;
+  Gtk::Box fileBox_{Gtk::Orientation::VERTICAL, 6};
+  WorkspaceTimeline* workspaceTimeline_ = nullptr;
+  Gtk::Button unsaved_;
+  std::unique_ptr<DiffSheet> sheet_;
+  DeferredDrop<DiffSheet> closingSheet_;
   Gtk::Box commitRow_{Gtk::Orientation::HORIZONTAL, 6};
   Gtk::Entry message_;
   Gtk::Button commit_{"Commit"};
@@ -47,6 +82,7 @@ class TimelinePanel : public Gtk::Box {
   Gtk::ListView list_;
   Gtk::ScrolledWindow scroller_;
   sigc::connection changed_;
+  sigc::connection documentChanged_;
   // Dialogs answered after the panel closed do nothing.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

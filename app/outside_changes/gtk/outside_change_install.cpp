@@ -19,9 +19,6 @@ OutsideChangeWindowPart::OutsideChangeWindowPart(WindowContext& window, std::sha
     return std::make_shared<DiskWatcher>(path, std::move(onEvent));
   });
   window.content.addBanner(kBannerPosition, banner_);
-  connections_.push_back(window_.property_is_active().signal_changed().connect([this] {
-    if (window_.is_active()) model_->outsideChanges().handleDiskChange();
-  }));
   connections_.push_back(changes.mergeChanged.connect([this] { followMerge(); }));
 }
 

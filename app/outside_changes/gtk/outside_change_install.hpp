@@ -1,6 +1,6 @@
 // Outside changes in one window: the file watcher behind the model, the banner at the top of the
-// content, a check each time the window becomes active, and the merge window while the model
-// holds a merge.
+// content and the merge window while the model holds a merge. (The check on activation runs
+// after that activation's history exchange, in the folder sync part.)
 #pragma once
 
 #include <memory>

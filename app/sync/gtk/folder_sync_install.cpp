@@ -34,7 +34,15 @@ FolderSyncInstall::FolderSyncInstall(WindowContext& window, EditorViewModel& edi
   connections_.push_back(editor.documentLoaded.connect(noticeConflicts));
   EditorWindow& shown = window.window;
   connections_.push_back(shown.property_is_active().signal_changed().connect([this, &shown] {
-    model_->sync(shown.is_active() ? core::SyncTrigger::appForegrounded : core::SyncTrigger::appBackgrounding, false);
+    if (!shown.is_active()) {
+      model_->sync(core::SyncTrigger::appBackgrounding, false);
+      return;
+    }
+    model_->sync(core::SyncTrigger::appForegrounded, false);
+    // The open note is checked against the disk once the exchange has brought in what it brings.
+    model_->whenIdle([editor = editor_.weak_from_this()] {
+      if (auto open = editor.lock()) open->outsideChanges().handleDiskChange();
+    });
   }));
   model_->startPeriodicSync();
   // After the outside-change banner, before the sync message banners.

@@ -1,7 +1,7 @@
 // Folder sync's part of a window: one model per window, told the window's workspace, and an
 // exchange when the window becomes active or inactive and every 60 seconds, each off the main
-// thread on the window's own sync line; the provider-conflicts and message banners over the
-// document.
+// thread on the window's own sync line, an activation's exchange followed by the open note's
+// outside-change check; the provider-conflicts and message banners over the document.
 #pragma once
 
 #include <memory>

@@ -1,0 +1,102 @@
+// The workspace scope of the timeline in real windows, on a workspace of three folders: the
+// picker shows with the workspace, the list holds every folder's versions, Restore… opens the
+// preview, Return in it restores that version, the sheet closes and the other window showing a
+// restored note shows it as restored.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "document_window_fixture.hpp"
+#include "git_fixture.hpp"
+#include "history/gtk/timeline_panel.hpp"
+#include "x_input.hpp"
+
+namespace wren::app {
+namespace {
+
+using namespace std::chrono_literals;
+using wren::testing::read_all;
+namespace fs = std::filesystem;
+
+class WorkspaceTimelineGui : public testing::DocumentWindowFixture {
+ protected:
+  static void SetUpTestSuite() {
+    wren::testing::isolate_git_config();
+    startApplication("com.wrenfold.tests.workspacetimeline");
+  }
+  std::unique_ptr<DocumentWindow> openWindow(const std::string& file) {
+    auto window = makeWindow(file, notes.str());
+    window->present();
+    EXPECT_TRUE(testing::spinUntil([&] { return window->editor().isReady() && !window->model()->documentWorkPending(); }));
+    return window;
+  }
+  void saveAs(DocumentWindow& window, const std::string& file, const std::string& text) {
+    auto model = window.model();
+    if (model->documentPath() != file) {
+      bool opened = false;
+      model->openPath(file, [&](bool) { opened = true; });
+      ASSERT_TRUE(testing::spinUntil([&] { return opened && !model->documentWorkPending(); }));
+    }
+    model->editorTextDidChange(text);
+    bool done = false;
+    model->save([&](bool) { done = true; });
+    ASSERT_TRUE(testing::spinUntil([&] { return done; }));
+  }
+  TimelinePanel& showTimeline(DocumentWindow& window) {
+    window.panels().setShowingTimeline(true);
+    TimelinePanel* panel = nullptr;
+    EXPECT_TRUE(testing::spinUntil([&] {
+      panel = dynamic_cast<TimelinePanel*>(window.content().panel(PanelState::ActivePane::timeline));
+      return panel && panel->get_mapped();
+    }));
+    return *panel;
+  }
+  void TearDown() override {
+    others.clear();
+    testing::spinFor(50ms);
+  }
+  std::vector<std::unique_ptr<DocumentWindow>> others;
+};
+
+TEST_F(WorkspaceTimelineGui, ReturnInThePreviewRestoresTheVersionAndTheOtherWindowShowsIt) {
+  const std::string x = notes.write("a/x.md", ""), y = notes.write("b/y.md", ""), z = notes.write("c/z.md", "");
+  others.push_back(openWindow(x));
+  DocumentWindow& restorer = *others.back();
+  saveAs(restorer, x, "x1\n");
+  saveAs(restorer, x, "x2\n");
+  saveAs(restorer, y, "y1\n");
+  saveAs(restorer, z, "z1\n");
+  others.push_back(openWindow(x));
+  DocumentWindow& viewer = *others.back();
+  ASSERT_EQ(viewer.model()->markdownText(), "x2\n");
+
+  TimelinePanel& panel = showTimeline(restorer);
+  EXPECT_TRUE(panel.scopePicker().get_visible()) << "a window with a workspace offers both scopes";
+  panel.showWorkspaceScope(true);
+  ASSERT_TRUE(testing::spinUntil([&] { return panel.workspaceTimeline() && panel.workspaceTimeline()->listedCount() == 4; }));
+
+  // The versions of x's folder, newest first: x2, then x1, which the restore goes back to.
+  const auto& versions = panel.workspaceModel().history();
+  std::vector<unsigned> folderA;
+  for (unsigned i = 0; i < versions.size(); ++i) {
+    if (fs::path(versions[i].folder).filename() == "a") folderA.push_back(i);
+  }
+  ASSERT_EQ(folderA.size(), 2u);
+  panel.workspaceTimeline()->restore(folderA[1]);
+  RestorePreviewSheet* sheet = nullptr;
+  ASSERT_TRUE(testing::spinUntil([&] { return (sheet = panel.workspaceTimeline()->previewSheet()) && sheet->get_mapped(); }));
+  EXPECT_EQ(read_all(x), "x2\n") << "the preview writes nothing";
+
+  ASSERT_TRUE(testing::xdotool({"windowfocus", "--sync", testing::xWindowId(*sheet)}));
+  ASSERT_TRUE(testing::spinUntil([&] { return sheet->is_active(); }));
+  ASSERT_TRUE(testing::xtestKey("Return"));
+  EXPECT_TRUE(testing::spinUntil([&] { return panel.workspaceTimeline()->previewSheet() == nullptr; }))
+      << "the sheet closes once the restore is done";
+  EXPECT_EQ(read_all(x), "x1\n");
+  EXPECT_TRUE(testing::spinUntil([&] { return viewer.model()->markdownText() == "x1\n"; }))
+      << viewer.model()->markdownText();
+  EXPECT_FALSE(viewer.model()->hasUnsavedChanges());
+}
+
+}  // namespace
+}  // namespace wren::app
