@@ -50,6 +50,8 @@ class AppModel {
 
   sigc::signal<void()> recentsChanged;
   sigc::signal<void()> publishingProfilesChanged;
+  // The core forgot every unlocked encryption key; each window unlocks its workspace again.
+  sigc::signal<void()> encryptionKeysForgotten;
   // After the stored preferences were applied: the app-wide models of telemetry, feedback and
   // citations take their part here.
   sigc::signal<void(const wrenfold_core::UserPreferences&)> preferencesApplied;

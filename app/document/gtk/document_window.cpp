@@ -5,6 +5,7 @@
 #include "document/gtk/document_install.hpp"
 #include "history/gtk/history_install.hpp"
 #include "outside_changes/gtk/outside_change_install.hpp"
+#include "encryption/gtk/encryption_install.hpp"
 #include "platform/gtk_dialogs.hpp"
 #include "platform/webkit_hosting.hpp"
 #include "support/logger.hpp"
@@ -94,6 +95,7 @@ DocumentWindow::DocumentWindow(const Glib::RefPtr<Gtk::Application>& application
   history_ = installHistory(context, model_, workers, mainQueue);
   setCommandContext([this] { return commandContext(); });
   sidebar_ = installSidebar(context, model_, {services.scheduler, services.workers, mainQueue});
+  encryption_ = std::make_unique<EncryptionInstall>(context, *model_, app_);
   installActions();
 
   loading_.set_name("rt.editor.loading");
@@ -138,6 +140,8 @@ DocumentWindow::~DocumentWindow() {
 }
 
 FolderSyncModel& DocumentWindow::folderSync() { return folderSync_->model(); }
+
+EncryptionModel& DocumentWindow::encryption() { return encryption_->model(); }
 
 // A theme or font size change reaches both pages by script; neither page reloads.
 void DocumentWindow::appearanceChanged() {

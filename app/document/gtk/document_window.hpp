@@ -35,6 +35,7 @@ class DocumentWindow : public EditorWindow {
   class FolderSyncModel& folderSync();
   OutsideChangeWindowPart& outsideChanges() { return *outsideChanges_; }
   const std::shared_ptr<VersionHistoryModel>& history() const { return history_; }
+  class EncryptionModel& encryption();
 
   void presentWhenReady() override;
 
@@ -87,6 +88,7 @@ class DocumentWindow : public EditorWindow {
   std::unique_ptr<OutsideChangeWindowPart> outsideChanges_;
   std::shared_ptr<VersionHistoryModel> history_;
   std::unique_ptr<InstalledSidebar> sidebar_;
+  std::unique_ptr<class EncryptionInstall> encryption_;
 };
 
 }  // namespace wren::app
