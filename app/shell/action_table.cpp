@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "document/document_actions.hpp"
+#include "publishing/publishing_actions.hpp"
 #include "shell/shell_actions.hpp"
 #include "sidebar/sidebar_actions.hpp"
 
@@ -36,6 +37,7 @@ const ActionTable& appActionTable() {
     t.add(shellActionRows());
     t.add(documentActionRows());
     t.add(sidebarActionRows());
+    t.add(publishingActionRows());
     return t;
   }();
   return table;

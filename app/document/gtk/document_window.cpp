@@ -6,6 +6,7 @@
 #include "history/gtk/history_install.hpp"
 #include "outside_changes/gtk/outside_change_install.hpp"
 #include "encryption/gtk/encryption_install.hpp"
+#include "publishing/gtk/publishing_install.hpp"
 #include "platform/gtk_dialogs.hpp"
 #include "platform/webkit_hosting.hpp"
 #include "support/logger.hpp"
@@ -95,6 +96,7 @@ DocumentWindow::DocumentWindow(const Glib::RefPtr<Gtk::Application>& application
   history_ = installHistory(context, model_, workers, mainQueue);
   setCommandContext([this] { return commandContext(); });
   sidebar_ = installSidebar(context, model_, {services.scheduler, services.workers, mainQueue});
+  publishing_ = installPublishing(context, *model_, app_, workers, mainQueue);
   encryption_ = std::make_unique<EncryptionInstall>(context, *model_, app_);
   installActions();
 
@@ -140,6 +142,8 @@ DocumentWindow::~DocumentWindow() {
 }
 
 FolderSyncModel& DocumentWindow::folderSync() { return folderSync_->model(); }
+
+const std::shared_ptr<PublishingModel>& DocumentWindow::publishing() const { return publishing_->model; }
 
 EncryptionModel& DocumentWindow::encryption() { return encryption_->model(); }
 

@@ -35,6 +35,7 @@ class DocumentWindow : public EditorWindow {
   class FolderSyncModel& folderSync();
   OutsideChangeWindowPart& outsideChanges() { return *outsideChanges_; }
   const std::shared_ptr<VersionHistoryModel>& history() const { return history_; }
+  const std::shared_ptr<class PublishingModel>& publishing() const;
   class EncryptionModel& encryption();
 
   void presentWhenReady() override;
@@ -88,6 +89,7 @@ class DocumentWindow : public EditorWindow {
   std::unique_ptr<OutsideChangeWindowPart> outsideChanges_;
   std::shared_ptr<VersionHistoryModel> history_;
   std::unique_ptr<InstalledSidebar> sidebar_;
+  std::unique_ptr<struct PublishingInstall> publishing_;
   std::unique_ptr<class EncryptionInstall> encryption_;
 };
 
