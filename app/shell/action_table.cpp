@@ -6,6 +6,7 @@
 #include "document/document_actions.hpp"
 #include "graph/graph_actions.hpp"
 #include "history/history_actions.hpp"
+#include "publishing/publishing_actions.hpp"
 #include "shell/shell_actions.hpp"
 #include "sidebar/sidebar_actions.hpp"
 
@@ -42,6 +43,7 @@ const ActionTable& appActionTable() {
     t.add(graphActionRows());
     t.add(assistantActionRows());
     t.add(historyActionRows());
+    t.add(publishingActionRows());
     return t;
   }();
   return table;

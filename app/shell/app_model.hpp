@@ -52,6 +52,8 @@ class AppModel {
   // A window restored a workspace to a version (its root, the window's model): the others reload.
   sigc::signal<void(const std::string& root, const void* window)> workspaceRestored;
   sigc::signal<void()> publishingProfilesChanged;
+  // The core forgot every unlocked encryption key; each window unlocks its workspace again.
+  sigc::signal<void()> encryptionKeysForgotten;
   // After the stored preferences were applied: the app-wide models of telemetry, feedback and
   // citations take their part here.
   sigc::signal<void(const wrenfold_core::UserPreferences&)> preferencesApplied;

@@ -3403,6 +3403,15 @@ std::string WrenCore::enableEncryption(const std::string& workspaceRoot) {
   return runtime::StringConverter::lift(raw);
 }
 
+std::string WrenCore::encryptionKeyId(const std::string& recoveryCode) {
+  const auto raw = runtime::callCoreWithError(&throwWrenError, [&](CallStatus* status) {
+    const uint64_t receiver = cloneHandle();
+    const auto a_recoveryCode = runtime::StringConverter::lower(recoveryCode);
+    return wrenfold_core_fn_method_wrencore_encryption_key_id(receiver, a_recoveryCode, status);
+  });
+  return runtime::StringConverter::lift(raw);
+}
+
 ::wrenfold_core::EncryptionPreflight WrenCore::encryptionPreflight(const std::string& workspaceRoot) {
   const auto raw = runtime::callCoreWithError(&throwWrenError, [&](CallStatus* status) {
     const uint64_t receiver = cloneHandle();

@@ -1928,6 +1928,7 @@ class WrenCoreProtocol {
   virtual std::string describeSyncStatus(const ::wrenfold_core::SyncStatus& syncStatus) = 0;
   virtual void disableEncryption(const std::string& workspaceRoot, const std::string& key) = 0;
   virtual std::string enableEncryption(const std::string& workspaceRoot) = 0;
+  virtual std::string encryptionKeyId(const std::string& recoveryCode) = 0;
   virtual ::wrenfold_core::EncryptionPreflight encryptionPreflight(const std::string& workspaceRoot) = 0;
   virtual ::wrenfold_core::WorkspaceCryptoStatus encryptionStatus(const std::string& workspaceRoot) = 0;
   virtual std::optional<::wrenfold_core::HistoryExport> exportHistory(const std::string& workspaceRoot, const ::wrenfold_core::DeviceIdentity& identity, const std::optional<std::vector<uint8_t>>& existingOwnRefs) = 0;
@@ -2053,6 +2054,7 @@ class WrenCore : public WrenCoreProtocol {
   std::string describeSyncStatus(const ::wrenfold_core::SyncStatus& syncStatus) override;
   void disableEncryption(const std::string& workspaceRoot, const std::string& key) override;
   std::string enableEncryption(const std::string& workspaceRoot) override;
+  std::string encryptionKeyId(const std::string& recoveryCode) override;
   ::wrenfold_core::EncryptionPreflight encryptionPreflight(const std::string& workspaceRoot) override;
   ::wrenfold_core::WorkspaceCryptoStatus encryptionStatus(const std::string& workspaceRoot) override;
   std::optional<::wrenfold_core::HistoryExport> exportHistory(const std::string& workspaceRoot, const ::wrenfold_core::DeviceIdentity& identity, const std::optional<std::vector<uint8_t>>& existingOwnRefs) override;

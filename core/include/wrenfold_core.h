@@ -109,6 +109,7 @@ void wrenfold_core_fn_method_wrencore_confirm_encryption(uint64_t receiver, Core
 void wrenfold_core_fn_method_wrencore_disable_encryption(uint64_t receiver, CoreBuffer workspace_root, CoreBuffer key, CallStatus* status);
 void wrenfold_core_fn_method_wrencore_unlock_encryption(uint64_t receiver, CoreBuffer recovery_code, CallStatus* status);
 void wrenfold_core_fn_method_wrencore_lock_encryption(uint64_t receiver, CallStatus* status);
+CoreBuffer wrenfold_core_fn_method_wrencore_encryption_key_id(uint64_t receiver, CoreBuffer recovery_code, CallStatus* status);
 CoreBuffer wrenfold_core_fn_method_wrencore_get_sync_remote(uint64_t receiver, CoreBuffer workspace_root, CallStatus* status);
 void wrenfold_core_fn_method_wrencore_set_sync_remote(uint64_t receiver, CoreBuffer workspace_root, CoreBuffer url, CoreBuffer username, CallStatus* status);
 void wrenfold_core_fn_method_wrencore_clear_sync_remote(uint64_t receiver, CoreBuffer workspace_root, CallStatus* status);
@@ -314,6 +315,7 @@ uint16_t wrenfold_core_checksum_method_wrencore_confirm_encryption(void);
 uint16_t wrenfold_core_checksum_method_wrencore_disable_encryption(void);
 uint16_t wrenfold_core_checksum_method_wrencore_unlock_encryption(void);
 uint16_t wrenfold_core_checksum_method_wrencore_lock_encryption(void);
+uint16_t wrenfold_core_checksum_method_wrencore_encryption_key_id(void);
 uint16_t wrenfold_core_checksum_method_wrencore_get_sync_remote(void);
 uint16_t wrenfold_core_checksum_method_wrencore_set_sync_remote(void);
 uint16_t wrenfold_core_checksum_method_wrencore_clear_sync_remote(void);

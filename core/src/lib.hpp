@@ -221,6 +221,9 @@ class WrenCore {
   void disable_encryption(const std::string& workspace_root, const std::string& key) const;
   void unlock_encryption(const std::string& recovery_code) const;
   void lock_encryption() const;
+  // The id of the key a recovery code opens; answers for any well-formed code, whichever
+  // workspace it belongs to.
+  std::string encryption_key_id(const std::string& recovery_code) const;
 
   // History sync with a git remote and its wording, the folder-sync policy and the device
   // records. The token comes with each call that talks to the remote and is passed on only.

@@ -55,6 +55,10 @@ void WrenCore::unlock_encryption(const std::string& recovery_code) const {
   store_unlocked(*app_, key, recovery_code);
 }
 
+std::string WrenCore::encryption_key_id(const std::string& recovery_code) const {
+  return crypto::MasterKey::from_recovery_code(recovery_code).key_id();
+}
+
 void WrenCore::lock_encryption() const {
   auto keys = app_->unlocked_keys.lock();
   for (auto& [id, code] : *keys) wipe_text(code);

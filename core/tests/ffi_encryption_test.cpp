@@ -50,6 +50,17 @@ TEST(FfiEncryption, EnableConfirmLockAndDisable) {
   ASSERT_EQ(status.code, 0) << take_error(status);
   const std::string key_id = crypto::MasterKey::from_recovery_code(code).key_id();
   EXPECT_EQ(status_bytes(), "01 01 " + hex(wire_string(key_id)));
+  // The code names its key id, in any spelling the core reads; a malformed code is refused.
+  std::string lowered = code;
+  for (auto& c : lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const std::string& spelling : {code, lowered}) {
+    EXPECT_EQ(take_bytes(wrenfold_core_fn_method_wrencore_encryption_key_id(handle(), buffer_of(spelling), &status)),
+              key_id);
+    EXPECT_EQ(status.code, 0);
+  }
+  take_bytes(wrenfold_core_fn_method_wrencore_encryption_key_id(handle(), buffer_of("not a code"), &status));
+  EXPECT_EQ(status.code, 1);
+  EXPECT_EQ(take_error(status), std::string("\0\0\0\3", 4) + wire_string("Recovery code is too short"));
 
   wrenfold_core_fn_method_wrencore_unlock_encryption(handle(), buffer_of("not a code"), &status);
   EXPECT_EQ(status.code, 1);

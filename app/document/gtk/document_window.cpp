@@ -9,6 +9,8 @@
 #include "graph/gtk/graph_install.hpp"
 #include "history/gtk/history_install.hpp"
 #include "outside_changes/gtk/outside_change_install.hpp"
+#include "encryption/gtk/encryption_install.hpp"
+#include "publishing/gtk/publishing_install.hpp"
 #include "platform/gtk_dialogs.hpp"
 #include "platform/webkit_hosting.hpp"
 #include "support/logger.hpp"
@@ -104,6 +106,8 @@ DocumentWindow::DocumentWindow(const Glib::RefPtr<Gtk::Application>& application
   sidebar_ = installSidebar(context, model_, {services.scheduler, services.workers, mainQueue});
   graph_ = installGraph(context, model_, {services.scheduler, services.workers, mainQueue});
   assistant_ = installAssistant(context, model_, app_, mainQueue, workers);
+  publishing_ = installPublishing(context, *model_, app_, workers, mainQueue);
+  encryption_ = std::make_unique<EncryptionInstall>(context, *model_, app_);
   installActions();
 
   loading_.set_name("rt.editor.loading");
@@ -148,6 +152,10 @@ DocumentWindow::~DocumentWindow() {
 }
 
 FolderSyncModel& DocumentWindow::folderSync() { return folderSync_->model(); }
+
+const std::shared_ptr<PublishingModel>& DocumentWindow::publishing() const { return publishing_->model; }
+
+EncryptionModel& DocumentWindow::encryption() { return encryption_->model(); }
 
 // A theme or font size change reaches both pages by script; neither page reloads.
 void DocumentWindow::appearanceChanged() {

@@ -41,6 +41,8 @@ class DocumentWindow : public EditorWindow {
   OutsideChangeWindowPart& outsideChanges() { return *outsideChanges_; }
   const std::shared_ptr<VersionHistoryModel>& history() const { return history_; }
   const std::shared_ptr<AiAssistantModel>& assistant() const { return assistant_; }
+  const std::shared_ptr<class PublishingModel>& publishing() const;
+  class EncryptionModel& encryption();
 
   void presentWhenReady() override;
 
@@ -98,6 +100,8 @@ class DocumentWindow : public EditorWindow {
   std::shared_ptr<ImagePasteModel> imagePaste_;
   std::shared_ptr<class GraphDataModel> graph_;
   std::shared_ptr<AiAssistantModel> assistant_;
+  std::unique_ptr<struct PublishingInstall> publishing_;
+  std::unique_ptr<class EncryptionInstall> encryption_;
 };
 
 }  // namespace wren::app

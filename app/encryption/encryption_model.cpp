@@ -1,0 +1,239 @@
+#include "encryption/encryption_model.hpp"
+
+#include "support/logger.hpp"
+
+namespace wren::app {
+namespace core = wrenfold_core;
+
+namespace {
+
+constexpr const char* kStatusFailed = "Could not read this workspace's encryption state.";
+constexpr const char* kPreflightFailed = "Could not work out what encrypting this workspace would involve.";
+constexpr const char* kEnableFailed = "Could not enable encryption for this workspace.";
+constexpr const char* kCodeNotKept =
+    "Could not keep the recovery code in the keyring, so encryption was not turned on.";
+constexpr const char* kLockedForDisable =
+    "This workspace is locked — enter the recovery code above before disabling encryption.";
+constexpr const char* kDisableFailed = "Could not disable encryption for this workspace.";
+constexpr const char* kWrongCode = "That recovery code doesn't look right — check it and try again.";
+
+constexpr std::string_view kSealingMark = "sealing:";
+
+std::string enablingKey(const std::string& root) { return "wren.encryption.enabling." + root; }
+
+}  // namespace
+
+EncryptionModel::EncryptionModel(EncryptionServices services) : services_(std::move(services)) {
+  // Another window's disable made the core forget this workspace's key too.
+  keysForgotten_ = services_.keysForgotten.connect([this] {
+    if (!root_.empty()) refreshStatus(root_);
+  });
+}
+
+EncryptionModel::~EncryptionModel() { keysForgotten_.disconnect(); }
+
+void EncryptionModel::refreshStatus(const std::string& workspaceRoot) {
+  root_ = workspaceRoot;
+  if (resumeEnabling(workspaceRoot)) return;
+  if (!readStatus(workspaceRoot)) return;
+  if (!status_.encrypted || !status_.keyId) {
+    needsRecoveryCodeToUnlock_ = false;
+  } else {
+    unlockWithStoredCode();
+  }
+  changed.emit();
+}
+
+void EncryptionModel::unlockWithStoredCode() {
+  const auto code = services_.keychain.get(keychainAccount(*status_.keyId));
+  if (!code) {
+    needsRecoveryCodeToUnlock_ = true;
+    return;
+  }
+  try {
+    services_.core->unlockEncryption(*code);
+    needsRecoveryCodeToUnlock_ = false;
+  } catch (const std::exception& error) {
+    fail("Failed to read encryption status: ", error, kStatusFailed);
+  }
+}
+
+bool EncryptionModel::readStatus(const std::string& root) {
+  try {
+    status_ = services_.core->encryptionStatus(root);
+    errorMessage_.reset();
+    return true;
+  } catch (const std::exception& error) {
+    fail("Failed to read encryption status: ", error, kStatusFailed);
+    changed.emit();
+    return false;
+  }
+}
+
+bool EncryptionModel::resumeEnabling(const std::string& root) {
+  const auto enabling = enablingOf(root);
+  if (!enabling) return false;
+  const auto code = services_.keychain.get(keychainAccount(enabling->keyId));
+  if (!code) {
+    // The code never reached the keyring (or was removed), so nothing can be taken up; a history
+    // sealed part-way under it shows as locked and asks for the code.
+    recordEnabling(root, std::nullopt);
+    return false;
+  }
+  pendingKeyId_ = enabling->keyId;
+  pendingRecoveryCode_ = *code;
+  if (!enabling->sealing) {
+    // Stopped before the user confirmed: nothing is sealed; show the same code again.
+    readStatus(root);
+    showingRecoveryCode_ = true;
+    changed.emit();
+    return true;
+  }
+  showingRecoveryCode_ = false;
+  if (seal()) needsRecoveryCodeToUnlock_ = false;
+  changed.emit();
+  return true;
+}
+
+void EncryptionModel::preflight(const std::string& workspaceRoot) {
+  try {
+    pendingPreflight_ = services_.core->encryptionPreflight(workspaceRoot);
+    errorMessage_.reset();
+  } catch (const std::exception& error) {
+    fail("Failed to read encryption preflight: ", error, kPreflightFailed);
+  }
+  changed.emit();
+}
+
+void EncryptionModel::dismissPreflight() {
+  pendingPreflight_.reset();
+  changed.emit();
+}
+
+void EncryptionModel::enable(const std::string& workspaceRoot) {
+  root_ = workspaceRoot;
+  pendingPreflight_.reset();
+  try {
+    std::string code = services_.core->enableEncryption(workspaceRoot);
+    std::string keyId = services_.core->encryptionKeyId(code);
+    // Without the code in the keyring a run cut short could not be finished: stop while the core
+    // has written nothing.
+    if (!services_.keychain.set(code, keychainAccount(keyId), false)) {
+      errorMessage_ = kCodeNotKept;
+      changed.emit();
+      return;
+    }
+    recordEnabling(workspaceRoot, Enabling{keyId, false});
+    pendingKeyId_ = std::move(keyId);
+    pendingRecoveryCode_ = std::move(code);
+    showingRecoveryCode_ = true;
+    errorMessage_.reset();
+  } catch (const std::exception& error) {
+    fail("Failed to enable encryption: ", error, kEnableFailed);
+  }
+  changed.emit();
+}
+
+void EncryptionModel::confirmRecoveryCodeSaved() {
+  if (!showingRecoveryCode_) return;
+  recordEnabling(root_, Enabling{pendingKeyId_, true});
+  // A failed seal keeps the screen up: pressing on again reruns it, which finishes the run.
+  if (seal()) {
+    showingRecoveryCode_ = false;
+    needsRecoveryCodeToUnlock_ = false;
+  }
+  changed.emit();
+}
+
+bool EncryptionModel::seal() {
+  try {
+    services_.core->confirmEncryption(root_, pendingRecoveryCode_);
+  } catch (const std::exception& error) {
+    fail("Failed to enable encryption: ", error, kEnableFailed);
+    return false;
+  }
+  recordEnabling(root_, std::nullopt);
+  pendingRecoveryCode_.clear();
+  pendingKeyId_.clear();
+  try {
+    status_ = services_.core->encryptionStatus(root_);
+    errorMessage_.reset();
+  } catch (const std::exception& error) {
+    fail("Failed to enable encryption: ", error, kEnableFailed);
+  }
+  return true;
+}
+
+void EncryptionModel::disable(const std::string& workspaceRoot) {
+  root_ = workspaceRoot;
+  const auto code = status_.keyId ? services_.keychain.get(keychainAccount(*status_.keyId)) : std::nullopt;
+  if (!code) {
+    errorMessage_ = kLockedForDisable;
+    changed.emit();
+    return;
+  }
+  try {
+    services_.core->disableEncryption(workspaceRoot, *code);
+  } catch (const std::exception& error) {
+    fail("Failed to disable encryption: ", error, kDisableFailed);
+    changed.emit();
+    return;
+  }
+  services_.keychain.remove(keychainAccount(*status_.keyId));
+  services_.core->lockEncryption();
+  try {
+    status_ = services_.core->encryptionStatus(workspaceRoot);
+    errorMessage_.reset();
+  } catch (const std::exception& error) {
+    fail("Failed to disable encryption: ", error, kDisableFailed);
+  }
+  changed.emit();
+  // Every window, this one included, unlocks its workspace again from the keyring.
+  services_.keysForgotten.emit();
+}
+
+void EncryptionModel::unlock(const std::string& recoveryCode) {
+  try {
+    // The core takes any well-formed code; one of another workspace must not be kept as this one's.
+    if (status_.keyId && services_.core->encryptionKeyId(recoveryCode) != *status_.keyId) {
+      throw std::runtime_error("the code opens another key than this workspace's");
+    }
+    services_.core->unlockEncryption(recoveryCode);
+  } catch (const std::exception& error) {
+    fail("Failed to unlock encryption: ", error, kWrongCode);
+    changed.emit();
+    return;
+  }
+  if (status_.keyId) services_.keychain.set(recoveryCode, keychainAccount(*status_.keyId), false);
+  needsRecoveryCodeToUnlock_ = false;
+  errorMessage_.reset();
+  changed.emit();
+}
+
+std::optional<EncryptionModel::Enabling> EncryptionModel::enablingOf(const std::string& root) const {
+  auto value = services_.defaults.string(enablingKey(root));
+  if (!value || value->empty()) return std::nullopt;
+  if (value->starts_with(kSealingMark)) return Enabling{value->substr(kSealingMark.size()), true};
+  return Enabling{*value, false};
+}
+
+void EncryptionModel::recordEnabling(const std::string& root, const std::optional<Enabling>& enabling) {
+  try {
+    if (!enabling) {
+      services_.defaults.remove(enablingKey(root));
+    } else {
+      services_.defaults.setString(enablingKey(root),
+                                   (enabling->sealing ? std::string(kSealingMark) : std::string()) + enabling->keyId);
+    }
+  } catch (const std::exception& error) {
+    // Only the taking up of a cut-short run depends on it; the code itself is in the keyring.
+    Log::editor.error(std::string("Failed to record the encryption step: ") + error.what());
+  }
+}
+
+void EncryptionModel::fail(const char* logPrefix, const std::exception& error, const char* sentence) {
+  Log::editor.error(std::string(logPrefix) + error.what());
+  errorMessage_ = sentence;
+}
+
+}  // namespace wren::app

@@ -1,0 +1,90 @@
+// A window's history encryption: the workspace's state as the core reports it, unlocking with the
+// recovery code the keyring holds, and the enable, confirm, disable and unlock steps. Enabling is
+// two steps so that the code is in the keyring and with the user before anything is sealed; a run
+// that stopped between them, or while sealing, is taken up again by the next refresh. Everything
+// here runs on the main thread, the core calls included, and reports only through its fields.
+#pragma once
+
+#include <sigc++/sigc++.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "support/keychain.hpp"
+#include "support/user_defaults.hpp"
+#include "wrenfold_core/wrenfold_core.hpp"
+
+namespace wren::app {
+
+struct EncryptionServices {
+  std::shared_ptr<wrenfold_core::WrenCoreProtocol> core;
+  Keychain& keychain;
+  // Holds which workspace is part-way through enabling, and under which key id.
+  UserDefaults& defaults;
+  // Process-wide: emitted when the core forgot every unlocked key, so each window unlocks its
+  // workspace again from the keyring.
+  sigc::signal<void()>& keysForgotten;
+};
+
+class EncryptionModel {
+ public:
+  explicit EncryptionModel(EncryptionServices services);
+  ~EncryptionModel();
+  EncryptionModel(const EncryptionModel&) = delete;
+  EncryptionModel& operator=(const EncryptionModel&) = delete;
+
+  static std::string keychainAccount(const std::string& keyId) { return "encryption-key-" + keyId; }
+
+  // Reads the state, finishes an enabling left part-way, and unlocks the core with the stored code
+  // or asks for it.
+  void refreshStatus(const std::string& workspaceRoot);
+  void preflight(const std::string& workspaceRoot);
+  void dismissPreflight();
+  // Asks the core for a new key, files its code in the keyring and shows it; nothing is sealed yet.
+  void enable(const std::string& workspaceRoot);
+  // The user has saved the code: seals the history under it.
+  void confirmRecoveryCodeSaved();
+  void disable(const std::string& workspaceRoot);
+  // A code the user typed: checked against this workspace's key before it is used or stored.
+  void unlock(const std::string& recoveryCode);
+
+  const wrenfold_core::WorkspaceCryptoStatus& status() const { return status_; }
+  const std::optional<std::string>& errorMessage() const { return errorMessage_; }
+  bool showingRecoveryCode() const { return showingRecoveryCode_; }
+  const std::string& pendingRecoveryCode() const { return pendingRecoveryCode_; }
+  bool needsRecoveryCodeToUnlock() const { return needsRecoveryCodeToUnlock_; }
+  const std::optional<wrenfold_core::EncryptionPreflight>& pendingPreflight() const { return pendingPreflight_; }
+
+  // After any published field changed.
+  sigc::signal<void()> changed;
+
+ private:
+  struct Enabling {
+    std::string keyId;
+    bool sealing = false;  // the user confirmed, so the history may be part-way sealed
+  };
+
+  std::optional<Enabling> enablingOf(const std::string& root) const;
+  void recordEnabling(const std::string& root, const std::optional<Enabling>& enabling);
+  // True when the workspace was part-way through enabling and that was dealt with.
+  bool resumeEnabling(const std::string& root);
+  bool seal();
+  void unlockWithStoredCode();
+  bool readStatus(const std::string& root);
+  void fail(const char* logPrefix, const std::exception& error, const char* sentence);
+
+  EncryptionServices services_;
+  wrenfold_core::WorkspaceCryptoStatus status_;
+  std::optional<std::string> errorMessage_;
+  bool showingRecoveryCode_ = false;
+  std::string pendingRecoveryCode_;
+  bool needsRecoveryCodeToUnlock_ = false;
+  std::optional<wrenfold_core::EncryptionPreflight> pendingPreflight_;
+  // The workspace last refreshed or acted on, and the key id of the code being shown.
+  std::string root_;
+  std::string pendingKeyId_;
+  sigc::connection keysForgotten_;
+};
+
+}  // namespace wren::app

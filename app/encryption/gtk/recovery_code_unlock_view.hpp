@@ -1,0 +1,54 @@
+// Asking for the recovery code on a device that does not hold it, and the place in the settings'
+// encryption section where it stands instead of "Disable Encryption" while the workspace is locked.
+#pragma once
+
+#include <gtkmm.h>
+
+#include <functional>
+#include <string>
+
+#include "encryption/encryption_model.hpp"
+
+namespace wren::app {
+
+namespace recovery_unlock_names {
+inline constexpr char kView[] = "rt.recoveryUnlock.view";
+inline constexpr char kField[] = "rt.recoveryUnlock.field";
+inline constexpr char kError[] = "rt.recoveryUnlock.error";
+inline constexpr char kUnlock[] = "rt.recoveryUnlock.unlock";
+inline constexpr char kDisable[] = "rt.encryption.disable";
+}  // namespace recovery_unlock_names
+
+class RecoveryCodeUnlockView : public Gtk::Box {
+ public:
+  explicit RecoveryCodeUnlockView(EncryptionModel& model);
+  ~RecoveryCodeUnlockView() override;
+
+ private:
+  void showError();
+
+  EncryptionModel& model_;
+  Gtk::Entry* field_ = Gtk::make_managed<Gtk::Entry>();
+  Gtk::Label* error_ = Gtk::make_managed<Gtk::Label>();
+  Gtk::Button* unlock_ = Gtk::make_managed<Gtk::Button>("Unlock");
+  sigc::connection changed_;
+};
+
+// "Disable Encryption", or the unlock view while the workspace is encrypted and this device has
+// no code for it. `disable` is the section's action for the button.
+class EncryptionDisableSlot : public Gtk::Box {
+ public:
+  EncryptionDisableSlot(EncryptionModel& model, std::function<void()> disable);
+  ~EncryptionDisableSlot() override;
+
+ private:
+  void follow();
+
+  EncryptionModel& model_;
+  Gtk::Button* disable_ = Gtk::make_managed<Gtk::Button>("Disable Encryption");
+  RecoveryCodeUnlockView* unlockView_ = nullptr;  // made anew each time it appears, so its field starts empty
+  sigc::connection changed_;
+  sigc::connection leave_;
+};
+
+}  // namespace wren::app

@@ -1,0 +1,149 @@
+#include "encryption/gtk/recovery_code_view.hpp"
+
+#include "encryption/recovery_code_text.hpp"
+#include "support/logger.hpp"
+
+namespace wren::app {
+namespace names = recovery_code_names;
+
+namespace {
+
+constexpr char kReadableNotes[] =
+    "Your notes stay readable on this device as ordinary Markdown files. Encryption protects your "
+    "<b>version history</b> and anything you sync to a remote.";
+constexpr char kLossWarning[] =
+    "<b>If you lose this recovery code and this device, your version history cannot be recovered — by "
+    "you, by us, or by anyone.</b> That is what end-to-end encryption means. Your current documents are "
+    "unaffected: they remain plain Markdown files in your folder.";
+
+Gtk::Label* paragraph(const char* markup) {
+  auto* label = Gtk::make_managed<Gtk::Label>();
+  label->set_markup(markup);
+  label->set_wrap(true);
+  label->set_xalign(0);
+  label->add_css_class("dim-label");
+  return label;
+}
+
+Gtk::Button* labelledButton(const char* title, const char* icon, const char* name) {
+  auto* content = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
+  content->append(*Gtk::make_managed<Gtk::Image>(Glib::ustring(icon)));
+  content->append(*Gtk::make_managed<Gtk::Label>(title));
+  auto* button = Gtk::make_managed<Gtk::Button>();
+  button->set_child(*content);
+  button->set_name(name);
+  return button;
+}
+
+}  // namespace
+
+void printRecoveryCode(Gtk::Window* parent, const std::string& code) {
+  auto operation = Gtk::PrintOperation::create();
+  operation->set_n_pages(1);
+  const std::string text = recoveryCodePrintText(code);
+  operation->signal_draw_page().connect([text](const Glib::RefPtr<Gtk::PrintContext>& context, int) {
+    auto layout = context->create_pango_layout();
+    layout->set_width(static_cast<int>(context->get_width() * Pango::SCALE));
+    layout->set_text(text);
+    auto cairo = context->get_cairo_context();
+    cairo->move_to(0, 0);
+    layout->show_in_cairo_context(cairo);
+  });
+  try {
+    // The outcome is not looked at: a cancelled or failed print changes nothing.
+    if (parent) {
+      operation->run(Gtk::PrintOperation::Action::PRINT_DIALOG, *parent);
+    } else {
+      operation->run(Gtk::PrintOperation::Action::PRINT_DIALOG);
+    }
+  } catch (const Glib::Error& error) {
+    Log::editor.warning(std::string("Printing the recovery code did not run: ") + error.what());
+  }
+}
+
+RecoveryCodeView::RecoveryCodeView(EncryptionModel& model, Printer print) : model_(model), print_(std::move(print)) {
+  set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
+  auto* column = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 20);
+  column->set_margin(24);
+
+  auto* title = Gtk::make_managed<Gtk::Label>("Save Your Recovery Code");
+  title->add_css_class("title-2");
+  title->set_xalign(0);
+  column->append(*title);
+
+  auto* code = Gtk::make_managed<Gtk::Label>(model_.pendingRecoveryCode());
+  code->set_name(names::kCode);
+  code->set_selectable(true);
+  code->set_wrap(true);
+  code->set_wrap_mode(Pango::WrapMode::CHAR);
+  code->set_justify(Gtk::Justification::CENTER);
+  code->add_css_class("monospace");
+  code->add_css_class("title-3");
+  auto* codeBox = Gtk::make_managed<Gtk::Frame>();
+  codeBox->add_css_class("view");
+  code->set_margin(12);
+  codeBox->set_child(*code);
+  column->append(*codeBox);
+
+  auto* buttons = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 12);
+  auto* copy = labelledButton("Copy", "edit-copy-symbolic", names::kCopy);
+  copy->signal_clicked().connect([this] { get_clipboard()->set_text(model_.pendingRecoveryCode()); });
+  auto* printButton = labelledButton("Print", "printer-symbolic", names::kPrint);
+  printButton->signal_clicked().connect([this] { print_(model_.pendingRecoveryCode()); });
+  buttons->append(*copy);
+  buttons->append(*printButton);
+  column->append(*buttons);
+
+  auto* paragraphs = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 8);
+  paragraphs->append(*paragraph(kReadableNotes));
+  paragraphs->append(*paragraph(kLossWarning));
+  column->append(*paragraphs);
+
+  auto* savedRow = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 12);
+  auto* savedLabel = Gtk::make_managed<Gtk::Label>("I have saved this recovery code somewhere safe");
+  savedLabel->set_wrap(true);
+  savedLabel->set_xalign(0);
+  savedLabel->set_hexpand(true);
+  saved_->set_name(names::kSaved);
+  saved_->set_valign(Gtk::Align::CENTER);
+  savedRow->append(*savedLabel);
+  savedRow->append(*saved_);
+  column->append(*savedRow);
+
+  continue_->set_name(names::kContinue);
+  continue_->add_css_class("suggested-action");
+  continue_->set_halign(Gtk::Align::CENTER);
+  continue_->set_sensitive(false);
+  saved_->property_active().signal_changed().connect([this] { continue_->set_sensitive(saved_->get_active()); });
+  continue_->signal_clicked().connect([this] {
+    if (saved_->get_active()) model_.confirmRecoveryCodeSaved();
+  });
+  column->append(*continue_);
+
+  set_child(*column);
+}
+
+RecoveryCodeSheet::RecoveryCodeSheet(Gtk::Window& parent, EncryptionModel& model) : parent_(parent), model_(model) {
+  changed_ = model_.changed.connect([this] { follow(); });
+  follow();
+}
+
+RecoveryCodeSheet::~RecoveryCodeSheet() { changed_.disconnect(); }
+
+void RecoveryCodeSheet::follow() {
+  if (model_.showingRecoveryCode() == bool(sheet_)) return;
+  if (!model_.showingRecoveryCode()) {
+    sheet_.close();
+    return;
+  }
+  Gtk::Window& sheet = sheet_.open(parent_, names::kSheet, "Recovery Code", 480, 520);
+  sheet.set_deletable(false);
+  // Only "Continue" leads on: no close button, no Escape, no close request.
+  sheet.signal_close_request().connect([] { return true; }, false);
+  Gtk::Window* parentWindow = &parent_;
+  sheet.set_child(*Gtk::make_managed<RecoveryCodeView>(
+      model_, [parentWindow](const std::string& code) { printRecoveryCode(parentWindow, code); }));
+  sheet.present();
+}
+
+}  // namespace wren::app

@@ -1,0 +1,11 @@
+#include "publishing/publishing_actions.hpp"
+
+namespace wren::app {
+
+std::vector<ActionRow> publishingActionRows() {
+  return {
+      {"win.publish", "Publish", "document", {"<Shift><Control>p"}, "", "", "", ActionNeeds::markdown},
+  };
+}
+
+}  // namespace wren::app

@@ -1,0 +1,236 @@
+// The window's encryption model over the real core and an in-memory keyring: the code filed
+// before anything is sealed, confirm sealing, a restart unlocking from the keyring, unlock
+// checking a typed code, a stopped run taken up again, and disable leaving other windows unlocked.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "encryption/encryption_model.hpp"
+#include "encryption_workspace.hpp"
+#include "fake_keychain.hpp"
+#include "temp_dir.hpp"
+
+namespace wren::app {
+namespace {
+
+namespace core = wrenfold_core;
+namespace fs = std::filesystem;
+using testing::allStoredObjects;
+using testing::EncryptionWorkspace;
+using testing::kPlainMark;
+
+constexpr const char* kWrongCode = "That recovery code doesn't look right — check it and try again.";
+
+// A core whose sealing can be made to fail, and which counts the calls that change a history.
+class ScriptedCore : public core::WrenCore {
+ public:
+  explicit ScriptedCore(const std::string& dir) : core::WrenCore(dir) {}
+  void confirmEncryption(const std::string& root, const std::string& code) override {
+    ++confirms;
+    if (failConfirms > 0) {
+      --failConfirms;
+      throw std::runtime_error("the disk is full");
+    }
+    core::WrenCore::confirmEncryption(root, code);
+  }
+  void disableEncryption(const std::string& root, const std::string& key) override {
+    ++disables;
+    core::WrenCore::disableEncryption(root, key);
+  }
+  int failConfirms = 0;
+  int confirms = 0;
+  int disables = 0;
+};
+
+class EncryptionModelTest : public ::testing::Test {
+ protected:
+  // One process of the app: its own core (and so its own unlocked keys) over the shared data.
+  struct Process {
+    explicit Process(EncryptionModelTest& test)
+        : core(std::make_shared<ScriptedCore>(test.coreData.str())), defaults(test.home.file("defaults.ini")) {}
+    std::unique_ptr<EncryptionModel> window(EncryptionModelTest& test) {
+      return std::make_unique<EncryptionModel>(EncryptionServices{core, test.keychain, defaults, keysForgotten});
+    }
+    std::shared_ptr<ScriptedCore> core;
+    UserDefaults defaults;
+    sigc::signal<void()> keysForgotten;
+  };
+
+  EncryptionWorkspace makeWorkspace(const std::string& name) {
+    return EncryptionWorkspace(*process->core, fs::canonical(work.path()) / name, {"", "notes", "notes/old"}, 1, 3);
+  }
+  // What the app finds after a restart.
+  void restart() {
+    process.reset();
+    process = std::make_unique<Process>(*this);
+  }
+  std::string account(const std::string& code) { return EncryptionModel::keychainAccount(process->core->encryptionKeyId(code)); }
+
+  wren::testing::TempDir home, coreData, work;
+  testing::FakeKeychain keychain;
+  std::unique_ptr<Process> process = std::make_unique<Process>(*this);
+};
+
+TEST_F(EncryptionModelTest, TheCodeIsInTheKeyringBeforeSealingAndARestartUnlocksWithIt) {
+  const auto workspace = makeWorkspace("ws");
+  auto model = process->window(*this);
+  model->refreshStatus(workspace.root.string());
+  EXPECT_FALSE(model->status().encrypted);
+  EXPECT_FALSE(model->needsRecoveryCodeToUnlock());
+
+  model->enable(workspace.root.string());
+  const std::string code = model->pendingRecoveryCode();
+  ASSERT_TRUE(model->showingRecoveryCode());
+  EXPECT_EQ(keychain.items.at(account(code)), std::make_pair(code, false));
+  // Shown and filed, but nothing sealed yet.
+  EXPECT_FALSE(model->status().encrypted);
+  EXPECT_NE(allStoredObjects(coreData.path()).find(kPlainMark), std::string::npos);
+
+  model->confirmRecoveryCodeSaved();
+  EXPECT_FALSE(model->showingRecoveryCode());
+  EXPECT_EQ(model->pendingRecoveryCode(), "");
+  EXPECT_TRUE(model->status().encrypted);
+  EXPECT_EQ(model->status().keyId, process->core->encryptionKeyId(code));
+  EXPECT_EQ(allStoredObjects(coreData.path()).find(kPlainMark), std::string::npos);
+  EXPECT_EQ(workspace.readTimelines(*process->core), workspace.versions);
+
+  restart();
+  model = process->window(*this);
+  model->refreshStatus(workspace.root.string());
+  EXPECT_FALSE(model->needsRecoveryCodeToUnlock());
+  EXPECT_EQ(model->errorMessage(), std::nullopt);
+  EXPECT_EQ(workspace.readTimelines(*process->core), workspace.versions);
+}
+
+TEST_F(EncryptionModelTest, UnlockTakesOnlyThisWorkspacesCodeAndStoresItAsTyped) {
+  const auto workspace = makeWorkspace("ws");
+  const auto other = makeWorkspace("other");
+  auto model = process->window(*this);
+  model->enable(other.root.string());
+  const std::string otherCode = model->pendingRecoveryCode();
+  model->confirmRecoveryCodeSaved();
+  model->enable(workspace.root.string());
+  const std::string code = model->pendingRecoveryCode();
+  model->confirmRecoveryCodeSaved();
+
+  // A new device: the code is not in its keyring.
+  keychain.items.clear();
+  restart();
+  model = process->window(*this);
+  model->refreshStatus(workspace.root.string());
+  ASSERT_TRUE(model->needsRecoveryCodeToUnlock());
+
+  std::string typed = code;
+  for (auto& c : typed) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const std::string& refused : {std::string("not a code"), otherCode}) {
+    model->unlock(refused);
+    EXPECT_EQ(model->errorMessage(), kWrongCode) << refused;
+    EXPECT_TRUE(model->needsRecoveryCodeToUnlock());
+    EXPECT_TRUE(keychain.items.empty());
+  }
+  EXPECT_ANY_THROW(workspace.readTimelines(*process->core));
+
+  model->unlock(typed);
+  EXPECT_FALSE(model->needsRecoveryCodeToUnlock());
+  EXPECT_EQ(model->errorMessage(), std::nullopt);
+  EXPECT_EQ(keychain.items.at(account(code)).first, typed);
+  EXPECT_EQ(workspace.readTimelines(*process->core), workspace.versions);
+}
+
+TEST_F(EncryptionModelTest, AKeyringThatRefusesTheCodeStopsEnablingWithNothingWritten) {
+  const auto workspace = makeWorkspace("ws");
+  auto model = process->window(*this);
+  keychain.mode = testing::FakeKeychain::Mode::refusesWrites;
+  model->enable(workspace.root.string());
+  EXPECT_EQ(model->errorMessage(), "Could not keep the recovery code in the keyring, so encryption was not turned on.");
+  EXPECT_FALSE(model->showingRecoveryCode());
+  EXPECT_EQ(model->pendingRecoveryCode(), "");
+
+  keychain.mode = testing::FakeKeychain::Mode::working;
+  model->refreshStatus(workspace.root.string());
+  EXPECT_FALSE(model->showingRecoveryCode());
+  model->enable(workspace.root.string());
+  EXPECT_TRUE(model->showingRecoveryCode());
+  EXPECT_EQ(model->errorMessage(), std::nullopt);
+}
+
+TEST_F(EncryptionModelTest, AStoppedEnablingIsTakenUpAtTheNextStart) {
+  const auto workspace = makeWorkspace("ws");
+  // Quit while the code was shown: the same code is shown again and nothing is sealed.
+  auto model = process->window(*this);
+  model->enable(workspace.root.string());
+  const std::string code = model->pendingRecoveryCode();
+  restart();
+  model = process->window(*this);
+  model->refreshStatus(workspace.root.string());
+  EXPECT_TRUE(model->showingRecoveryCode());
+  EXPECT_EQ(model->pendingRecoveryCode(), code);
+  EXPECT_FALSE(model->status().encrypted);
+
+  // Sealing failed part-way: the screen stays with the error, and the next start finishes it
+  // with the stored code without showing it again.
+  process->core->failConfirms = 1;
+  model->confirmRecoveryCodeSaved();
+  EXPECT_TRUE(model->showingRecoveryCode());
+  EXPECT_EQ(model->errorMessage(), "Could not enable encryption for this workspace.");
+  restart();
+  model = process->window(*this);
+  model->refreshStatus(workspace.root.string());
+  EXPECT_EQ(process->core->confirms, 1);
+  EXPECT_FALSE(model->showingRecoveryCode());
+  EXPECT_TRUE(model->status().encrypted);
+  EXPECT_EQ(model->errorMessage(), std::nullopt);
+  EXPECT_EQ(workspace.readTimelines(*process->core), workspace.versions);
+
+  // Done once: a later start only unlocks.
+  restart();
+  model = process->window(*this);
+  model->refreshStatus(workspace.root.string());
+  EXPECT_EQ(process->core->confirms, 0);
+  EXPECT_FALSE(model->needsRecoveryCodeToUnlock());
+}
+
+TEST_F(EncryptionModelTest, DisableNeedsTheStoredCodeAndLeavesOtherWindowsUnlocked) {
+  const auto workspace = makeWorkspace("ws");
+  const auto other = makeWorkspace("other");
+  auto first = process->window(*this);
+  auto second = process->window(*this);
+  first->enable(workspace.root.string());
+  const std::string code = first->pendingRecoveryCode();
+  first->confirmRecoveryCodeSaved();
+  second->enable(other.root.string());
+  second->confirmRecoveryCodeSaved();
+  second->refreshStatus(other.root.string());
+
+  // Without the code in the keyring nothing is asked of the core.
+  const auto filed = keychain.items;
+  keychain.items.erase(account(code));
+  first->disable(workspace.root.string());
+  EXPECT_EQ(first->errorMessage(), "This workspace is locked — enter the recovery code above before disabling encryption.");
+  EXPECT_EQ(process->core->disables, 0);
+  keychain.items = filed;
+
+  first->disable(workspace.root.string());
+  EXPECT_EQ(process->core->disables, 1);
+  EXPECT_FALSE(first->status().encrypted);
+  EXPECT_EQ(keychain.items.count(account(code)), 0u);
+  // The core forgot every key; the other window took its own back from the keyring.
+  EXPECT_TRUE(second->status().encrypted);
+  EXPECT_FALSE(second->needsRecoveryCodeToUnlock());
+  EXPECT_EQ(other.readTimelines(*process->core), other.versions);
+}
+
+TEST_F(EncryptionModelTest, AFailedPreflightKeepsTheOneBefore) {
+  const auto workspace = makeWorkspace("ws");
+  auto model = process->window(*this);
+  model->preflight(workspace.root.string());
+  ASSERT_TRUE(model->pendingPreflight());
+  const auto first = *model->pendingPreflight();
+  EXPECT_GE(first.versionsToReseal, workspace.versionCount());
+  model->preflight((workspace.root / "missing").string());
+  EXPECT_EQ(model->errorMessage(), "Could not work out what encrypting this workspace would involve.");
+  EXPECT_EQ(model->pendingPreflight(), first);
+}
+
+}  // namespace
+}  // namespace wren::app
