@@ -80,7 +80,8 @@ TEST_F(SidebarGui, KeysSearchAClickOpensAResultFoldersFoldAndBacklinksShow) {
 
   // Alpha's backlinks (from Beta) and the workspace's tag.
   ASSERT_TRUE(testing::spinUntil([&] { return labelWith(view, "Backlinks (1)") != nullptr; }));
-  EXPECT_NE(labelWith(view, "Tags (1)"), nullptr);
+  // The tag index is loaded apart from the backlinks and may come later.
+  EXPECT_TRUE(testing::spinUntil([&] { return labelWith(view, "Tags (1)") != nullptr; }));
 
   // Folders unfold and fold by clicks on their rows; the nested folder comes back unfolded.
   const auto activateRow = [&](const std::string& relative) {
