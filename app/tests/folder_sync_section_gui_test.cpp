@@ -21,7 +21,6 @@ namespace {
 
 namespace core = wrenfold_core;
 namespace fs = std::filesystem;
-namespace names = folder_sync_names;
 
 int64_t wallClockSeconds() {
   return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
@@ -98,7 +97,7 @@ class FolderSyncSectionGui : public ::testing::Test {
     return fs::exists(workspace.path() / ".wren" / "history" / (deviceId + ".pack"));
   }
   const std::string& myId() const { return model->identity()->id; }
-  std::vector<Gtk::Widget*> deviceRows() { return testing::findAllShown(*section, names::kDeviceRow); }
+  std::vector<Gtk::Widget*> deviceRows() { return testing::findAllShown(*section, folder_sync_names::kDeviceRow); }
 
   wren::testing::TempDir workspace, home, data;
   const std::string note = workspace.write("Plan.md", "# Plan\n");
@@ -115,15 +114,15 @@ class FolderSyncSectionGui : public ::testing::Test {
 };
 
 TEST_F(FolderSyncSectionGui, TheSwitchSharesAndStopsSharingAndFollowsTheModelWithoutCallingIt) {
-  auto& sharing = part<Gtk::Switch>(names::kSharing);
+  auto& sharing = part<Gtk::Switch>(folder_sync_names::kSharing);
   EXPECT_TRUE(sharing.get_active());
 
-  ASSERT_TRUE(click(names::kSharing));
+  ASSERT_TRUE(click(folder_sync_names::kSharing));
   ASSERT_TRUE(testing::spinUntil([&] { return !model->isEnabled(); })) << "a click switches sharing off";
   EXPECT_EQ(defaults.boolean(enabledKey(workspace.str())), false);
   EXPECT_FALSE(model->isBusy()) << "switching off starts nothing";
 
-  ASSERT_TRUE(click(names::kSharing));
+  ASSERT_TRUE(click(folder_sync_names::kSharing));
   ASSERT_TRUE(testing::spinUntil([&] { return model->isEnabled(); }));
   EXPECT_EQ(defaults.boolean(enabledKey(workspace.str())), true);
   EXPECT_TRUE(testing::spinUntil([&] { return published(myId()); })) << "switching on runs an exchange";
@@ -140,7 +139,7 @@ TEST_F(FolderSyncSectionGui, TheSwitchSharesAndStopsSharingAndFollowsTheModelWit
 
   // A model without a folder keeps sharing off: the switch goes back.
   model->setWorkspaceRoot(std::nullopt);
-  ASSERT_TRUE(click(names::kSharing));
+  ASSERT_TRUE(click(folder_sync_names::kSharing));
   testing::spinFor(std::chrono::milliseconds(200));
   EXPECT_FALSE(model->isEnabled());
   EXPECT_FALSE(sharing.get_active());
@@ -148,16 +147,16 @@ TEST_F(FolderSyncSectionGui, TheSwitchSharesAndStopsSharingAndFollowsTheModelWit
 
 TEST_F(FolderSyncSectionGui, SyncNowRunsOneUserInitiatedExchangeAndShowsItsOutcome) {
   model->setEnabled(false);  // only an exchange the user asks for runs now
-  auto& syncNow = part<Gtk::Button>(names::kSyncNow);
-  auto& progress = part(names::kProgress);
-  auto& status = part<Gtk::Label>(names::kStatus);
+  auto& syncNow = part<Gtk::Button>(folder_sync_names::kSyncNow);
+  auto& progress = part(folder_sync_names::kProgress);
+  auto& status = part<Gtk::Label>(folder_sync_names::kStatus);
   EXPECT_FALSE(status.get_visible()) << "no exchange yet";
 
   // The line is held so the exchange can be seen running; a promise left unkept still lets it go.
   std::promise<void> release;
   userLine.submit([held = release.get_future().share()] { held.wait(); });
 
-  ASSERT_TRUE(click(names::kSyncNow));
+  ASSERT_TRUE(click(folder_sync_names::kSyncNow));
   ASSERT_TRUE(testing::spinUntil([&] { return model->isBusy(); }));
   EXPECT_FALSE(syncNow.get_sensitive());
   EXPECT_TRUE(progress.get_visible());
@@ -172,27 +171,27 @@ TEST_F(FolderSyncSectionGui, SyncNowRunsOneUserInitiatedExchangeAndShowsItsOutco
   EXPECT_TRUE(status.get_visible());
   EXPECT_EQ(std::string(status.get_text()), *expected);
   EXPECT_EQ(model->statusLine(), expected);
-  EXPECT_FALSE(part(names::kError).get_visible());
+  EXPECT_FALSE(part(folder_sync_names::kError).get_visible());
 }
 
 TEST_F(FolderSyncSectionGui, AnotherDeviceShowsAfterAnExchangeAndItsTrashButtonForgetsIt) {
-  EXPECT_FALSE(part(names::kDevices).get_visible()) << "no device has published yet";
+  EXPECT_FALSE(part(folder_sync_names::kDevices).get_visible()) << "no device has published yet";
   OtherDevice laptop(workspace.str());
   saveVersion(*laptop.core, workspace.str(), note, "# Plan\n\nfrom the laptop\n");
   laptop.publish();
   ASSERT_TRUE(published(laptop.model->identity()->id));
 
-  ASSERT_TRUE(click(names::kSyncNow));
+  ASSERT_TRUE(click(folder_sync_names::kSyncNow));
   ASSERT_TRUE(testing::spinUntil([&] { return deviceRows().size() == 2; }));
   ASSERT_TRUE(testing::spinUntil([&] { return !model->isBusy(); }));
   std::vector<Gtk::Widget*> rows = deviceRows();
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_STREQ(adw_preferences_row_get_title(ADW_PREFERENCES_ROW(rows[0]->gobj())), "Desk");
-  EXPECT_TRUE(testing::findNamed(*rows[0], names::kThisDeviceBadge));
-  EXPECT_FALSE(testing::findNamed(*rows[0], names::kRemoveDevice)) << "this device cannot be removed";
+  EXPECT_TRUE(testing::findNamed(*rows[0], folder_sync_names::kThisDeviceBadge));
+  EXPECT_FALSE(testing::findNamed(*rows[0], folder_sync_names::kRemoveDevice)) << "this device cannot be removed";
   EXPECT_STREQ(adw_preferences_row_get_title(ADW_PREFERENCES_ROW(rows[1]->gobj())), "Laptop");
-  EXPECT_FALSE(testing::findNamed(*rows[1], names::kThisDeviceBadge));
-  Gtk::Widget* trash = testing::findNamed(*rows[1], names::kRemoveDevice);
+  EXPECT_FALSE(testing::findNamed(*rows[1], folder_sync_names::kThisDeviceBadge));
+  Gtk::Widget* trash = testing::findNamed(*rows[1], folder_sync_names::kRemoveDevice);
   ASSERT_TRUE(trash);
   EXPECT_EQ(std::string(trash->get_tooltip_text()), "Remove Laptop");
 
@@ -204,7 +203,7 @@ TEST_F(FolderSyncSectionGui, AnotherDeviceShowsAfterAnExchangeAndItsTrashButtonF
   ASSERT_TRUE(click(*trash));
   ASSERT_TRUE(testing::spinUntil([&] { return deviceRows().size() == 1; })) << "removed without asking";
   EXPECT_FALSE(published(laptop.model->identity()->id));
-  EXPECT_EQ(std::string(part<Gtk::Label>(names::kStatus).get_text()), core->describeDeviceRemoved());
+  EXPECT_EQ(std::string(part<Gtk::Label>(folder_sync_names::kStatus).get_text()), core->describeDeviceRemoved());
 }
 
 TEST_F(FolderSyncSectionGui, WithoutAWorkspaceTheSectionShowsNothing) {
@@ -212,7 +211,7 @@ TEST_F(FolderSyncSectionGui, WithoutAWorkspaceTheSectionShowsNothing) {
   EXPECT_FALSE(section->get_visible());
   section->setHasWorkspace(true);
   EXPECT_TRUE(section->get_visible());
-  EXPECT_TRUE(part(names::kLocation).get_visible());
+  EXPECT_TRUE(part(folder_sync_names::kLocation).get_visible());
 }
 
 }  // namespace

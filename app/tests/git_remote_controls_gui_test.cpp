@@ -12,7 +12,6 @@
 namespace wren::app {
 namespace {
 
-namespace names = git_remote_controls_names;
 using wrenfold_core::SyncState;
 
 class GitRemoteControlsGui : public ::testing::Test, public testing::SyncModelFixture {
@@ -38,7 +37,7 @@ class GitRemoteControlsGui : public ::testing::Test, public testing::SyncModelFi
   bool shown(const char* name) { return part(name).get_mapped(); }
   void open() {
     panels.setExpandGitRemoteSettings(true);
-    ASSERT_TRUE(testing::spinUntil([&] { return shown(names::kUrl); }));
+    ASSERT_TRUE(testing::spinUntil([&] { return shown(git_remote_controls_names::kUrl); }));
   }
   GtkWidget* expander() { return GTK_WIDGET(part(AdvancedSyncSection::kExpander).gobj()); }
   bool click(const char* name) {
@@ -63,10 +62,10 @@ class GitRemoteControlsGui : public ::testing::Test, public testing::SyncModelFi
 
 TEST_F(GitRemoteControlsGui, TheGroupOpensWithTheWindowsFlagAndClosingItByHandClearsIt) {
   EXPECT_FALSE(adw_expander_row_get_expanded(ADW_EXPANDER_ROW(expander())));
-  EXPECT_FALSE(shown(names::kUrl)) << "collapsed, the group shows only its title";
+  EXPECT_FALSE(shown(git_remote_controls_names::kUrl)) << "collapsed, the group shows only its title";
   panels.setExpandGitRemoteSettings(true);
   EXPECT_TRUE(adw_expander_row_get_expanded(ADW_EXPANDER_ROW(expander())));
-  ASSERT_TRUE(testing::spinUntil([&] { return shown(names::kUrl); }));
+  ASSERT_TRUE(testing::spinUntil([&] { return shown(git_remote_controls_names::kUrl); }));
   adw_expander_row_set_expanded(ADW_EXPANDER_ROW(expander()), FALSE);  // as a click on the title does
   EXPECT_FALSE(panels.expandGitRemoteSettings());
 
@@ -78,23 +77,23 @@ TEST_F(GitRemoteControlsGui, TheGroupOpensWithTheWindowsFlagAndClosingItByHandCl
 TEST_F(GitRemoteControlsGui, TypedFieldsAreSavedAndTheFormShowsTheSavedToken) {
   open();
   EXPECT_EQ(part<Gtk::Label>("rt.gitSync.status.text").get_text(), "No remote configured");
-  EXPECT_FALSE(shown(names::kDisconnect)) << "nothing to disconnect";
-  EXPECT_FALSE(part(names::kSave).get_sensitive());
-  part<Gtk::Entry>(names::kUrl).set_text(kUrl);
-  part<Gtk::Entry>(names::kUsername).set_text("ada");
-  part<Gtk::PasswordEntry>(names::kToken).set_text("tok-typed");
+  EXPECT_FALSE(shown(git_remote_controls_names::kDisconnect)) << "nothing to disconnect";
+  EXPECT_FALSE(part(git_remote_controls_names::kSave).get_sensitive());
+  part<Gtk::Entry>(git_remote_controls_names::kUrl).set_text(kUrl);
+  part<Gtk::Entry>(git_remote_controls_names::kUsername).set_text("ada");
+  part<Gtk::PasswordEntry>(git_remote_controls_names::kToken).set_text("tok-typed");
   EXPECT_EQ(model->tokenDraft(), "tok-typed");
-  EXPECT_FALSE(part(names::kTest).get_sensitive()) << "a typed token is not a saved one";
-  ASSERT_TRUE(click(names::kSave));
+  EXPECT_FALSE(part(git_remote_controls_names::kTest).get_sensitive()) << "a typed token is not a saved one";
+  ASSERT_TRUE(click(git_remote_controls_names::kSave));
   ASSERT_TRUE(testing::spinUntil([&] { return model->hasStoredToken(); }));
   EXPECT_EQ(keychain.items.at(account()).first, "tok-typed");
-  EXPECT_EQ(part<Gtk::PasswordEntry>(names::kToken).get_text(), "");
-  EXPECT_EQ(part<Gtk::PasswordEntry>(names::kToken).property_placeholder_text().get_value(),
+  EXPECT_EQ(part<Gtk::PasswordEntry>(git_remote_controls_names::kToken).get_text(), "");
+  EXPECT_EQ(part<Gtk::PasswordEntry>(git_remote_controls_names::kToken).property_placeholder_text().get_value(),
             "Token saved \u2014 type to replace");
-  EXPECT_TRUE(shown(names::kSuccess));
+  EXPECT_TRUE(shown(git_remote_controls_names::kSuccess));
   EXPECT_EQ(part<Gtk::Label>("rt.gitSync.status.text").get_text(), "Not synced yet");
-  EXPECT_TRUE(shown(names::kDisconnect));
-  EXPECT_TRUE(part(names::kTest).get_sensitive());
+  EXPECT_TRUE(shown(git_remote_controls_names::kDisconnect));
+  EXPECT_TRUE(part(git_remote_controls_names::kTest).get_sensitive());
 }
 
 TEST_F(GitRemoteControlsGui, ASyncShowsItsPullLineAndAnErrorHidesTheSuccess) {
@@ -104,22 +103,22 @@ TEST_F(GitRemoteControlsGui, ASyncShowsItsPullLineAndAnErrorHidesTheSuccess) {
   open();
   core->pullResult = {SyncState::inSync, {"a.md", "b.md", "c.md"}, {}};
   model->syncNow();
-  EXPECT_TRUE(shown(names::kProgress));
-  EXPECT_FALSE(part(names::kTest).get_sensitive());
+  EXPECT_TRUE(shown(git_remote_controls_names::kProgress));
+  EXPECT_FALSE(part(git_remote_controls_names::kTest).get_sensitive());
   runToEnd();
-  EXPECT_TRUE(shown(names::kSuccess));
-  EXPECT_EQ(part<Gtk::Label>(names::kPulled).get_text(), "3 notes updated");
+  EXPECT_TRUE(shown(git_remote_controls_names::kSuccess));
+  EXPECT_EQ(part<Gtk::Label>(git_remote_controls_names::kPulled).get_text(), "3 notes updated");
 
   core->pushFailure = testing::syncFailure(wrenfold_core::SyncError::authFailed);
-  ASSERT_TRUE(click(names::kTest));  // a test fetch, which succeeds
+  ASSERT_TRUE(click(git_remote_controls_names::kTest));  // a test fetch, which succeeds
   ASSERT_TRUE(testing::spinUntil([&] { return model->isBusy(); }));
   runToEnd();
   EXPECT_EQ(model->successMessage(), SyncModel::kConnectedMessage);
   model->syncNow();
   runToEnd();
-  EXPECT_TRUE(shown(names::kError));
-  EXPECT_FALSE(shown(names::kSuccess));
-  EXPECT_EQ(part<Gtk::Label>(names::kError).get_text().raw(),
+  EXPECT_TRUE(shown(git_remote_controls_names::kError));
+  EXPECT_FALSE(shown(git_remote_controls_names::kSuccess));
+  EXPECT_EQ(part<Gtk::Label>(git_remote_controls_names::kError).get_text().raw(),
             core->describeSyncError(wrenfold_core::SyncError::authFailed, ""));
 }
 

@@ -23,7 +23,6 @@ namespace {
 
 namespace core = wrenfold_core;
 namespace fs = std::filesystem;
-namespace names = git_remote_controls_names;
 
 // A core whose push first runs `beforePush` (on the worker), so a server can go away between the
 // pull and the push of one sync.
@@ -72,12 +71,12 @@ struct RemoteHome {
   // Fills the form as the user types it and presses Save.
   void connect(const std::string& url, const std::string& token) {
     panels.setExpandGitRemoteSettings(true);
-    ASSERT_TRUE(testing::spinUntil([&] { return part(names::kUrl).get_mapped(); }));
-    part<Gtk::Entry>(names::kUrl).set_text(url);
-    part<Gtk::Entry>(names::kUsername).set_text("ada");
-    part<Gtk::PasswordEntry>(names::kToken).set_text(token);
+    ASSERT_TRUE(testing::spinUntil([&] { return part(git_remote_controls_names::kUrl).get_mapped(); }));
+    part<Gtk::Entry>(git_remote_controls_names::kUrl).set_text(url);
+    part<Gtk::Entry>(git_remote_controls_names::kUsername).set_text("ada");
+    part<Gtk::PasswordEntry>(git_remote_controls_names::kToken).set_text(token);
     sync->dismissMessages();
-    ASSERT_TRUE(click(names::kSave));
+    ASSERT_TRUE(click(git_remote_controls_names::kSave));
     ASSERT_TRUE(testing::spinUntil([&] { return sync->successMessage() || sync->errorMessage(); }));
   }
   // Presses the header bar's git button and waits for the run's outcome.
@@ -173,7 +172,7 @@ TEST_F(GitRemoteEndToEnd, ANoteSavedOnOneHomeShowsOnTheOtherAndAConflictIsKeptTw
   EXPECT_TRUE(fs::exists(b.workspace.path() / "Plan.md"));
   const auto seenOnLaptop = b.timeline("Plan.md");
   EXPECT_NE(std::find(seenOnLaptop.begin(), seenOnLaptop.end(), deskCommit), seenOnLaptop.end());
-  EXPECT_EQ(b.part<Gtk::Label>(names::kPulled).get_text(), "1 note updated");
+  EXPECT_EQ(b.part<Gtk::Label>(git_remote_controls_names::kPulled).get_text(), "1 note updated");
 
   // Both change the note; the second to sync keeps both versions.
   a.save("Plan.md", "# Plan\n\nthe desk's ending\n");
@@ -232,7 +231,7 @@ TEST_P(GitRemoteBadInput, IsToldInTheCoresWordsAndLosesNothing) {
   if (!c.kind) {
     EXPECT_EQ(a.keychain.items.at("sync-token-" + a.workspace.str()).first, server->token()) << "the saved token stays";
     EXPECT_EQ(a.core->getSyncRemote(a.workspace.str())->url, url) << "the saved remote stays";
-    EXPECT_EQ(a.part<Gtk::Entry>(names::kUrl).get_text().raw(), a.sync->urlDraft()) << "the form keeps what was typed";
+    EXPECT_EQ(a.part<Gtk::Entry>(git_remote_controls_names::kUrl).get_text().raw(), a.sync->urlDraft()) << "the form keeps what was typed";
   }
   if (c.kind == core::SyncError::network) {
     EXPECT_EQ(a.sync->status(), status) << "no status from a server that is gone";

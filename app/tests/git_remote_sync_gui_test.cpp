@@ -12,7 +12,6 @@ namespace wren::app {
 namespace {
 
 using testing::findNamed;
-namespace names = git_remote_names;
 
 class GitRemoteSyncGui : public testing::DocumentWindowFixture {
  protected:
@@ -31,12 +30,12 @@ class GitRemoteSyncGui : public testing::DocumentWindowFixture {
   Gtk::Button& gitButton() {
     return *dynamic_cast<Gtk::Button*>(findNamed(*window, sync_toolbar_names::kGitButton));
   }
-  Gtk::Widget& banner() { return *findNamed(*window, names::kMessage); }
+  Gtk::Widget& banner() { return *findNamed(*window, git_remote_names::kMessage); }
   std::string bannerText() {
-    return dynamic_cast<Gtk::Label*>(findNamed(banner(), std::string(names::kMessage) + ".text"))->get_text();
+    return dynamic_cast<Gtk::Label*>(findNamed(banner(), std::string(git_remote_names::kMessage) + ".text"))->get_text();
   }
   Gtk::Button& bannerPart(const char* part) {
-    return *dynamic_cast<Gtk::Button*>(findNamed(banner(), std::string(names::kMessage) + part));
+    return *dynamic_cast<Gtk::Button*>(findNamed(banner(), std::string(git_remote_names::kMessage) + part));
   }
 
   std::shared_ptr<testing::FakeKeychain> keychain = std::make_shared<testing::FakeKeychain>();

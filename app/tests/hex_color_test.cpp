@@ -1,7 +1,7 @@
 // Hex texts to colours and back, as every themed view and the theme editor's colour wells use them.
 #include <gtest/gtest.h>
 
-#include "settings/hex_color.hpp"
+#include "support/hex_color.hpp"
 
 namespace wren::app {
 namespace {
@@ -80,6 +80,24 @@ TEST(HexString, ReadsBackToTheSameEightBitComponents) {
     EXPECT_EQ(hexString(colorFromHex(translucent)), translucent);
   }
   EXPECT_EQ(hexString(colorFromHex("#44475a88")), "#44475A88");
+}
+
+TEST(ColorFromHex, HashesAtEitherEndAlphaAndTheLow24Bits) {
+  struct Case {
+    const char* hex;
+    Rgba colour;
+  };
+  const Case cases[] = {
+      {"#ff8000", {1, 128 / 255.0, 0, 1}},
+      {"ff8000#", {1, 128 / 255.0, 0, 1}},
+      {"#0000ff80", {0, 0, 1, 128 / 255.0}},
+      {"#fff", {0, 15 / 255.0, 1, 1}},           // a number: 0x000fff, not white
+      {"#1ff8000", {1, 128 / 255.0, 0, 1}},      // seven digits: the low 24 bits
+      {"#ABCDEF", {0xAB / 255.0, 0xCD / 255.0, 0xEF / 255.0, 1}},
+      {"", {0, 0, 0, 1}},
+      {"#zz", {0, 0, 0, 1}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(colorFromHex(c.hex), c.colour) << c.hex;
 }
 
 }  // namespace

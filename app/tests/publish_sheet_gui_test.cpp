@@ -18,7 +18,6 @@ namespace {
 
 namespace core = wrenfold_core;
 namespace fs = std::filesystem;
-namespace names = publish_sheet_names;
 
 class PublishSheetGui : public testing::DocumentWindowFixture {
  protected:
@@ -38,7 +37,7 @@ class PublishSheetGui : public testing::DocumentWindowFixture {
   }
   Gtk::Window* sheet() {
     for (Gtk::Window* shown : Gtk::Window::list_toplevels()) {
-      if (std::string(shown->get_name()) == names::kSheet && shown->get_visible()) return shown;
+      if (std::string(shown->get_name()) == publish_sheet_names::kSheet && shown->get_visible()) return shown;
     }
     return nullptr;
   }
@@ -62,11 +61,11 @@ class PublishSheetGui : public testing::DocumentWindowFixture {
 TEST_F(PublishSheetGui, WithoutADefaultTheSheetOnlySaysSo) {
   ASSERT_TRUE(window->activate_action("win.publish"));
   ASSERT_TRUE(testing::spinUntil([&] { return sheet() && sheet()->get_mapped(); }));
-  EXPECT_TRUE(part(names::kNoDefault).get_visible());
-  EXPECT_FALSE(part(names::kTarget).get_visible());
-  EXPECT_FALSE(part(names::kPublish).get_sensitive());
-  EXPECT_EQ(std::string(part<Gtk::Button>(names::kClose).get_label()), "Cancel");
-  part<Gtk::Button>(names::kClose).activate();
+  EXPECT_TRUE(part(publish_sheet_names::kNoDefault).get_visible());
+  EXPECT_FALSE(part(publish_sheet_names::kTarget).get_visible());
+  EXPECT_FALSE(part(publish_sheet_names::kPublish).get_sensitive());
+  EXPECT_EQ(std::string(part<Gtk::Button>(publish_sheet_names::kClose).get_label()), "Cancel");
+  part<Gtk::Button>(publish_sheet_names::kClose).activate();
   ASSERT_TRUE(testing::spinUntil([&] { return sheet() == nullptr; }));
   EXPECT_FALSE(window->publishing()->showingPublishSheet());
 }
@@ -83,15 +82,15 @@ TEST_F(PublishSheetGui, TheMenuItemPublishesToTheDefaultProfileAndShowsWhereTheP
   ASSERT_TRUE(window->activate_action("win.publish"));
   ASSERT_TRUE(testing::spinUntil([&] { return sheet() && sheet()->get_mapped(); }));
   // Already publishing when it appears.
-  EXPECT_TRUE(part(names::kProgress).get_visible());
-  EXPECT_FALSE(part(names::kPublish).get_sensitive());
-  EXPECT_TRUE(part(names::kTarget).get_visible());
+  EXPECT_TRUE(part(publish_sheet_names::kProgress).get_visible());
+  EXPECT_FALSE(part(publish_sheet_names::kPublish).get_sensitive());
+  EXPECT_TRUE(part(publish_sheet_names::kTarget).get_visible());
 
-  ASSERT_TRUE(testing::spinUntil([&] { return part(names::kResult).get_visible(); }));
-  EXPECT_EQ(text(names::kResult), "https://blog.example/hello/");
-  EXPECT_FALSE(part(names::kProgress).get_visible());
-  EXPECT_EQ(std::string(part<Gtk::Button>(names::kClose).get_label()), "Close");
-  EXPECT_TRUE(part(names::kPublish).get_sensitive());
+  ASSERT_TRUE(testing::spinUntil([&] { return part(publish_sheet_names::kResult).get_visible(); }));
+  EXPECT_EQ(text(publish_sheet_names::kResult), "https://blog.example/hello/");
+  EXPECT_FALSE(part(publish_sheet_names::kProgress).get_visible());
+  EXPECT_EQ(std::string(part<Gtk::Button>(publish_sheet_names::kClose).get_label()), "Close");
+  EXPECT_TRUE(part(publish_sheet_names::kPublish).get_sensitive());
   const fs::path png = screenshotFolder() / "publish-sheet.png";
   // Polled until the sheet is drawn: its text stands out from its background.
   ASSERT_TRUE(testing::spinUntil([&] {
@@ -100,13 +99,13 @@ TEST_F(PublishSheetGui, TheMenuItemPublishesToTheDefaultProfileAndShowsWhereTheP
   })) << "the sheet never showed in " << png;
 
   // Opened again while nothing publishes, the earlier result is gone.
-  part<Gtk::Button>(names::kClose).activate();
+  part<Gtk::Button>(publish_sheet_names::kClose).activate();
   ASSERT_TRUE(testing::spinUntil([&] { return sheet() == nullptr; }));
   publishing.setDefaultProfile("");
   ASSERT_TRUE(window->activate_action("win.publish"));
   ASSERT_TRUE(testing::spinUntil([&] { return sheet() && sheet()->get_mapped(); }));
-  EXPECT_FALSE(part(names::kResult).get_visible());
-  EXPECT_EQ(std::string(part<Gtk::Button>(names::kClose).get_label()), "Cancel");
+  EXPECT_FALSE(part(publish_sheet_names::kResult).get_visible());
+  EXPECT_EQ(std::string(part<Gtk::Button>(publish_sheet_names::kClose).get_label()), "Cancel");
 }
 
 }  // namespace

@@ -8,7 +8,7 @@ namespace {
 
 Gtk::Separator* divider() { return Gtk::make_managed<Gtk::Separator>(Gtk::Orientation::HORIZONTAL); }
 
-void iconButton(Gtk::Button& button, const char* icon, const char* name) {
+void assistantIconButton(Gtk::Button& button, const char* icon, const char* name) {
   button.set_icon_name(icon);
   button.add_css_class("flat");
   button.set_size_request(32, 32);
@@ -79,14 +79,14 @@ void AssistantPanel::buildHeader() {
   title_.add_css_class("heading");
   title_.set_hexpand(true);
   title_.set_halign(Gtk::Align::START);
-  iconButton(settings_, "emblem-system-symbolic", "rt.assistant.settings");
+  assistantIconButton(settings_, "emblem-system-symbolic", "rt.assistant.settings");
   settings_.set_tooltip_text("AI Assistant Settings");
   settings_.set_sensitive(static_cast<bool>(host_.openSettings));
   settings_.signal_clicked().connect([this] {
     host_.panels.setSettingsTab(PanelState::SettingsTab::aiAssistant);
     if (host_.openSettings) host_.openSettings();
   });
-  iconButton(close_, "window-close-symbolic", "rt.assistant.close");
+  assistantIconButton(close_, "window-close-symbolic", "rt.assistant.close");
   close_.signal_clicked().connect([this] { host_.panels.setAiAssistantOpen(false); });
   header_.append(title_);
   header_.append(settings_);

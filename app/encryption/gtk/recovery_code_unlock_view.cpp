@@ -1,11 +1,10 @@
 #include "encryption/gtk/recovery_code_unlock_view.hpp"
 
 namespace wren::app {
-namespace names = recovery_unlock_names;
 
 RecoveryCodeUnlockView::RecoveryCodeUnlockView(EncryptionModel& model)
     : Gtk::Box(Gtk::Orientation::VERTICAL, 12), model_(model) {
-  set_name(names::kView);
+  set_name(recovery_unlock_names::kView);
   set_margin_top(4);
   set_margin_bottom(4);
 
@@ -22,20 +21,20 @@ RecoveryCodeUnlockView::RecoveryCodeUnlockView(EncryptionModel& model)
   explanation->set_xalign(0);
   append(*explanation);
 
-  field_->set_name(names::kField);
+  field_->set_name(recovery_unlock_names::kField);
   field_->set_placeholder_text("Recovery code");
   field_->add_css_class("monospace");
   field_->set_input_hints(Gtk::InputHints::NO_SPELLCHECK | Gtk::InputHints::NO_EMOJI);
   append(*field_);
 
-  error_->set_name(names::kError);
+  error_->set_name(recovery_unlock_names::kError);
   error_->add_css_class("caption");
   error_->add_css_class("error");
   error_->set_wrap(true);
   error_->set_xalign(0);
   append(*error_);
 
-  unlock_->set_name(names::kUnlock);
+  unlock_->set_name(recovery_unlock_names::kUnlock);
   unlock_->set_halign(Gtk::Align::START);
   unlock_->set_sensitive(false);
   // Only spaces still count as something typed: the core decides what a code may look like.
@@ -61,7 +60,7 @@ void RecoveryCodeUnlockView::showError() {
 
 EncryptionDisableSlot::EncryptionDisableSlot(EncryptionModel& model, std::function<void()> disable)
     : Gtk::Box(Gtk::Orientation::VERTICAL, 0), model_(model) {
-  disable_->set_name(names::kDisable);
+  disable_->set_name(recovery_unlock_names::kDisable);
   disable_->set_halign(Gtk::Align::START);
   disable_->signal_clicked().connect(std::move(disable));
   append(*disable_);

@@ -4,7 +4,6 @@
 #include "support/logger.hpp"
 
 namespace wren::app {
-namespace names = recovery_code_names;
 
 namespace {
 
@@ -72,7 +71,7 @@ RecoveryCodeView::RecoveryCodeView(EncryptionModel& model, Printer print) : mode
   column->append(*title);
 
   auto* code = Gtk::make_managed<Gtk::Label>(model_.pendingRecoveryCode());
-  code->set_name(names::kCode);
+  code->set_name(recovery_code_names::kCode);
   code->set_selectable(true);
   code->set_wrap(true);
   code->set_wrap_mode(Pango::WrapMode::CHAR);
@@ -86,9 +85,9 @@ RecoveryCodeView::RecoveryCodeView(EncryptionModel& model, Printer print) : mode
   column->append(*codeBox);
 
   auto* buttons = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 12);
-  auto* copy = labelledButton("Copy", "edit-copy-symbolic", names::kCopy);
+  auto* copy = labelledButton("Copy", "edit-copy-symbolic", recovery_code_names::kCopy);
   copy->signal_clicked().connect([this] { get_clipboard()->set_text(model_.pendingRecoveryCode()); });
-  auto* printButton = labelledButton("Print", "printer-symbolic", names::kPrint);
+  auto* printButton = labelledButton("Print", "printer-symbolic", recovery_code_names::kPrint);
   printButton->signal_clicked().connect([this] { print_(model_.pendingRecoveryCode()); });
   buttons->append(*copy);
   buttons->append(*printButton);
@@ -104,13 +103,13 @@ RecoveryCodeView::RecoveryCodeView(EncryptionModel& model, Printer print) : mode
   savedLabel->set_wrap(true);
   savedLabel->set_xalign(0);
   savedLabel->set_hexpand(true);
-  saved_->set_name(names::kSaved);
+  saved_->set_name(recovery_code_names::kSaved);
   saved_->set_valign(Gtk::Align::CENTER);
   savedRow->append(*savedLabel);
   savedRow->append(*saved_);
   column->append(*savedRow);
 
-  continue_->set_name(names::kContinue);
+  continue_->set_name(recovery_code_names::kContinue);
   continue_->add_css_class("suggested-action");
   continue_->set_halign(Gtk::Align::CENTER);
   continue_->set_sensitive(false);
@@ -136,7 +135,7 @@ void RecoveryCodeSheet::follow() {
     sheet_.close();
     return;
   }
-  Gtk::Window& sheet = sheet_.open(parent_, names::kSheet, "Recovery Code", 480, 520);
+  Gtk::Window& sheet = sheet_.open(parent_, recovery_code_names::kSheet, "Recovery Code", 480, 520);
   sheet.set_deletable(false);
   // Only "Continue" leads on: no close button, no Escape, no close request.
   sheet.signal_close_request().connect([] { return true; }, false);

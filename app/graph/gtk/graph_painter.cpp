@@ -52,8 +52,8 @@ GraphPainter::NodeTable nodeTable(const std::vector<VisualNode>& nodes) {
 }  // namespace
 
 GraphPalette graphPalette(const wrenfold_core::ThemeTokens& t) {
-  return {colourFromHex(t.bgTertiary), colourFromHex(t.accent), colourFromHex(t.textSecondary),
-          colourFromHex(t.error), colourFromHex(t.bgPrimary)};
+  return {colorFromHex(t.bgTertiary), colorFromHex(t.accent), colorFromHex(t.textSecondary),
+          colorFromHex(t.error), colorFromHex(t.bgPrimary)};
 }
 
 namespace {

@@ -14,7 +14,7 @@
 
 #include "graph/graph_panel_model.hpp"
 #include "graph/label_placement.hpp"
-#include "support/hex_colour.hpp"
+#include "support/hex_color.hpp"
 
 namespace wren::app {
 

@@ -6,7 +6,7 @@ namespace core = wrenfold_core;
 
 namespace {
 
-Gtk::Button& iconButton(Gtk::Button& button, const char* icon, const char* tooltip) {
+Gtk::Button& graphIconButton(Gtk::Button& button, const char* icon, const char* tooltip) {
   button.set_icon_name(icon);
   button.add_css_class("flat");
   button.set_size_request(32, 32);
@@ -22,7 +22,7 @@ Gtk::Box& bar(Gtk::Box& row, int spacing, const char* cssClass) {
 }
 
 std::string cssColour(const std::string& hex) {
-  const Rgba c = colourFromHex(hex);
+  const Rgba c = colorFromHex(hex);
   return "rgba(" + std::to_string(static_cast<int>(c.red * 255)) + "," + std::to_string(static_cast<int>(c.green * 255)) +
          "," + std::to_string(static_cast<int>(c.blue * 255)) + "," + std::to_string(c.alpha) + ")";
 }
@@ -41,7 +41,7 @@ GraphPanel::GraphPanel(std::shared_ptr<EditorViewModel> window, std::shared_ptr<
   title->add_css_class("heading");
   title->set_hexpand(true);
   title->set_halign(Gtk::Align::START);
-  iconButton(close_, "window-close-symbolic", nullptr);
+  graphIconButton(close_, "window-close-symbolic", nullptr);
   close_.signal_clicked().connect(std::move(close));
   auto* titleBar = Gtk::make_managed<Gtk::Box>();
   bar(*titleBar, 8, "wren-graph-title");
@@ -52,10 +52,10 @@ GraphPanel::GraphPanel(std::shared_ptr<EditorViewModel> window, std::shared_ptr<
 
   auto* toolbar = Gtk::make_managed<Gtk::Box>();
   bar(*toolbar, 4, "wren-graph-tools");
-  iconButton(back_, "go-previous-symbolic", "Navigate Back (Ctrl+[)");
-  iconButton(forward_, "go-next-symbolic", "Navigate Forward (Ctrl+])");
-  iconButton(recenter_, "object-rotate-left-symbolic", "Recenter nodes");
-  iconButton(scope_, "find-location-symbolic", nullptr);
+  graphIconButton(back_, "go-previous-symbolic", "Navigate Back (Ctrl+[)");
+  graphIconButton(forward_, "go-next-symbolic", "Navigate Forward (Ctrl+])");
+  graphIconButton(recenter_, "object-rotate-left-symbolic", "Recenter nodes");
+  graphIconButton(scope_, "find-location-symbolic", nullptr);
   scope_.set_name(kGraphScopeName);
   back_.signal_clicked().connect([this] { window_->goBack(); });
   forward_.signal_clicked().connect([this] { window_->goForward(); });

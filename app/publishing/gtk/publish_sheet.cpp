@@ -1,7 +1,6 @@
 #include "publishing/gtk/publish_sheet.hpp"
 
 namespace wren::app {
-namespace names = publish_sheet_names;
 
 namespace {
 
@@ -40,7 +39,7 @@ void PublishSheet::follow() {
 }
 
 void PublishSheet::build() {
-  Gtk::Window& sheet = sheet_.open(parent_, names::kSheet, "Publish", 400, 260);
+  Gtk::Window& sheet = sheet_.open(parent_, publish_sheet_names::kSheet, "Publish", 400, 260);
   sheet.set_resizable(false);
   // Closing by the window manager is the close button: the publish goes on.
   sheet.signal_close_request().connect(
@@ -58,7 +57,7 @@ void PublishSheet::build() {
   column->append(*title);
 
   target_ = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 8);
-  target_->set_name(names::kTarget);
+  target_->set_name(publish_sheet_names::kTarget);
   target_->append(*captionLabel("Publishing to:", "dim-label"));
   auto* profileBox = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
   profileBox->add_css_class("card");
@@ -81,12 +80,12 @@ void PublishSheet::build() {
   column->append(*target_);
 
   noDefault_ = captionLabel("No default profile selected. Please configure in Settings > Publishing.", "warning");
-  noDefault_->set_name(names::kNoDefault);
+  noDefault_->set_name(publish_sheet_names::kNoDefault);
   noDefault_->set_justify(Gtk::Justification::CENTER);
   column->append(*noDefault_);
 
   progress_ = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
-  progress_->set_name(names::kProgress);
+  progress_->set_name(publish_sheet_names::kProgress);
   progress_->set_halign(Gtk::Align::CENTER);
   auto* spinner = Gtk::make_managed<Gtk::Spinner>();
   spinner->start();
@@ -95,19 +94,19 @@ void PublishSheet::build() {
   column->append(*progress_);
 
   result_ = Gtk::make_managed<Gtk::Label>();
-  result_->set_name(names::kResult);
+  result_->set_name(publish_sheet_names::kResult);
   result_->set_wrap(true);
   result_->set_selectable(true);
   column->append(*result_);
 
   auto* buttons = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
   close_ = Gtk::make_managed<Gtk::Button>("Cancel");
-  close_->set_name(names::kClose);
+  close_->set_name(publish_sheet_names::kClose);
   close_->signal_clicked().connect([this] { model_->setShowingPublishSheet(false); });
   auto* spacer = Gtk::make_managed<Gtk::Box>();
   spacer->set_hexpand(true);
   auto* settings = Gtk::make_managed<Gtk::Button>("Settings...");
-  settings->set_name(names::kSettings);
+  settings->set_name(publish_sheet_names::kSettings);
   settings->signal_clicked().connect([this] {
     model_->setShowingPublishSheet(false);
     settingsLater_ = Glib::signal_timeout().connect(
@@ -118,7 +117,7 @@ void PublishSheet::build() {
         100);
   });
   publish_ = Gtk::make_managed<Gtk::Button>("Publish");
-  publish_->set_name(names::kPublish);
+  publish_->set_name(publish_sheet_names::kPublish);
   publish_->add_css_class("suggested-action");
   publish_->signal_clicked().connect([this] {
     if (const auto profile = model_->defaultProfile()) model_->publish(profile->id);

@@ -3,12 +3,11 @@
 #include <cmath>
 
 #include "settings/gtk/theme_editor_sheet.hpp"
-#include "settings/hex_color.hpp"
+#include "support/hex_color.hpp"
 
 namespace wren::app {
 
 namespace core = wrenfold_core;
-namespace names = appearance_names;
 
 namespace {
 
@@ -64,7 +63,7 @@ AppearancePage::AppearancePage(SettingsTarget target)
     : SettingsPage(PanelState::SettingsTab::appearance, "Appearance", "applications-graphics-symbolic"), target_(target) {
   GtkWidget* group = settingsGroup("Theme");
 
-  picker_ = settingsComboRow(names::kThemePicker, "App Theme", {});
+  picker_ = settingsComboRow(appearance_names::kThemePicker, "App Theme", {});
   gtk_accessible_update_property(GTK_ACCESSIBLE(picker_), GTK_ACCESSIBLE_PROPERTY_LABEL, "App Theme", -1);
   // The open list draws a divider above the first user theme.
   GtkListItemFactory* listFactory = gtk_signal_list_item_factory_new();
@@ -79,7 +78,7 @@ AppearancePage::AppearancePage(SettingsTarget target)
   adw_preferences_group_add(ADW_PREFERENCES_GROUP(group), picker_);
 
   GtkWidget* customise = adw_action_row_new();
-  gtk_widget_set_name(customise, names::kCustomise);
+  gtk_widget_set_name(customise, appearance_names::kCustomise);
   adw_preferences_row_set_title(ADW_PREFERENCES_ROW(customise), "Customise\u2026");
   gtk_list_box_row_set_activatable(GTK_LIST_BOX_ROW(customise), TRUE);
   adw_action_row_add_suffix(ADW_ACTION_ROW(customise), gtk_image_new_from_icon_name("go-next-symbolic"));
@@ -90,7 +89,7 @@ AppearancePage::AppearancePage(SettingsTarget target)
   adw_preferences_group_add(ADW_PREFERENCES_GROUP(group), customise);
 
   swatchRow_ = adw_action_row_new();
-  gtk_widget_set_name(swatchRow_, names::kSwatches);
+  gtk_widget_set_name(swatchRow_, appearance_names::kSwatches);
   adw_preferences_row_set_use_markup(ADW_PREFERENCES_ROW(swatchRow_), FALSE);
   Swatch *background = nullptr, *accent = nullptr, *text = nullptr;
   swatches_ = {swatchArea("rt.settings.swatch.background", background), swatchArea("rt.settings.swatch.accent", accent),
@@ -154,7 +153,7 @@ void AppearancePage::openThemeEditor() {
 void AppearancePage::setUpChoiceItem(GtkSignalListItemFactory*, GtkListItem* item, gpointer) {
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 6);
   GtkWidget* divider = gtk_separator_new(GTK_ORIENTATION_HORIZONTAL);
-  gtk_widget_set_name(divider, names::kThemeDivider);
+  gtk_widget_set_name(divider, appearance_names::kThemeDivider);
   GtkWidget* label = gtk_label_new(nullptr);
   gtk_label_set_xalign(GTK_LABEL(label), 0);
   gtk_box_append(GTK_BOX(box), divider);

@@ -5,7 +5,6 @@
 namespace wren::app {
 
 namespace core = wrenfold_core;
-namespace names = general_names;
 
 namespace {
 
@@ -46,7 +45,7 @@ GtkWidget* GeneralPage::editorGroup() {
   GtkWidget* sizeRow = adw_action_row_new();
   adw_preferences_row_set_title(ADW_PREFERENCES_ROW(sizeRow), "Font Size");
   fontSize_ = gtk_scale_new_with_range(GTK_ORIENTATION_HORIZONTAL, kMinFontSize, kMaxFontSize, kFontSizeStep);
-  gtk_widget_set_name(fontSize_, names::kFontSize);
+  gtk_widget_set_name(fontSize_, general_names::kFontSize);
   gtk_range_set_increments(GTK_RANGE(fontSize_), kFontSizeStep, kFontSizeStep);
   // Whole points only, wherever the pointer lets go.
   gtk_range_set_round_digits(GTK_RANGE(fontSize_), 0);
@@ -55,7 +54,7 @@ GtkWidget* GeneralPage::editorGroup() {
   gtk_widget_set_valign(fontSize_, GTK_ALIGN_CENTER);
   gtk_accessible_update_property(GTK_ACCESSIBLE(fontSize_), GTK_ACCESSIBLE_PROPERTY_LABEL, "Font Size", -1);
   fontSizeLabel_ = gtk_label_new(nullptr);
-  gtk_widget_set_name(fontSizeLabel_, names::kFontSizeLabel);
+  gtk_widget_set_name(fontSizeLabel_, general_names::kFontSizeLabel);
   gtk_widget_add_css_class(fontSizeLabel_, "dim-label");
   gtk_label_set_width_chars(GTK_LABEL(fontSizeLabel_), 5);
   adw_action_row_add_suffix(ADW_ACTION_ROW(sizeRow), fontSize_);
@@ -67,7 +66,7 @@ GtkWidget* GeneralPage::editorGroup() {
   adw_preferences_group_add(ADW_PREFERENCES_GROUP(group), sizeRow);
 
   static const char kMergeTitle[] = "When a file changes on disk while you have unsaved edits";
-  mergePicker_ = settingsComboRow(names::kOutsideChangeMerge, kMergeTitle,
+  mergePicker_ = settingsComboRow(general_names::kOutsideChangeMerge, kMergeTitle,
                                   {"Merge automatically when the changes don\u2019t overlap", "Always let me review"});
   adw_action_row_set_title_lines(ADW_ACTION_ROW(mergePicker_), 0);
   gtk_accessible_update_property(GTK_ACCESSIBLE(mergePicker_), GTK_ACCESSIBLE_PROPERTY_LABEL, kMergeTitle, -1);
@@ -81,8 +80,8 @@ GtkWidget* GeneralPage::editorGroup() {
 
 GtkWidget* GeneralPage::dailyNotesGroup() {
   GtkWidget* group = settingsGroup("Daily Notes");
-  dailyFolder_ = entryRow(names::kDailyFolder, "Folder");
-  dailyTemplate_ = entryRow(names::kDailyTemplate, "Template Path");
+  dailyFolder_ = entryRow(general_names::kDailyFolder, "Folder");
+  dailyTemplate_ = entryRow(general_names::kDailyTemplate, "Template Path");
   for (GtkWidget* field : {dailyFolder_, dailyTemplate_}) {
     connectSignal(field, "changed", G_CALLBACK(+[](GtkEditable* edited, gpointer self) {
                     static_cast<GeneralPage*>(self)->dailyFieldEdited(GTK_WIDGET(edited));

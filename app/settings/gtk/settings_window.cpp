@@ -11,7 +11,6 @@
 
 namespace wren::app {
 
-namespace names = settings_names;
 
 namespace {
 
@@ -30,7 +29,7 @@ class SettingsWindow {
  public:
   SettingsWindow(Gtk::Application& application, AppModel& app)
       : application_(application), app_(app), window_(adw_preferences_window_new()) {
-    gtk_widget_set_name(window_, names::kWindow);
+    gtk_widget_set_name(window_, settings_names::kWindow);
     gtk_window_set_title(GTK_WINDOW(window_), "Settings");
     gtk_window_set_application(GTK_WINDOW(window_), application.gobj());
     gtk_window_set_default_size(GTK_WINDOW(window_), 560, 620);
@@ -119,7 +118,7 @@ class SettingsWindow {
     adw_preferences_page_set_title(ADW_PREFERENCES_PAGE(notice_), "Settings");
     GtkWidget* group = adw_preferences_group_new();
     GtkWidget* text = gtk_label_new("Open a document window to change its settings.");
-    gtk_widget_set_name(text, names::kNotice);
+    gtk_widget_set_name(text, settings_names::kNotice);
     gtk_widget_set_vexpand(text, TRUE);
     gtk_widget_set_margin_top(text, 48);
     gtk_widget_add_css_class(text, "dim-label");

@@ -4,12 +4,11 @@
 
 #include "platform/gtk_dialogs.hpp"
 #include "settings/gtk/signal_handlers.hpp"
-#include "settings/hex_color.hpp"
+#include "support/hex_color.hpp"
 #include "settings/theme_editor_model.hpp"
 
 namespace wren::app {
 
-namespace names = theme_editor_names;
 
 namespace {
 
@@ -39,7 +38,7 @@ class ThemeEditorSheet {
           if (auto alive = window.lock()) alive->savePreferences();
         }),
         window_(gtk_window_new()) {
-    gtk_widget_set_name(window_, names::kSheet);
+    gtk_widget_set_name(window_, theme_editor_names::kSheet);
     gtk_window_set_title(GTK_WINDOW(window_), "Theme Editor");
     gtk_window_set_modal(GTK_WINDOW(window_), TRUE);
     gtk_window_set_destroy_with_parent(GTK_WINDOW(window_), TRUE);
@@ -104,7 +103,7 @@ class ThemeEditorSheet {
     GtkWidget* row = adw_action_row_new();
     adw_preferences_row_set_title(ADW_PREFERENCES_ROW(row), "Mode");
     GtkWidget* segments = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
-    gtk_widget_set_name(segments, names::kMode);
+    gtk_widget_set_name(segments, theme_editor_names::kMode);
     gtk_widget_add_css_class(segments, "linked");
     gtk_widget_set_valign(segments, GTK_ALIGN_CENTER);
     light_ = gtk_toggle_button_new_with_label("Light");
@@ -133,7 +132,7 @@ class ThemeEditorSheet {
       GtkWidget* row = adw_action_row_new();
       adw_preferences_row_set_title(ADW_PREFERENCES_ROW(row), field->name);
       GtkWidget* well = gtk_color_button_new();
-      gtk_widget_set_name(well, (std::string(names::kWellPrefix) + field->id).c_str());
+      gtk_widget_set_name(well, (std::string(theme_editor_names::kWellPrefix) + field->id).c_str());
       gtk_widget_set_valign(well, GTK_ALIGN_CENTER);
       gtk_color_chooser_set_use_alpha(GTK_COLOR_CHOOSER(well), field->allowsOpacity);
       const std::string label = fields.name + ", " + field->name;
@@ -162,7 +161,7 @@ class ThemeEditorSheet {
     gtk_scrolled_window_set_propagate_natural_height(GTK_SCROLLED_WINDOW(scroller), TRUE);
     gtk_widget_add_css_class(scroller, "card");
     shareText_ = gtk_text_view_new();
-    gtk_widget_set_name(shareText_, names::kString);
+    gtk_widget_set_name(shareText_, theme_editor_names::kString);
     gtk_text_view_set_monospace(GTK_TEXT_VIEW(shareText_), TRUE);
     gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(shareText_), GTK_WRAP_CHAR);
     gtk_text_view_set_input_hints(GTK_TEXT_VIEW(shareText_), GTK_INPUT_HINT_NO_SPELLCHECK);
@@ -176,7 +175,7 @@ class ThemeEditorSheet {
     adw_preferences_group_add(ADW_PREFERENCES_GROUP(group), scroller);
 
     GtkWidget* copy = gtk_button_new_with_label("Copy");
-    gtk_widget_set_name(copy, names::kCopy);
+    gtk_widget_set_name(copy, theme_editor_names::kCopy);
     gtk_widget_set_halign(copy, GTK_ALIGN_START);
     gtk_widget_set_margin_top(copy, 6);
     handlers_.connect(copy, "clicked", G_CALLBACK(+[](GtkButton* button, gpointer self) {
@@ -186,8 +185,8 @@ class ThemeEditorSheet {
                       }),
                       this);
     adw_preferences_group_add(ADW_PREFERENCES_GROUP(group), copy);
-    parseError_ = sheetLabel(names::kError, "error");
-    contrast_ = sheetLabel(names::kContrast, "");
+    parseError_ = sheetLabel(theme_editor_names::kError, "error");
+    contrast_ = sheetLabel(theme_editor_names::kContrast, "");
     adw_preferences_group_add(ADW_PREFERENCES_GROUP(group), parseError_);
     adw_preferences_group_add(ADW_PREFERENCES_GROUP(group), contrast_);
     return group;
@@ -197,7 +196,7 @@ class ThemeEditorSheet {
     GtkWidget* group = adw_preferences_group_new();
     adw_preferences_group_set_title(ADW_PREFERENCES_GROUP(group), "Save As");
     name_ = adw_entry_row_new();
-    gtk_widget_set_name(name_, names::kName);
+    gtk_widget_set_name(name_, theme_editor_names::kName);
     adw_preferences_row_set_title(ADW_PREFERENCES_ROW(name_), "Name");
     adw_entry_row_set_activates_default(ADW_ENTRY_ROW(name_), TRUE);
     gtk_accessible_update_property(GTK_ACCESSIBLE(name_), GTK_ACCESSIBLE_PROPERTY_LABEL, "Theme name", -1);
@@ -207,8 +206,8 @@ class ThemeEditorSheet {
                       }),
                       this);
     adw_preferences_group_add(ADW_PREFERENCES_GROUP(group), name_);
-    saveReason_ = sheetLabel(names::kSaveReason, "");
-    saveError_ = sheetLabel(names::kSaveError, "error");
+    saveReason_ = sheetLabel(theme_editor_names::kSaveReason, "");
+    saveError_ = sheetLabel(theme_editor_names::kSaveError, "error");
     adw_preferences_group_add(ADW_PREFERENCES_GROUP(group), saveReason_);
     adw_preferences_group_add(ADW_PREFERENCES_GROUP(group), saveError_);
     return group;
@@ -221,14 +220,14 @@ class ThemeEditorSheet {
       side(row, 12);
     }
     delete_ = gtk_button_new_with_label("Delete Theme");
-    gtk_widget_set_name(delete_, names::kDelete);
+    gtk_widget_set_name(delete_, theme_editor_names::kDelete);
     gtk_widget_add_css_class(delete_, "destructive-action");
     GtkWidget* spacer = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
     gtk_widget_set_hexpand(spacer, TRUE);
     GtkWidget* cancel = gtk_button_new_with_label("Cancel");
-    gtk_widget_set_name(cancel, names::kCancel);
+    gtk_widget_set_name(cancel, theme_editor_names::kCancel);
     save_ = gtk_button_new_with_label("Save");
-    gtk_widget_set_name(save_, names::kSave);
+    gtk_widget_set_name(save_, theme_editor_names::kSave);
     gtk_widget_add_css_class(save_, "suggested-action");
     gtk_window_set_default_widget(GTK_WINDOW(window_), save_);
     for (GtkWidget* button : {delete_, spacer, cancel, save_}) gtk_box_append(GTK_BOX(row), button);

@@ -4,7 +4,6 @@
 
 namespace wren::app {
 namespace core = wrenfold_core;
-namespace names = folder_sync_names;
 
 namespace {
 
@@ -47,7 +46,7 @@ FolderSyncSection::FolderSyncSection(FolderSyncModel& model, std::shared_ptr<cor
   buildSyncGroup();
 
   devicesGroup_ = adw_preferences_group_new();
-  gtk_widget_set_name(devicesGroup_, names::kDevices);
+  gtk_widget_set_name(devicesGroup_, folder_sync_names::kDevices);
   adw_preferences_group_set_title(ADW_PREFERENCES_GROUP(devicesGroup_), "Devices");
   // Not a row: the group shows it below the list, saying beforehand what removal does.
   Gtk::Label* removalEffect = sectionCaption("rt.folderSync.removalEffect", "dim-label");
@@ -74,7 +73,7 @@ void FolderSyncSection::buildSyncGroup() {
   syncGroup_ = adw_preferences_group_new();
   adw_preferences_group_set_title(ADW_PREFERENCES_GROUP(syncGroup_), "Sync");
 
-  locationRow_ = sectionActionRow(names::kLocation, "");
+  locationRow_ = sectionActionRow(folder_sync_names::kLocation, "");
   locationIcon_->set_valign(Gtk::Align::CENTER);
   adw_action_row_add_prefix(ADW_ACTION_ROW(locationRow_), GTK_WIDGET(locationIcon_->gobj()));
   adw_preferences_group_add(ADW_PREFERENCES_GROUP(syncGroup_), locationRow_);
@@ -84,7 +83,7 @@ void FolderSyncSection::buildSyncGroup() {
                               "Your notes sync because the folder syncs — Skrivola isn't involved and never sees them. "
                               "Version history is the one thing providers don't carry, so this puts it in the folder "
                               "too, as one file per device.");
-  sharing_->set_name(names::kSharing);
+  sharing_->set_name(folder_sync_names::kSharing);
   sharing_->set_valign(Gtk::Align::CENTER);
   adw_action_row_add_suffix(ADW_ACTION_ROW(sharingRow), GTK_WIDGET(sharing_->gobj()));
   adw_action_row_set_activatable_widget(ADW_ACTION_ROW(sharingRow), GTK_WIDGET(sharing_->gobj()));
@@ -99,13 +98,13 @@ void FolderSyncSection::buildSyncGroup() {
   exchange->set_margin(12);
   auto* buttons = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
   buttons->set_valign(Gtk::Align::CENTER);
-  syncNow_->set_name(names::kSyncNow);
+  syncNow_->set_name(folder_sync_names::kSyncNow);
   syncNow_->signal_clicked().connect([this] { model_.sync(core::SyncTrigger::appForegrounded, true); });
-  progress_->set_name(names::kProgress);
+  progress_->set_name(folder_sync_names::kProgress);
   buttons->append(*syncNow_);
   buttons->append(*progress_);
-  status_ = sectionCaption(names::kStatus, "dim-label");
-  error_ = sectionCaption(names::kError, "error");
+  status_ = sectionCaption(folder_sync_names::kStatus, "dim-label");
+  error_ = sectionCaption(folder_sync_names::kError, "error");
   exchange->append(*buttons);
   exchange->append(*status_);
   exchange->append(*error_);
@@ -162,7 +161,7 @@ GtkWidget* FolderSyncSection::deviceRow(const DeviceRow& device) {
   heading->append(*label);
   if (device.isThisDevice) {
     auto* badge = Gtk::make_managed<Gtk::Label>("This device");
-    badge->set_name(names::kThisDeviceBadge);
+    badge->set_name(folder_sync_names::kThisDeviceBadge);
     badge->set_valign(Gtk::Align::CENTER);
     badge->add_css_class("wren-device-badge");
     heading->append(*badge);
@@ -184,7 +183,7 @@ GtkWidget* FolderSyncSection::deviceRow(const DeviceRow& device) {
   content->append(*texts);
   if (!device.isThisDevice) {
     auto* remove = Gtk::make_managed<Gtk::Button>();
-    remove->set_name(names::kRemoveDevice);
+    remove->set_name(folder_sync_names::kRemoveDevice);
     remove->set_icon_name("user-trash-symbolic");
     remove->set_tooltip_text(device.removeLabel);
     gtk_accessible_update_property(GTK_ACCESSIBLE(remove->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
@@ -201,7 +200,7 @@ GtkWidget* FolderSyncSection::deviceRow(const DeviceRow& device) {
   }
 
   GtkWidget* row = adw_preferences_row_new();
-  gtk_widget_set_name(row, names::kDeviceRow);
+  gtk_widget_set_name(row, folder_sync_names::kDeviceRow);
   adw_preferences_row_set_use_markup(ADW_PREFERENCES_ROW(row), FALSE);
   adw_preferences_row_set_title(ADW_PREFERENCES_ROW(row), device.label.c_str());
   gtk_list_box_row_set_activatable(GTK_LIST_BOX_ROW(row), FALSE);

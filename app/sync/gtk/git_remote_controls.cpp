@@ -3,7 +3,6 @@
 #include "sync/git_remote_controls_plan.hpp"
 
 namespace wren::app {
-namespace names = git_remote_controls_names;
 
 namespace {
 
@@ -29,11 +28,11 @@ GitRemoteControls::GitRemoteControls(SyncModel& model) : Gtk::Box(Gtk::Orientati
   captionLine(*intro, "rt.gitSync.intro", "dim-label");
   append(*intro);
 
-  url_.set_name(names::kUrl);
+  url_.set_name(git_remote_controls_names::kUrl);
   url_.set_placeholder_text("https://github.com/you/notes.git");
-  username_.set_name(names::kUsername);
+  username_.set_name(git_remote_controls_names::kUsername);
   username_.set_placeholder_text("Your account name on the host");
-  token_.set_name(names::kToken);
+  token_.set_name(git_remote_controls_names::kToken);
   token_.set_show_peek_icon(true);
   fields_.set_row_spacing(6);
   fields_.set_column_spacing(12);
@@ -51,18 +50,18 @@ GitRemoteControls::GitRemoteControls(SyncModel& model) : Gtk::Box(Gtk::Orientati
     if (!showing_) model_.setTokenDraft(token_.get_text());
   });
 
-  save_.set_name(names::kSave);
+  save_.set_name(git_remote_controls_names::kSave);
   save_.signal_clicked().connect([this] { model_.saveRemote(); });
-  test_.set_name(names::kTest);
+  test_.set_name(git_remote_controls_names::kTest);
   test_.signal_clicked().connect([this] { model_.testConnection(); });
-  progress_.set_name(names::kProgress);
+  progress_.set_name(git_remote_controls_names::kProgress);
   buttons_.set_valign(Gtk::Align::CENTER);
   buttons_.append(save_);
   buttons_.append(test_);
   buttons_.append(progress_);
   append(buttons_);
 
-  status_.set_name(names::kStatus);
+  status_.set_name(git_remote_controls_names::kStatus);
   status_.add_css_class("dim-label");
   statusText_.set_name("rt.gitSync.status.text");
   statusText_.add_css_class("caption");
@@ -70,9 +69,9 @@ GitRemoteControls::GitRemoteControls(SyncModel& model) : Gtk::Box(Gtk::Orientati
   status_.append(statusText_);
   append(status_);
 
-  captionLine(error_, names::kError, "error");
+  captionLine(error_, git_remote_controls_names::kError, "error");
   append(error_);
-  success_.set_name(names::kSuccess);
+  success_.set_name(git_remote_controls_names::kSuccess);
   auto* successLine = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
   auto* successIcon = Gtk::make_managed<Gtk::Image>();
   successIcon->set_from_icon_name("emblem-ok-symbolic");
@@ -80,12 +79,12 @@ GitRemoteControls::GitRemoteControls(SyncModel& model) : Gtk::Box(Gtk::Orientati
   captionLine(successText_, "rt.gitSync.successText", "success");
   successLine->append(*successIcon);
   successLine->append(successText_);
-  captionLine(pulled_, names::kPulled, "dim-label");
+  captionLine(pulled_, git_remote_controls_names::kPulled, "dim-label");
   success_.append(*successLine);
   success_.append(pulled_);
   append(success_);
 
-  disconnect_.set_name(names::kDisconnect);
+  disconnect_.set_name(git_remote_controls_names::kDisconnect);
   disconnect_.add_css_class("destructive-action");
   disconnect_.set_halign(Gtk::Align::START);
   // At once, without asking: the workspace's history itself stays.

@@ -1,4 +1,4 @@
-#include "settings/hex_color.hpp"
+#include "support/hex_color.hpp"
 
 #include <cctype>
 #include <cmath>
