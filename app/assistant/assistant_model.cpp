@@ -24,11 +24,109 @@ AiAssistantModel::AiAssistantModel(Services services) : services_(std::move(serv
   reloadChatSessions();
 }
 
+AiAssistantModel::~AiAssistantModel() {
+  for (auto& link : preferenceLinks_) link.disconnect();
+}
+
+void AiAssistantModel::followPreferences(sigc::signal<void(core::UserPreferences&)>& saving,
+                                         sigc::signal<void(const core::UserPreferences&)>& saved) {
+  preferenceLinks_.push_back(saving.connect([this](core::UserPreferences& prefs) { fillPreferences(prefs.aiConfig); }));
+  preferenceLinks_.push_back(saved.connect([this](const core::UserPreferences& prefs) { takeSavedSettings(prefs.aiConfig); }));
+}
+
 void AiAssistantModel::reloadSettings() {
   const core::AiConfig config = services_.backend->storedConfig();
   aiProvider_ = config.provider;
   aiEndpoint_ = config.endpoint;
   aiModel_ = config.model;
+  changed.emit();
+}
+
+void AiAssistantModel::setAiProvider(const std::string& provider) {
+  if (provider == aiProvider_) return;
+  aiProvider_ = provider;
+  // The list belonged to the provider left.
+  availableModels_.clear();
+  changed.emit();
+}
+
+void AiAssistantModel::setAiEndpoint(const std::string& endpoint) {
+  if (endpoint == aiEndpoint_) return;
+  aiEndpoint_ = endpoint;
+  unsavedEndpoint_ = true;
+  changed.emit();
+}
+
+void AiAssistantModel::setAiModel(const std::string& model) {
+  if (model == aiModel_) return;
+  aiModel_ = model;
+  changed.emit();
+}
+
+void AiAssistantModel::applyPreset(const core::AiProviderPreset& preset) {
+  setAiProvider(preset.provider);
+  aiEndpoint_ = preset.endpoint;
+  aiModel_ = preset.defaultModel;
+  changed.emit();
+}
+
+const core::AiProviderPreset* AiAssistantModel::selectedPreset() const {
+  return app::selectedPreset(presets_, aiProvider_);
+}
+
+void AiAssistantModel::fillPreferences(core::AiConfig& config) {
+  config.provider = aiProvider_;
+  config.endpoint = trimWhitespace(aiEndpoint_);
+  config.model = aiModel_;
+  unsavedEndpoint_ = false;
+}
+
+void AiAssistantModel::takeSavedSettings(const core::AiConfig& config) {
+  if (unsavedEndpoint_) return;
+  if (config.provider == aiProvider_ && config.endpoint == trimWhitespace(aiEndpoint_) && config.model == aiModel_) return;
+  setAiProvider(config.provider);
+  aiEndpoint_ = config.endpoint;
+  aiModel_ = config.model;
+  changed.emit();
+}
+
+void AiAssistantModel::fetchModels() {
+  if (fetchingModels_) return;
+  fetchingModels_ = true;
+  std::weak_ptr<AiAssistantModel> weak = weak_from_this();
+  services_.workers.submit([weak, backend = services_.backend, provider = aiProvider_,
+                            endpoint = trimWhitespace(aiEndpoint_), key = effectiveApiKey(), &main = services_.main] {
+    std::optional<std::vector<std::string>> models;
+    std::string failure;
+    try {
+      models = backend->listModels(provider, endpoint, key);
+    } catch (const core::WrenError& error) {
+      failure = error.what();
+    }
+    main.post([weak, provider, models = std::move(models), failure] {
+      if (auto self = weak.lock()) self->takeModels(provider, models, failure);
+    });
+  });
+  changed.emit();
+}
+
+void AiAssistantModel::takeModels(const std::string& provider, const std::optional<std::vector<std::string>>& models,
+                                  const std::string& failure) {
+  fetchingModels_ = false;
+  if (provider != aiProvider_) {
+    Log::ai.debug("a model list for a provider no longer chosen was dropped");
+    fetchModels();
+    return;
+  }
+  if (!models) {
+    Log::ai.error("fetchModels failed: " + failure);
+  } else if (!models->empty()) {
+    availableModels_ = *models;
+    if (std::find(models->begin(), models->end(), aiModel_) == models->end()) {
+      aiModel_ = models->front();
+      services_.document->savePreferences();
+    }
+  }
   changed.emit();
 }
 

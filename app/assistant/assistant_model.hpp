@@ -38,14 +38,37 @@ class AiAssistantModel : public std::enable_shared_from_this<AiAssistantModel> {
   };
 
   static std::shared_ptr<AiAssistantModel> create(Services services);
+  ~AiAssistantModel();
 
-  // Provider settings, as the preferences hold them.
+  // Provider settings, as the preferences hold them; the endpoint as typed (saved trimmed).
   const std::string& aiProvider() const { return aiProvider_; }
   const std::string& aiEndpoint() const { return aiEndpoint_; }
   const std::string& aiModel() const { return aiModel_; }
+  void setAiProvider(const std::string& provider);
+  void setAiEndpoint(const std::string& endpoint);
+  void setAiModel(const std::string& model);
+  // The preset's provider, endpoint and model; saves nothing.
+  void applyPreset(const wrenfold_core::AiProviderPreset& preset);
   void reloadSettings();
   const std::vector<wrenfold_core::AiProviderPreset>& presets() const { return presets_; }
+  // The first preset of the provider named, or none.
+  const wrenfold_core::AiProviderPreset* selectedPreset() const;
   std::optional<std::string> effectiveApiKey() const;
+  // The provider settings into a preferences record being saved (never the key).
+  void fillPreferences(wrenfold_core::AiConfig& config);
+  // Preferences another window saved: taken unless this window has an edit not saved yet.
+  void takeSavedSettings(const wrenfold_core::AiConfig& config);
+  // Puts the settings into every save of `saving` and takes those of every `saved` record, until
+  // the model goes.
+  void followPreferences(sigc::signal<void(wrenfold_core::UserPreferences&)>& saving,
+                         sigc::signal<void(const wrenfold_core::UserPreferences&)>& saved);
+
+  // The provider's models, fetched in the background; a list always belongs to the provider
+  // shown: one fetched for a provider left meanwhile is dropped, and the new one is asked.
+  const std::vector<std::string>& availableModels() const { return availableModels_; }
+  bool isFetchingModels() const { return fetchingModels_; }
+  // Does nothing while a fetch runs.
+  void fetchModels();
 
   const std::vector<UIChatMessage>& chatMessages() const { return messages_; }
   bool isAiResponding() const { return responding_; }
@@ -82,12 +105,18 @@ class AiAssistantModel : public std::enable_shared_from_this<AiAssistantModel> {
   void takeDocumentEdit(const std::string& content);
   void failReply(const wrenfold_core::AiStreamError& error);
   void appendToLastMessage(const std::string& text);
+  void takeModels(const std::string& provider, const std::optional<std::vector<std::string>>& models,
+                  const std::string& failure);
 
   Services services_;
   std::string aiProvider_;
   std::string aiEndpoint_;
   std::string aiModel_;
   std::vector<wrenfold_core::AiProviderPreset> presets_;
+  // An endpoint typed and not saved yet: another window's save does not replace it.
+  bool unsavedEndpoint_ = false;
+  std::vector<std::string> availableModels_;
+  bool fetchingModels_ = false;
   std::vector<UIChatMessage> messages_;
   bool responding_ = false;
   bool planning_ = true;
@@ -101,6 +130,7 @@ class AiAssistantModel : public std::enable_shared_from_this<AiAssistantModel> {
   // The note the running request carried.
   std::string sentText_;
   LatestRequest loads_;
+  std::vector<sigc::connection> preferenceLinks_;
   SerialQueue saves_{services_.workers};
 };
 

@@ -22,6 +22,10 @@ class AssistantBackend {
   virtual void ask(std::vector<wrenfold_core::ChatMessage> messages, bool isPlanningMode,
                    std::optional<std::string> apiKey, std::shared_ptr<wrenfold_core::AiStreamCallback> callback) = 0;
   virtual void cancel() = 0;
+  // The provider's model names; waits for the network, so never on the main thread. Throws
+  // WrenError with a sentence that never holds the key.
+  virtual std::vector<std::string> listModels(const std::string& provider, const std::string& endpoint,
+                                              const std::optional<std::string>& apiKey) = 0;
   virtual std::vector<wrenfold_core::ChatSessionMeta> chatSessions() = 0;
   // Both throw WrenError.
   virtual wrenfold_core::ChatSession loadChat(const std::string& id) = 0;
@@ -40,6 +44,8 @@ class AssistantDocument {
   virtual void whenCoreHoldsText(std::function<void()> ask) = 0;
   // The key typed in the settings (the process's, from the keyring).
   virtual std::string typedApiKey() = 0;
+  // Writes the window's preferences now (the provider settings among them).
+  virtual void savePreferences() = 0;
 };
 
 }  // namespace wren::app

@@ -22,6 +22,10 @@ class CoreAssistantBackend final : public AssistantBackend {
     session_->askAssistantStream(messages, isPlanningMode, apiKey, callback);
   }
   void cancel() override { session_->cancelAssistantStream(); }
+  std::vector<std::string> listModels(const std::string& provider, const std::string& endpoint,
+                                      const std::optional<std::string>& apiKey) override {
+    return core_->listModels(provider, endpoint, apiKey);
+  }
   std::vector<core::ChatSessionMeta> chatSessions() override { return core_->getChatSessions(); }
   core::ChatSession loadChat(const std::string& id) override { return core_->loadChatSession(id); }
   void saveChat(const core::ChatSession& chat) override { core_->saveChatSession(chat); }
@@ -46,6 +50,9 @@ class WindowDocument final : public AssistantDocument {
     if (auto window = window_.lock()) window->whenSessionHoldsText(std::move(ask));
   }
   std::string typedApiKey() override { return app_.aiKey().value(); }
+  void savePreferences() override {
+    if (auto window = window_.lock()) window->savePreferences();
+  }
 
  private:
   std::weak_ptr<EditorViewModel> window_;
@@ -56,8 +63,12 @@ class WindowDocument final : public AssistantDocument {
 
 std::shared_ptr<AiAssistantModel> makeWindowAssistant(const std::shared_ptr<EditorViewModel>& window, AppModel& app,
                                                       MainQueue& main, WorkerQueue& workers) {
-  return AiAssistantModel::create({std::make_shared<CoreAssistantBackend>(window->core(), window->session()),
-                                   std::make_shared<WindowDocument>(window, app), main, workers});
+  auto model = AiAssistantModel::create({std::make_shared<CoreAssistantBackend>(window->core(), window->session()),
+                                         std::make_shared<WindowDocument>(window, app), main, workers});
+  // Saves carry this window's provider settings; saves of other windows reach this assistant, so
+  // its next request goes to the provider chosen there.
+  model->followPreferences(window->preferencesSaving, app.preferencesSaved);
+  return model;
 }
 
 }  // namespace wren::app

@@ -543,11 +543,13 @@ void EditorViewModel::schedulePreferencesSave() {
 }
 
 void EditorViewModel::savePreferences() {
+  AiKey& aiKey = services_.app.aiKey();
+  aiKey.storeTyped();
   core::UserPreferences prefs = services_.core->getPreferences();
   // The preferences are written without the key: a key the file still holds is dropped only once
-  // the keyring gives it back.
-  if (prefs.aiConfig.apiKey && !prefs.aiConfig.apiKey->empty() &&
-      !services_.app.aiKey().keyringHolds(*prefs.aiConfig.apiKey)) {
+  // the keyring gives it back, or holds the key the user typed since.
+  if (prefs.aiConfig.apiKey && !prefs.aiConfig.apiKey->empty() && !aiKey.userKeyStored() &&
+      !aiKey.keyringHolds(*prefs.aiConfig.apiKey)) {
     Log::editor.error("Error saving preferences: the keyring does not hold the API key the file still holds");
     return;
   }
@@ -555,6 +557,7 @@ void EditorViewModel::savePreferences() {
   prefs.selectedTheme = look.theme();
   prefs.editorFontSize = look.fontSize();
   prefs.selectedSyntaxTheme = look.syntaxTheme();
+  preferencesSaving.emit(prefs);
   prefs.aiConfig.apiKey.reset();
   prefs.outsideChangeMerge = outsideChangeMerge_;
   prefs.dailyNotes = dailyNotes_.settings();
@@ -565,6 +568,7 @@ void EditorViewModel::savePreferences() {
     return;
   }
   services_.app.refreshResolvedTheme();
+  services_.app.preferencesSaved.emit(prefs);
 }
 
 void EditorViewModel::navigate(const std::string& path, bool fromHistory, CommandDone done) {

@@ -147,6 +147,8 @@ class EditorViewModel : public DocumentCommands,
   sigc::signal<void()> switchSettled;           // an open or new has finished, loaded or refused
   sigc::signal<void()> workspaceOpened;         // a folder became the window's workspace
   sigc::signal<void()> previewChanged;          // previewHtml
+  // A preferences save is building its record: the window's other models put their part in.
+  sigc::signal<void(wrenfold_core::UserPreferences&)> preferencesSaving;
   sigc::signal<void(const std::string& title, const std::string& message)> alert;
   // A file of another kind than Markdown, to be opened with its default application.
   sigc::signal<void(const std::string& path)> openWithDefaultApp;

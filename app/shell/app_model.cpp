@@ -34,7 +34,7 @@ UserDefaults& AppModel::userDefaults() {
 
 void AppModel::connectKeychain(std::shared_ptr<Keychain> keychain) {
   keychain_ = std::move(keychain);
-  aiKey_ = AiKey(keychain_);
+  aiKey_.useKeychain(keychain_);
 }
 
 std::string AppModel::themeName(const core::AppTheme& theme) {

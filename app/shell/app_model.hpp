@@ -57,6 +57,8 @@ class AppModel {
   // After the stored preferences were applied: the app-wide models of telemetry, feedback and
   // citations take their part here.
   sigc::signal<void(const wrenfold_core::UserPreferences&)> preferencesApplied;
+  // A window wrote the preferences (as written): the other windows take what they show of them.
+  sigc::signal<void(const wrenfold_core::UserPreferences&)> preferencesSaved;
 
  private:
   AppearanceModel appearance_;

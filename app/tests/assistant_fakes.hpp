@@ -35,6 +35,15 @@ struct FakeBackend : AssistantBackend {
     requests.push_back({std::move(messages), planning, std::move(key), std::move(callback)});
   }
   void cancel() override { ++cancels; }
+  // On a worker thread: answered by `answerModels` (which may wait for the test).
+  std::vector<std::string> listModels(const std::string& provider, const std::string& endpoint,
+                                      const std::optional<std::string>& key) override {
+    {
+      std::lock_guard held(mutex);
+      listings.push_back({provider, endpoint, key});
+    }
+    return answerModels(provider);
+  }
   std::vector<core::ChatSessionMeta> chatSessions() override { return listed; }
   core::ChatSession loadChat(const std::string& id) override {
     std::lock_guard held(mutex);
@@ -53,6 +62,20 @@ struct FakeBackend : AssistantBackend {
       {"Local", "quenlo", "http://127.0.0.1:8181/v1/chat/completions", "m", false, true},
       {"Hosted", "hosted", "https://api.example.com/v1/chat/completions", "h", true, false}};
   core::AiConfig config{"hosted", "https://api.example.com/v1/chat/completions", "h", std::nullopt};
+  struct Listing {
+    std::string provider, endpoint;
+    std::optional<std::string> key;
+  };
+  std::vector<Listing> listingsMade() {
+    std::lock_guard held(mutex);
+    return listings;
+  }
+  std::function<std::vector<std::string>(const std::string& provider)> answerModels =
+      [](const std::string& provider) -> std::vector<std::string> {
+    if (provider == "hosted") return {"h-large", "h-small"};
+    throw core::WrenError(core::WrenError::Generic{"no server at the endpoint"});
+  };
+  std::vector<Listing> listings;
   std::vector<core::ChatSessionMeta> listed;
   std::vector<Request> requests;
   int cancels = 0;
@@ -69,10 +92,12 @@ struct FakeDocument : AssistantDocument {
   }
   void whenCoreHoldsText(std::function<void()> ask) override { ask(); }
   std::string typedApiKey() override { return key; }
+  void savePreferences() override { ++saves; }
 
   std::string note;
   std::string key = "sk-typed";
   int replacements = 0;
+  int saves = 0;
 };
 
 class AssistantFixture {

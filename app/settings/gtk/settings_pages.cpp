@@ -1,5 +1,6 @@
 #include "settings/gtk/settings_pages.hpp"
 
+#include "settings/gtk/ai_assistant_page.hpp"
 #include "settings/gtk/appearance_page.hpp"
 #include "settings/gtk/general_page.hpp"
 
@@ -9,6 +10,7 @@ std::vector<std::unique_ptr<SettingsPage>> settingsPages(const SettingsTarget& t
   std::vector<std::unique_ptr<SettingsPage>> pages;
   pages.push_back(std::make_unique<AppearancePage>(target));
   pages.push_back(std::make_unique<GeneralPage>(target));
+  if (target.assistant) pages.push_back(std::make_unique<AiAssistantPage>(target));
   // The AI Assistant, Privacy and Publishing tabs follow, in that order.
   return pages;
 }

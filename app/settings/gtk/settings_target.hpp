@@ -4,12 +4,15 @@
 
 #include <gtk/gtk.h>
 
+#include <memory>
+
 #include "document/editor_view_model.hpp"
 #include "shell/app_model.hpp"
 #include "shell/panel_state.hpp"
 
 namespace wren::app {
 
+class AiAssistantModel;
 class FolderSyncModel;
 
 struct SettingsTarget {
@@ -18,6 +21,7 @@ struct SettingsTarget {
   PanelState& panels;
   FolderSyncModel* folderSync = nullptr;  // none: the window syncs no folder
   GtkWindow* settingsWindow = nullptr;    // what the settings' own sheets stand over
+  std::shared_ptr<AiAssistantModel> assistant = nullptr;  // none: the window has no assistant
 };
 
 }  // namespace wren::app

@@ -103,7 +103,8 @@ class SettingsWindow {
       return;
     }
     panels_ = &window->panels();
-    const SettingsTarget target{app_, *window->model(), window->panels(), &window->folderSync(), GTK_WINDOW(window_)};
+    SettingsTarget target{app_, *window->model(), window->panels(), &window->folderSync(), GTK_WINDOW(window_)};
+    target.assistant = window->assistant();
     pages_ = settingsPages(target);
     building_ = true;
     for (const auto& page : pages_) adw_preferences_window_add(ADW_PREFERENCES_WINDOW(window_), ADW_PREFERENCES_PAGE(page->widget()));
