@@ -128,6 +128,7 @@ void AiAssistantPage::addKeyArea(GtkWidget* group) {
 
   // The status line and the kept-key caption stand below the rows, so right below the field.
   keyStatus_ = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 4);
+  gtk_widget_set_name(keyStatus_, ai_settings_names::kKeyStatusLine);
   keyStatusIcon_ = gtk_image_new_from_icon_name("emblem-ok-symbolic");
   gtk_widget_set_name(keyStatusIcon_, ai_settings_names::kKeyStatusIcon);
   gtk_widget_add_css_class(keyStatusIcon_, "success");

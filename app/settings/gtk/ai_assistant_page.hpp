@@ -20,6 +20,7 @@ inline constexpr char kModel[] = "rt.settings.ai.model";
 inline constexpr char kRefresh[] = "rt.settings.ai.refresh";
 inline constexpr char kFetching[] = "rt.settings.ai.fetching";
 inline constexpr char kKey[] = "rt.settings.ai.key";
+inline constexpr char kKeyStatusLine[] = "rt.settings.ai.keyStatusLine";
 inline constexpr char kKeyStatus[] = "rt.settings.ai.keyStatus";
 inline constexpr char kKeyStatusIcon[] = "rt.settings.ai.keyStatusIcon";
 inline constexpr char kKeyKept[] = "rt.settings.ai.keyKept";
