@@ -23,7 +23,7 @@ namespace {
 
 // What the status line says of the field: a refusal of the keyring stands in place of "saved"
 // (or of "none stored") until a write takes.
-AiSettingsView::KeyStatus keyStatusFor(const std::string& key, AiKey::Typed typed) {
+AiSettingsView::KeyStatus aiKeyStatusFor(const std::string& key, AiKey::Typed typed) {
   if (typed == AiKey::Typed::notStored && !key.empty()) return AiSettingsView::KeyStatus::notStored;
   if (typed == AiKey::Typed::notRemoved && key.empty()) return AiSettingsView::KeyStatus::notRemoved;
   return key.empty() ? AiSettingsView::KeyStatus::missing : AiSettingsView::KeyStatus::saved;
@@ -57,7 +57,7 @@ AiSettingsView aiSettingsView(const AiSettingsFacts& facts) {
     view.keyArea = facts.key.empty() ? AiSettingsView::KeyArea::empty : AiSettingsView::KeyArea::keptNotSent;
   } else {
     view.keyArea = AiSettingsView::KeyArea::field;
-    view.keyStatus = keyStatusFor(facts.key, facts.typed);
+    view.keyStatus = aiKeyStatusFor(facts.key, facts.typed);
   }
   return view;
 }

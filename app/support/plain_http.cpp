@@ -10,7 +10,7 @@ namespace wren::app {
 
 namespace {
 
-bool isThisMachine(std::string host) {
+bool isLoopbackHost(std::string host) {
   for (char& c : host) c = g_ascii_tolower(c);
   if (host == "localhost" || host == "::1" || host == "[::1]") return true;
   const bool dottedDigits = !host.empty() && host.find_first_not_of("0123456789.") == std::string::npos;
@@ -26,7 +26,7 @@ bool isPlainHttpToAnotherMachine(std::string_view url) {
   const char* scheme = g_uri_get_scheme(parsed);
   const char* host = g_uri_get_host(parsed);
   const bool plain = scheme && g_ascii_strcasecmp(scheme, "http") == 0;
-  const bool another = host && *host && !isThisMachine(host);
+  const bool another = host && *host && !isLoopbackHost(host);
   g_uri_unref(parsed);
   return plain && another;
 }

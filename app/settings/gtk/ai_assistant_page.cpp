@@ -5,22 +5,22 @@ namespace wren::app {
 namespace {
 
 // Sets a field's text only when it differs, so the cursor stays where the user types.
-void putText(GtkWidget* field, const std::string& text) {
+void showAiFieldText(GtkWidget* field, const std::string& text) {
   if (text != gtk_editable_get_text(GTK_EDITABLE(field))) gtk_editable_set_text(GTK_EDITABLE(field), text.c_str());
 }
 
-void labelFor(GtkWidget* widget, const char* label) {
+void labelAiWidget(GtkWidget* widget, const char* label) {
   gtk_accessible_update_property(GTK_ACCESSIBLE(widget), GTK_ACCESSIBLE_PROPERTY_LABEL, label, -1);
 }
 
-GtkStringList* stringList(const std::vector<std::string>& items) {
+GtkStringList* aiLabelList(const std::vector<std::string>& items) {
   std::vector<const char*> strings;
   for (const auto& item : items) strings.push_back(item.c_str());
   strings.push_back(nullptr);
   return gtk_string_list_new(strings.data());
 }
 
-guint listPosition(const std::optional<size_t>& index) {
+guint aiListPosition(const std::optional<size_t>& index) {
   return index ? static_cast<guint>(*index) : GTK_INVALID_LIST_POSITION;
 }
 
@@ -53,7 +53,7 @@ GtkWidget* AiAssistantPage::configurationGroup() {
   GtkWidget* group = settingsGroup("AI Configuration");
 
   provider_ = settingsComboRow(ai_settings_names::kProvider, "Provider", model_->view().providers);
-  labelFor(provider_, "Provider");
+  labelAiWidget(provider_, "Provider");
   connectSignal(provider_, "notify::selected", G_CALLBACK(+[](GObject* row, GParamSpec*, gpointer data) {
                   auto* self = static_cast<AiAssistantPage*>(data);
                   const guint picked = adw_combo_row_get_selected(ADW_COMBO_ROW(row));
@@ -65,7 +65,7 @@ GtkWidget* AiAssistantPage::configurationGroup() {
   endpoint_ = adw_entry_row_new();
   gtk_widget_set_name(endpoint_, ai_settings_names::kEndpoint);
   adw_preferences_row_set_title(ADW_PREFERENCES_ROW(endpoint_), "Endpoint URL");
-  labelFor(endpoint_, "Endpoint URL");
+  labelAiWidget(endpoint_, "Endpoint URL");
   connectSignal(endpoint_, "changed", G_CALLBACK(+[](GtkEditable* field, gpointer data) {
                   auto* self = static_cast<AiAssistantPage*>(data);
                   if (!self->showing_) self->model_->editEndpoint(gtk_editable_get_text(field));
@@ -88,7 +88,7 @@ GtkWidget* AiAssistantPage::configurationGroup() {
 
 GtkWidget* AiAssistantPage::modelRow() {
   modelRow_ = settingsComboRow(ai_settings_names::kModel, "Model Name", {});
-  labelFor(modelRow_, "Model Name");
+  labelAiWidget(modelRow_, "Model Name");
   connectSignal(modelRow_, "notify::selected", G_CALLBACK(+[](GObject* row, GParamSpec*, gpointer data) {
                   auto* self = static_cast<AiAssistantPage*>(data);
                   const guint picked = adw_combo_row_get_selected(ADW_COMBO_ROW(row));
@@ -101,7 +101,7 @@ GtkWidget* AiAssistantPage::modelRow() {
   gtk_widget_add_css_class(refresh_, "flat");
   gtk_widget_set_valign(refresh_, GTK_ALIGN_CENTER);
   gtk_widget_set_tooltip_text(refresh_, "Refresh Models");
-  labelFor(refresh_, "Refresh Models");
+  labelAiWidget(refresh_, "Refresh Models");
   connectSignal(refresh_, "clicked", G_CALLBACK(+[](GtkButton*, gpointer self) {
                   static_cast<AiAssistantPage*>(self)->model_->refreshModels();
                 }),
@@ -117,7 +117,7 @@ void AiAssistantPage::addKeyArea(GtkWidget* group) {
   key_ = adw_password_entry_row_new();
   gtk_widget_set_name(key_, ai_settings_names::kKey);
   adw_preferences_row_set_title(ADW_PREFERENCES_ROW(key_), "Enter API Key");
-  labelFor(key_, "Enter API Key");
+  labelAiWidget(key_, "Enter API Key");
   connectSignal(key_, "changed", G_CALLBACK(+[](GtkEditable* field, gpointer data) {
                   auto* self = static_cast<AiAssistantPage*>(data);
                   if (!self->showing_) self->model_->editKey(gtk_editable_get_text(field));
@@ -147,12 +147,12 @@ void AiAssistantPage::addKeyArea(GtkWidget* group) {
 void AiAssistantPage::show() {
   const AiSettingsView view = model_->view();
   showing_ = true;
-  const guint provider = listPosition(view.selectedProvider);
+  const guint provider = aiListPosition(view.selectedProvider);
   if (adw_combo_row_get_selected(ADW_COMBO_ROW(provider_)) != provider) {
     adw_combo_row_set_selected(ADW_COMBO_ROW(provider_), provider);
   }
   adw_action_row_set_subtitle(ADW_ACTION_ROW(provider_), view.local ? ai_settings_text::kLocalNote : "");
-  putText(endpoint_, view.endpoint);
+  showAiFieldText(endpoint_, view.endpoint);
   gtk_widget_set_visible(plainHttp_, view.plainHttpWarning);
   showModels(view);
   showKey(view);
@@ -161,12 +161,12 @@ void AiAssistantPage::show() {
 
 void AiAssistantPage::showModels(const AiSettingsView& view) {
   if (view.models != shownModels_) {
-    GtkStringList* list = stringList(view.models);
+    GtkStringList* list = aiLabelList(view.models);
     adw_combo_row_set_model(ADW_COMBO_ROW(modelRow_), G_LIST_MODEL(list));
     g_object_unref(list);
     shownModels_ = view.models;
   }
-  const guint selected = listPosition(view.selectedModel);
+  const guint selected = aiListPosition(view.selectedModel);
   if (adw_combo_row_get_selected(ADW_COMBO_ROW(modelRow_)) != selected) {
     adw_combo_row_set_selected(ADW_COMBO_ROW(modelRow_), selected);
   }
@@ -182,7 +182,7 @@ void AiAssistantPage::showKey(const AiSettingsView& view) {
   gtk_widget_set_visible(key_, field);
   gtk_widget_set_visible(keyStatus_, field);
   gtk_widget_set_visible(keyKept_, view.keyArea == KeyArea::keptNotSent);
-  if (field) putText(key_, view.key);
+  if (field) showAiFieldText(key_, view.key);
 
   gtk_label_set_text(GTK_LABEL(keyStatusText_), keyStatusText(view.keyStatus));
   gtk_widget_set_visible(keyStatusIcon_, view.keyStatus == KeyStatus::saved);
