@@ -54,6 +54,21 @@ class TimelinePanelGui : public testing::DocumentWindowFixture {
                                    "diffEditor.getModel().modified.getValue()")
         .value_or("no answer");
   }
+  // The changed line ranges the open sheet's diff editor worked out, as "old start,end>new start,end"
+  // joined by ";", once it has any.
+  std::string sheetLineChanges(TimelinePanel& panel) {
+    std::string changes = "not computed";
+    testing::spinUntil([&] {
+      changes = testing::evaluateToText(panel.diffSheet()->diffView().page().view(),
+                                        "(function () { var c = diffEditor.getLineChanges(); return c ? c.map("
+                                        "function (x) { return x.originalStartLineNumber + ',' + x.originalEndLineNumber"
+                                        " + '>' + x.modifiedStartLineNumber + ',' + x.modifiedEndLineNumber; }).join(';')"
+                                        " : 'not computed'; })()")
+                    .value_or("no answer");
+      return changes != "not computed";
+    });
+    return changes;
+  }
   // The row button so named that stands highest in the panel: the newest version's.
   Gtk::Widget* topmost(TimelinePanel& panel, const std::string& name) {
     Gtk::Widget* best = nullptr;
@@ -106,6 +121,7 @@ TEST_F(TimelinePanelGui, ViewDiffOpensTheDiffPageOnTheRightPairAndReturnClosesIt
   ASSERT_TRUE(topmost(panel, "rt.history.viewDiff")->activate());
   EXPECT_EQ(sheetTexts(panel), "one\ntwo\n|one\ntwo\nthree\n") << "the newest against the one before it";
   EXPECT_FALSE(panel.diffSheet()->subtitle().get_text().raw().ends_with("compared with an empty document"));
+  EXPECT_EQ(sheetLineChanges(panel), "2,0>3,3") << "the third line shows as added";
   ASSERT_TRUE(testing::xdotool({"windowfocus", "--sync", testing::xWindowId(*panel.diffSheet())}));
   ASSERT_TRUE(testing::spinUntil([&] { return panel.diffSheet()->is_active(); }));
   ASSERT_TRUE(testing::xtestKey("Return"));
