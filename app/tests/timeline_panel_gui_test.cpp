@@ -10,6 +10,7 @@
 #include "history/gtk/timeline_panel.hpp"
 #include "webkit_support.hpp"
 #include "widget_lookup.hpp"
+#include "x11_support.hpp"
 #include "x_input.hpp"
 
 namespace wren::app {
@@ -71,14 +72,8 @@ class TimelinePanelGui : public testing::DocumentWindowFixture {
   }
   // The row button so named that stands highest in the panel: the newest version's.
   Gtk::Widget* topmost(TimelinePanel& panel, const std::string& name) {
-    Gtk::Widget* best = nullptr;
-    float bestY = 0;
-    for (Gtk::Widget* widget : testing::findAllShown(panel, name)) {
-      graphene_point_t origin{0, 0}, inPanel{};
-      if (!gtk_widget_compute_point(widget->gobj(), GTK_WIDGET(panel.gobj()), &origin, &inPanel)) continue;
-      if (!best || inPanel.y < bestY) best = widget, bestY = inPanel.y;
-    }
-    return best;
+    const auto placed = testing::placedTopToBottom(panel, name);
+    return placed.empty() ? nullptr : placed.front();
   }
   void TearDown() override {
     model.reset();
@@ -117,8 +112,11 @@ TEST_F(TimelinePanelGui, ViewDiffOpensTheDiffPageOnTheRightPairAndReturnClosesIt
   ASSERT_TRUE(testing::spinUntil([&] { return panel.listedCount() == 3 && topmost(panel, "rt.history.viewDiff"); }));
   EXPECT_FALSE(panel.unsavedChangesButton().get_visible()) << "nothing unsaved";
 
-  // The newest row's own button, as a click would press it.
-  ASSERT_TRUE(topmost(panel, "rt.history.viewDiff")->activate());
+  // The newest row's own button, clicked with the pointer.
+  Gtk::Widget* newest = topmost(panel, "rt.history.viewDiff");
+  const auto middle = testing::surfacePoint(*newest, newest->get_width() / 2.0, newest->get_height() / 2.0);
+  ASSERT_TRUE(middle);
+  ASSERT_TRUE(testing::clickAt(*window, middle->first, middle->second));
   EXPECT_EQ(sheetTexts(panel), "one\ntwo\n|one\ntwo\nthree\n") << "the newest against the one before it";
   EXPECT_FALSE(panel.diffSheet()->subtitle().get_text().raw().ends_with("compared with an empty document"));
   EXPECT_EQ(sheetLineChanges(panel), "2,0>3,3") << "the third line shows as added";
