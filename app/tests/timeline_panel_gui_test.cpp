@@ -10,6 +10,7 @@
 #include "history/gtk/timeline_panel.hpp"
 #include "webkit_support.hpp"
 #include "widget_lookup.hpp"
+#include "x11_support.hpp"
 #include "x_input.hpp"
 
 namespace wren::app {
@@ -54,16 +55,25 @@ class TimelinePanelGui : public testing::DocumentWindowFixture {
                                    "diffEditor.getModel().modified.getValue()")
         .value_or("no answer");
   }
+  // The changed line ranges the open sheet's diff editor worked out, as "old start,end>new start,end"
+  // joined by ";", once it has any.
+  std::string sheetLineChanges(TimelinePanel& panel) {
+    std::string changes = "not computed";
+    testing::spinUntil([&] {
+      changes = testing::evaluateToText(panel.diffSheet()->diffView().page().view(),
+                                        "(function () { var c = diffEditor.getLineChanges(); return c ? c.map("
+                                        "function (x) { return x.originalStartLineNumber + ',' + x.originalEndLineNumber"
+                                        " + '>' + x.modifiedStartLineNumber + ',' + x.modifiedEndLineNumber; }).join(';')"
+                                        " : 'not computed'; })()")
+                    .value_or("no answer");
+      return changes != "not computed";
+    });
+    return changes;
+  }
   // The row button so named that stands highest in the panel: the newest version's.
   Gtk::Widget* topmost(TimelinePanel& panel, const std::string& name) {
-    Gtk::Widget* best = nullptr;
-    float bestY = 0;
-    for (Gtk::Widget* widget : testing::findAllShown(panel, name)) {
-      graphene_point_t origin{0, 0}, inPanel{};
-      if (!gtk_widget_compute_point(widget->gobj(), GTK_WIDGET(panel.gobj()), &origin, &inPanel)) continue;
-      if (!best || inPanel.y < bestY) best = widget, bestY = inPanel.y;
-    }
-    return best;
+    const auto placed = testing::placedTopToBottom(panel, name);
+    return placed.empty() ? nullptr : placed.front();
   }
   void TearDown() override {
     model.reset();
@@ -102,10 +112,14 @@ TEST_F(TimelinePanelGui, ViewDiffOpensTheDiffPageOnTheRightPairAndReturnClosesIt
   ASSERT_TRUE(testing::spinUntil([&] { return panel.listedCount() == 3 && topmost(panel, "rt.history.viewDiff"); }));
   EXPECT_FALSE(panel.unsavedChangesButton().get_visible()) << "nothing unsaved";
 
-  // The newest row's own button, as a click would press it.
-  ASSERT_TRUE(topmost(panel, "rt.history.viewDiff")->activate());
+  // The newest row's own button, clicked with the pointer.
+  Gtk::Widget* newest = topmost(panel, "rt.history.viewDiff");
+  const auto middle = testing::surfacePoint(*newest, newest->get_width() / 2.0, newest->get_height() / 2.0);
+  ASSERT_TRUE(middle);
+  ASSERT_TRUE(testing::clickAt(*window, middle->first, middle->second));
   EXPECT_EQ(sheetTexts(panel), "one\ntwo\n|one\ntwo\nthree\n") << "the newest against the one before it";
   EXPECT_FALSE(panel.diffSheet()->subtitle().get_text().raw().ends_with("compared with an empty document"));
+  EXPECT_EQ(sheetLineChanges(panel), "2,0>3,3") << "the third line shows as added";
   ASSERT_TRUE(testing::xdotool({"windowfocus", "--sync", testing::xWindowId(*panel.diffSheet())}));
   ASSERT_TRUE(testing::spinUntil([&] { return panel.diffSheet()->is_active(); }));
   ASSERT_TRUE(testing::xtestKey("Return"));

@@ -9,6 +9,8 @@
 #include "document_window_fixture.hpp"
 #include "git_fixture.hpp"
 #include "history/gtk/timeline_panel.hpp"
+#include "widget_lookup.hpp"
+#include "x11_support.hpp"
 #include "x_input.hpp"
 
 namespace wren::app {
@@ -82,7 +84,17 @@ TEST_F(WorkspaceTimelineGui, ReturnInThePreviewRestoresTheVersionAndTheOtherWind
     if (fs::path(versions[i].folder).filename() == "a") folderA.push_back(i);
   }
   ASSERT_EQ(folderA.size(), 2u);
-  panel.workspaceTimeline()->restore(folderA[1]);
+  // That row's own Restore… button, clicked with the pointer.
+  std::vector<Gtk::Widget*> restoreButtons;
+  ASSERT_TRUE(testing::spinUntil([&] {
+    return (restoreButtons = testing::placedTopToBottom(panel, "rt.workspace.restore")).size() == versions.size();
+  }));
+  Gtk::Widget& button = *restoreButtons[folderA[1]];
+  const auto middle = testing::surfacePoint(button, button.get_width() / 2.0, button.get_height() / 2.0);
+  ASSERT_TRUE(middle);
+  // The other window stands at the same place on the screen: the click goes to the one on top.
+  ASSERT_TRUE(testing::xdotool({"windowraise", testing::xWindowId(restorer)}));
+  ASSERT_TRUE(testing::clickAt(restorer, middle->first, middle->second));
   RestorePreviewSheet* sheet = nullptr;
   ASSERT_TRUE(testing::spinUntil([&] { return (sheet = panel.workspaceTimeline()->previewSheet()) && sheet->get_mapped(); }));
   EXPECT_EQ(read_all(x), "x2\n") << "the preview writes nothing";

@@ -1,6 +1,6 @@
 // The code editor as the editor, merge and diff pages use it, bundled into one script: the
 // editor and diff editor with the editing features a user reaches by key, menu or mouse. Left out
-// is everything that needs a language service (none is registered, and no worker ever starts):
+// is everything that needs a language service (none is registered):
 // suggestions, code actions and lenses, symbols, rename, references, formatting, semantic tokens,
 // inlay hints, and the language services themselves. The build adds the Monarch grammars of every
 // language the package colours, so fenced code keeps its colours.
@@ -54,6 +54,10 @@ monaco.languages.register({ id: 'json', extensions: ['.json'], aliases: ['JSON',
 monaco.languages.setMonarchTokensProvider('json', jsonLanguage);
 monaco.languages.setLanguageConfiguration('json', jsonConf);
 
-// No language service is registered, so no worker is ever started.
-window.MonacoEnvironment = { getWorker: function () { return null; } };
+// The editor's own worker work (the diff editor's line diff, link detection) runs in the page:
+// a page loaded from files cannot start a worker, and a refusal thrown here is what makes the
+// editor take its in-page path (a null worker would leave every such request unanswered).
+window.MonacoEnvironment = {
+  getWorker: function () { throw new Error('the editor runs its worker tasks in the page'); }
+};
 window.monaco = monaco;
