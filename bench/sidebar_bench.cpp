@@ -13,6 +13,7 @@
 
 #include "document/gtk/document_window.hpp"
 #include "gtk_support.hpp"
+#include "platform/gtk_renderer_choice.hpp"
 #include "sidebar/gtk/sidebar_view.hpp"
 #include "support/glib_scheduler.hpp"
 
@@ -67,6 +68,8 @@ double median(std::vector<double> values) {
 
 int main() {
   wren::app::testing::startGtk();
+  // Drawn as the app draws: with cairo where GL would run on the CPU anyway.
+  preferCairoOnSoftwareGl();
   adw_init();
   auto application = Gtk::Application::create("com.wrenfold.bench.sidebar", Gio::Application::Flags::NON_UNIQUE);
   application->register_application();
@@ -126,7 +129,7 @@ int main() {
   std::printf("notes: %d, runs: %d (medians)\n", kNotes, kRuns);
   std::printf("folder opened -> tree shown: %.1f ms (goal < 300)\n", median(treeShown));
   std::printf("search keystroke -> results on screen, after the 0.3 s wait: %.1f ms (goal < 150)\n", median(keystroke));
-  std::printf("  of which the core's two searches alone: %.1f ms\n", median(coreSearch));
+  std::printf("  the core's two searches alone, one after the other: %.1f ms\n", median(coreSearch));
   std::printf("memory growth with the tree open: %.1f MB (goal < 30); first run %.1f ms, %.1f MB\n", median(growth),
               treeShown.front(), growth.front());
   fs::remove_all(root);

@@ -60,6 +60,8 @@ PreviewRenderer coreRenderer(std::shared_ptr<core::WrenCore> wrenCore) {
 std::shared_ptr<EditorViewModel> EditorViewModel::create(EditorServices services) {
   std::shared_ptr<EditorViewModel> model(new EditorViewModel(std::move(services)));
   model->hasWorkspace_ = model->session_->getWorkspaceRoot().has_value();
+  // Its preview renders again whenever the bibliography or the citation style changes.
+  model->services_.app.citations().registerWindow(model);
   // A session just made is shared with no one: asking it here waits for nothing.
   model->takeLoadedDocument(model->session_->getDocumentState());
   std::weak_ptr<EditorViewModel> weak = model;

@@ -14,17 +14,30 @@ AdwMessageDialog* messageDialog(Gtk::Window& parent, const std::string& heading,
   return ADW_MESSAGE_DIALOG(dialog);
 }
 
-void choose(Gtk::Window& parent, Gtk::FileChooser::Action action, const std::string& title, const std::string& accept,
-            const std::string& suggestedName, std::function<void(std::optional<std::string>)> chosen) {
-  auto chooser = Gtk::FileChooserNative::create(title, parent, action, accept, "Cancel");
-  chooser->set_modal(true);
-  if (action == Gtk::FileChooser::Action::OPEN) {
-    auto filter = Gtk::FileFilter::create();
+// What an Open chooser offers first.
+enum class ChooserFiles { any, notes, bibliography };
+
+Glib::RefPtr<Gtk::FileFilter> chooserFilter(ChooserFiles files) {
+  auto filter = Gtk::FileFilter::create();
+  if (files == ChooserFiles::notes) {
     filter->set_name("Markdown and SVG");
     for (const char* pattern : {"*.md", "*.markdown", "*.txt", "*.svg", "*.MD", "*.SVG"}) filter->add_pattern(pattern);
     filter->add_mime_type("text/plain");
-    chooser->add_filter(filter);
+  } else {
+    filter->set_name("BibLaTeX (.bib)");
+    for (const char* pattern : {"*.bib", "*.BIB"}) filter->add_pattern(pattern);
+    filter->add_mime_type("text/x-bibtex");
   }
+  return filter;
+}
+
+void choose(GtkWindow* parent, Gtk::FileChooser::Action action, ChooserFiles files, const std::string& title,
+            const std::string& accept, const std::string& suggestedName,
+            std::function<void(std::optional<std::string>)> chosen) {
+  auto chooser = Gtk::FileChooserNative::create(title, action, accept, "Cancel");
+  if (parent) gtk_native_dialog_set_transient_for(GTK_NATIVE_DIALOG(chooser->gobj()), parent);
+  chooser->set_modal(true);
+  if (files != ChooserFiles::any) chooser->add_filter(chooserFilter(files));
   if (!suggestedName.empty()) chooser->set_current_name(suggestedName);
   // The chooser keeps itself alive until it answers.
   auto keep = std::make_shared<Glib::RefPtr<Gtk::FileChooserNative>>(chooser);
@@ -98,16 +111,23 @@ void askUnsaved(Gtk::Window& parent, const UnsavedPrompt& prompt, std::function<
 }
 
 void chooseFileToOpen(Gtk::Window& parent, std::function<void(std::optional<std::string>)> chosen) {
-  choose(parent, Gtk::FileChooser::Action::OPEN, "Open", "_Open", "", std::move(chosen));
+  choose(parent.gobj(), Gtk::FileChooser::Action::OPEN, ChooserFiles::notes, "Open", "_Open", "", std::move(chosen));
 }
 
 void chooseSavePath(Gtk::Window& parent, const std::string& suggestedName,
                     std::function<void(std::optional<std::string>)> chosen) {
-  choose(parent, Gtk::FileChooser::Action::SAVE, "Save As", "_Save", suggestedName, std::move(chosen));
+  choose(parent.gobj(), Gtk::FileChooser::Action::SAVE, ChooserFiles::any, "Save As", "_Save", suggestedName,
+         std::move(chosen));
 }
 
 void chooseFolder(Gtk::Window& parent, std::function<void(std::optional<std::string>)> chosen) {
-  choose(parent, Gtk::FileChooser::Action::SELECT_FOLDER, "Open Workspace", "_Open", "", std::move(chosen));
+  choose(parent.gobj(), Gtk::FileChooser::Action::SELECT_FOLDER, ChooserFiles::any, "Open Workspace", "_Open", "",
+         std::move(chosen));
+}
+
+void chooseBibliography(GtkWindow* parent, std::function<void(std::optional<std::string>)> chosen) {
+  choose(parent, Gtk::FileChooser::Action::OPEN, ChooserFiles::bibliography, "Select Bibliography", "_Select", "",
+         std::move(chosen));
 }
 
 }  // namespace wren::app

@@ -28,6 +28,8 @@ void chooseFileToOpen(Gtk::Window& parent, std::function<void(std::optional<std:
 void chooseSavePath(Gtk::Window& parent, const std::string& suggestedName,
                     std::function<void(std::optional<std::string>)> chosen);
 void chooseFolder(Gtk::Window& parent, std::function<void(std::optional<std::string>)> chosen);
+// A BibLaTeX file; the parent may be none.
+void chooseBibliography(GtkWindow* parent, std::function<void(std::optional<std::string>)> chosen);
 
 // A window's questions about its document, as dialogs over that window.
 class GtkDocumentAsker : public DocumentAsker {

@@ -25,7 +25,9 @@ std::string defaultAppDataDir() {
 AppModel::AppModel(std::optional<std::string> appDataDir)
     : windows_(std::make_shared<WindowRegistry>()),
       appDataDir_(appDataDir ? std::move(*appDataDir) : defaultAppDataDir()),
-      core_(std::make_shared<core::WrenCore>(appDataDir_)) {}
+      core_(std::make_shared<core::WrenCore>(appDataDir_)),
+      bookmarks_(BookmarkStore::chooseFolder(appDataDir_)),
+      citations_(core_, bookmarks_) {}
 
 UserDefaults& AppModel::userDefaults() {
   if (!userDefaults_) userDefaults_ = std::make_unique<UserDefaults>(UserDefaults::standardPath());
@@ -55,6 +57,7 @@ void AppModel::loadPreferences() {
   appearance_.setAvailableThemes(core_->listThemes());
   appearance_.setSyntaxTheme(prefs.selectedSyntaxTheme);
   preferencesApplied.emit(prefs);
+  citations_.applyPreferences();
 }
 
 void AppModel::refreshResolvedTheme() {

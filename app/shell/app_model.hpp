@@ -9,8 +9,10 @@
 #include <optional>
 #include <string>
 
+#include "citations/citations_model.hpp"
 #include "document/ai_key.hpp"
 #include "shell/appearance_model.hpp"
+#include "shell/bookmark_store.hpp"
 #include "shell/window_registry.hpp"
 #include "support/keychain.hpp"
 #include "support/user_defaults.hpp"
@@ -33,9 +35,13 @@ class AppModel {
   const std::shared_ptr<Keychain>& keychain() const { return keychain_; }
   void connectKeychain(std::shared_ptr<Keychain> keychain);
   AiKey& aiKey() { return aiKey_; }
+  // The files and folders the user picked ($WREN_BOOKMARK_DIR, else the data folder).
+  BookmarkStore& bookmarks() { return bookmarks_; }
+  // The bibliography and citation style every window renders with.
+  CitationsModel& citations() { return citations_; }
 
-  // Applies the stored font size, themes and syntax theme; the first window that loads its
-  // state calls it once (see `preferencesLoaded`).
+  // Applies the stored font size, themes, syntax theme and citations; the first window that
+  // loads its state calls it once (see `preferencesLoaded`).
   void loadPreferences();
   void refreshResolvedTheme();
   // A window saw the system's light or dark appearance; the theme "System" follows it.
@@ -54,8 +60,8 @@ class AppModel {
   sigc::signal<void()> publishingProfilesChanged;
   // The core forgot every unlocked encryption key; each window unlocks its workspace again.
   sigc::signal<void()> encryptionKeysForgotten;
-  // After the stored preferences were applied: the app-wide models of telemetry, feedback and
-  // citations take their part here.
+  // After the stored preferences were applied: the app-wide models of telemetry and feedback take
+  // their part here (the citations model is applied right after).
   sigc::signal<void(const wrenfold_core::UserPreferences&)> preferencesApplied;
   // A window wrote the preferences (as written): the other windows take what they show of them.
   sigc::signal<void(const wrenfold_core::UserPreferences&)> preferencesSaved;
@@ -68,6 +74,8 @@ class AppModel {
   std::unique_ptr<UserDefaults> userDefaults_;
   std::shared_ptr<Keychain> keychain_ = std::make_shared<NoKeyring>();
   AiKey aiKey_{keychain_};
+  BookmarkStore bookmarks_;
+  CitationsModel citations_;
   bool systemIsDark_ = false;
   bool preferencesLoaded_ = false;
 };

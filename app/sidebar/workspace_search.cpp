@@ -1,6 +1,7 @@
 #include "sidebar/workspace_search.hpp"
 
 #include <chrono>
+#include <future>
 
 #include "support/logger.hpp"
 
@@ -21,8 +22,12 @@ SearchBackend sessionSearchBackend(std::shared_ptr<core::DocumentSession> sessio
     if (!session) return std::nullopt;
     WorkspaceSearchResults results;
     try {
-      results.files = session->searchWorkspace(request.query);
+      // The name search walks the folder while the content search reads the notes: run side by
+      // side, the answer comes in about the time of the longer one instead of both in turn.
+      auto names =
+          std::async(std::launch::async, [&session, &request] { return session->searchWorkspace(request.query); });
       results.content = session->searchWorkspaceContentRanked(request.query, false);
+      results.files = names.get();
     } catch (const core::WrenError& error) {
       Log::editor.error(std::string("Failed to search workspace: ") + error.what());
       return std::nullopt;

@@ -1,5 +1,6 @@
 // The bibliography and citation style of the process, on the real core: a file that does not
-// parse keeps the previous one, and every change renders each live window's preview again.
+// parse keeps the previous one, and every change renders each live window's preview again (each
+// window joins the app's model when it is made).
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -34,8 +35,7 @@ class CitationsModelTest : public ::testing::Test, public testing::ViewModelFixt
     return renders - before;
   }
 
-  BookmarkStore bookmarks{appData.path() / "bookmarks"};
-  CitationsModel citations{app->core(), bookmarks};
+  CitationsModel& citations = app->citations();
   std::atomic<int> renders{0};
 };
 
@@ -58,7 +58,6 @@ TEST_F(CitationsModelTest, ClearingRendersEveryLiveWindowAgainAndSkipsClosedOnes
   auto first = countedWindow();
   auto second = countedWindow();
   auto closed = countedWindow();
-  for (const auto& window : {first, second, closed}) citations.registerWindow(window);
   closed.reset();
   settle();
   rendersAfterTheWait();  // the windows' own first renders

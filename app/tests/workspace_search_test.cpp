@@ -9,6 +9,7 @@
 
 #include "sidebar/workspace_search.hpp"
 #include "support/manual_scheduler.hpp"
+#include "temp_dir.hpp"
 
 namespace wren::app {
 namespace {
@@ -177,6 +178,32 @@ TEST_F(WorkspaceSearchTest, SwitchingHistoryOffRunsTheQueryAgainWithoutIt) {
   ASSERT_EQ(fake.count(), 2u);
   EXPECT_FALSE(fake.requests[1].historyRoot);
   EXPECT_FALSE(search->results().history);
+}
+
+}  // namespace
+}  // namespace wren::app
+
+namespace wren::app {
+namespace {
+
+// The session's own backend on the real core: names and ranked content come back together, and
+// a session without a folder answers nothing, so the results on screen stay.
+TEST(SessionSearchBackend, NamesAndContentTogetherOrNothing) {
+  wren::testing::TempDir data, notes;
+  notes.write("alpha.md", "# Alpha\n\nA word about beta.\n");
+  notes.write("beta.md", "# Beta\n\nNothing else.\n");
+  auto core = std::make_shared<core::WrenCore>(data.str());
+  auto session = core->newSession();
+  const SearchBackend unrooted = sessionSearchBackend(session, core);
+  EXPECT_EQ(unrooted(SearchRequest{"beta", std::nullopt}), std::nullopt);
+
+  session->setWorkspaceRoot(notes.str());
+  const auto results = sessionSearchBackend(session, core)(SearchRequest{"beta", std::nullopt});
+  ASSERT_TRUE(results);
+  ASSERT_EQ(results->files.size(), 1u);
+  EXPECT_EQ(results->files[0].name, "beta.md");
+  ASSERT_EQ(results->content.files.size(), 2u);
+  EXPECT_FALSE(results->history);
 }
 
 }  // namespace

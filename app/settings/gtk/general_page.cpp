@@ -1,6 +1,7 @@
 #include "settings/gtk/general_page.hpp"
 
 #include "settings/general_labels.hpp"
+#include "settings/gtk/citations_section.hpp"
 
 namespace wren::app {
 
@@ -27,6 +28,7 @@ GeneralPage::GeneralPage(SettingsTarget target)
   addGroup(editorGroup());
   addGroup(dailyNotesGroup());
   sections_ = hostedGeneralSections(target_);
+  sections_.insert(sections_.begin(), citationsSection(target_));
   for (auto& section : sections_) addGroup(section->group());
 
   keep(target_.app.appearance().changed.connect([this] { show(); }));

@@ -1,0 +1,212 @@
+// The General tab's Citations group over the app's citations model on the real core: the hint
+// and "Select Bibliography…" without a file; the file's name and entry count once one is
+// chosen; a cancelled chooser and a file that does not parse; "Clear"; the style picker, which
+// goes back when the core refuses a style; and the group's place on the tab with the real file
+// chooser.
+#include <adwaita.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "gtk_support.hpp"
+#include "settings/gtk/citations_section.hpp"
+#include "settings/gtk/general_page.hpp"
+#include "view_model_fixture.hpp"
+#include "widget_lookup.hpp"
+
+namespace wren::app {
+namespace {
+
+namespace core = wrenfold_core;
+namespace names = citations_names;
+
+constexpr char kOneEntry[] = "@book{knuth, author = {Donald Knuth}, title = {TAOCP}, year = {1968}}\n";
+constexpr char kTwoEntries[] =
+    "@book{knuth, author = {Donald Knuth}, title = {TAOCP}, year = {1968}}\n"
+    "@book{lamport, author = {Leslie Lamport}, title = {LaTeX}, year = {1986}}\n";
+
+GtkWidget* findWidget(GtkWidget* root, const char* name) {
+  Gtk::Widget* found = testing::findNamed(*Glib::wrap(root), name);
+  return found ? found->gobj() : nullptr;
+}
+
+// Shown as far as the section goes: the widget and every ancestor up to `root` are visible.
+bool shownIn(GtkWidget* root, const char* name) {
+  GtkWidget* widget = findWidget(root, name);
+  if (!widget) return false;
+  for (; widget && widget != root; widget = gtk_widget_get_parent(widget)) {
+    if (!gtk_widget_get_visible(widget)) return false;
+  }
+  return true;
+}
+
+std::string labelText(GtkWidget* root, const char* name) { return gtk_label_get_text(GTK_LABEL(findWidget(root, name))); }
+
+void click(GtkWidget* root, const char* name) { g_signal_emit_by_name(findWidget(root, name), "clicked"); }
+
+class CitationsSectionGui : public ::testing::Test, public testing::ViewModelFixture {
+ protected:
+  static void SetUpTestSuite() {
+    testing::startGtk();
+    adw_init();
+  }
+  CitationsSectionGui() {
+    model = makeModel();
+    settle();
+  }
+  // The section goes first: it lets go of the widgets it listens to while they still exist.
+  ~CitationsSectionGui() override {
+    section.reset();
+    if (group) g_object_unref(group);
+  }
+  GtkWidget* makeSection() {
+    section = std::make_unique<CitationsSection>(app->citations(), scripted());
+    group = GTK_WIDGET(g_object_ref_sink(section->group()));
+    return group;
+  }
+  // A chooser that answers with `answer` (none: cancelled) and counts how often it was asked.
+  BibliographyChooser scripted() {
+    return [this](std::function<void(std::optional<std::string>)> chosen) {
+      ++asked;
+      chosen(answer);
+    };
+  }
+  guint pickerIndexOf(const std::string& style) {
+    const auto& styles = app->citations().availableStyles();
+    return static_cast<guint>(std::find(styles.begin(), styles.end(), style) - styles.begin());
+  }
+
+  std::shared_ptr<EditorViewModel> model;
+  PanelState panels;
+  std::unique_ptr<CitationsSection> section;
+  GtkWidget* group = nullptr;
+  std::optional<std::string> answer;
+  int asked = 0;
+};
+
+TEST_F(CitationsSectionGui, ChoosingCancellingABadFileAndClearing) {
+  makeSection();
+  EXPECT_TRUE(shownIn(group, names::kHint));
+  EXPECT_TRUE(shownIn(group, names::kSelect));
+  EXPECT_EQ(labelText(group, names::kHint), "Cite with [@key] (Pandoc syntax) once a BibLaTeX (.bib) file is selected.");
+  for (const char* hidden : {names::kFileName, names::kStyle, names::kChange, names::kClear, names::kError}) {
+    EXPECT_FALSE(shownIn(group, hidden)) << hidden;
+  }
+
+  // Cancelled: nothing changes.
+  click(group, names::kSelect);
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(shownIn(group, names::kHint));
+  EXPECT_EQ(app->citations().bibliographyPath(), std::nullopt);
+
+  answer = notes.write("one.bib", kOneEntry);
+  click(group, names::kSelect);
+  EXPECT_FALSE(shownIn(group, names::kHint));
+  EXPECT_TRUE(shownIn(group, names::kFileName) && shownIn(group, names::kStyle) && shownIn(group, names::kClear));
+  EXPECT_EQ(labelText(group, names::kFileName), "one.bib");
+  EXPECT_EQ(labelText(group, names::kEntryCount), "1 entry");
+
+  // "Change…" replaces the file.
+  answer = notes.write("two.bib", kTwoEntries);
+  click(group, names::kChange);
+  EXPECT_EQ(labelText(group, names::kFileName), "two.bib");
+  EXPECT_EQ(labelText(group, names::kEntryCount), "2 entries");
+
+  // A file that does not parse keeps the one in use, and says so in orange.
+  answer = notes.write("broken.bib", "@book{oops, title = {never closed\n");
+  click(group, names::kChange);
+  EXPECT_EQ(labelText(group, names::kFileName), "two.bib");
+  EXPECT_EQ(labelText(group, names::kEntryCount), "2 entries");
+  ASSERT_TRUE(shownIn(group, names::kError));
+  EXPECT_EQ(labelText(group, names::kError), "broken.bib could not be parsed as BibLaTeX.");
+  EXPECT_TRUE(gtk_widget_has_css_class(findWidget(group, names::kError), "warning"));
+
+  click(group, names::kClear);
+  EXPECT_EQ(app->citations().bibliographyPath(), std::nullopt);
+  EXPECT_EQ(app->core()->getPreferences().bibliographyPath, std::nullopt);
+  EXPECT_TRUE(shownIn(group, names::kHint) && shownIn(group, names::kSelect));
+  EXPECT_FALSE(shownIn(group, names::kFileName) || shownIn(group, names::kError));
+}
+
+TEST_F(CitationsSectionGui, ThePickerChoosesAStyleAndGoesBackWhenTheCoreRefusesOne) {
+  app->citations().setBibliography(notes.write("refs.bib", kTwoEntries));
+  makeSection();
+  GtkWidget* picker = findWidget(group, names::kStyle);
+  ASSERT_TRUE(picker);
+  GListModel* listed = adw_combo_row_get_model(ADW_COMBO_ROW(picker));
+  const auto& styles = app->citations().availableStyles();
+  ASSERT_GE(styles.size(), 2u);
+  ASSERT_EQ(g_list_model_get_n_items(listed), styles.size());
+  for (guint i = 0; i < styles.size(); ++i) EXPECT_EQ(gtk_string_list_get_string(GTK_STRING_LIST(listed), i), styles[i]);
+  EXPECT_EQ(adw_combo_row_get_selected(ADW_COMBO_ROW(picker)), pickerIndexOf("APA"));
+
+  const std::string other = styles.back() == "APA" ? styles.front() : styles.back();
+  adw_combo_row_set_selected(ADW_COMBO_ROW(picker), pickerIndexOf(other));
+  EXPECT_EQ(app->citations().selectedStyle(), other);
+  EXPECT_EQ(app->core()->getPreferences().citationStyle, other);
+
+  // The preferences can no longer be written, so the core refuses the next style.
+  const auto preferences = appData.path() / "preferences.json";
+  std::filesystem::remove(preferences);
+  std::filesystem::create_directory(preferences);
+  adw_combo_row_set_selected(ADW_COMBO_ROW(picker), pickerIndexOf("APA"));
+  EXPECT_EQ(app->citations().selectedStyle(), other);
+  EXPECT_EQ(adw_combo_row_get_selected(ADW_COMBO_ROW(picker)), pickerIndexOf(other));
+  std::filesystem::remove(preferences);
+}
+
+// The groups' titles on a page, in order.
+void collectGroupTitles(GtkWidget* widget, std::vector<std::string>& titles) {
+  if (ADW_IS_PREFERENCES_GROUP(widget)) {
+    const char* title = adw_preferences_group_get_title(ADW_PREFERENCES_GROUP(widget));
+    titles.emplace_back(title ? title : "");
+  }
+  for (GtkWidget* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child)) {
+    collectGroupTitles(child, titles);
+  }
+}
+
+GtkWidget* openFileChooser() {
+  GListModel* toplevels = gtk_window_get_toplevels();
+  for (guint i = 0; i < g_list_model_get_n_items(toplevels); ++i) {
+    auto* window = static_cast<GtkWidget*>(g_list_model_get_item(toplevels, i));
+    g_object_unref(window);
+    if (GTK_IS_FILE_CHOOSER(window) && gtk_widget_get_visible(window)) return window;
+  }
+  return nullptr;
+}
+
+TEST_F(CitationsSectionGui, TheGroupFollowsTheDailyNotesAndItsChooserOffersBibliographies) {
+  GeneralPage page(SettingsTarget{*app, *model, panels, nullptr, nullptr});
+  std::vector<std::string> titles;
+  collectGroupTitles(page.widget(), titles);
+  ASSERT_GE(titles.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(titles.begin(), titles.begin() + 3),
+            (std::vector<std::string>{"Editor", "Daily Notes", "Citations"}));
+
+  const std::string chosen = notes.write("library.bib", kTwoEntries);
+  click(page.widget(), names::kSelect);
+  GtkWidget* chooser = nullptr;
+  ASSERT_TRUE(testing::spinUntil([&] { return (chooser = openFileChooser()) != nullptr; }));
+  EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(chooser)), "Select Bibliography");
+  GtkFileFilter* filter = gtk_file_chooser_get_filter(GTK_FILE_CHOOSER(chooser));
+  ASSERT_TRUE(filter);
+  EXPECT_STREQ(gtk_file_filter_get_name(filter), "BibLaTeX (.bib)");
+
+  GFile* file = g_file_new_for_path(chosen.c_str());
+  gtk_file_chooser_set_file(GTK_FILE_CHOOSER(chooser), file, nullptr);
+  g_object_unref(file);
+  ASSERT_TRUE(testing::spinUntil([&] {
+    GFile* selected = gtk_file_chooser_get_file(GTK_FILE_CHOOSER(chooser));
+    if (!selected) return false;
+    g_object_unref(selected);
+    return true;
+  }));
+  gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
+  ASSERT_TRUE(testing::spinUntil([&] { return app->citations().bibliographyPath().has_value(); }));
+  EXPECT_EQ(app->citations().bibliographyPath(), chosen);
+  EXPECT_EQ(labelText(page.widget(), names::kEntryCount), "2 entries");
+}
+
+}  // namespace
+}  // namespace wren::app
