@@ -4,7 +4,7 @@ namespace wren::app {
 
 std::vector<ActionRow> historyActionRows() {
   return {
-      {"win.toggle-history", "Show Version History", "view.panels", {"<Shift><Control>h"}},
+      {"win.toggle-history", "Show Version History", "menus/View/panels", {"<Shift><Control>h"}},
   };
 }
 

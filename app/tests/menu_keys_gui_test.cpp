@@ -108,6 +108,15 @@ TEST_F(MenuKeysGui, MenuKeysActWhileTheEditorHasTheFocus) {
     GtkPopover* popover = window->menuButton().get_popover() ? window->menuButton().get_popover()->gobj() : nullptr;
     return popover && gtk_widget_get_visible(GTK_WIDGET(popover));
   }));
+  {
+    // The whole primary menu fits below the header bar of an 800-pixel screen, so it never scrolls.
+    Gtk::Widget* popover = window->menuButton().get_popover();
+    int minimum = 0, natural = 0, ignored = 0;
+    popover->measure(Gtk::Orientation::VERTICAL, -1, minimum, natural, ignored, ignored);
+    double x = 0, y = 0;
+    window->menuButton().translate_coordinates(*window, 0, window->menuButton().get_height(), x, y);
+    EXPECT_LE(y + natural, 800) << "menu " << natural << " px tall below " << y;
+  }
   window->menuButton().popdown();
 
   // Ctrl+W closes: the saved note asks nothing.
@@ -181,6 +190,14 @@ TEST_F(MenuKeysGui, TheShortcutsWindowListsEveryKeyOfTheTable) {
   GtkWidget* about = showAboutWindow(*application);
   ASSERT_TRUE(ADW_IS_ABOUT_WINDOW(about));
   EXPECT_STREQ(adw_about_window_get_application_name(ADW_ABOUT_WINDOW(about)), "Skrivola");
+  // The app's own icon, not the theme's missing-image stand-in.
+  const char* icon = adw_about_window_get_application_icon(ADW_ABOUT_WINDOW(about));
+  auto theme = Gtk::IconTheme::get_for_display(Gdk::Display::get_default());
+  EXPECT_TRUE(theme->has_icon(icon)) << icon;
+  auto paintable = theme->lookup_icon(icon, 128);
+  ASSERT_TRUE(paintable);
+  ASSERT_TRUE(paintable->get_file());
+  EXPECT_EQ(paintable->get_file()->get_uri(), "resource:///com/wrenfold/app/icons/scalable/apps/com.wrenfold.app.svg");
   gtk_window_destroy(GTK_WINDOW(about));
 }
 

@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "shell/about_info.hpp"
+#include "shell/gtk/app_icon.hpp"
 #include "shell/shortcuts_ui.hpp"
+#include "support/logger.hpp"
 
 #ifndef WREN_APP_VERSION
 #define WREN_APP_VERSION ""
@@ -34,11 +36,12 @@ int currentYear() {
 
 GtkWidget* showAboutWindow(Gtk::Application& application) {
   const AboutInfo info = aboutInfo(WREN_APP_VERSION, currentYear());
+  installAppIcon();
   GtkWidget* window = adw_about_window_new();
   gtk_widget_set_name(window, "rt.about");
   AdwAboutWindow* about = ADW_ABOUT_WINDOW(window);
   adw_about_window_set_application_name(about, info.name.c_str());
-  adw_about_window_set_application_icon(about, application.get_id().c_str());
+  adw_about_window_set_application_icon(about, kAppId);
   adw_about_window_set_version(about, info.version.c_str());
   adw_about_window_set_comments(about, info.description.c_str());
   adw_about_window_set_copyright(about, info.copyright.c_str());
