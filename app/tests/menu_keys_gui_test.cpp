@@ -183,12 +183,26 @@ TEST_F(MenuKeysGui, TheShortcutsWindowListsEveryKeyOfTheTable) {
   gtk_window_destroy(GTK_WINDOW(gtk_builder_get_object(builder, kShortcutsWindowId)));
   g_object_unref(builder);
 
+  // Groups run as the menu does, so the keys of files come first.
+  const std::string ui = shortcutsWindowUi();
+  size_t previous = 0;
+  for (const char* group : {"Files", "View", "Format", "Document", "Navigation", "Window", "Application", "General"}) {
+    const size_t at = ui.find("<property name=\"title\">" + std::string(group) + "</property>");
+    ASSERT_NE(at, std::string::npos) << group;
+    EXPECT_GT(at, previous) << group;
+    previous = at;
+  }
+
+  // Both stand over the window in front.
+  auto window = openReady(notes.write("Note.md", "x"));
   GtkWidget* shown = showShortcutsWindow(*application);
   ASSERT_TRUE(GTK_IS_SHORTCUTS_WINDOW(shown));
   EXPECT_TRUE(testing::spinUntil([&] { return gtk_widget_get_mapped(shown); }));
+  EXPECT_EQ(gtk_window_get_transient_for(GTK_WINDOW(shown)), GTK_WINDOW(window->gobj()));
   gtk_window_destroy(GTK_WINDOW(shown));
   GtkWidget* about = showAboutWindow(*application);
   ASSERT_TRUE(ADW_IS_ABOUT_WINDOW(about));
+  EXPECT_EQ(gtk_window_get_transient_for(GTK_WINDOW(about)), GTK_WINDOW(window->gobj()));
   EXPECT_STREQ(adw_about_window_get_application_name(ADW_ABOUT_WINDOW(about)), "Skrivola");
   // The app's own icon, not the theme's missing-image stand-in.
   const char* icon = adw_about_window_get_application_icon(ADW_ABOUT_WINDOW(about));

@@ -18,10 +18,10 @@ namespace wren::app {
 namespace {
 
 void showOver(Gtk::Application& application, GtkWidget* window) {
+  // Asked before the window joins the application, which would make it the active one itself.
+  Gtk::Window* front = application.get_active_window();
   gtk_window_set_application(GTK_WINDOW(window), application.gobj());
-  if (Gtk::Window* front = application.get_active_window()) {
-    gtk_window_set_transient_for(GTK_WINDOW(window), front->gobj());
-  }
+  if (front) gtk_window_set_transient_for(GTK_WINDOW(window), front->gobj());
   gtk_window_present(GTK_WINDOW(window));
 }
 
