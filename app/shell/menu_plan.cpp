@@ -70,7 +70,7 @@ void dropSectionIds(MenuNode& node) {
 // submenus, so the whole menu fits a small screen without scrolling.
 constexpr std::string_view kSectionOrder[] = {"file.new", "file.open", "file.save", "menus", "window", "app"};
 // Sections inside submenus that do not stand in table order; the others follow them in table order.
-constexpr std::string_view kSubmenuSectionOrder[] = {"explorer", "panels", "mode", "screen", "publish", "export"};
+constexpr std::string_view kSubmenuSectionOrder[] = {"explorer", "panels", "mode", "screen", "publish", "export", "history"};
 
 double sectionRank(const std::string& id) {
   const auto* end = std::end(kSectionOrder);

@@ -163,6 +163,17 @@ TEST_F(MenuKeysGui, AnSvgNoteDisablesFormattingButNotSaving) {
   EXPECT_EQ(editorText(*window), before);
 }
 
+TEST_F(MenuKeysGui, CommitVersionShowsTheHistoryPanelAndNothingElse) {
+  auto window = openReady(notes.write("Note.md", "x"));
+  window->panels().setAiAssistantOpen(true);
+  window->activate_action("win.commit-version");
+  ASSERT_TRUE(testing::spinUntil([&] { return window->panels().showingTimeline(); }));
+  EXPECT_TRUE(window->panels().isAiAssistantOpen());
+  window->activate_action("win.commit-version");
+  testing::spinFor(100ms);
+  EXPECT_TRUE(window->panels().showingTimeline()) << "already shown: it stays";
+}
+
 TEST_F(MenuKeysGui, TheShortcutsWindowListsEveryKeyOfTheTable) {
   GError* error = nullptr;
   GtkBuilder* builder = gtk_builder_new();

@@ -56,6 +56,7 @@ TEST(MenuCommands, EnablingFollowsTheWindowInFront) {
       {"win.format", "('**', '**')", false, true, false, true},
       {"win.export-pdf", "", false, true, false, true},
       {"win.export-html", "", false, true, false, true},
+      {"win.commit-version", "", false, true, true, true},
       {"win.format", "('$', '$')", false, true, false, true},
       {"win.view-mode", "'editor'", false, true, true, false},
       {"win.view-mode", "'split'", false, true, true, false},
@@ -177,7 +178,8 @@ TEST(MenuCommands, LongGroupsAreSubmenusSoTheMenuFitsASmallScreen) {
                                         {"Full Screen"}}));
   const MenuNode* document = findChild(plan, MenuNode::Kind::submenu, "Document");
   ASSERT_NE(document, nullptr);
-  EXPECT_EQ(sectionShape(*document), (Shape{{"Publish"}, {"Export HTML\u2026", "Export PDF\u2026"}}));
+  EXPECT_EQ(sectionShape(*document),
+            (Shape{{"Publish"}, {"Export HTML\u2026", "Export PDF\u2026"}, {"Commit Version\u2026"}}));
 }
 
 TEST(MenuCommands, FormatItemsSendTheirTextsExactly) {
