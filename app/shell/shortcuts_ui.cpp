@@ -1,6 +1,5 @@
 #include "shell/shortcuts_ui.hpp"
 
-#include <algorithm>
 #include <cctype>
 
 #include "support/markup_escape.hpp"
@@ -34,13 +33,6 @@ std::string groupTitle(const std::string& section) {
   return title;
 }
 
-// Groups in the order the menu runs; others after them, in the order of their first key.
-size_t shortcutGroupRank(const std::string& title) {
-  static const std::string_view order[] = {"Files", "View", "Format", "Document", "Navigation",
-                                           "Assistant", "Window", "Application", "General"};
-  return static_cast<size_t>(std::find(std::begin(order), std::end(order), title) - std::begin(order));
-}
-
 std::string property(std::string_view name, std::string_view value) {
   return "<property name=\"" + std::string(name) + "\">" + markupEscaped(value, true) + "</property>";
 }
@@ -61,8 +53,6 @@ std::string shortcutsWindowUi(const ActionTable& table) {
                        property("accelerator", accel) + "</object></child>";
     }
   }
-  std::stable_sort(groups.begin(), groups.end(),
-                   [](const auto& a, const auto& b) { return shortcutGroupRank(a.first) < shortcutGroupRank(b.first); });
   std::string ui = "<interface><object class=\"GtkShortcutsWindow\" id=\"" + std::string(kShortcutsWindowId) +
                    "\">" + property("modal", "1") +
                    "<child><object class=\"GtkShortcutsSection\">" + property("section-name", "shortcuts") +

@@ -194,16 +194,6 @@ TEST_F(MenuKeysGui, TheShortcutsWindowListsEveryKeyOfTheTable) {
   gtk_window_destroy(GTK_WINDOW(gtk_builder_get_object(builder, kShortcutsWindowId)));
   g_object_unref(builder);
 
-  // Groups run as the menu does, so the keys of files come first.
-  const std::string ui = shortcutsWindowUi();
-  size_t previous = 0;
-  for (const char* group : {"Files", "View", "Format", "Document", "Navigation", "Window", "Application", "General"}) {
-    const size_t at = ui.find("<property name=\"title\">" + std::string(group) + "</property>");
-    ASSERT_NE(at, std::string::npos) << group;
-    EXPECT_GT(at, previous) << group;
-    previous = at;
-  }
-
   // Both stand over the window in front.
   auto window = openReady(notes.write("Note.md", "x"));
   GtkWidget* shown = showShortcutsWindow(*application);
