@@ -8,6 +8,6 @@ function(wren_warnings target)
   # A unity build compiles several sources as one, so a source's own anonymous types look to GCC
   # like a header's.
   if(CMAKE_UNITY_BUILD)
-    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+    target_compile_options(${target} PRIVATE $<$<AND:$<CXX_COMPILER_ID:GNU>,$<COMPILE_LANGUAGE:CXX>>:-Wno-subobject-linkage>)
   endif()
 endfunction()

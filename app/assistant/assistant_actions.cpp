@@ -4,9 +4,9 @@ namespace wren::app {
 
 std::vector<ActionRow> assistantActionRows() {
   return {
-      {"win.toggle-assistant", "Show AI Assistant", "view.panels", {"<Shift><Control>a"}},
-      {"win.new-chat", "New Chat", "assistant"},
-      {"win.stop-answer", "Stop Answer", "assistant"},
+      {"win.toggle-assistant", "Show AI Assistant", "menus/View/panels", {"<Shift><Control>a"}},
+      {"win.new-chat", "New Chat", "menus/Assistant/chat"},
+      {"win.stop-answer", "Stop Answer", "menus/Assistant/chat"},
   };
 }
 

@@ -6,7 +6,7 @@ namespace {
 
 // One Format menu item: wraps the selection in (prefix, suffix), given as GVariant text.
 ActionRow formatRow(std::string label, std::string section, std::string target, std::vector<std::string> accels = {}) {
-  return {"win.format", std::move(label), "format/Format/" + std::move(section), std::move(accels), "(ss)",
+  return {"win.format", std::move(label), "menus/Format/" + std::move(section), std::move(accels), "(ss)",
           std::move(target), "", ActionNeeds::markdown};
 }
 
@@ -17,14 +17,12 @@ std::vector<ActionRow> documentActionRows() {
       {"win.new", "New", "file.new", {"<Control>n"}},
       {"win.open", "Open\u2026", "file.open", {"<Control>o"}},
       {"win.open-workspace", "Open Workspace\u2026", "file.open", {"<Shift><Control>o"}},
-      {"win.open-recent-file", "Open Recent File", "file.recent", {}, "s"},
-      {"win.open-recent-workspace", "Open Recent Workspace", "file.recent", {}, "s"},
+      {"win.open-recent-file", "Open Recent File", "file.open", {}, "s"},
+      {"win.open-recent-workspace", "Open Recent Workspace", "file.open", {}, "s"},
       {"win.clear-recent-files"},
       {"win.clear-recent-workspaces"},
       {"win.save", "Save", "file.save", {"<Control>s"}},
       {"win.save-as", "Save As\u2026", "file.save", {"<Shift><Control>s"}},
-      {"win.export-html", "Export HTML\u2026", "document", {}, "", "", "", ActionNeeds::markdown},
-      {"win.export-pdf", "Export PDF\u2026", "document", {}, "", "", "", ActionNeeds::markdown},
   };
   const std::vector<ActionRow> format = {
       formatRow("Bold", "style", "('**', '**')", {"<Control>b"}),
@@ -43,6 +41,9 @@ std::vector<ActionRow> documentActionRows() {
       formatRow("Inline Math", "insert/Insert/blocks", "('$', '$')"),
   };
   rows.insert(rows.end(), format.begin(), format.end());
+  // After Format, so the primary menu's Format submenu stands before Document.
+  rows.push_back({"win.export-html", "Export HTML\u2026", "menus/Document/export", {}, "", "", "", ActionNeeds::markdown});
+  rows.push_back({"win.export-pdf", "Export PDF\u2026", "menus/Document/export", {}, "", "", "", ActionNeeds::markdown});
   return rows;
 }
 

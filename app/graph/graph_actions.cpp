@@ -3,7 +3,7 @@
 namespace wren::app {
 
 std::vector<ActionRow> graphActionRows() {
-  return {{"win.toggle-graph", "Show Knowledge Graph", "view.panels", {"<Shift><Control>k"}}};
+  return {{"win.toggle-graph", "Show Knowledge Graph", "menus/View/panels", {"<Shift><Control>k"}}};
 }
 
 }  // namespace wren::app

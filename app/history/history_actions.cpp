@@ -4,7 +4,9 @@ namespace wren::app {
 
 std::vector<ActionRow> historyActionRows() {
   return {
-      {"win.toggle-history", "Show Version History", "view.panels", {"<Shift><Control>h"}},
+      {"win.toggle-history", "Show Version History", "menus/View/panels", {"<Shift><Control>h"}},
+      // Shows the version history, where a version is committed with a message.
+      {"win.commit-version", "Commit Version\u2026", "menus/Document/history"},
   };
 }
 

@@ -4,7 +4,7 @@ namespace wren::app {
 
 std::vector<ActionRow> publishingActionRows() {
   return {
-      {"win.publish", "Publish", "document", {"<Shift><Control>p"}, "", "", "", ActionNeeds::markdown},
+      {"win.publish", "Publish", "menus/Document/publish", {"<Shift><Control>p"}, "", "", "", ActionNeeds::markdown},
   };
 }
 

@@ -41,8 +41,8 @@ const ActionTable& appActionTable() {
     t.add(documentActionRows());
     t.add(sidebarActionRows());
     t.add(graphActionRows());
-    t.add(assistantActionRows());
     t.add(historyActionRows());
+    t.add(assistantActionRows());
     t.add(publishingActionRows());
     return t;
   }();

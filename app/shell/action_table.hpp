@@ -18,8 +18,8 @@ struct ActionRow {
   // The menu item's label; empty: the action has no menu item of its own.
   std::string label = {};
   // Menu section the item joins; sections appear in the order of their first row. A submenu is
-  // written into the path: "format/Format/style" is section "style" of the submenu "Format",
-  // which stands in the primary menu's section "format". Empty: a key with no menu item.
+  // written into the path: "menus/Format/style" is section "style" of the submenu "Format",
+  // which stands in the primary menu's section "menus". Empty: a key with no menu item.
   std::string section = {};
   // GTK accelerator syntax, Ctrl in place of Command.
   std::vector<std::string> accels = {};

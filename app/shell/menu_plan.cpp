@@ -66,15 +66,33 @@ void dropSectionIds(MenuNode& node) {
 }
 
 // The primary menu's sections top to bottom; one the list does not know stands before "window",
-// in table order, so a feature's own section needs no entry here.
-constexpr std::string_view kSectionOrder[] = {"file.new", "file.open", "file.recent", "file.save", "document",
-                                              "view.panels", "view.mode", "format", "window", "app"};
+// in table order, so a feature's own section needs no entry here. The long groups ("menus") are
+// submenus, so the whole menu fits a small screen without scrolling.
+constexpr std::string_view kSectionOrder[] = {"file.new", "file.open", "file.save", "menus", "window", "app"};
+// Sections inside submenus that do not stand in table order; the others follow them in table order.
+constexpr std::string_view kSubmenuSectionOrder[] = {"explorer", "panels", "mode", "screen", "publish", "export", "history"};
 
 double sectionRank(const std::string& id) {
   const auto* end = std::end(kSectionOrder);
   const auto* found = std::find(std::begin(kSectionOrder), end, id);
   if (found != end) return static_cast<double>(found - std::begin(kSectionOrder));
   return static_cast<double>(std::find(std::begin(kSectionOrder), end, "window") - std::begin(kSectionOrder)) - 0.5;
+}
+
+double submenuSectionRank(const std::string& id) {
+  const auto* end = std::end(kSubmenuSectionOrder);
+  return static_cast<double>(std::find(std::begin(kSubmenuSectionOrder), end, id) - std::begin(kSubmenuSectionOrder));
+}
+
+void sortSubmenuSections(MenuNode& node) {
+  for (auto& child : node.children) {
+    if (child.kind == MenuNode::Kind::submenu) {
+      std::stable_sort(child.children.begin(), child.children.end(), [](const MenuNode& a, const MenuNode& b) {
+        return submenuSectionRank(a.label) < submenuSectionRank(b.label);
+      });
+    }
+    sortSubmenuSections(child);
+  }
 }
 
 }  // namespace
@@ -137,6 +155,7 @@ MenuNode planMenu(const ActionTable& table, const CommandContext& context) {
   }
   std::stable_sort(root.children.begin(), root.children.end(),
                    [](const MenuNode& a, const MenuNode& b) { return sectionRank(a.label) < sectionRank(b.label); });
+  sortSubmenuSections(root);
   dropSectionIds(root);
   return root;
 }

@@ -6,10 +6,10 @@ std::vector<ActionRow> shellActionRows() {
   constexpr auto noMerge = ActionNeeds::noMergeWindow;
   return {
       {"app.new-window", "New Window", "file.new", {"<Shift><Control>n"}},
-      {"win.view-mode", "Editor", "view.mode", {"<Control>1"}, "s", "'editor'", "'editor'", noMerge},
-      {"win.view-mode", "Preview", "view.mode", {"<Control>2"}, "s", "'preview'", "'editor'", noMerge},
-      {"win.view-mode", "Split View", "view.mode", {"<Control>3"}, "s", "'split'", "'editor'", noMerge},
-      {"win.fullscreen", "Full Screen", "window", {"F11"}},
+      {"win.view-mode", "Editor", "menus/View/mode", {"<Control>1"}, "s", "'editor'", "'editor'", noMerge},
+      {"win.view-mode", "Preview", "menus/View/mode", {"<Control>2"}, "s", "'preview'", "'editor'", noMerge},
+      {"win.view-mode", "Split View", "menus/View/mode", {"<Control>3"}, "s", "'split'", "'editor'", noMerge},
+      {"win.fullscreen", "Full Screen", "menus/View/screen", {"F11"}},
       {"win.close", "Close Window", "window", {"<Control>w"}},
       // The header bar's primary menu; a key only.
       {"win.show-menu", "Main Menu", "", {"F10"}},

@@ -12,12 +12,17 @@ namespace wren::app {
 
 namespace {
 
-// The area a row's section belongs to: its text before the first "." or "/".
+// The group a row's key is listed under: the submenu it stands in ("menus/View/mode" is "View"),
+// else the area of its section, the text before the first ".".
 std::string groupTitle(const std::string& section) {
+  constexpr std::string_view submenus = "menus/";
+  if (section.starts_with(submenus)) {
+    const size_t start = submenus.size();
+    return section.substr(start, section.find('/', start) - start);
+  }
   const std::string area = section.substr(0, section.find_first_of("./"));
   static const std::pair<std::string_view, std::string_view> titles[] = {
-      {"file", "Files"}, {"document", "Document"}, {"view", "View"},
-      {"format", "Format"}, {"window", "Window"}, {"app", "Application"}, {"go", "Navigation"}};
+      {"file", "Files"}, {"window", "Window"}, {"app", "Application"}};
   for (const auto& [key, title] : titles) {
     if (area == key) return std::string(title);
   }

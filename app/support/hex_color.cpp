@@ -70,6 +70,18 @@ Rgba colorFromHex(std::string_view text) {
   return Rgba{channel(value, 16), channel(value, 8), channel(value, 0), 1.0};
 }
 
+std::optional<Rgba> colorFromRgbaHex(std::string_view text) {
+  if (text.size() < 2) return std::nullopt;
+  uint64_t value = 0;
+  for (char c : text.substr(1)) {
+    const int digit = hexDigit(c);
+    if (digit < 0 || value > (std::numeric_limits<uint64_t>::max() >> 4)) return std::nullopt;
+    value = (value << 4) | static_cast<uint64_t>(digit);
+  }
+  const auto low = static_cast<uint32_t>(value);
+  return Rgba{channel(low, 24), channel(low, 16), channel(low, 8), channel(low, 0)};
+}
+
 std::string hexString(const Rgba& colour) {
   std::string text = fmt::format("#{:02X}{:02X}{:02X}", clampByte(toByte(static_cast<float>(colour.red))),
                                  clampByte(toByte(static_cast<float>(colour.green))),

@@ -2,6 +2,7 @@
 // colours back by. Themes arrive as CSS-like texts ("#1e1e2e", "#44475a88") from the core.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,11 @@ struct Rgba {
 // characters read as red, green, blue and alpha, any other count as red, green and blue from the
 // low 24 bits, opaque. There is deliberately no three-digit shorthand: "#fff" is not white.
 Rgba colorFromHex(std::string_view text);
+
+// The highlighter's colour rule, stricter than the theme's: the first character is dropped and
+// the rest must read whole as a hexadecimal number, whose low 32 bits are red, green, blue and
+// alpha; there is no six-digit form. Nothing when the rest is not a number.
+std::optional<Rgba> colorFromRgbaHex(std::string_view text);
 
 // "#RRGGBB" in upper case, with "AA" appended only when the rounded opacity is below 255.
 std::string hexString(const Rgba& colour);

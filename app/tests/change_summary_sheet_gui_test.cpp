@@ -71,6 +71,7 @@ TEST_F(ChangeSummarySheetGui, TheSheetWaitsThenShowsTheTokensAndDoneEmptiesIt) {
   ASSERT_TRUE(sheet);
   ASSERT_TRUE(testing::spinUntil([&] { return sheet->get_mapped(); }));
   EXPECT_TRUE(sheet->typing().get_visible()) << "waiting for the first token";
+  EXPECT_TRUE(sheet->typing().isAnimating()) << "the dots bob while it waits";
   EXPECT_TRUE(sheet->cancelButton().get_visible());
   ASSERT_TRUE(testing::spinUntil([&] { return !presenter->model().isStreaming(); }));
   EXPECT_EQ(sheet->text().get_text().raw(), "Added a line.");

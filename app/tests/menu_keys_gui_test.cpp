@@ -108,6 +108,15 @@ TEST_F(MenuKeysGui, MenuKeysActWhileTheEditorHasTheFocus) {
     GtkPopover* popover = window->menuButton().get_popover() ? window->menuButton().get_popover()->gobj() : nullptr;
     return popover && gtk_widget_get_visible(GTK_WIDGET(popover));
   }));
+  {
+    // The whole primary menu fits below the header bar of an 800-pixel screen, so it never scrolls.
+    Gtk::Widget* popover = window->menuButton().get_popover();
+    int minimum = 0, natural = 0, ignored = 0;
+    popover->measure(Gtk::Orientation::VERTICAL, -1, minimum, natural, ignored, ignored);
+    double x = 0, y = 0;
+    window->menuButton().translate_coordinates(*window, 0, window->menuButton().get_height(), x, y);
+    EXPECT_LE(y + natural, 800) << "menu " << natural << " px tall below " << y;
+  }
   window->menuButton().popdown();
 
   // Ctrl+W closes: the saved note asks nothing.
@@ -154,6 +163,17 @@ TEST_F(MenuKeysGui, AnSvgNoteDisablesFormattingButNotSaving) {
   EXPECT_EQ(editorText(*window), before);
 }
 
+TEST_F(MenuKeysGui, CommitVersionShowsTheHistoryPanelAndNothingElse) {
+  auto window = openReady(notes.write("Note.md", "x"));
+  window->panels().setAiAssistantOpen(true);
+  window->activate_action("win.commit-version");
+  ASSERT_TRUE(testing::spinUntil([&] { return window->panels().showingTimeline(); }));
+  EXPECT_TRUE(window->panels().isAiAssistantOpen());
+  window->activate_action("win.commit-version");
+  testing::spinFor(100ms);
+  EXPECT_TRUE(window->panels().showingTimeline()) << "already shown: it stays";
+}
+
 TEST_F(MenuKeysGui, TheShortcutsWindowListsEveryKeyOfTheTable) {
   GError* error = nullptr;
   GtkBuilder* builder = gtk_builder_new();
@@ -174,13 +194,25 @@ TEST_F(MenuKeysGui, TheShortcutsWindowListsEveryKeyOfTheTable) {
   gtk_window_destroy(GTK_WINDOW(gtk_builder_get_object(builder, kShortcutsWindowId)));
   g_object_unref(builder);
 
+  // Both stand over the window in front.
+  auto window = openReady(notes.write("Note.md", "x"));
   GtkWidget* shown = showShortcutsWindow(*application);
   ASSERT_TRUE(GTK_IS_SHORTCUTS_WINDOW(shown));
   EXPECT_TRUE(testing::spinUntil([&] { return gtk_widget_get_mapped(shown); }));
+  EXPECT_EQ(gtk_window_get_transient_for(GTK_WINDOW(shown)), GTK_WINDOW(window->gobj()));
   gtk_window_destroy(GTK_WINDOW(shown));
   GtkWidget* about = showAboutWindow(*application);
   ASSERT_TRUE(ADW_IS_ABOUT_WINDOW(about));
+  EXPECT_EQ(gtk_window_get_transient_for(GTK_WINDOW(about)), GTK_WINDOW(window->gobj()));
   EXPECT_STREQ(adw_about_window_get_application_name(ADW_ABOUT_WINDOW(about)), "Skrivola");
+  // The app's own icon, not the theme's missing-image stand-in.
+  const char* icon = adw_about_window_get_application_icon(ADW_ABOUT_WINDOW(about));
+  auto theme = Gtk::IconTheme::get_for_display(Gdk::Display::get_default());
+  EXPECT_TRUE(theme->has_icon(icon)) << icon;
+  auto paintable = theme->lookup_icon(icon, 128);
+  ASSERT_TRUE(paintable);
+  ASSERT_TRUE(paintable->get_file());
+  EXPECT_EQ(paintable->get_file()->get_uri(), "resource:///com/wrenfold/app/icons/scalable/apps/com.wrenfold.app.svg");
   gtk_window_destroy(GTK_WINDOW(about));
 }
 

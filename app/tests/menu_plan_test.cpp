@@ -56,6 +56,7 @@ TEST(MenuCommands, EnablingFollowsTheWindowInFront) {
       {"win.format", "('**', '**')", false, true, false, true},
       {"win.export-pdf", "", false, true, false, true},
       {"win.export-html", "", false, true, false, true},
+      {"win.commit-version", "", false, true, true, true},
       {"win.format", "('$', '$')", false, true, false, true},
       {"win.view-mode", "'editor'", false, true, true, false},
       {"win.view-mode", "'split'", false, true, true, false},
@@ -147,6 +148,38 @@ TEST(MenuCommands, ThePrimaryMenuRunsFromFilesToTheApplication) {
   std::vector<std::string> blocks;
   for (const auto& item : insert->children[0].children) blocks.push_back(item.label);
   EXPECT_EQ(blocks, (std::vector<std::string>{"Mermaid Diagram", "Math Block", "Inline Math"}));
+}
+
+// Labels of a node's sections, one list per section.
+std::vector<std::vector<std::string>> sectionShape(const MenuNode& node) {
+  std::vector<std::vector<std::string>> shape;
+  for (const auto& section : node.children) {
+    shape.emplace_back();
+    for (const auto& child : section.children) shape.back().push_back(child.label);
+  }
+  return shape;
+}
+
+TEST(MenuCommands, LongGroupsAreSubmenusSoTheMenuFitsASmallScreen) {
+  const MenuNode plan = planMenu(appActionTable(), {.hasEditor = true, .panelsShown = {"win.toggle-graph"}});
+  using Shape = std::vector<std::vector<std::string>>;
+  EXPECT_EQ(sectionShape(plan),
+            (Shape{{"New Window", "New", "Today's Note"},
+                   {"Open\u2026", "Open Workspace\u2026", "Open Recent File", "Open Recent Workspace"},
+                   {"Save", "Save As\u2026"},
+                   {"View", "Format", "Document", "Navigation", "Assistant"},
+                   {"Close Window"},
+                   {"Settings", "Keyboard Shortcuts", "About Skrivola", "Quit"}}));
+  const MenuNode* view = findChild(plan, MenuNode::Kind::submenu, "View");
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(sectionShape(*view), (Shape{{"Show Workspace Explorer"},
+                                        {"Hide Knowledge Graph", "Show Version History", "Show AI Assistant"},
+                                        {"Editor", "Preview", "Split View"},
+                                        {"Full Screen"}}));
+  const MenuNode* document = findChild(plan, MenuNode::Kind::submenu, "Document");
+  ASSERT_NE(document, nullptr);
+  EXPECT_EQ(sectionShape(*document),
+            (Shape{{"Publish"}, {"Export HTML\u2026", "Export PDF\u2026"}, {"Commit Version\u2026"}}));
 }
 
 TEST(MenuCommands, FormatItemsSendTheirTextsExactly) {

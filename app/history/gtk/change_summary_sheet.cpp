@@ -67,7 +67,6 @@ void ChangeSummarySheet::follow() {
   // Set only when it changed, so a selection survives tokens that change nothing.
   if (text_.get_text().raw() != model_->summaryText()) text_.set_text(model_->summaryText());
   typing_.set_visible(shown == SummaryShown::typing);
-  typing_.set_spinning(shown == SummaryShown::typing);
   cancel_.set_visible(model_->isStreaming());
 }
 

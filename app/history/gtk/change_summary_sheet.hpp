@@ -1,5 +1,5 @@
 // The change summary sheet: "Summarise Changes" and Done over the answer as it streams in (the
-// error in red, else the text, which can be selected, else a spinner while waiting), and Cancel
+// error in red, else the text, which can be selected, else the typing dots while waiting), and Cancel
 // while it streams. Done only closes; the owner resets the model when the sheet goes.
 #pragma once
 
@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "history/change_summary_model.hpp"
+#include "shell/gtk/typing_indicator_view.hpp"
 
 namespace wren::app {
 
@@ -19,7 +20,7 @@ class ChangeSummarySheet : public Gtk::Window {
 
   const Gtk::Label& text() const { return text_; }
   const Gtk::Label& error() const { return error_; }
-  const Gtk::Spinner& typing() const { return typing_; }
+  const TypingIndicatorView& typing() const { return typing_; }
   Gtk::Button& cancelButton() { return cancel_; }
   Gtk::Button& doneButton() { return done_; }
 
@@ -37,7 +38,7 @@ class ChangeSummarySheet : public Gtk::Window {
   Gtk::Box body_{Gtk::Orientation::VERTICAL, 8};
   Gtk::Label text_;
   Gtk::Label error_;
-  Gtk::Spinner typing_;
+  TypingIndicatorView typing_;
   Gtk::Button cancel_{"Cancel"};
   sigc::connection changed_;
 };

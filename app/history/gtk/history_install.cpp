@@ -32,6 +32,10 @@ std::shared_ptr<VersionHistoryModel> installHistory(WindowContext& window, const
                                 }});
   PanelState& panels = window.panels;
   window.actions.on("win.toggle-history", [&panels] { panels.toggle(PanelState::ActivePane::timeline); });
+  // Only the history panel opens; whatever else is shown stays.
+  window.actions.on("win.commit-version", [&panels] {
+    if (!panels.showingTimeline()) panels.setShowingTimeline(true);
+  });
   return model;
 }
 

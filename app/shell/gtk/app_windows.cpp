@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "shell/about_info.hpp"
+#include "shell/gtk/app_icon.hpp"
 #include "shell/shortcuts_ui.hpp"
+#include "support/logger.hpp"
 
 #ifndef WREN_APP_VERSION
 #define WREN_APP_VERSION ""
@@ -16,10 +18,10 @@ namespace wren::app {
 namespace {
 
 void showOver(Gtk::Application& application, GtkWidget* window) {
+  // Asked before the window joins the application, which would make it the active one itself.
+  Gtk::Window* front = application.get_active_window();
   gtk_window_set_application(GTK_WINDOW(window), application.gobj());
-  if (Gtk::Window* front = application.get_active_window()) {
-    gtk_window_set_transient_for(GTK_WINDOW(window), front->gobj());
-  }
+  if (front) gtk_window_set_transient_for(GTK_WINDOW(window), front->gobj());
   gtk_window_present(GTK_WINDOW(window));
 }
 
@@ -34,11 +36,12 @@ int currentYear() {
 
 GtkWidget* showAboutWindow(Gtk::Application& application) {
   const AboutInfo info = aboutInfo(WREN_APP_VERSION, currentYear());
+  installAppIcon();
   GtkWidget* window = adw_about_window_new();
   gtk_widget_set_name(window, "rt.about");
   AdwAboutWindow* about = ADW_ABOUT_WINDOW(window);
   adw_about_window_set_application_name(about, info.name.c_str());
-  adw_about_window_set_application_icon(about, application.get_id().c_str());
+  adw_about_window_set_application_icon(about, kAppId);
   adw_about_window_set_version(about, info.version.c_str());
   adw_about_window_set_comments(about, info.description.c_str());
   adw_about_window_set_copyright(about, info.copyright.c_str());

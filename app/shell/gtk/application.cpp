@@ -6,6 +6,7 @@
 #include "platform/gtk_renderer_choice.hpp"
 #include "platform/secret_keychain.hpp"
 #include "settings/gtk/settings_window.hpp"
+#include "shell/gtk/app_icon.hpp"
 #include "shell/gtk/app_windows.hpp"
 #include "shell/gtk/smoke_test_host.hpp"
 #include "support/logger.hpp"
@@ -27,6 +28,7 @@ void WrenfoldApplication::on_startup() {
   Gtk::Application::on_startup();
   preferCairoOnSoftwareGl();
   adw_init();
+  installAppIcon();
   appModel_ = std::make_shared<AppModel>();
   appModel_->connectKeychain(std::make_shared<SecretKeychain>());
   startSmokeTestIfRequested(*this, *appModel_, scheduler_);

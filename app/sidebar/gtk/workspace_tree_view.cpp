@@ -1,5 +1,8 @@
 #include "sidebar/gtk/workspace_tree_view.hpp"
 
+#include <optional>
+
+#include "shell/gtk/scaled_system_font.hpp"
 #include "sidebar/file_icon.hpp"
 #include "sidebar/sidebar_names.hpp"
 
@@ -65,6 +68,11 @@ class TreeRowWidget : public Gtk::Box {
     const bool expanded = row->get_expanded();
     set_margin_start(6 + kIndentPerLevel * static_cast<int>(row->get_depth()));
     name_.set_text(node.name);
+    // Folder names in the medium weight, file names regular; restyled only when a row changes kind.
+    if (styledAsFolder_ != node.isDirectory) {
+      applyScaledSystemFont(name_, 13, node.isDirectory ? Pango::Weight::MEDIUM : Pango::Weight::NORMAL);
+      styledAsFolder_ = node.isDirectory;
+    }
     if (node.isDirectory) {
       chevron_.set_from_icon_name(expanded ? "pan-down-symbolic" : "pan-end-symbolic");
       icon_.set_visible(false);
@@ -87,6 +95,7 @@ class TreeRowWidget : public Gtk::Box {
   Gtk::Image chevron_;
   Gtk::Image icon_;
   Gtk::Label name_;
+  std::optional<bool> styledAsFolder_;
   sigc::connection expansion_;
 };
 
