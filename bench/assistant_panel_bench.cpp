@@ -100,7 +100,7 @@ class PacedProvider {
 // Turns the main loop as the app does, blocked in poll until something is due; a light timer wakes
 // it to look at `done` again.
 bool runLoopUntil(const std::function<bool()>& done, std::chrono::seconds limit) {
-  const guint tick = g_timeout_add(20, [](gpointer) { return G_SOURCE_CONTINUE; }, nullptr);
+  const guint tick = g_timeout_add(20, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
   const auto deadline = std::chrono::steady_clock::now() + limit;
   bool reached = true;
   while (!done()) {
