@@ -186,7 +186,14 @@ bool streamAnswer(wren::app::AiAssistantModel& assistant, PacedProvider& provide
         return chat && testing::evaluateToText(chat, "document.querySelector('.bubble.typing') ? 'yes' : ''") == "yes";
       },
       60s);
-  if (!placeholder || testing::evaluateToText(chat, kPageProbe) != "ok") return false;
+  if (!placeholder) {
+    std::printf("the reply's placeholder never showed\n");
+    return false;
+  }
+  if (const auto probed = testing::evaluateToText(chat, kPageProbe); probed != "ok") {
+    std::printf("the page probe did not start: %s\n", probed.value_or("(failed)").c_str());
+    return false;
+  }
 
   // The two clocks: a page stamp must fall between the host's stamps around it.
   const double before = wallMillis();
@@ -260,7 +267,10 @@ int main() {
   const std::string note = (bench.root / "notes" / "Note.md").string();
   std::ofstream(note) << "# Note\n";
   auto window = bench.openWindow(note);
-  if (!window) return 1;
+  if (!window) {
+    std::printf("the window's editor never became ready\n");
+    return 1;
+  }
   window->activate_action("win.toggle-assistant");
   AiAssistantModel& assistant = *window->assistant();
 
@@ -290,7 +300,10 @@ int main() {
                      "200";
         },
         60s);
-    if (!shown) return 1;
+    if (!shown) {
+      std::printf("the saved chat never showed in full\n");
+      return 1;
+    }
     opened.push_back(wren::bench::millisSince(start));
   }
   wren::bench::report("saved chat of 200 messages opened", opened);
