@@ -117,9 +117,10 @@ bool runLoopUntil(const std::function<bool()>& done, std::chrono::seconds limit)
 // Put into the chat page once the reply's placeholder shows: a mutation observer stamps each token
 // the moment the reply's bubble ends with it (and every earlier token not yet seen, which arrived
 // in the same patch), the next animation frame stamps them again, and the page's update function
-// is wrapped to time each call and count the calls.
+// is wrapped to stamp the tokens each call brings as it begins, to time each call and to count
+// the calls.
 constexpr const char* kPageProbe = R"JS((function () {
-  var probe = window.__wrenBench = { dom: [], frame: [], calls: [], seen: -1 };
+  var probe = window.__wrenBench = { begun: [], dom: [], frame: [], calls: [], seen: -1 };
   var transcript = document.getElementById('transcript');
   function now() { return performance.timeOrigin + performance.now(); }
   function lastIndex() {
@@ -139,9 +140,13 @@ constexpr const char* kPageProbe = R"JS((function () {
       for (var k = first; k <= last; k++) probe.frame[k] = shown;
     });
   }).observe(transcript, { childList: true, subtree: true, characterData: true });
-  var update = window.wrenUpdateMessage;
-  window.wrenUpdateMessage = function () {
+  var update = window.wrenUpdateMessage, begun = -1;
+  window.wrenUpdateMessage = function (message) {
     var start = now();
+    var match = /w(\d+)\s*<\/p>\s*$/.exec(message.bodyHtml || '');
+    var last = match ? parseInt(match[1], 10) : -1;
+    for (var k = begun + 1; k <= last; k++) probe.begun[k] = start;
+    if (last > begun) begun = last;
     update.apply(this, arguments);
     probe.calls.push(now() - start);
   };
@@ -233,11 +238,14 @@ bool streamAnswer(wren::app::AiAssistantModel& assistant, PacedProvider& provide
   const std::vector<double> dom = numbers(testing::evaluateToText(chat, "window.__wrenBench.dom.join(',')").value_or(""));
   const std::vector<double> frame =
       numbers(testing::evaluateToText(chat, "window.__wrenBench.frame.join(',')").value_or(""));
+  const std::vector<double> begun =
+      numbers(testing::evaluateToText(chat, "window.__wrenBench.begun.join(',')").value_or(""));
   const std::vector<double> calls =
       numbers(testing::evaluateToText(chat, "window.__wrenBench.calls.join(',')").value_or(""));
-  std::vector<double> toModel, toDom, toFrame;
+  std::vector<double> toModel, hostToPage, toDom, toFrame;
   for (size_t i = 0; i < written.size(); ++i) {
     if (modelHas[i] > 0) toModel.push_back(modelHas[i] - written[i]);
+    if (modelHas[i] > 0 && i < begun.size() && begun[i] > 0) hostToPage.push_back(begun[i] - modelHas[i]);
     if (i < dom.size() && dom[i] > 0) toDom.push_back(dom[i] - written[i]);
     if (i < frame.size() && frame[i] > 0) toFrame.push_back(frame[i] - written[i]);
   }
@@ -248,6 +256,7 @@ bool streamAnswer(wren::app::AiAssistantModel& assistant, PacedProvider& provide
   std::printf("-- %d tokens, one every %.1f ms: %zu page updates\n", PacedProvider::kTokens,
               static_cast<double>(interval.count()) / 1000.0, calls.size());
   percentiles("token from the provider to the model + panel", toModel);
+  percentiles("then until the page begins its update", hostToPage);
   percentiles("token from the provider to the chat DOM", toDom);
   percentiles("token from the provider to the next frame", toFrame);
   percentiles("one page update call, inside the page", calls);
