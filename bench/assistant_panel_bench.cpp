@@ -15,6 +15,7 @@
 
 #include "assistant/assistant_model.hpp"
 #include "pages/gtk/chat_web_view.hpp"
+#include "platform/gtk_renderer_choice.hpp"
 #include "support/text_trim.hpp"
 #include "webkit_support.hpp"
 #include "window_bench_support.hpp"
@@ -269,6 +270,8 @@ int main() {
   using namespace wren::app;
   namespace core = wrenfold_core;
   wren::bench::WindowBench bench("com.wrenfold.bench.assistant");
+  // As the app does: under Xvfb GL is Mesa's software rasterizer, on which the app draws with cairo.
+  preferCairoOnSoftwareGl();
   PacedProvider provider;
   auto prefs = bench.model->core()->getPreferences();
   prefs.aiConfig = {"quenlo", provider.url(), "bench-model", std::nullopt};
