@@ -172,11 +172,26 @@
     });
   }
 
+  // While a reply grows its bubble keeps its line breaks but lets runs of spaces collapse: WebKit
+  // lays out preserved spaces several times slower, and a long reply is laid out again at every
+  // update. A little after the last update the bubble settles back to its own pre-wrap.
+  var SETTLE_MS = 1000;
+  var settleTimers = new WeakMap();
+  function markGrowing(bubble) {
+    bubble.style.whiteSpace = 'pre-line';
+    clearTimeout(settleTimers.get(bubble));
+    settleTimers.set(bubble, setTimeout(function () {
+      bubble.style.removeProperty('white-space');
+      if (!bubble.getAttribute('style')) bubble.removeAttribute('style');
+    }, SETTLE_MS));
+  }
+
   window.wrenUpdateMessage = function (message) {
     var bubble = document.getElementById('bubble-' + message.id);
     if (bubble) {
       var className = bubbleClass(message);
       if (bubble.className !== className) bubble.className = className;
+      if (message.bodyHtml) markGrowing(bubble);
       parser.innerHTML = bubbleContent(message);
       mergeChildren(bubble, parser.content);
     }

@@ -70,7 +70,7 @@ test('chat page', async (t) => {
     assert.ok(buttons[0].classList.contains('acted'));
   });
 
-  await t.test('a growing reply keeps what it had and ends as its newest markup alone would show', () => {
+  await t.test('a growing reply keeps what it had and ends as its newest markup alone would show', async () => {
     const id = 'grow';
     window.eval(build({ build: 'chatSetMessages', messages: [{ id: 'q', role: 'user', bodyHtml: '<p>q</p>', canInsert: false },
       { id, role: 'assistant', bodyHtml: '', canInsert: true }], showTypingIndicator: false }));
@@ -108,6 +108,10 @@ test('chat page', async (t) => {
       if (step === 6) assert.strictEqual(bubble().querySelector('pre'), code, 'coloured code that did not change stays');
     });
     assert.notStrictEqual(bubble().firstChild, first, 'a paragraph that became a heading is replaced');
+    assert.strictEqual(bubble().style.whiteSpace, 'pre-line', 'a growing reply keeps line breaks, not runs of spaces');
+    const settled = Date.now() + 10000;
+    while (bubble().hasAttribute('style') && Date.now() < settled) await new Promise((resolve) => setTimeout(resolve, 50));
+    assert.strictEqual(bubble().hasAttribute('style'), false, 'once it stops growing it shows its own white space again');
     assert.deepStrictEqual([...doc.getElementById('actions-' + id).querySelectorAll('button')].map((b) => b.getAttribute('data-wren-action')),
       ['copy', 'insert']);
   });
