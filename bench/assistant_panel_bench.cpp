@@ -3,14 +3,16 @@
 // page's DOM holds it (p50, p99, slowest), with the provider writing at its own pace on its own
 // thread; and a saved conversation of 200 messages, from choosing it until all its bubbles are
 // in the page (median and slowest of 10). A token's two ends are stamped on the wall clock on
-// each side: the provider's thread just before the write, the page in a mutation observer.
+// each side: the provider's thread just before the write, the page in a mutation observer (the
+// page's clock ticks in whole milliseconds). Between them: when the model has the token and the
+// panel has handed it on, and when the page's update function begins.
 #include <httplib.h>
 
 #include <condition_variable>
 #include <cstdlib>
-#include <optional>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "assistant/assistant_model.hpp"
