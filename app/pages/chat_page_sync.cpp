@@ -67,17 +67,42 @@ void ChatPageSync::apply(Rendered rendered, const core::ThemeTokens& tokens) {
 void ChatPageSync::load(const Rendered& rendered, const core::ThemeTokens& tokens) {
   hasStartedLoad_ = true;
   isLoaded_ = false;
+  ++pageGeneration_;
+  isPatchOnItsWay_ = false;
+  isPatchWaiting_ = false;
+  sentRendered_ = rendered.list;
   actions_.loadPage(core::buildChatHtml({rendered.list, tokens, "", bridgeScript_, false}));
 }
 
 void ChatPageSync::patch(const std::vector<core::ChatRenderMessage>& now) {
+  if (isPatchOnItsWay_) {
+    isPatchWaiting_ = true;
+    return;
+  }
+  sendPatch(now);
+}
+
+void ChatPageSync::sendPatch(const std::vector<core::ChatRenderMessage>& now) {
   std::string script;
   for (size_t i = 0; i < now.size(); ++i) {
-    if (now[i] == lastRendered_[i]) continue;
+    if (now[i] == sentRendered_[i]) continue;
     if (!script.empty()) script += '\n';
     script += core::buildChatUpdateMessageJs(now[i]);
   }
-  actions_.evaluate(script.empty() ? kScrollToBottomScript : script);
+  sentRendered_ = now;
+  isPatchOnItsWay_ = true;
+  std::weak_ptr<ChatPageSync*> alive = self_;
+  actions_.evaluate(script.empty() ? kScrollToBottomScript : script, [alive, generation = pageGeneration_] {
+    if (auto self = alive.lock()) (*self)->patchFinished(generation);
+  });
+}
+
+void ChatPageSync::patchFinished(uint64_t pageGeneration) {
+  if (pageGeneration != pageGeneration_ || !isPatchOnItsWay_) return;
+  isPatchOnItsWay_ = false;
+  if (!isPatchWaiting_) return;
+  isPatchWaiting_ = false;
+  sendPatch(lastRendered_);
 }
 
 void ChatPageSync::navigationFinished() {

@@ -1,14 +1,18 @@
 // What the chat web view's host sends to the chat page: the first update builds and loads the
 // page; while it loads, only the newest update waits and becomes a patch once it has loaded; a
 // message added, removed or moved, or another theme, rebuilds the page; any other change patches
-// only the bubbles that changed, which is how a streaming reply grows token by token. Copy and
-// Insert take the text the transcript shows. Free of GTK.
+// only the bubbles that changed, which is how a streaming reply grows token by token. One patch
+// is on its way at a time: updates that come while the page runs it are sent together, as one
+// patch of the newest texts, when it has run. Copy and Insert take the text the transcript
+// shows. Free of GTK.
 #pragma once
 
 #include <jsc/jsc.h>
 
 #include <functional>
+#include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,8 +26,8 @@ struct ChatHostActions {
   // Markdown to sanitised HTML (the core's renderer).
   std::function<std::string(const std::string& markdown)> renderMarkdown;
   std::function<void(const std::string& html)> loadPage;
-  // A patch; the host logs a failure.
-  std::function<void(const std::string& script)> evaluate;
+  // A patch; the host logs a failure and calls `finished` once the page has run it or failed to.
+  std::function<void(const std::string& script, std::function<void()> finished)> evaluate;
   std::function<void(const std::string& text)> copyToClipboard;
   std::function<void(const std::string& text)> insertIntoDocument;
 };
@@ -57,6 +61,8 @@ class ChatPageSync {
   void apply(Rendered rendered, const wrenfold_core::ThemeTokens& tokens);
   void load(const Rendered& rendered, const wrenfold_core::ThemeTokens& tokens);
   void patch(const std::vector<wrenfold_core::ChatRenderMessage>& now);
+  void sendPatch(const std::vector<wrenfold_core::ChatRenderMessage>& now);
+  void patchFinished(uint64_t pageGeneration);
 
   ChatHostActions actions_;
   std::string bridgeScript_;
@@ -69,6 +75,14 @@ class ChatPageSync {
   bool isLoaded_ = false;
   std::optional<Rendered> pending_;
   std::optional<wrenfold_core::ThemeTokens> pendingTokens_;
+  // The messages as the page has them once the patches sent so far have run.
+  std::vector<wrenfold_core::ChatRenderMessage> sentRendered_;
+  // Raised by every load, so the completion of a patch of an older page changes nothing.
+  uint64_t pageGeneration_ = 0;
+  bool isPatchOnItsWay_ = false;
+  bool isPatchWaiting_ = false;
+  // Tells a completion that comes after this object is gone to do nothing.
+  std::shared_ptr<ChatPageSync*> self_ = std::make_shared<ChatPageSync*>(this);
 };
 
 }  // namespace wren::app

@@ -173,20 +173,25 @@ void serveSchemes(WebKitWebView* view, std::function<std::optional<std::filesyst
   }, nullptr);
 }
 
-void evaluateScript(WebKitWebView* view, const std::string& script, std::function<void(const std::string&)> onError) {
-  auto* handler = onError ? new std::function<void(const std::string&)>(std::move(onError)) : nullptr;
+void evaluateScript(WebKitWebView* view, const std::string& script, std::function<void(const std::string&)> onError,
+                    std::function<void()> onFinished) {
+  struct Completion {
+    std::function<void(const std::string&)> onError;
+    std::function<void()> onFinished;
+  };
+  auto* completion = onError || onFinished ? new Completion{std::move(onError), std::move(onFinished)} : nullptr;
   webkit_web_view_evaluate_javascript(
       view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer data) {
-        auto* handler = static_cast<std::function<void(const std::string&)>*>(data);
+        std::unique_ptr<Completion> completion(static_cast<Completion*>(data));
         GError* error = nullptr;
         JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
         if (value) g_object_unref(value);
-        if (error && handler) (*handler)(error->message);
+        if (error && completion && completion->onError) completion->onError(error->message);
         g_clear_error(&error);
-        delete handler;
+        if (completion && completion->onFinished) completion->onFinished();
       },
-      handler);
+      completion);
 }
 
 void evaluateScriptForResult(WebKitWebView* view, const std::string& script, std::function<void(JSCValue*)> done) {

@@ -33,9 +33,11 @@ void applyLinkPolicy(WebKitWebView* view, ExternalOpener opener);
 // resources; the registration ends with the view.
 void serveSchemes(WebKitWebView* view, std::function<std::optional<std::filesystem::path>()> documentFolder);
 
-// Evaluates without waiting; `onError` receives the failure's message.
+// Evaluates without waiting; `onError` receives the failure's message, then `onFinished` runs
+// whether the script ran or failed.
 void evaluateScript(WebKitWebView* view, const std::string& script,
-                    std::function<void(const std::string&)> onError = nullptr);
+                    std::function<void(const std::string&)> onError = nullptr,
+                    std::function<void()> onFinished = nullptr);
 // Evaluates and hands the script's value to `done` (null when the script failed).
 void evaluateScriptForResult(WebKitWebView* view, const std::string& script, std::function<void(JSCValue*)> done);
 

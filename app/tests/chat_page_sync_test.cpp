@@ -2,6 +2,8 @@
 // that model output reaches the page as data only.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "js_context.hpp"
 #include "pages/chat_page_sync.hpp"
 #include "shell/app_model.hpp"
@@ -26,7 +28,14 @@ class ChatPageSyncTest : public ::testing::Test {
                 return "<p>" + markdown + "</p>";
               },
               [this](const std::string& html) { loads.push_back(html); },
-              [this](const std::string& script) { scripts.push_back(script); },
+              [this](const std::string& script, std::function<void()> finished) {
+                scripts.push_back(script);
+                if (pageRunsAtOnce) {
+                  finished();
+                } else {
+                  running.push_back(std::move(finished));
+                }
+              },
               [this](const std::string& text) { copied.push_back(text); },
               [this](const std::string& text) { inserted.push_back(text); }},
              "/* bridge */") {
@@ -47,6 +56,9 @@ class ChatPageSyncTest : public ::testing::Test {
   }
 
   testing::JsContext js;
+  // Off: the page runs a patch only when the test calls its completion from `running`.
+  bool pageRunsAtOnce = true;
+  std::vector<std::function<void()>> running;
   int renders = 0;
   std::vector<std::string> loads, scripts, copied, inserted;
   core::ThemeTokens theme{};
@@ -98,6 +110,42 @@ TEST_F(ChatPageSyncTest, ANewMessageOrThemeReloadsAndATokenPatchesOnlyItsBubble)
   EXPECT_EQ(loads.size(), 3u) << "a moved message rebuilds the page";
 }
 
+TEST_F(ChatPageSyncTest, TokensThatComeWhileAPatchRunsAreSentAsOnePatchOfTheNewestText) {
+  pageRunsAtOnce = false;
+  messages[1].content = "";
+  loaded();
+  for (const char* text : {"a", "a b", "a b c", "a b c d"}) {
+    messages[1].content = text;
+    sync.update(messages, theme);
+  }
+  // The bodies a patch hands the page, as the page receives them.
+  js.run("var bodies = []; window.wrenUpdateMessage = function (m) { bodies.push(m.bodyHtml); };");
+  const auto bodies = [&](const std::string& script) { return js.run("bodies = []; " + script + "; bodies.join('|')"); };
+  ASSERT_EQ(scripts.size(), 1u) << "the next patch waits for the page to run the first";
+  EXPECT_EQ(bodies(scripts[0]), "<p>a</p>");
+  ASSERT_EQ(running.size(), 1u);
+  std::exchange(running, {})[0]();
+  ASSERT_EQ(scripts.size(), 2u);
+  EXPECT_EQ(bodies(scripts[1]), "<p>a b c d</p>");
+  std::exchange(running, {})[0]();
+  EXPECT_EQ(scripts.size(), 2u) << "nothing waited, so nothing more is sent";
+
+  // A reload while a patch runs: its completion, coming late, sends nothing to the new page.
+  messages[1].content = "a b c d e";
+  sync.update(messages, theme);
+  ASSERT_EQ(running.size(), 1u);
+  const auto late = std::exchange(running, {})[0];
+  messages.push_back({"U2", core::Role::user, "more"});
+  sync.update(messages, theme);
+  messages[2].content = "more, edited";
+  sync.update(messages, theme);
+  late();
+  EXPECT_EQ(scripts.size(), 3u);
+  sync.navigationFinished();
+  ASSERT_EQ(scripts.size(), 4u) << "the update that waited for the load is patched after it";
+  EXPECT_NE(scripts[3].find("more, edited"), std::string::npos);
+}
+
 TEST_F(ChatPageSyncTest, CopyAndInsertUseTheDisplayTextAndIgnoreWhatTheyDoNotKnow) {
   messages[1].content = "Here you go.\n<<<<\nold\n====\nnew\n>>>>";
   messages.push_back({"A2", core::Role::assistant, ""});  // still streaming
@@ -124,7 +172,11 @@ TEST(ChatPageHostile, ModelOutputRunsNothing) {
   std::vector<std::string> scripts, loads;
   ChatPageSync sync({[&](const std::string& markdown) { return app.core()->convertAndSanitize(markdown); },
                      [&](const std::string& html) { loads.push_back(html); },
-                     [&](const std::string& script) { scripts.push_back(script); }, nullptr, nullptr},
+                     [&](const std::string& script, const std::function<void()>& finished) {
+                       scripts.push_back(script);
+                       finished();
+                     },
+                     nullptr, nullptr},
                     "");
   const std::string hostile =
       "<script>window.pwned = 1</script></script><img src=x onerror=\"window.pwned = 2\">"

@@ -75,14 +75,16 @@
     if (last < text.length) fragment.appendChild(document.createTextNode(text.slice(last)));
     node.parentNode.replaceChild(fragment, node);
   }
-  window.highlightCodeBlocks = function () {
-    document.querySelectorAll('pre').forEach(function (pre) {
+  function highlightWithin(root) {
+    var blocks = root.nodeName === 'PRE' ? [root] : root.querySelectorAll('pre');
+    Array.prototype.forEach.call(blocks, function (pre) {
       var code = pre.querySelector('code');
       if (!code || code.getAttribute('data-wren-hl') === '1') return;
       textNodes(code, []).forEach(highlightTextNode);
       code.setAttribute('data-wren-hl', '1');
     });
-  };
+  }
+  window.highlightCodeBlocks = function () { highlightWithin(document); };
 
   window.wrenScrollToBottom = function () {
     window.scrollTo(0, document.body.scrollHeight);
@@ -91,21 +93,115 @@
   window.wrenSetMessages = function (messages, showTyping) {
     var html = (messages || []).map(messageMarkup).join('');
     if (showTyping) html += messageMarkup({ id: '__typing__', role: 'assistant', bodyHtml: '', canInsert: false });
-    document.getElementById('transcript').innerHTML = html;
-    window.highlightCodeBlocks();
+    var transcript = document.getElementById('transcript');
+    transcript.innerHTML = html;
+    Array.prototype.forEach.call(transcript.querySelectorAll('.bubble'), function (bubble) {
+      for (var block = bubble.firstChild; block; block = block.nextSibling) colour(block);
+    });
     window.wrenScrollToBottom();
   };
+
+  // A block's markup as it came, before its code was coloured: the coloured block no longer
+  // equals the markup of the next update, though it shows the same.
+  var sourceOf = new WeakMap();
+  var buttonsOf = new WeakMap();
+  var parser = document.createElement('template');
+
+  function sameNode(shown, fresh) {
+    var source = sourceOf.get(shown);
+    return source !== undefined ? fresh.nodeType === 1 && source === fresh.outerHTML : shown.isEqualNode(fresh);
+  }
+  function sameShell(shown, fresh) {
+    if (shown.nodeType !== 1 || fresh.nodeType !== 1 || shown.nodeName !== fresh.nodeName) return false;
+    if (sourceOf.has(shown) || shown.querySelector('[data-wren-hl]')) return false;
+    if (shown.attributes.length !== fresh.attributes.length) return false;
+    for (var i = 0; i < fresh.attributes.length; i++) {
+      var attribute = fresh.attributes[i];
+      if (shown.getAttribute(attribute.name) !== attribute.value) return false;
+    }
+    return true;
+  }
+  function colour(node) {
+    if (node.nodeType !== 1 || (node.nodeName !== 'PRE' && !node.querySelector('pre'))) return;
+    sourceOf.set(node, node.outerHTML);
+    highlightWithin(node);
+  }
+  // Makes `shown`'s children those of `fresh`, touching only what differs: the children both
+  // begin with stay, a last text that only grew is extended in place, and a last element with the
+  // same tag and attributes is merged the same way. So a streaming reply re-creates and colours
+  // only its tail, and the result is what the new markup alone would give.
+  function mergeChildren(shown, fresh) {
+    var kept = shown.firstChild;
+    var next = fresh.firstChild;
+    while (kept && next && sameNode(kept, next)) {
+      kept = kept.nextSibling;
+      next = next.nextSibling;
+    }
+    if (kept && next && !kept.nextSibling && !next.nextSibling) {
+      if (kept.nodeType === 3 && next.nodeType === 3 && next.nodeValue.indexOf(kept.nodeValue) === 0) {
+        kept.appendData(next.nodeValue.slice(kept.nodeValue.length));
+        return;
+      }
+      if (sameShell(kept, next)) {
+        mergeChildren(kept, next);
+        return;
+      }
+    }
+    while (kept) {
+      var gone = kept;
+      kept = kept.nextSibling;
+      shown.removeChild(gone);
+    }
+    while (next) {
+      var moved = next;
+      next = next.nextSibling;
+      shown.appendChild(moved);
+      colour(moved);
+    }
+  }
+
+  // Scrolling reads the page's height, which lays the page out: once a frame is enough however
+  // many updates the frame brings.
+  var scrollQueued = false;
+  function scrollToBottomBeforeNextFrame() {
+    if (scrollQueued) return;
+    scrollQueued = true;
+    requestAnimationFrame(function () {
+      scrollQueued = false;
+      window.wrenScrollToBottom();
+    });
+  }
+
+  // While a reply grows its bubble keeps its line breaks but lets runs of spaces collapse: WebKit
+  // lays out preserved spaces several times slower, and a long reply is laid out again at every
+  // update. A little after the last update the bubble settles back to its own pre-wrap.
+  var SETTLE_MS = 1000;
+  var settleTimers = new WeakMap();
+  function markGrowing(bubble) {
+    bubble.style.whiteSpace = 'pre-line';
+    clearTimeout(settleTimers.get(bubble));
+    settleTimers.set(bubble, setTimeout(function () {
+      bubble.style.removeProperty('white-space');
+      if (!bubble.getAttribute('style')) bubble.removeAttribute('style');
+    }, SETTLE_MS));
+  }
 
   window.wrenUpdateMessage = function (message) {
     var bubble = document.getElementById('bubble-' + message.id);
     if (bubble) {
-      bubble.className = bubbleClass(message);
-      bubble.innerHTML = bubbleContent(message);
+      var className = bubbleClass(message);
+      if (bubble.className !== className) bubble.className = className;
+      if (message.bodyHtml) markGrowing(bubble);
+      parser.innerHTML = bubbleContent(message);
+      mergeChildren(bubble, parser.content);
     }
     var actions = document.getElementById('actions-' + message.id);
-    if (actions) actions.innerHTML = buttons(message);
-    window.highlightCodeBlocks();
-    window.wrenScrollToBottom();
+    var markup = buttons(message);
+    if (actions && buttonsOf.get(actions) !== markup) {
+      actions.innerHTML = markup;
+      buttonsOf.set(actions, markup);
+    }
+    scrollToBottomBeforeNextFrame();
   };
 
   document.addEventListener('click', function (event) {

@@ -70,6 +70,52 @@ test('chat page', async (t) => {
     assert.ok(buttons[0].classList.contains('acted'));
   });
 
+  await t.test('a growing reply keeps what it had and ends as its newest markup alone would show', async () => {
+    const id = 'grow';
+    window.eval(build({ build: 'chatSetMessages', messages: [{ id: 'q', role: 'user', bodyHtml: '<p>q</p>', canInsert: false },
+      { id, role: 'assistant', bodyHtml: '', canInsert: true }], showTypingIndicator: false }));
+    const bubble = () => doc.getElementById('bubble-' + id);
+    // What a bubble built from this markup alone shows, its code coloured.
+    const alone = (html) => {
+      const shown = doc.createElement('div');
+      shown.innerHTML = html;
+      doc.body.appendChild(shown);
+      window.highlightCodeBlocks();
+      shown.remove();
+      return shown.innerHTML;
+    };
+    const steps = [
+      '<p>Hel</p>',
+      '<p>Hello wor</p>',
+      '<p>Hello world.</p>\n<p>Next</p>',
+      '<p>Hello world.</p>\n<p>Next <em>thing</em></p>',
+      '<p>Hello world.</p>\n<p>Next <em>thing</em> and</p>\n<pre><code>let a = 1;\n</code></pre>',
+      '<p>Hello world.</p>\n<p>Next <em>thing</em> and</p>\n<pre><code>let a = 1;\nlet b = "x";\n</code></pre>\n<ul>\n<li>one</li>\n</ul>',
+      '<p>Hello world.</p>\n<p>Next <em>thing</em> and</p>\n<pre><code>let a = 1;\nlet b = "x";\n</code></pre>\n<ul>\n<li>one</li>\n<li>two</li>\n</ul>',
+      '<h2>Hello world.</h2>\n<p>Next <em>thing</em> and</p>',
+      '<h2>Hello world.</h2>\n<p>Next <em>thing</em> and</p>',
+    ];
+    let first = null, firstText = null, code = null;
+    steps.forEach((html, step) => {
+      window.wrenUpdateMessage({ id, role: 'assistant', bodyHtml: html, canInsert: true });
+      assert.strictEqual(bubble().innerHTML, alone(html), 'step ' + step);
+      assert.strictEqual(bubble().className, 'bubble');
+      if (step === 0) firstText = bubble().firstChild.firstChild;
+      if (step === 1) assert.strictEqual(bubble().firstChild.firstChild, firstText, 'a text that grew is extended in place');
+      if (step === 2) first = bubble().firstChild;
+      if (step > 2 && step <= 6) assert.strictEqual(bubble().firstChild, first, 'a finished paragraph stays');
+      if (step === 5) code = bubble().querySelector('pre');
+      if (step === 6) assert.strictEqual(bubble().querySelector('pre'), code, 'coloured code that did not change stays');
+    });
+    assert.notStrictEqual(bubble().firstChild, first, 'a paragraph that became a heading is replaced');
+    assert.strictEqual(bubble().style.whiteSpace, 'pre-line', 'a growing reply keeps line breaks, not runs of spaces');
+    const settled = Date.now() + 10000;
+    while (bubble().hasAttribute('style') && Date.now() < settled) await new Promise((resolve) => setTimeout(resolve, 50));
+    assert.strictEqual(bubble().hasAttribute('style'), false, 'once it stops growing it shows its own white space again');
+    assert.deepStrictEqual([...doc.getElementById('actions-' + id).querySelectorAll('button')].map((b) => b.getAttribute('data-wren-action')),
+      ['copy', 'insert']);
+  });
+
   await t.test('texts arrive intact through both snippets', () => {
     const body = '<p></p>';
     window.eval(build({ build: 'chatSetMessages', messages: [{ id: 'h', role: 'assistant', bodyHtml: body, canInsert: false }], showTypingIndicator: false }));

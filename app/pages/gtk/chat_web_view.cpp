@@ -16,10 +16,11 @@ ChatWebView::ChatWebView(std::function<std::string(const std::string&)> renderMa
     : host_(PageProcess::preview, {{"wrenChat", [this](JSCValue* body) { sync_.receive(body); }}}),
       sync_(
           {std::move(renderMarkdown), [this](const std::string& html) { host_.loadHtml(html, ""); },
-           [this](const std::string& script) {
-             evaluateScript(host_.view(), script, [](const std::string& error) {
-               Log::chat.error("ChatWebView incremental patch failed: " + error);
-             });
+           [this](const std::string& script, std::function<void()> finished) {
+             evaluateScript(
+                 host_.view(), script,
+                 [](const std::string& error) { Log::chat.error("ChatWebView incremental patch failed: " + error); },
+                 std::move(finished));
            },
            [](const std::string& text) { Gdk::Display::get_default()->get_clipboard()->set_text(text); },
            std::move(insertIntoDocument)},
