@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 namespace wren::app {
@@ -12,6 +14,8 @@ namespace {
 constexpr int kBandRows = 32;
 // Pixels kept around a band, so a thin line's four pixels of a column need no clipping.
 constexpr int kGuard = 4;
+// Below this many lines a second thread costs more to start than it saves.
+constexpr size_t kLinesForTwoThreads = 400;
 
 // floor for values well inside int's range (the callers have clipped them to the image).
 int floorToInt(double v) {
@@ -44,10 +48,50 @@ void walk(const Line& line, int majorFirst, int majorEnd, int minorFirst, int mi
   const int first = std::max(majorFirst, floorToInt(from));
   const int last = std::min(majorEnd - 1, static_cast<int>(std::ceil(to)) - 1);
   const float alpha = static_cast<float>(line.alpha);
-  // A band under three pixels across touches at most four pixels of a column: they are done
-  // together, without a branch that depends on where the band falls.
-  const bool thin = 2 * half <= 3;
   const Floats4 offsets{0, 1, 2, 3};
+  // Multiplies the light of the four pixels from `topRow` on, of a band [top, top + thickness)
+  // measured from that row, at `share` of the line's opacity.
+  const auto fourRows = [&](int x, int topRow, float top, float thickness, float share) {
+    const Floats4 rowBottom = offsets + 1;
+    const Floats4 upper = offsets > top ? offsets : top;
+    const Floats4 lower = rowBottom < top + thickness ? rowBottom : top + thickness;
+    Floats4 cover = lower - upper;
+    cover = cover > 0 ? cover : 0;
+    const Floats4 passed = 1 - share * cover;
+    float* pixel = column(x, topRow);
+    if (rowStep == 1) {
+      Floats4 light;
+      std::memcpy(&light, pixel, sizeof light);
+      light *= passed;
+      std::memcpy(pixel, &light, sizeof light);
+    } else {
+      for (int k = 0; k < 4; ++k) pixel[k * rowStep] *= passed[k];
+    }
+  };
+  // A band under three pixels across touches at most four pixels of a column: they are done
+  // together, without a branch that depends on where the band falls. The columns the line
+  // crosses whole follow its top edge step by step; only its two end columns are partly covered.
+  if (2 * half <= 3) {
+    const float thickness = static_cast<float>(2 * half);
+    const int wholeFirst = std::max(first, static_cast<int>(std::ceil(x0)));
+    const int wholeLast = std::min(last, floorToInt(x1) - 1);
+    double top = y0 + (wholeFirst + 0.5 - x0) * slope - half;
+    for (int x = wholeFirst; x <= wholeLast; ++x, top += slope) {
+      const int topRow = floorToInt(top);
+      if (topRow >= minorFirst - 3 && topRow < minorEnd) fourRows(x, topRow, static_cast<float>(top - topRow), thickness, alpha);
+    }
+    for (const int x : {first, last}) {
+      if (x >= wholeFirst && x <= wholeLast) continue;
+      const double along = std::min(x + 1.0, x1) - std::max(static_cast<double>(x), x0);
+      const double end = y0 + (x + 0.5 - x0) * slope - half;
+      const int topRow = floorToInt(end);
+      if (along > 0 && topRow >= minorFirst - 3 && topRow < minorEnd) {
+        fourRows(x, topRow, static_cast<float>(end - topRow), thickness, alpha * static_cast<float>(along));
+      }
+      if (first == last) break;
+    }
+    return;
+  }
   for (int x = first; x <= last; ++x) {
     const double along = std::min(x + 1.0, x1) - std::max(static_cast<double>(x), x0);
     if (along <= 0) continue;
@@ -58,23 +102,6 @@ void walk(const Line& line, int majorFirst, int majorEnd, int minorFirst, int mi
     const float share = alpha * static_cast<float>(std::min(along, 1.0));
     // Row by row: the part of [row, row + 1) inside [top, bottom).
     const float topInRow = static_cast<float>(top - topRow), bottomInRow = static_cast<float>(bottom - topRow);
-    if (thin) {
-      const Floats4 rowTop = offsets, rowBottom = offsets + 1;
-      const Floats4 upper = rowTop > topInRow ? rowTop : topInRow, lower = rowBottom < bottomInRow ? rowBottom : bottomInRow;
-      Floats4 cover = lower - upper;
-      cover = cover > 0 ? cover : 0;
-      const Floats4 passed = 1 - share * cover;
-      float* pixel = column(x, topRow);
-      if (rowStep == 1) {
-        Floats4 light;
-        std::memcpy(&light, pixel, sizeof light);
-        light *= passed;
-        std::memcpy(pixel, &light, sizeof light);
-      } else {
-        for (int k = 0; k < 4; ++k) pixel[k * rowStep] *= passed[k];
-      }
-      continue;
-    }
     const int kFirst = std::max(0, minorFirst - topRow);
     const int kEnd = std::min(floorToInt(bottom) - topRow + 1, minorEnd - topRow);
     for (int k = kFirst; k < kEnd; ++k) {
@@ -120,8 +147,7 @@ void LineLayer::addLine(double x0, double y0, double x1, double y1, double width
   for (int band = firstBand; band <= lastBand; ++band) bands_[band].push_back(index);
 }
 
-void LineLayer::drawBand(const Line& line, int firstRow, int endRow) {
-  float* light = light_.data();
+void LineLayer::drawBand(const Line& line, int firstRow, int endRow, float* light) const {
   const int stride = width_ + 2 * kGuard;
   const auto pixel = [=](int x, int y) { return light + (y - firstRow + kGuard) * stride + x + kGuard; };
   if (!line.steep) {
@@ -131,27 +157,44 @@ void LineLayer::drawBand(const Line& line, int firstRow, int endRow) {
   }
 }
 
-void LineLayer::writeTo(const PixelImage& image, double red, double green, double blue) {
+void LineLayer::writeBands(const PixelImage& image, double red, double green, double blue, int firstBand, int step,
+                           std::vector<float>& light) const {
   const int width = std::min(width_, image.width), height = std::min(height_, image.height);
   const int stride = width_ + 2 * kGuard;
-  for (int band = 0; band * kBandRows < height; ++band) {
+  for (int band = firstBand; band * kBandRows < height; band += step) {
     const int firstRow = band * kBandRows, endRow = std::min(height, firstRow + kBandRows);
-    light_.assign(static_cast<size_t>(kBandRows + 2 * kGuard) * stride, 1.0f);
-    for (int index : bands_[band]) drawBand(lines_[index], firstRow, endRow);
+    light.assign(static_cast<size_t>(kBandRows + 2 * kGuard) * stride, 1.0f);
+    for (int index : bands_[band]) drawBand(lines_[index], firstRow, endRow, light.data());
     for (int y = firstRow; y < endRow; ++y) {
-      const float* light = light_.data() + static_cast<size_t>(y - firstRow + kGuard) * stride + kGuard;
+      const float* passed = light.data() + static_cast<size_t>(y - firstRow + kGuard) * stride + kGuard;
       uint32_t* row = image.pixels + static_cast<size_t>(y) * image.stride;
       for (int x = 0; x < width; ++x) {
-        if (light[x] >= 1.0f) {
+        if (passed[x] >= 1.0f) {
           row[x] = 0;
           continue;
         }
-        const double alpha = 1.0 - light[x];
+        const double alpha = 1.0 - passed[x];
         row[x] = channelByte(alpha) << 24 | channelByte(red * alpha) << 16 | channelByte(green * alpha) << 8 |
                  channelByte(blue * alpha);
       }
     }
   }
+}
+
+void LineLayer::writeTo(const PixelImage& image, double red, double green, double blue) {
+  // Bands share nothing, so with many lines a second thread takes every other band (the
+  // middle of a graph, where lines crowd, falls to both).
+  if (lines_.size() >= kLinesForTwoThreads && std::thread::hardware_concurrency() > 1) {
+    try {
+      std::thread helper([&] { writeBands(image, red, green, blue, 1, 2, helperLight_); });
+      writeBands(image, red, green, blue, 0, 2, light_);
+      helper.join();
+      return;
+    } catch (const std::system_error&) {
+      // No thread to be had: all bands here.
+    }
+  }
+  writeBands(image, red, green, blue, 0, 1, light_);
 }
 
 }  // namespace wren::app

@@ -3,7 +3,7 @@
 // colour in a pixel, where T is the product of (1 − alpha × coverage) over the lines that touch
 // it; so each line only multiplies T, and the colour is put in once. The lines are kept until
 // the image is written, then drawn band by band of rows so the band being drawn stays in the
-// processor's cache. Cairo's general stroker takes tens of milliseconds for the thousands of
+// processor's cache, on two threads when there are many. Cairo's general stroker takes tens of milliseconds for the thousands of
 // links of a large graph; this takes a few.
 #pragma once
 
@@ -37,13 +37,17 @@ class LineLayer {
     double alpha;
     bool steep;
   };
-  void drawBand(const Line& line, int firstRow, int endRow);
+  void drawBand(const Line& line, int firstRow, int endRow, float* light) const;
+  // Bands firstBand, firstBand + step, ... drawn with `light` as their scratch and written out.
+  void writeBands(const PixelImage& image, double red, double green, double blue, int firstBand, int step,
+                  std::vector<float>& light) const;
 
   int width_ = 0;
   int height_ = 0;
   std::vector<Line> lines_;
   std::vector<std::vector<int>> bands_;  // per band of rows, the lines that reach into it
   std::vector<float> light_;             // T per pixel of the band being drawn
+  std::vector<float> helperLight_;       // the same for the second thread
 };
 
 }  // namespace wren::app
