@@ -222,11 +222,11 @@ std::vector<PlacedLabel> placeLabels(std::vector<LabelRequest> requests, double 
     }
     return placed;
   }
-  // Cells about as big as the average padded chip.
+  // Cells half as big as the average padded chip: fewer chips to sort out per candidate.
   const double count = std::max<double>(1, static_cast<double>(sorted.size()));
-  PlacedGrid grid({left, top, std::max(right - left, 1.0), std::max(bottom - top, 1.0)},
-                  {std::max(1.0, widths / count + 2 * kOverlapPadding), std::max(1.0, heights / count + 2 * kOverlapPadding)},
-                  sorted.size());
+  const Size cell{std::max(1.0, (widths / count + 2 * kOverlapPadding) / 2),
+                  std::max(1.0, (heights / count + 2 * kOverlapPadding) / 2)};
+  PlacedGrid grid({left, top, std::max(right - left, 1.0), std::max(bottom - top, 1.0)}, cell, sorted.size());
   for (size_t i = 0; i < sorted.size(); ++i) {
     const Candidates& c = candidates[i];
     const PlacedLabel* chosen = &c.below;
