@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 #include <numeric>
+#include <string_view>
+#include <unordered_map>
 
 #include "graph/title_keys.hpp"
 
@@ -20,10 +22,11 @@ double clampedCentre(double value, double extent, double size) {
   return std::min(extent - size / 2, std::max(size / 2, value));
 }
 
+// A candidate without its id, which the chosen one takes once chosen.
 PlacedLabel candidate(const LabelRequest& request, double centreX, double centreY, bool above) {
   const Rect rect{centreX - request.size.width / 2, centreY - request.size.height / 2, request.size.width,
                   request.size.height};
-  return {request.id, centreX, centreY, rect, above};
+  return {{}, centreX, centreY, rect, above};
 }
 
 // Sorted by: current first, more links, title, id (titles and ids by scalar values once composed).
@@ -62,13 +65,19 @@ std::map<std::string, int> linkCounts(const std::vector<wrenfold_core::GraphEdge
 std::vector<LabelRequest> labelRequests(const std::vector<VisualNode>& nodes,
                                         const std::vector<wrenfold_core::GraphEdge>& edges,
                                         const std::function<std::optional<Size>(const VisualNode&)>& measure) {
-  const auto counts = linkCounts(edges);
+  // Counted by the ids' views, as linkCounts counts them, without copying an id per edge end.
+  std::unordered_map<std::string_view, int> counts;
+  counts.reserve(nodes.size());
+  for (const auto& edge : edges) {
+    ++counts[edge.source];
+    ++counts[edge.target];
+  }
   std::vector<LabelRequest> requests;
   requests.reserve(nodes.size());
   for (const auto& node : nodes) {
     const auto size = measure(node);
     if (!size) continue;
-    const auto count = counts.find(node.id);
+    const auto count = counts.find(std::string_view(node.id));
     requests.push_back({node.id, node.title, node.x, node.y, nodeRadius(node), *size, node.isCurrent,
                         count == counts.end() ? 0 : count->second});
   }
@@ -180,7 +189,7 @@ double overlapArea(const PlacedLabel& candidate, const std::vector<PlacedLabel>&
 }
 
 std::vector<PlacedLabel> placeLabels(std::vector<LabelRequest> requests, double canvasWidth, double canvasHeight) {
-  const auto sorted = inPlacementOrder(std::move(requests));
+  auto sorted = inPlacementOrder(std::move(requests));
   std::vector<Candidates> candidates;
   candidates.reserve(sorted.size());
   bool allFinite = true;
@@ -209,16 +218,9 @@ std::vector<PlacedLabel> placeLabels(std::vector<LabelRequest> requests, double 
     // Rects with no place on a grid (never from a laid-out graph): each measured against all.
     for (size_t i = 0; i < sorted.size(); ++i) {
       const Candidates& c = candidates[i];
-      if (sorted[i].isCurrent) {
-        placed.push_back(c.below);
-        continue;
-      }
-      const double belowOverlap = overlapArea(c.below, placed, kOverlapPadding);
-      if (belowOverlap == 0) {
-        placed.push_back(c.below);
-        continue;
-      }
-      placed.push_back(belowOverlap > overlapArea(c.above, placed, kOverlapPadding) ? c.above : c.below);
+      const double belowOverlap = sorted[i].isCurrent ? 0 : overlapArea(c.below, placed, kOverlapPadding);
+      placed.push_back(belowOverlap != 0 && belowOverlap > overlapArea(c.above, placed, kOverlapPadding) ? c.above : c.below);
+      placed.back().id = std::move(sorted[i].id);
     }
     return placed;
   }
@@ -235,6 +237,7 @@ std::vector<PlacedLabel> placeLabels(std::vector<LabelRequest> requests, double 
       if (belowOverlap != 0 && belowOverlap > grid.overlap(grownBy(c.above.rect, kOverlapPadding))) chosen = &c.above;
     }
     placed.push_back(*chosen);
+    placed.back().id = std::move(sorted[i].id);
     grid.add(chosen->rect, static_cast<uint32_t>(i));
   }
   return placed;
