@@ -1,7 +1,11 @@
 #include "graph/label_placement.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <numeric>
+#include <string_view>
+#include <unordered_map>
 
 #include "graph/title_keys.hpp"
 
@@ -18,10 +22,11 @@ double clampedCentre(double value, double extent, double size) {
   return std::min(extent - size / 2, std::max(size / 2, value));
 }
 
+// A candidate without its id, which the chosen one takes once chosen.
 PlacedLabel candidate(const LabelRequest& request, double centreX, double centreY, bool above) {
   const Rect rect{centreX - request.size.width / 2, centreY - request.size.height / 2, request.size.width,
                   request.size.height};
-  return {request.id, centreX, centreY, rect, above};
+  return {{}, centreX, centreY, rect, above};
 }
 
 // Sorted by: current first, more links, title, id (titles and ids by scalar values once composed).
@@ -60,52 +65,180 @@ std::map<std::string, int> linkCounts(const std::vector<wrenfold_core::GraphEdge
 std::vector<LabelRequest> labelRequests(const std::vector<VisualNode>& nodes,
                                         const std::vector<wrenfold_core::GraphEdge>& edges,
                                         const std::function<std::optional<Size>(const VisualNode&)>& measure) {
-  const auto counts = linkCounts(edges);
+  // Counted by the ids' views, as linkCounts counts them, without copying an id per edge end.
+  std::unordered_map<std::string_view, int> counts;
+  counts.reserve(nodes.size());
+  for (const auto& edge : edges) {
+    ++counts[edge.source];
+    ++counts[edge.target];
+  }
   std::vector<LabelRequest> requests;
   requests.reserve(nodes.size());
   for (const auto& node : nodes) {
     const auto size = measure(node);
     if (!size) continue;
-    const auto count = counts.find(node.id);
+    const auto count = counts.find(std::string_view(node.id));
     requests.push_back({node.id, node.title, node.x, node.y, nodeRadius(node), *size, node.isCurrent,
                         count == counts.end() ? 0 : count->second});
   }
   return requests;
 }
 
-double overlapArea(const PlacedLabel& candidate, const std::vector<PlacedLabel>& placed, double padding) {
-  const Rect grown{candidate.rect.x - padding, candidate.rect.y - padding, candidate.rect.width + 2 * padding,
-                   candidate.rect.height + 2 * padding};
-  double area = 0;
-  for (const auto& other : placed) {
-    const Rect& r = other.rect;
-    const double w = std::min(grown.x + grown.width, r.x + r.width) - std::max(grown.x, r.x);
-    const double h = std::min(grown.y + grown.height, r.y + r.height) - std::max(grown.y, r.y);
-    if (w > 0 && h > 0) area += w * h;
+namespace {
+
+Rect grownBy(const Rect& r, double padding) {
+  return {r.x - padding, r.y - padding, r.width + 2 * padding, r.height + 2 * padding};
+}
+
+// The area `grown` and `other` share; nothing when they only touch or do not meet.
+double sharedArea(const Rect& grown, const Rect& other) {
+  const double w = std::min(grown.x + grown.width, other.x + other.width) - std::max(grown.x, other.x);
+  const double h = std::min(grown.y + grown.height, other.y + other.height) - std::max(grown.y, other.y);
+  return w > 0 && h > 0 ? w * h : 0;
+}
+
+bool isFinite(const Rect& r) {
+  return std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.width) && std::isfinite(r.height);
+}
+
+// The chips placed so far, filed by the cells of a grid their rects reach into, so a candidate is
+// measured only against the chips near it. The sum is taken over those in placement order, as
+// over all of them, so it is the same number to the last bit: chips farther away add nothing.
+class PlacedGrid {
+ public:
+  // `bounds` holds every rect that will be filed or asked about; cells about the size of `cell`.
+  PlacedGrid(const Rect& bounds, Size cell, size_t chips) : bounds_(bounds), stamps_(chips, 0) {
+    // Never more cells than a few per chip, however far apart the chips lie.
+    const double limit = 4.0 * static_cast<double>(chips) + 64;
+    double columns = std::max(1.0, std::ceil(bounds.width / cell.width));
+    double rows = std::max(1.0, std::ceil(bounds.height / cell.height));
+    if (columns * rows > limit) {
+      const double shrink = std::sqrt(columns * rows / limit);
+      columns = std::max(1.0, std::floor(columns / shrink));
+      rows = std::max(1.0, std::floor(limit / columns));
+    }
+    columns_ = static_cast<int>(columns);
+    rows_ = static_cast<int>(rows);
+    cellWidth_ = bounds.width / columns_;
+    cellHeight_ = bounds.height / rows_;
+    cells_.resize(static_cast<size_t>(columns_) * rows_);
   }
+
+  void add(const Rect& rect, uint32_t index) {
+    placed_.push_back(rect);
+    forEachCell(rect, [&](std::vector<uint32_t>& cell) { cell.push_back(index); });
+  }
+
+  // overlapArea of a candidate whose padded rect is `grown`, over every rect added so far.
+  double overlap(const Rect& grown) {
+    ++query_;
+    near_.clear();
+    forEachCell(grown, [&](const std::vector<uint32_t>& cell) {
+      for (uint32_t index : cell) {
+        if (stamps_[index] == query_) continue;
+        stamps_[index] = query_;
+        near_.push_back(index);
+      }
+    });
+    std::sort(near_.begin(), near_.end());
+    double area = 0;
+    for (uint32_t index : near_) area += sharedArea(grown, placed_[index]);
+    return area;
+  }
+
+ private:
+  int cellOf(double value, double origin, double size, int count) const {
+    const double cell = std::floor((value - origin) / size);
+    return static_cast<int>(std::clamp(cell, 0.0, count - 1.0));
+  }
+  template <class Visit>
+  void forEachCell(const Rect& r, Visit visit) {
+    const int left = cellOf(r.x, bounds_.x, cellWidth_, columns_);
+    const int right = cellOf(r.x + r.width, bounds_.x, cellWidth_, columns_);
+    const int top = cellOf(r.y, bounds_.y, cellHeight_, rows_);
+    const int bottom = cellOf(r.y + r.height, bounds_.y, cellHeight_, rows_);
+    for (int row = top; row <= bottom; ++row) {
+      for (int column = left; column <= right; ++column) visit(cells_[static_cast<size_t>(row) * columns_ + column]);
+    }
+  }
+
+  Rect bounds_;
+  int columns_ = 1;
+  int rows_ = 1;
+  double cellWidth_ = 1;
+  double cellHeight_ = 1;
+  std::vector<std::vector<uint32_t>> cells_;
+  std::vector<Rect> placed_;
+  std::vector<uint32_t> stamps_;
+  uint32_t query_ = 0;
+  std::vector<uint32_t> near_;
+};
+
+struct Candidates {
+  PlacedLabel below;
+  PlacedLabel above;
+};
+
+}  // namespace
+
+double overlapArea(const PlacedLabel& candidate, const std::vector<PlacedLabel>& placed, double padding) {
+  const Rect grown = grownBy(candidate.rect, padding);
+  double area = 0;
+  for (const auto& other : placed) area += sharedArea(grown, other.rect);
   return area;
 }
 
 std::vector<PlacedLabel> placeLabels(std::vector<LabelRequest> requests, double canvasWidth, double canvasHeight) {
-  std::vector<PlacedLabel> placed;
-  placed.reserve(requests.size());
-  for (const auto& request : inPlacementOrder(std::move(requests))) {
+  auto sorted = inPlacementOrder(std::move(requests));
+  std::vector<Candidates> candidates;
+  candidates.reserve(sorted.size());
+  bool allFinite = true;
+  double left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY, widths = 0, heights = 0;
+  for (const auto& request : sorted) {
     const double x = clampedCentre(request.nodeX, canvasWidth, request.size.width);
     const double gap = request.radius + kChipGap;
-    const PlacedLabel below =
-        candidate(request, x, clampedCentre(request.nodeY + gap, canvasHeight, request.size.height), false);
-    if (request.isCurrent) {
-      placed.push_back(below);
-      continue;
+    candidates.push_back(
+        {candidate(request, x, clampedCentre(request.nodeY + gap, canvasHeight, request.size.height), false),
+         candidate(request, x, clampedCentre(request.nodeY - gap, canvasHeight, request.size.height), true)});
+    for (const Rect& r : {candidates.back().below.rect, candidates.back().above.rect}) {
+      allFinite = allFinite && isFinite(r) && r.width >= 0 && r.height >= 0;
+      const Rect g = grownBy(r, kOverlapPadding);
+      left = std::min(left, g.x);
+      top = std::min(top, g.y);
+      right = std::max(right, g.x + g.width);
+      bottom = std::max(bottom, g.y + g.height);
     }
-    const double belowOverlap = overlapArea(below, placed, kOverlapPadding);
-    if (belowOverlap == 0) {
-      placed.push_back(below);
-      continue;
+    widths += request.size.width;
+    heights += request.size.height;
+  }
+  std::vector<PlacedLabel> placed;
+  placed.reserve(sorted.size());
+  allFinite = allFinite && std::isfinite(right - left) && std::isfinite(bottom - top);
+  if (!allFinite) {
+    // Rects with no place on a grid (never from a laid-out graph): each measured against all.
+    for (size_t i = 0; i < sorted.size(); ++i) {
+      const Candidates& c = candidates[i];
+      const double belowOverlap = sorted[i].isCurrent ? 0 : overlapArea(c.below, placed, kOverlapPadding);
+      placed.push_back(belowOverlap != 0 && belowOverlap > overlapArea(c.above, placed, kOverlapPadding) ? c.above : c.below);
+      placed.back().id = std::move(sorted[i].id);
     }
-    const PlacedLabel above =
-        candidate(request, x, clampedCentre(request.nodeY - gap, canvasHeight, request.size.height), true);
-    placed.push_back(belowOverlap > overlapArea(above, placed, kOverlapPadding) ? above : below);
+    return placed;
+  }
+  // Cells half as big as the average padded chip: fewer chips to sort out per candidate.
+  const double count = std::max<double>(1, static_cast<double>(sorted.size()));
+  const Size cell{std::max(1.0, (widths / count + 2 * kOverlapPadding) / 2),
+                  std::max(1.0, (heights / count + 2 * kOverlapPadding) / 2)};
+  PlacedGrid grid({left, top, std::max(right - left, 1.0), std::max(bottom - top, 1.0)}, cell, sorted.size());
+  for (size_t i = 0; i < sorted.size(); ++i) {
+    const Candidates& c = candidates[i];
+    const PlacedLabel* chosen = &c.below;
+    if (!sorted[i].isCurrent) {
+      const double belowOverlap = grid.overlap(grownBy(c.below.rect, kOverlapPadding));
+      if (belowOverlap != 0 && belowOverlap > grid.overlap(grownBy(c.above.rect, kOverlapPadding))) chosen = &c.above;
+    }
+    placed.push_back(*chosen);
+    placed.back().id = std::move(sorted[i].id);
+    grid.add(chosen->rect, static_cast<uint32_t>(i));
   }
   return placed;
 }

@@ -2,72 +2,199 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 namespace wren::app {
 
 namespace {
 
-// The length of [a0, a1] inside [b0, b1].
-double overlap(double a0, double a1, double b0, double b1) { return std::max(0.0, std::min(a1, b1) - std::max(a0, b0)); }
+constexpr int kBandRows = 32;
+// Pixels kept around a band, so a thin line's four pixels of a column need no clipping.
+constexpr int kGuard = 4;
+// Below this many lines a second thread costs more to start than it saves.
+constexpr size_t kLinesForTwoThreads = 400;
 
-// A premultiplied pixel's four channels times `scale` / 256, two channels per multiply.
-uint32_t scaled(uint32_t pixel, uint32_t scale) {
-  const uint32_t redBlue = ((pixel & 0x00FF00FFu) * scale >> 8) & 0x00FF00FFu;
-  const uint32_t alphaGreen = ((pixel >> 8) & 0x00FF00FFu) * scale & 0xFF00FF00u;
-  return redBlue | alphaGreen;
+// floor for values well inside int's range (the callers have clipped them to the image).
+int floorToInt(double v) {
+  const int i = static_cast<int>(v);
+  return i - (v < i ? 1 : 0);
 }
 
-// Source-over of `source` at `cover` (0 to 256) onto `dst`.
-uint32_t blendPixel(uint32_t dst, uint32_t source, uint32_t cover) {
-  const uint32_t s = scaled(source, cover);
-  return s + scaled(dst, 256 - (s >> 24));
+// The extent across the major axis of a band `width` thick with this slope.
+double halfBand(double width, double slope) { return width / 2.0 * std::sqrt(1.0 + slope * slope); }
+
+using Floats4 = float __attribute__((vector_size(16)));
+
+// Walks the line along its major axis (x here; a steep line has its axes swapped) over the
+// columns [majorFirst, majorEnd) and the rows its band reaches in [minorFirst, minorEnd), and
+// multiplies the light of every pixel in the band by (1 − alpha × the pixel's share of it).
+// `column(x, row)` points at pixel (x, row); the pixels of one column lie `rowStep` apart, and at
+// least kGuard pixels beyond either end of the rows may be written (they are thrown away).
+template <class Line, class Pixel>
+void walk(const Line& line, int majorFirst, int majorEnd, int minorFirst, int minorEnd, int rowStep, Pixel column) {
+  const double x0 = line.x0, y0 = line.y0, x1 = line.x1, slope = line.slope, half = line.half;
+  double from = std::max(x0, majorFirst - 1.0), to = std::min(x1, majorEnd + 1.0);
+  if (slope != 0) {
+    // Only the columns where the band can reach the rows asked for.
+    const double a = x0 + (minorFirst - half - 1 - y0) * line.inverseSlope;
+    const double b = x0 + (minorEnd + half + 1 - y0) * line.inverseSlope;
+    from = std::max(from, std::min(a, b) - 1);
+    to = std::min(to, std::max(a, b) + 1);
+  }
+  if (!(from < to)) return;
+  const int first = std::max(majorFirst, floorToInt(from));
+  const int last = std::min(majorEnd - 1, static_cast<int>(std::ceil(to)) - 1);
+  const float alpha = static_cast<float>(line.alpha);
+  const Floats4 offsets{0, 1, 2, 3};
+  // Multiplies the light of the four pixels from `topRow` on, of a band [top, top + thickness)
+  // measured from that row, at `share` of the line's opacity.
+  const auto fourRows = [&](int x, int topRow, float top, float thickness, float share) {
+    const Floats4 rowBottom = offsets + 1;
+    const Floats4 upper = offsets > top ? offsets : top;
+    const Floats4 lower = rowBottom < top + thickness ? rowBottom : top + thickness;
+    Floats4 cover = lower - upper;
+    cover = cover > 0 ? cover : 0;
+    const Floats4 passed = 1 - share * cover;
+    float* pixel = column(x, topRow);
+    if (rowStep == 1) {
+      Floats4 light;
+      std::memcpy(&light, pixel, sizeof light);
+      light *= passed;
+      std::memcpy(pixel, &light, sizeof light);
+    } else {
+      for (int k = 0; k < 4; ++k) pixel[k * rowStep] *= passed[k];
+    }
+  };
+  // A band under three pixels across touches at most four pixels of a column: they are done
+  // together, without a branch that depends on where the band falls. The columns the line
+  // crosses whole follow its top edge step by step; only its two end columns are partly covered.
+  if (2 * half <= 3) {
+    const float thickness = static_cast<float>(2 * half);
+    const int wholeFirst = std::max(first, static_cast<int>(std::ceil(x0)));
+    const int wholeLast = std::min(last, floorToInt(x1) - 1);
+    double top = y0 + (wholeFirst + 0.5 - x0) * slope - half;
+    for (int x = wholeFirst; x <= wholeLast; ++x, top += slope) {
+      const int topRow = floorToInt(top);
+      if (topRow >= minorFirst - 3 && topRow < minorEnd) fourRows(x, topRow, static_cast<float>(top - topRow), thickness, alpha);
+    }
+    for (const int x : {first, last}) {
+      if (x >= wholeFirst && x <= wholeLast) continue;
+      const double along = std::min(x + 1.0, x1) - std::max(static_cast<double>(x), x0);
+      const double end = y0 + (x + 0.5 - x0) * slope - half;
+      const int topRow = floorToInt(end);
+      if (along > 0 && topRow >= minorFirst - 3 && topRow < minorEnd) {
+        fourRows(x, topRow, static_cast<float>(end - topRow), thickness, alpha * static_cast<float>(along));
+      }
+      if (first == last) break;
+    }
+    return;
+  }
+  for (int x = first; x <= last; ++x) {
+    const double along = std::min(x + 1.0, x1) - std::max(static_cast<double>(x), x0);
+    if (along <= 0) continue;
+    const double centre = y0 + (x + 0.5 - x0) * slope;
+    const double top = centre - half, bottom = centre + half;
+    if (!(bottom > minorFirst && top < minorEnd)) continue;
+    const int topRow = floorToInt(top);
+    const float share = alpha * static_cast<float>(std::min(along, 1.0));
+    // Row by row: the part of [row, row + 1) inside [top, bottom).
+    const float topInRow = static_cast<float>(top - topRow), bottomInRow = static_cast<float>(bottom - topRow);
+    const int kFirst = std::max(0, minorFirst - topRow);
+    const int kEnd = std::min(floorToInt(bottom) - topRow + 1, minorEnd - topRow);
+    for (int k = kFirst; k < kEnd; ++k) {
+      const float cover = std::max(0.0f, std::min(k + 1.0f, bottomInRow) - std::max(static_cast<float>(k), topInRow));
+      *column(x, topRow + k) *= 1 - share * cover;
+    }
+  }
 }
 
-// Walks the line along x (the caller swaps axes for a steep line); `at(major, minor)` gives the pixel.
-template <class Pixel>
-void walk(double x0, double y0, double x1, double y1, double width, int majorSize, int minorSize,
-          const PremultipliedColour& colour, Pixel at) {
-  const auto byte = [](double v) { return static_cast<uint32_t>(std::clamp(v, 0.0, 1.0) * 255.0 + 0.5); };
-  const uint32_t source = byte(colour.alpha) << 24 | byte(colour.red) << 16 | byte(colour.green) << 8 | byte(colour.blue);
+uint32_t channelByte(double value) { return static_cast<uint32_t>(std::clamp(value, 0.0, 1.0) * 255.0 + 0.5); }
+
+}  // namespace
+
+void LineLayer::reset(int width, int height) {
+  width_ = std::max(0, width);
+  height_ = std::max(0, height);
+  lines_.clear();
+  for (auto& band : bands_) band.clear();
+  bands_.resize(static_cast<size_t>((height_ + kBandRows - 1) / kBandRows));
+}
+
+void LineLayer::addLine(double x0, double y0, double x1, double y1, double width, double alpha) {
+  if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1)) return;
+  if (!(width > 0) || !(alpha > 0) || width_ == 0 || height_ == 0) return;
+  // A band no wider than it is thick reaches this far above and below the line's ends.
+  const double reach = width * 0.75 + 1;
+  const double top = std::min(y0, y1) - reach, bottom = std::max(y0, y1) + reach;
+  if (bottom < 0 || top >= height_ || std::max(x0, x1) + reach < 0 || std::min(x0, x1) - reach >= width_) return;
+  const int firstBand = static_cast<int>(std::max(top, 0.0)) / kBandRows;
+  const int lastBand = static_cast<int>(std::min(bottom, height_ - 1.0)) / kBandRows;
+  const int index = static_cast<int>(lines_.size());
+  const bool steep = std::abs(x1 - x0) < std::abs(y1 - y0);
+  if (steep) {
+    std::swap(x0, y0);
+    std::swap(x1, y1);
+  }
   if (x1 < x0) {
     std::swap(x0, x1);
     std::swap(y0, y1);
   }
   const double slope = x1 == x0 ? 0.0 : (y1 - y0) / (x1 - x0);
-  // The vertical extent of a band `width` thick at this slope.
-  const double half = width / 2.0 * std::sqrt(1.0 + slope * slope);
-  const int first = std::max(0, static_cast<int>(std::floor(x0)));
-  const int last = std::min(majorSize - 1, static_cast<int>(std::ceil(x1)) - 1);
-  for (int x = first; x <= last; ++x) {
-    const double along = overlap(x, x + 1.0, x0, x1);
-    if (along <= 0) continue;
-    const double centre = y0 + (x + 0.5 - x0) * slope;
-    const double top = centre - half, bottom = centre + half;
-    const int rowFirst = std::max(0, static_cast<int>(std::floor(top)));
-    const int rowLast = std::min(minorSize - 1, static_cast<int>(std::ceil(bottom)) - 1);
-    for (int y = rowFirst; y <= rowLast; ++y) {
-      const auto cover = static_cast<uint32_t>(std::min(1.0, overlap(y, y + 1.0, top, bottom) * along) * 256.0 + 0.5);
-      if (cover > 0) {
-        uint32_t& pixel = at(x, y);
-        pixel = blendPixel(pixel, source, cover);
+  lines_.push_back({x0, y0, x1, y1, slope, slope == 0 ? 0.0 : 1.0 / slope, halfBand(width, slope), std::min(alpha, 1.0), steep});
+  for (int band = firstBand; band <= lastBand; ++band) bands_[band].push_back(index);
+}
+
+void LineLayer::drawBand(const Line& line, int firstRow, int endRow, float* light) const {
+  const int stride = width_ + 2 * kGuard;
+  const auto pixel = [=](int x, int y) { return light + (y - firstRow + kGuard) * stride + x + kGuard; };
+  if (!line.steep) {
+    walk(line, 0, width_, firstRow, endRow, stride, pixel);
+  } else {
+    walk(line, firstRow, endRow, 0, width_, 1, [=](int y, int x) { return pixel(x, y); });
+  }
+}
+
+void LineLayer::writeBands(const PixelImage& image, double red, double green, double blue, int firstBand, int step,
+                           std::vector<float>& light) const {
+  const int width = std::min(width_, image.width), height = std::min(height_, image.height);
+  const int stride = width_ + 2 * kGuard;
+  for (int band = firstBand; band * kBandRows < height; band += step) {
+    const int firstRow = band * kBandRows, endRow = std::min(height, firstRow + kBandRows);
+    light.assign(static_cast<size_t>(kBandRows + 2 * kGuard) * stride, 1.0f);
+    for (int index : bands_[band]) drawBand(lines_[index], firstRow, endRow, light.data());
+    for (int y = firstRow; y < endRow; ++y) {
+      const float* passed = light.data() + static_cast<size_t>(y - firstRow + kGuard) * stride + kGuard;
+      uint32_t* row = image.pixels + static_cast<size_t>(y) * image.stride;
+      for (int x = 0; x < width; ++x) {
+        if (passed[x] >= 1.0f) {
+          row[x] = 0;
+          continue;
+        }
+        const double alpha = 1.0 - passed[x];
+        row[x] = channelByte(alpha) << 24 | channelByte(red * alpha) << 16 | channelByte(green * alpha) << 8 |
+                 channelByte(blue * alpha);
       }
     }
   }
 }
 
-}  // namespace
-
-void blendLine(PixelImage& image, double x0, double y0, double x1, double y1, double width,
-               const PremultipliedColour& colour) {
-  if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1)) return;
-  if (std::abs(x1 - x0) >= std::abs(y1 - y0)) {
-    walk(x0, y0, x1, y1, width, image.width, image.height, colour,
-         [&](int x, int y) -> uint32_t& { return image.pixels[y * image.stride + x]; });
-  } else {
-    walk(y0, x0, y1, x1, width, image.height, image.width, colour,
-         [&](int y, int x) -> uint32_t& { return image.pixels[y * image.stride + x]; });
+void LineLayer::writeTo(const PixelImage& image, double red, double green, double blue) {
+  // Bands share nothing, so with many lines a second thread takes every other band (the
+  // middle of a graph, where lines crowd, falls to both).
+  if (lines_.size() >= kLinesForTwoThreads && std::thread::hardware_concurrency() > 1) {
+    try {
+      std::thread helper([&] { writeBands(image, red, green, blue, 1, 2, helperLight_); });
+      writeBands(image, red, green, blue, 0, 2, light_);
+      helper.join();
+      return;
+    } catch (const std::system_error&) {
+      // No thread to be had: all bands here.
+    }
   }
+  writeBands(image, red, green, blue, 0, 1, light_);
 }
 
 }  // namespace wren::app

@@ -2,9 +2,13 @@
 // between graph and view points, and where the title chips go.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 #include "graph/graph_viewport.hpp"
 #include "graph/label_placement.hpp"
 #include "graph/node_order.hpp"
+#include "graph/title_keys.hpp"
 
 namespace wren::app {
 namespace {
@@ -152,6 +156,71 @@ TEST(GraphLabels, OverlapAreaSumsPaddedIntersectionsAndTouchingAddsNothing) {
       {{5, 5, 20, 2}, 0, 20},      // across both
   };
   for (const auto& c : cases) EXPECT_EQ(overlapArea({"c", 0, 0, c.rect, false}, placedSoFar, c.padding), c.area);
+}
+
+// Placement as the rules read: every candidate measured against every chip placed before it.
+std::vector<PlacedLabel> placedOneByOne(std::vector<LabelRequest> requests, double width, double height) {
+  std::stable_sort(requests.begin(), requests.end(), [](const LabelRequest& a, const LabelRequest& b) {
+    if (a.isCurrent != b.isCurrent) return a.isCurrent;
+    if (a.linkCount != b.linkCount) return a.linkCount > b.linkCount;
+    if (canonicalKey(a.title) != canonicalKey(b.title)) return canonicalKey(a.title) < canonicalKey(b.title);
+    return canonicalKey(a.id) < canonicalKey(b.id);
+  });
+  const auto clamped = [](double v, double extent, double size) {
+    return extent < size ? v : std::min(extent - size / 2, std::max(size / 2, v));
+  };
+  std::vector<PlacedLabel> placedSoFar;
+  for (const auto& r : requests) {
+    const double x = clamped(r.nodeX, width, r.size.width);
+    const auto at = [&](double y, bool above) {
+      const double cy = clamped(y, height, r.size.height);
+      return PlacedLabel{r.id, x, cy, {x - r.size.width / 2, cy - r.size.height / 2, r.size.width, r.size.height}, above};
+    };
+    const PlacedLabel below = at(r.nodeY + r.radius + 10, false), above = at(r.nodeY - r.radius - 10, true);
+    const double belowOverlap = r.isCurrent ? 0 : overlapArea(below, placedSoFar, 2);
+    placedSoFar.push_back(belowOverlap != 0 && belowOverlap > overlapArea(above, placedSoFar, 2) ? above : below);
+  }
+  return placedSoFar;
+}
+
+TEST(GraphLabels, PlacementMatchesMeasuringEveryChipOnRandomScenes) {
+  std::mt19937 random(11);
+  struct Scene {
+    int chips;
+    double width, height, spread;
+    bool wholePoints;  // positions on whole points, so equal overlaps and touching edges happen
+  };
+  const Scene scenes[] = {{0, 300, 400, 1, false},     {1, 300, 400, 1, false},    {40, 300, 400, 1, true},
+                          {300, 400, 700, 1, false},   {300, 400, 700, 0.2, true}, {500, 120, 90, 1.5, false},
+                          {200, 30, 400, 1, true},     {800, 1200, 900, 1, false}, {150, 400, 700, 40, false}};
+  for (const Scene& scene : scenes) {
+    for (int round = 0; round < 3; ++round) {
+      std::uniform_real_distribution<double> x(-10, scene.width * scene.spread), y(-10, scene.height * scene.spread);
+      std::uniform_int_distribution<int> chipWidth(14, 172), links(0, 4), titles(0, 30);
+      std::vector<LabelRequest> requests;
+      for (int i = 0; i < scene.chips; ++i) {
+        double nx = x(random), ny = y(random);
+        if (scene.wholePoints) {
+          nx = std::round(nx);
+          ny = std::round(ny);
+        }
+        const bool current = i == 7;
+        requests.push_back({"n" + std::to_string(i), "T" + std::to_string(titles(random)), nx, ny, current ? 7.0 : 5.0,
+                            {static_cast<double>(chipWidth(random)), 22}, current, links(random)});
+      }
+      const auto fast = placeLabels(requests, scene.width, scene.height);
+      const auto expected = placedOneByOne(requests, scene.width, scene.height);
+      ASSERT_EQ(fast.size(), expected.size());
+      int above = 0;
+      for (size_t i = 0; i < fast.size(); ++i) {
+        EXPECT_EQ(fast[i], expected[i]) << scene.chips << " chips, round " << round << ", chip " << i;
+        above += fast[i].isAbove;
+      }
+      if (scene.chips >= 40 && scene.spread <= 1) {
+        EXPECT_GT(above, 0) << "a scene where no chip gives way tests little";
+      }
+    }
+  }
 }
 
 TEST(GraphLabels, RequestsCountLinkEndsAndSkipUnmeasuredChips) {

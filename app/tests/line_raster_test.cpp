@@ -1,5 +1,5 @@
-// The links' line walker: a line covers its band and nothing else, whatever its direction, and
-// translucent lines darken where they cross.
+// The links' line layer: a line covers its band and nothing else, whatever its direction, and
+// translucent lines darken where they cross as one over the other would.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +11,12 @@ namespace wren::app {
 namespace {
 
 struct LineCanvas {
+  LineCanvas() { layer.reset(40, 40); }
+  void add(double x0, double y0, double x1, double y1, double width, double alpha) {
+    layer.addLine(x0, y0, x1, y1, width, alpha);
+    layer.writeTo(image, 0, 0.5, 1);
+  }
+  LineLayer layer;
   std::vector<uint32_t> pixels = std::vector<uint32_t>(40 * 40, 0);
   PixelImage image{pixels.data(), 40, 40, 40};
   double alpha(int x, int y) const { return (pixels[y * 40 + x] >> 24) / 255.0; }
@@ -25,10 +31,9 @@ TEST(LineRaster, ALineCoversItsBandInEveryDirection) {
   struct Case {
     double x0, y0, x1, y1;
   };
-  const PremultipliedColour opaque{0, 0, 1, 1};
   for (const Case c : {Case{5, 20, 35, 20}, Case{35, 20, 5, 20}, Case{20, 5, 20, 35}, Case{8, 8, 32, 32}, Case{10, 35, 30, 3}}) {
     LineCanvas canvas;
-    blendLine(canvas.image, c.x0, c.y0, c.x1, c.y1, 2, opaque);
+    canvas.add(c.x0, c.y0, c.x1, c.y1, 2, 1);
     const double length = std::hypot(c.x1 - c.x0, c.y1 - c.y0);
     EXPECT_NEAR(canvas.totalAlpha(), 2 * length, 0.08 * length) << c.x0 << "," << c.y0 << " to " << c.x1 << "," << c.y1;
     // The middle of the line is covered (nearly) whole; three pixels beside it nothing is.
@@ -41,14 +46,18 @@ TEST(LineRaster, ALineCoversItsBandInEveryDirection) {
 
 TEST(LineRaster, TranslucentLinesDarkenWhereTheyCrossAndOffImageIsClipped) {
   LineCanvas canvas;
-  const PremultipliedColour half{0, 0.5, 0, 0.5};
-  blendLine(canvas.image, 0, 20.5, 40, 20.5, 1, half);
-  blendLine(canvas.image, 20.5, 0, 20.5, 40, 1, half);
+  canvas.add(0, 20.5, 40, 20.5, 1, 0.5);
+  canvas.add(20.5, 0, 20.5, 40, 1, 0.5);
   EXPECT_NEAR(canvas.alpha(10, 20), 0.5, 0.01);
   EXPECT_NEAR(canvas.alpha(20, 20), 0.75, 0.01);
+  // Premultiplied: the colour (0, 0.5, 1) at the opacity reached.
+  const uint32_t crossing = canvas.pixels[20 * 40 + 20];
+  EXPECT_EQ(crossing & 0xFF, 191u);
+  EXPECT_EQ(crossing >> 8 & 0xFF, 96u);
+  EXPECT_EQ(crossing >> 16 & 0xFF, 0u);
   // Mostly outside: drawn only where it crosses the image; a line with no position draws nothing.
-  blendLine(canvas.image, -100, -50, 500, 300, 2, half);
-  blendLine(canvas.image, NAN, 0, 39, 0, 2, half);
+  canvas.add(-100, -50, 500, 300, 2, 0.5);
+  canvas.add(NAN, 0, 39, 0, 2, 0.5);
   EXPECT_GT(canvas.alpha(20, 20), 0.75);
   EXPECT_EQ(canvas.alpha(39, 0), 0);
   EXPECT_EQ(canvas.alpha(0, 39), 0);

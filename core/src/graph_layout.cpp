@@ -3,6 +3,11 @@
 #include <cmath>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace wren::graph_layout {
 namespace {
@@ -42,6 +47,95 @@ class Xorshift64 {
   uint64_t state_;
 };
 
+// Node i's pushes on nodes j > i: each added to node j's velocity (when j is free) and kept in
+// `pushes` for node i's own sum. A pair out of reach pushes +0 (taken away) or -0 (added),
+// which leave every value as it was, so no branch depends on the distance.
+struct Repulsion {
+  const double* xs;
+  const double* ys;
+  const double* free_masks;  // 1 for a free node, 0 for the held one
+  double* vxs;
+  double* vys;
+  double* pushes_x;
+  double* pushes_y;
+  double threshold, strength, alpha;
+
+  void push_one(double xi, double yi, size_t j) const {
+    const double dx = xs[j] - xi;
+    const double dy = ys[j] - yi;
+    const double d = std::sqrt(dx * dx + dy * dy) + 1.0;
+    const bool in_reach = d < threshold;
+    const double f = (threshold - d) * strength * alpha;
+    const double fx = f * dx / d;
+    const double fy = f * dy / d;
+    pushes_x[j] = in_reach ? fx : 0.0;
+    pushes_y[j] = in_reach ? fy : 0.0;
+    const bool moves = in_reach && free_masks[j] != 0.0;
+    vxs[j] += moves ? fx : -0.0;
+    vys[j] += moves ? fy : -0.0;
+  }
+
+  void push_later(size_t i, size_t count) const {
+    const double xi = xs[i], yi = ys[i];
+    size_t j = i + 1;
+#if defined(__SSE2__)
+    // Two pairs at a time, with the same operations in the same order as one at a time.
+    const __m128d x = _mm_set1_pd(xi), y = _mm_set1_pd(yi), reach = _mm_set1_pd(threshold);
+    const __m128d one = _mm_set1_pd(1.0), by_strength = _mm_set1_pd(strength), by_alpha = _mm_set1_pd(alpha);
+    const __m128d zero = _mm_setzero_pd(), negative_zero = _mm_set1_pd(-0.0);
+    for (; j + 2 <= count; j += 2) {
+      const __m128d dx = _mm_sub_pd(_mm_loadu_pd(xs + j), x);
+      const __m128d dy = _mm_sub_pd(_mm_loadu_pd(ys + j), y);
+      const __m128d d = _mm_add_pd(_mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy))), one);
+      const __m128d in_reach = _mm_cmplt_pd(d, reach);
+      const __m128d f = _mm_mul_pd(_mm_mul_pd(_mm_sub_pd(reach, d), by_strength), by_alpha);
+      const __m128d fx = _mm_and_pd(_mm_div_pd(_mm_mul_pd(f, dx), d), in_reach);
+      const __m128d fy = _mm_and_pd(_mm_div_pd(_mm_mul_pd(f, dy), d), in_reach);
+      _mm_storeu_pd(pushes_x + j, fx);
+      _mm_storeu_pd(pushes_y + j, fy);
+      const __m128d moves = _mm_and_pd(in_reach, _mm_cmpneq_pd(_mm_loadu_pd(free_masks + j), zero));
+      const __m128d add_x = _mm_or_pd(_mm_and_pd(moves, fx), _mm_andnot_pd(moves, negative_zero));
+      const __m128d add_y = _mm_or_pd(_mm_and_pd(moves, fy), _mm_andnot_pd(moves, negative_zero));
+      _mm_storeu_pd(vxs + j, _mm_add_pd(_mm_loadu_pd(vxs + j), add_x));
+      _mm_storeu_pd(vys + j, _mm_add_pd(_mm_loadu_pd(vys + j), add_y));
+    }
+#endif
+    for (; j < count; ++j) push_one(xi, yi, j);
+  }
+};
+
+// Repulsion between every pair i < j. Each node takes its pushes in the order of the other
+// node's index, exactly as a double loop over i < j adds them: from earlier nodes as their
+// turns come, then node i's pushes on the later ones, summed in order.
+void repel(std::vector<LayoutNode>& nodes, const std::vector<char>& is_free, const LayoutParams& p) {
+  const size_t count = nodes.size();
+  std::vector<double> xs(count), ys(count), vxs(count), vys(count), free_masks(count), pushes_x(count), pushes_y(count);
+  for (size_t i = 0; i < count; ++i) {
+    xs[i] = nodes[i].x;
+    ys[i] = nodes[i].y;
+    vxs[i] = nodes[i].vx;
+    vys[i] = nodes[i].vy;
+    free_masks[i] = is_free[i] ? 1.0 : 0.0;
+  }
+  const Repulsion repulsion{xs.data(), ys.data(), free_masks.data(), vxs.data(), vys.data(), pushes_x.data(),
+                            pushes_y.data(), p.repulsion_threshold, p.repulsion_strength, p.alpha};
+  for (size_t i = 0; i < count; ++i) {
+    repulsion.push_later(i, count);
+    if (!is_free[i]) continue;
+    double vx = vxs[i], vy = vys[i];
+    for (size_t j = i + 1; j < count; ++j) {
+      vx -= pushes_x[j];
+      vy -= pushes_y[j];
+    }
+    vxs[i] = vx;
+    vys[i] = vy;
+  }
+  for (size_t i = 0; i < count; ++i) {
+    nodes[i].vx = vxs[i];
+    nodes[i].vy = vys[i];
+  }
+}
+
 }  // namespace
 
 StepResult graph_layout_step(std::vector<LayoutNode> nodes, const std::vector<graph::GraphEdge>& edges,
@@ -55,35 +149,8 @@ StepResult graph_layout_step(std::vector<LayoutNode> nodes, const std::vector<gr
     for (size_t i = 0; i < nodes.size(); ++i) is_free[i] = nodes[i].id != *p.dragged_node_id;
   }
 
-  // Pairs clearly beyond the threshold are dismissed without a square root; the margin keeps
-  // the exact test below the one that decides for every pair near the edge.
-  const bool can_dismiss = p.repulsion_threshold > 0.0 && std::isfinite(p.repulsion_threshold);
-  const double dismiss_squared = p.repulsion_threshold * p.repulsion_threshold * 1.02;
+  repel(nodes, is_free, p);
   const size_t count = nodes.size();
-  for (size_t i = 0; i < count; ++i) {
-    LayoutNode& a = nodes[i];
-    for (size_t j = i + 1; j < count; ++j) {
-      LayoutNode& b = nodes[j];
-      if (can_dismiss) {
-        double dx = b.x - a.x;
-        double dy = b.y - a.y;
-        if (dx * dx + dy * dy > dismiss_squared) continue;
-      }
-      auto [dx, dy, d] = separation(a, b);
-      if (!(d < p.repulsion_threshold)) continue;
-      double f = (p.repulsion_threshold - d) * p.repulsion_strength * p.alpha;
-      double fx = f * dx / d;
-      double fy = f * dy / d;
-      if (is_free[i]) {
-        a.vx -= fx;
-        a.vy -= fy;
-      }
-      if (is_free[j]) {
-        b.vx += fx;
-        b.vy += fy;
-      }
-    }
-  }
 
   for (const auto& edge : edges) {
     auto source = index_of.find(edge.source);

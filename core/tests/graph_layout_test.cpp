@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 
 namespace wren::graph_layout {
 namespace {
@@ -71,6 +72,54 @@ TEST(GraphLayoutStep, Repulsion) {
   auto far = graph_layout_step({at("a", 1000, 1000), at("b", 1300, 1000)}, {}, isolated());
   EXPECT_EQ(far.nodes[0].vx, 0.0);
   EXPECT_EQ(far.nodes[1].vx, 0.0);
+}
+
+// Repulsion summed pair by pair, each node's pushes in the order of the other node's index.
+std::vector<LayoutNode> repelledPairByPair(std::vector<LayoutNode> nodes, const LayoutParams& p) {
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    for (size_t j = i + 1; j < nodes.size(); ++j) {
+      LayoutNode &a = nodes[i], &b = nodes[j];
+      const double dx = b.x - a.x, dy = b.y - a.y, d = std::sqrt(dx * dx + dy * dy) + 1.0;
+      if (!(d < p.repulsion_threshold)) continue;
+      const double f = (p.repulsion_threshold - d) * p.repulsion_strength * p.alpha;
+      const double fx = f * dx / d, fy = f * dy / d;
+      if (a.id != p.dragged_node_id) {
+        a.vx -= fx;
+        a.vy -= fy;
+      }
+      if (b.id != p.dragged_node_id) {
+        b.vx += fx;
+        b.vy += fy;
+      }
+    }
+  }
+  return nodes;
+}
+
+TEST(GraphLayoutStep, RepulsionIsThePairByPairSumToTheLastBit) {
+  std::mt19937 random(5);
+  std::uniform_real_distribution<double> place(40000, 40500), speed(-3, 3);
+  int pushed = 0;
+  for (const int count : {2, 3, 4, 57, 400}) {
+    std::vector<LayoutNode> nodes;
+    for (int i = 0; i < count; ++i) {
+      nodes.push_back(at("n" + std::to_string(i), place(random), place(random), speed(random), speed(random)));
+    }
+    nodes[count - 1].x = nodes[0].x;  // a pair on one spot
+    nodes[count - 1].y = nodes[0].y;
+    LayoutParams p = isolated();
+    p.max_speed = std::numeric_limits<double>::infinity();
+    p.alpha = 0.7;
+    p.dragged_node_id = "n1";
+    const auto expected = repelledPairByPair(nodes, p);
+    const auto result = graph_layout_step(nodes, {}, p);
+    for (int i = 0; i < count; ++i) {
+      EXPECT_EQ(result.nodes[i].vx, expected[i].vx) << count << " nodes, node " << i;
+      EXPECT_EQ(result.nodes[i].vy, expected[i].vy) << count << " nodes, node " << i;
+      pushed += expected[i].vx != nodes[i].vx;
+    }
+  }
+  EXPECT_GT(pushed, 300) << "most nodes are in reach of another";
 }
 
 TEST(GraphLayoutStep, Springs) {

@@ -187,7 +187,7 @@ void GraphPainter::laySprite(const Cairo::RefPtr<Cairo::Context>& cr, const Cair
 
 void GraphPainter::paintLinks(const Cairo::RefPtr<Cairo::Context>& cr, const GraphPanelModel& model,
                               const NodeTable& table, const GraphPalette& palette) {
-  // Links go through the canvas's own line walker into an image of the canvas, laid over it at once.
+  // Links go through the canvas's own line layer into an image of the canvas, laid over it at once.
   const GraphViewport& view = model.viewport();
   // As many pixels as the target has per point, so links stay sharp on a scaled display.
   double scale = 1, scaleY = 1;
@@ -198,19 +198,18 @@ void GraphPainter::paintLinks(const Cairo::RefPtr<Cairo::Context>& cr, const Gra
     links_ = Cairo::ImageSurface::create(Cairo::Surface::Format::ARGB32, width, height);
     cairo_surface_set_device_scale(links_->cobj(), scale, scale);
   }
-  links_->flush();
-  PixelImage image{reinterpret_cast<uint32_t*>(links_->get_data()), width, height, links_->get_stride() / 4};
-  std::fill(image.pixels, image.pixels + static_cast<size_t>(image.stride) * height, 0u);
+  lineLayer_.reset(width, height);
   const Rgba& c = palette.textSecondary;
-  const double alpha = c.alpha * 0.6;
-  const PremultipliedColour colour{c.red * alpha, c.green * alpha, c.blue * alpha, alpha};
   for (const auto& edge : model.edges()) {
     const auto source = table.find(edge.source), target = table.find(edge.target);
     if (source == table.end() || target == table.end()) continue;
     const Point from = view.screenPoint({source->second->x, source->second->y});
     const Point to = view.screenPoint({target->second->x, target->second->y});
-    blendLine(image, from.x * scale, from.y * scale, to.x * scale, to.y * scale, 2 * view.zoom * scale, colour);
+    lineLayer_.addLine(from.x * scale, from.y * scale, to.x * scale, to.y * scale, 2 * view.zoom * scale, c.alpha * 0.6);
   }
+  links_->flush();
+  lineLayer_.writeTo({reinterpret_cast<uint32_t*>(links_->get_data()), width, height, links_->get_stride() / 4}, c.red,
+                     c.green, c.blue);
   links_->mark_dirty();
   cr->set_source(links_, 0, 0);
   cr->paint();

@@ -14,6 +14,7 @@
 
 #include "graph/graph_panel_model.hpp"
 #include "graph/label_placement.hpp"
+#include "graph/line_raster.hpp"
 #include "support/hex_color.hpp"
 
 namespace wren::app {
@@ -64,6 +65,7 @@ class GraphPainter {
 
   Glib::RefPtr<Pango::Context> pango_;
   std::unordered_map<std::string, Chip> chips_;
+  LineLayer lineLayer_;
   Cairo::RefPtr<Cairo::ImageSurface> links_;
   std::map<int, Cairo::RefPtr<Cairo::ImageSurface>> nodeSprites_;
   double spriteScale_ = 0;
