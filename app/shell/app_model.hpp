@@ -10,6 +10,8 @@
 #include <string>
 
 #include "document/ai_key.hpp"
+#include "reports/feedback_model.hpp"
+#include "reports/telemetry_model.hpp"
 #include "shell/appearance_model.hpp"
 #include "shell/window_registry.hpp"
 #include "support/keychain.hpp"
@@ -22,6 +24,7 @@ class AppModel {
  public:
   // Without a folder the model uses (and creates) $XDG_DATA_HOME/wrenfold.
   explicit AppModel(std::optional<std::string> appDataDir = std::nullopt);
+  ~AppModel();
 
   const std::string& appDataDir() const { return appDataDir_; }
   const std::shared_ptr<wrenfold_core::WrenCore>& core() const { return core_; }
@@ -33,6 +36,11 @@ class AppModel {
   const std::shared_ptr<Keychain>& keychain() const { return keychain_; }
   void connectKeychain(std::shared_ptr<Keychain> keychain);
   AiKey& aiKey() { return aiKey_; }
+  // Creates the app-wide error-report and feedback models over the process's queues, and routes
+  // their sheets to the one window that hosts app-wide sheets. Until then both are null.
+  void startReports(MainQueue& main, WorkerQueue& userInitiated, WorkerQueue& utility, const std::string& appVersion);
+  const std::shared_ptr<TelemetryModel>& telemetry() const { return telemetry_; }
+  const std::shared_ptr<FeedbackModel>& feedback() const { return feedback_; }
 
   // Applies the stored font size, themes and syntax theme; the first window that loads its
   // state calls it once (see `preferencesLoaded`).
@@ -66,6 +74,9 @@ class AppModel {
   std::unique_ptr<UserDefaults> userDefaults_;
   std::shared_ptr<Keychain> keychain_ = std::make_shared<NoKeyring>();
   AiKey aiKey_{keychain_};
+  std::shared_ptr<TelemetryModel> telemetry_;
+  std::shared_ptr<FeedbackModel> feedback_;
+  sigc::connection telemetryChanged_, feedbackChanged_;
   bool systemIsDark_ = false;
   bool preferencesLoaded_ = false;
 };

@@ -14,8 +14,11 @@ Gtk::Label* captionLabel(const std::string& text, const char* cssClass) {
 }  // namespace
 
 PublishSheet::PublishSheet(Gtk::Window& parent, std::shared_ptr<PublishingModel> model,
-                           std::function<void()> openSettings)
-    : parent_(parent), model_(std::move(model)), openSettings_(std::move(openSettings)) {
+                           std::function<void()> choosePublishingTab, std::function<void()> openSettings)
+    : parent_(parent),
+      model_(std::move(model)),
+      choosePublishingTab_(std::move(choosePublishingTab)),
+      openSettings_(std::move(openSettings)) {
   changed_ = model_->changed.connect([this] { follow(); });
   follow();
 }
@@ -108,6 +111,7 @@ void PublishSheet::build() {
   auto* settings = Gtk::make_managed<Gtk::Button>("Settings...");
   settings->set_name(publish_sheet_names::kSettings);
   settings->signal_clicked().connect([this] {
+    if (choosePublishingTab_) choosePublishingTab_();
     model_->setShowingPublishSheet(false);
     settingsLater_ = Glib::signal_timeout().connect(
         [this] {
