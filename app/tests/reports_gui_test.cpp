@@ -174,6 +174,18 @@ TEST_F(ReportsGui, SimulateCrashOnThePrivacyTabOffersTheReportInOneWindow) {
   EXPECT_EQ(requests[0].target, "/reports");
   EXPECT_NE(requests[0].body.find("Trying the button."), std::string::npos);
   EXPECT_EQ(core->getPendingErrorReport(), std::nullopt);
+
+  // Escape is "Don't Send": the next report is deleted unsent.
+  ASSERT_TRUE(testing::spinUntil([&] { return laidOut(privacy_names::kSimulateCrash); }));
+  ASSERT_TRUE(testing::focusAndClick(*settings, control(privacy_names::kSimulateCrash)));
+  ASSERT_TRUE(testing::spinUntil([&] { return showing(&ReportsInstall::errorReport).size() == 1; }));
+  ASSERT_TRUE(core->getPendingErrorReport());
+  Gtk::Window& again = *showing(&ReportsInstall::errorReport)[0]->reports().errorReport()->shown();
+  ASSERT_TRUE(testing::focusAndClick(again, partOf(again, error_report_names::kType)));
+  ASSERT_TRUE(testing::xtestKey("Escape"));
+  ASSERT_TRUE(testing::spinUntil([&] { return showing(&ReportsInstall::errorReport).empty(); }));
+  EXPECT_EQ(core->getPendingErrorReport(), std::nullopt);
+  EXPECT_EQ(server.requests().size(), 1u);
 }
 
 }  // namespace

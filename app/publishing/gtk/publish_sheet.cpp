@@ -42,15 +42,9 @@ void PublishSheet::follow() {
 }
 
 void PublishSheet::build() {
-  Gtk::Window& sheet = sheet_.open(parent_, publish_sheet_names::kSheet, "Publish", 400, 260);
-  sheet.set_resizable(false);
-  // Closing by the window manager is the close button: the publish goes on.
-  sheet.signal_close_request().connect(
-      [this] {
-        model_->setShowingPublishSheet(false);
-        return true;
-      },
-      false);
+  // Closing by the window manager or Escape is the close button: the publish goes on.
+  Gtk::Window& sheet = sheet_.openDismissable(parent_, publish_sheet_names::kSheet, "Publish", 400, 260,
+                                              [this] { model_->setShowingPublishSheet(false); });
 
   auto* column = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 16);
   column->set_margin(20);
@@ -134,16 +128,6 @@ void PublishSheet::build() {
   sheet.set_child(*column);
   sheet.set_default_widget(*publish_);
 
-  // Escape is the close button.
-  auto keys = Gtk::EventControllerKey::create();
-  keys->signal_key_pressed().connect(
-      [this](guint keyval, guint, Gdk::ModifierType) {
-        if (keyval != GDK_KEY_Escape) return false;
-        model_->setShowingPublishSheet(false);
-        return true;
-      },
-      false);
-  sheet.add_controller(keys);
 }
 
 void PublishSheet::show() {

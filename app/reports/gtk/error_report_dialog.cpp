@@ -2,59 +2,33 @@
 
 namespace wren::app {
 
-namespace {
-
-Gtk::Label* reportLine(const std::string& text, const char* cssClass) {
-  auto* label = Gtk::make_managed<Gtk::Label>(text);
-  label->set_wrap(true);
-  label->set_xalign(0);
-  if (cssClass) label->add_css_class(cssClass);
-  return label;
-}
-
-}  // namespace
-
 ErrorReportSheet::ErrorReportSheet(Gtk::Window& parent, std::shared_ptr<TelemetryModel> model)
     : parent_(parent), model_(std::move(model)) {}
 
 ErrorReportSheet::~ErrorReportSheet() = default;
 
 void ErrorReportSheet::follow(bool hostsAppSheets) {
-  const bool wanted = hostsAppSheets && model_->showingErrorReportDialog();
-  if (!wanted) {
-    sheet_.close();
-    return;
-  }
-  if (!sheet_) {
-    build();
-    sheet_.get()->present();
-  }
-  show();
+  if (sheet_.keepShown(hostsAppSheets && model_->showingErrorReportDialog(), [this] { build(); })) show();
 }
 
 void ErrorReportSheet::build() {
-  Gtk::Window& sheet = sheet_.open(parent_, error_report_names::kSheet, "Error Report", 400, 350);
-  sheet.set_resizable(false);
-  // Closed by other means than its buttons: the report stays pending and stored.
-  sheet.signal_close_request().connect(
-      [this] {
-        model_->setShowingErrorReportDialog(false);
-        return true;
-      },
-      false);
+  // Escape is "Don't Send"; closed by the window's own button, the report stays pending and stored.
+  Gtk::Window& sheet = sheet_.openDismissable(
+      parent_, error_report_names::kSheet, "Error Report", 400, 350,
+      [this] { model_->setShowingErrorReportDialog(false); }, [this] { model_->discardPendingReport(); });
 
   auto* column = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 16);
   column->set_margin(20);
   column->set_size_request(360, -1);
-  auto* title = reportLine("Critical Error Encountered", "heading");
+  auto* title = sheetLine("Critical Error Encountered", "heading");
   column->append(*title);
 
   details_ = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 16);
   details_->set_vexpand(true);
-  type_ = reportLine("", "dim-label");
+  type_ = sheetLine("", "dim-label");
   type_->set_name(error_report_names::kType);
   details_->append(*type_);
-  message_ = reportLine("", nullptr);
+  message_ = sheetLine("", nullptr);
   message_->set_name(error_report_names::kMessage);
   message_->set_selectable(true);
   message_->set_margin(10);
@@ -67,7 +41,7 @@ void ErrorReportSheet::build() {
   details_->append(*messageBox);
 
   auto* question = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 4);
-  question->append(*reportLine("What were you doing when this happened? (Optional)", "caption"));
+  question->append(*sheetLine("What were you doing when this happened? (Optional)", "caption"));
   description_ = Gtk::make_managed<Gtk::TextView>();
   description_->set_name(error_report_names::kDescription);
   description_->set_wrap_mode(Gtk::WrapMode::WORD_CHAR);
@@ -85,7 +59,7 @@ void ErrorReportSheet::build() {
   description_->get_buffer()->signal_changed().connect([this] {
     if (!showing_) model_->setErrorReportDescription(description_->get_buffer()->get_text());
   });
-  details_->append(*reportLine("No personal data is sent. Only this message and system/app version info.",
+  details_->append(*sheetLine("No personal data is sent. Only this message and system/app version info.",
                                "caption"));
   column->append(*details_);
 
@@ -106,16 +80,6 @@ void ErrorReportSheet::build() {
   sheet.set_child(*column);
   sheet.set_default_widget(*send);
 
-  // Escape is "Don't Send".
-  auto keys = Gtk::EventControllerKey::create();
-  keys->signal_key_pressed().connect(
-      [this](guint keyval, guint, Gdk::ModifierType) {
-        if (keyval != GDK_KEY_Escape) return false;
-        model_->discardPendingReport();
-        return true;
-      },
-      false);
-  sheet.add_controller(keys);
 }
 
 void ErrorReportSheet::show() {

@@ -4,14 +4,6 @@ namespace wren::app {
 
 namespace {
 
-Gtk::Label* formLine(const std::string& text, const char* cssClass) {
-  auto* label = Gtk::make_managed<Gtk::Label>(text);
-  label->set_wrap(true);
-  label->set_xalign(0);
-  if (cssClass) label->add_css_class(cssClass);
-  return label;
-}
-
 Gtk::Box* flexibleSpace(Gtk::Orientation orientation) {
   auto* space = Gtk::make_managed<Gtk::Box>();
   if (orientation == Gtk::Orientation::VERTICAL) {
@@ -30,31 +22,17 @@ FeedbackSheet::FeedbackSheet(Gtk::Window& parent, std::shared_ptr<FeedbackModel>
 FeedbackSheet::~FeedbackSheet() = default;
 
 void FeedbackSheet::follow(bool hostsAppSheets) {
-  const bool wanted = hostsAppSheets && model_->showingFeedbackSheet();
-  if (!wanted) {
-    sheet_.close();
-    return;
-  }
-  if (!sheet_) {
-    build();
-    sheet_.get()->present();
-  }
-  show();
+  if (sheet_.keepShown(hostsAppSheets && model_->showingFeedbackSheet(), [this] { build(); })) show();
 }
 
 void FeedbackSheet::build() {
-  Gtk::Window& sheet = sheet_.open(parent_, feedback_form_names::kSheet, "Send Feedback", 460, 430);
-  sheet.set_resizable(false);
-  sheet.signal_close_request().connect(
-      [this] {
-        model_->setShowingFeedbackSheet(false);
-        return true;
-      },
-      false);
+  // Escape is "Cancel" on the form, and closes the thank-you view too.
+  Gtk::Window& sheet = sheet_.openDismissable(parent_, feedback_form_names::kSheet, "Send Feedback", 460, 430,
+                                              [this] { model_->setShowingFeedbackSheet(false); });
   auto* column = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 14);
   column->set_margin(20);
   column->set_size_request(420, 390);
-  column->append(*formLine("Send Feedback", "heading"));
+  column->append(*sheetLine("Send Feedback", "heading"));
   pages_ = Gtk::make_managed<Gtk::Stack>();
   pages_->set_vexpand(true);
   pages_->add(buildForm(), "form");
@@ -62,21 +40,11 @@ void FeedbackSheet::build() {
   column->append(*pages_);
   sheet.set_child(*column);
 
-  // Escape is "Cancel" on the form, and closes the thank-you view too.
-  auto keys = Gtk::EventControllerKey::create();
-  keys->signal_key_pressed().connect(
-      [this](guint keyval, guint, Gdk::ModifierType) {
-        if (keyval != GDK_KEY_Escape) return false;
-        model_->setShowingFeedbackSheet(false);
-        return true;
-      },
-      false);
-  sheet.add_controller(keys);
 }
 
 Gtk::Widget& FeedbackSheet::buildForm() {
   auto* form = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 14);
-  auto* intro = formLine("Bugs, requests, or anything that got in your way. This goes straight to the developer — it "
+  auto* intro = sheetLine("Bugs, requests, or anything that got in your way. This goes straight to the developer — it "
                          "is not a support ticket system, but it is read.",
                          "caption");
   intro->add_css_class("dim-label");
@@ -100,7 +68,7 @@ Gtk::Widget& FeedbackSheet::buildForm() {
   });
 
   auto* checkRow = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
-  warning_ = formLine("", "caption");
+  warning_ = sheetLine("", "caption");
   warning_->set_name(feedback_form_names::kWarning);
   warning_->add_css_class("warning");
   warning_->set_valign(Gtk::Align::START);
@@ -115,7 +83,7 @@ Gtk::Widget& FeedbackSheet::buildForm() {
   form->append(*checkRow);
 
   auto* contactGroup = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 4);
-  contactGroup->append(*formLine("How can we reach you? (Optional)", "caption"));
+  contactGroup->append(*sheetLine("How can we reach you? (Optional)", "caption"));
   contact_ = Gtk::make_managed<Gtk::Entry>();
   contact_->set_name(feedback_form_names::kContact);
   contact_->set_placeholder_text("Email, or any handle you prefer");
@@ -124,11 +92,11 @@ Gtk::Widget& FeedbackSheet::buildForm() {
   });
   contactGroup->append(*contact_);
   form->append(*contactGroup);
-  auto* note = formLine("Your app version and platform are sent with this. Your documents are not.", "caption");
+  auto* note = sheetLine("Your app version and platform are sent with this. Your documents are not.", "caption");
   note->add_css_class("dim-label");
   form->append(*note);
 
-  failure_ = formLine("", "caption");
+  failure_ = sheetLine("", "caption");
   failure_->set_name(feedback_form_names::kFailure);
   failure_->add_css_class("error");
   form->append(*failure_);
