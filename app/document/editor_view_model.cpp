@@ -563,6 +563,11 @@ void EditorViewModel::savePreferences() {
   prefs.aiConfig.apiKey.reset();
   prefs.outsideChangeMerge = outsideChangeMerge_;
   prefs.dailyNotes = dailyNotes_.settings();
+  if (const auto& telemetry = services_.app.telemetry()) {
+    prefs.telemetryPromptEnabled = telemetry->telemetryPromptEnabled();
+    prefs.telemetryEndpoint = telemetry->telemetryEndpoint();
+  }
+  if (const auto& feedback = services_.app.feedback()) prefs.feedbackEndpoint = feedback->feedbackEndpoint();
   try {
     services_.core->savePreferences(prefs);
   } catch (const core::WrenError& error) {

@@ -20,6 +20,9 @@ constexpr const char* kWrongCode = "That recovery code doesn't look right — ch
 constexpr std::string_view kSealingMark = "sealing:";
 
 std::string enablingKey(const std::string& root) { return "wren.encryption.enabling." + root; }
+// The key a workspace was encrypted under before a disable: the versions sealed until then still
+// need it, and the core no longer names it once encryption is off.
+std::string disabledKeyKey(const std::string& root) { return "wren.encryption.disabledKey." + root; }
 
 }  // namespace
 
@@ -36,16 +39,30 @@ void EncryptionModel::refreshStatus(const std::string& workspaceRoot) {
   root_ = workspaceRoot;
   if (resumeEnabling(workspaceRoot)) return;
   if (!readStatus(workspaceRoot)) return;
-  if (!status_.encrypted || !status_.keyId) {
-    needsRecoveryCodeToUnlock_ = false;
+  if (status_.encrypted && status_.keyId) {
+    unlockWithStoredCode(*status_.keyId);
   } else {
-    unlockWithStoredCode();
+    needsRecoveryCodeToUnlock_ = false;
+    if (!status_.encrypted) unlockDisabledKey(workspaceRoot);
   }
   changed.emit();
 }
 
-void EncryptionModel::unlockWithStoredCode() {
-  const auto code = services_.keychain.get(keychainAccount(*status_.keyId));
+void EncryptionModel::unlockDisabledKey(const std::string& root) {
+  const auto keyId = services_.defaults.string(disabledKeyKey(root));
+  if (!keyId || keyId->empty()) return;
+  const auto code = services_.keychain.get(keychainAccount(*keyId));
+  // Without the code the earlier versions stay unreadable here; nothing else depends on it.
+  if (!code) return;
+  try {
+    services_.core->unlockEncryption(*code);
+  } catch (const std::exception& error) {
+    fail("Failed to read encryption status: ", error, kStatusFailed);
+  }
+}
+
+void EncryptionModel::unlockWithStoredCode(const std::string& keyId) {
+  const auto code = services_.keychain.get(keychainAccount(keyId));
   if (!code) {
     needsRecoveryCodeToUnlock_ = true;
     return;
@@ -179,7 +196,13 @@ void EncryptionModel::disable(const std::string& workspaceRoot) {
     changed.emit();
     return;
   }
-  services_.keychain.remove(keychainAccount(*status_.keyId));
+  // The versions sealed before today still need the key: the code stays in the keyring, and the
+  // key id is kept so that a later start can unlock them again.
+  try {
+    services_.defaults.setString(disabledKeyKey(workspaceRoot), *status_.keyId);
+  } catch (const std::exception& error) {
+    Log::editor.error(std::string("Failed to record the encryption step: ") + error.what());
+  }
   services_.core->lockEncryption();
   try {
     status_ = services_.core->encryptionStatus(workspaceRoot);

@@ -45,6 +45,8 @@ class EncryptionModel {
   void enable(const std::string& workspaceRoot);
   // The user has saved the code: seals the history under it.
   void confirmRecoveryCodeSaved();
+  // Turns encryption off for later versions. The code stays in the keyring: the versions sealed
+  // so far can only be read with it.
   void disable(const std::string& workspaceRoot);
   // A code the user typed: checked against this workspace's key before it is used or stored.
   void unlock(const std::string& recoveryCode);
@@ -70,7 +72,10 @@ class EncryptionModel {
   // True when the workspace was part-way through enabling and that was dealt with.
   bool resumeEnabling(const std::string& root);
   bool seal();
-  void unlockWithStoredCode();
+  void unlockWithStoredCode(const std::string& keyId);
+  // A workspace whose encryption was turned off: its earlier versions stay sealed under the old
+  // key, so the core is given that key from the keyring when it is there.
+  void unlockDisabledKey(const std::string& root);
   bool readStatus(const std::string& root);
   void fail(const char* logPrefix, const std::exception& error, const char* sentence);
 

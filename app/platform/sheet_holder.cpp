@@ -18,6 +18,49 @@ Gtk::Window& SheetHolder::open(Gtk::Window& parent, const char* name, const char
   return *sheet_;
 }
 
+Gtk::Window& SheetHolder::openDismissable(Gtk::Window& parent, const char* name, const char* title, int width,
+                                          int height, std::function<void()> dismiss, std::function<void()> escape) {
+  if (!escape) escape = dismiss;
+  Gtk::Window& sheet = open(parent, name, title, width, height);
+  sheet.set_resizable(false);
+  sheet.signal_close_request().connect(
+      [dismiss] {
+        dismiss();
+        return true;
+      },
+      false);
+  auto keys = Gtk::EventControllerKey::create();
+  keys->signal_key_pressed().connect(
+      [escape](guint keyval, guint, Gdk::ModifierType) {
+        if (keyval != GDK_KEY_Escape) return false;
+        escape();
+        return true;
+      },
+      false);
+  sheet.add_controller(keys);
+  return sheet;
+}
+
+bool SheetHolder::keepShown(bool wanted, const std::function<void()>& build) {
+  if (!wanted) {
+    close();
+    return false;
+  }
+  if (!sheet_) {
+    build();
+    if (sheet_) sheet_->present();
+  }
+  return sheet_ != nullptr;
+}
+
+Gtk::Label* sheetLine(const std::string& text, const char* cssClass) {
+  auto* label = Gtk::make_managed<Gtk::Label>(text);
+  label->set_wrap(true);
+  label->set_xalign(0);
+  if (cssClass) label->add_css_class(cssClass);
+  return label;
+}
+
 void SheetHolder::close() {
   if (!sheet_) return;
   sheet_->hide();

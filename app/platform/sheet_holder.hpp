@@ -4,7 +4,9 @@
 
 #include <gtkmm.h>
 
+#include <functional>
 #include <memory>
+#include <string>
 
 namespace wren::app {
 
@@ -17,7 +19,15 @@ class SheetHolder {
 
   // A new, empty modal window transient for `parent`; the sheet already open is closed first.
   Gtk::Window& open(Gtk::Window& parent, const char* name, const char* title, int width, int height);
+  // The same, of a fixed size, which the window's close button leaves only through `dismiss` and
+  // the Escape key through `escape` (`dismiss` when none is given); the sheet closes when its
+  // model says so.
+  Gtk::Window& openDismissable(Gtk::Window& parent, const char* name, const char* title, int width, int height,
+                               std::function<void()> dismiss, std::function<void()> escape = {});
   void close();
+  // Opens the sheet through `build` (which calls open) or closes it, as `wanted` says; whether it
+  // is shown now.
+  bool keepShown(bool wanted, const std::function<void()>& build);
   Gtk::Window* get() const { return sheet_.get(); }
   explicit operator bool() const { return sheet_ != nullptr; }
 
@@ -26,5 +36,8 @@ class SheetHolder {
   std::unique_ptr<Gtk::Window> retired_;
   sigc::connection release_;
 };
+
+// A wrapping, leading-aligned line of a sheet's text, with a style class when one is given.
+Gtk::Label* sheetLine(const std::string& text, const char* cssClass = nullptr);
 
 }  // namespace wren::app

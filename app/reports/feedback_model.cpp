@@ -34,6 +34,12 @@ void FeedbackModel::openFeedbackSheet() {
   changed.emit();
 }
 
+void FeedbackModel::setFeedbackEndpoint(const std::string& endpoint) {
+  if (feedbackEndpoint_ == endpoint) return;
+  feedbackEndpoint_ = endpoint;
+  changed.emit();
+}
+
 void FeedbackModel::setShowingFeedbackSheet(bool showing) {
   if (showingSheet_ == showing) return;
   showingSheet_ = showing;

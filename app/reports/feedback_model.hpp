@@ -42,6 +42,9 @@ class FeedbackModel : public std::enable_shared_from_this<FeedbackModel> {
 
   // The menu's "Send Feedback...": always opens an empty form.
   void openFeedbackSheet();
+  // The endpoint preference as the settings edit it; sending goes where the stored preferences say.
+  void setFeedbackEndpoint(const std::string& endpoint);
+  const std::string& feedbackEndpoint() const { return feedbackEndpoint_; }
   void setShowingFeedbackSheet(bool showing);
   void setMessage(const std::string& message);
   void setContact(const std::string& contact);
@@ -65,6 +68,7 @@ class FeedbackModel : public std::enable_shared_from_this<FeedbackModel> {
   explicit FeedbackModel(FeedbackServices services) : services_(std::move(services)) {}
 
   FeedbackServices services_;
+  std::string feedbackEndpoint_;
   bool showingSheet_ = false;
   std::string message_;
   std::string contact_;

@@ -7,6 +7,7 @@
 #include "graph/graph_actions.hpp"
 #include "history/history_actions.hpp"
 #include "publishing/publishing_actions.hpp"
+#include "reports/reports_actions.hpp"
 #include "shell/shell_actions.hpp"
 #include "sidebar/sidebar_actions.hpp"
 
@@ -44,6 +45,7 @@ const ActionTable& appActionTable() {
     t.add(historyActionRows());
     t.add(assistantActionRows());
     t.add(publishingActionRows());
+    t.add(reportsActionRows());
     return t;
   }();
   return table;

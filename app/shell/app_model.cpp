@@ -29,6 +29,26 @@ AppModel::AppModel(std::optional<std::string> appDataDir)
       bookmarks_(BookmarkStore::chooseFolder(appDataDir_)),
       citations_(core_, bookmarks_) {}
 
+AppModel::~AppModel() {
+  telemetryChanged_.disconnect();
+  feedbackChanged_.disconnect();
+}
+
+void AppModel::startReports(MainQueue& main, WorkerQueue& userInitiated, WorkerQueue& utility,
+                            const std::string& appVersion) {
+  if (telemetry_) return;
+  const std::string version = appVersion.empty() ? "unknown" : appVersion;
+  const std::string platform = FeedbackModel::thisPlatform();
+  telemetry_ = TelemetryModel::create(TelemetryServices{core_, main, utility, version, platform});
+  feedback_ = FeedbackModel::create(FeedbackServices{core_, main, userInitiated, version, platform});
+  // While either sheet shows, the registry keeps it in the window that was active when it opened.
+  const auto route = [this] {
+    windows_->setAppSheetShowing(telemetry_->showingErrorReportDialog() || feedback_->showingFeedbackSheet());
+  };
+  telemetryChanged_ = telemetry_->changed.connect(route);
+  feedbackChanged_ = feedback_->changed.connect(route);
+}
+
 UserDefaults& AppModel::userDefaults() {
   if (!userDefaults_) userDefaults_ = std::make_unique<UserDefaults>(UserDefaults::standardPath());
   return *userDefaults_;
@@ -56,6 +76,8 @@ void AppModel::loadPreferences() {
   refreshResolvedTheme();
   appearance_.setAvailableThemes(core_->listThemes());
   appearance_.setSyntaxTheme(prefs.selectedSyntaxTheme);
+  if (feedback_) feedback_->setFeedbackEndpoint(prefs.feedbackEndpoint);
+  if (telemetry_) telemetry_->applyPreferences(prefs);
   preferencesApplied.emit(prefs);
   citations_.applyPreferences();
 }

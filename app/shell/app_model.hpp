@@ -11,6 +11,8 @@
 
 #include "citations/citations_model.hpp"
 #include "document/ai_key.hpp"
+#include "reports/feedback_model.hpp"
+#include "reports/telemetry_model.hpp"
 #include "shell/appearance_model.hpp"
 #include "shell/bookmark_store.hpp"
 #include "shell/window_registry.hpp"
@@ -24,6 +26,7 @@ class AppModel {
  public:
   // Without a folder the model uses (and creates) $XDG_DATA_HOME/wrenfold.
   explicit AppModel(std::optional<std::string> appDataDir = std::nullopt);
+  ~AppModel();
 
   const std::string& appDataDir() const { return appDataDir_; }
   const std::shared_ptr<wrenfold_core::WrenCore>& core() const { return core_; }
@@ -39,6 +42,11 @@ class AppModel {
   BookmarkStore& bookmarks() { return bookmarks_; }
   // The bibliography and citation style every window renders with.
   CitationsModel& citations() { return citations_; }
+  // Creates the app-wide error-report and feedback models over the process's queues, and routes
+  // their sheets to the one window that hosts app-wide sheets. Until then both are null.
+  void startReports(MainQueue& main, WorkerQueue& userInitiated, WorkerQueue& utility, const std::string& appVersion);
+  const std::shared_ptr<TelemetryModel>& telemetry() const { return telemetry_; }
+  const std::shared_ptr<FeedbackModel>& feedback() const { return feedback_; }
 
   // Applies the stored font size, themes, syntax theme and citations; the first window that
   // loads its state calls it once (see `preferencesLoaded`).
@@ -76,6 +84,9 @@ class AppModel {
   AiKey aiKey_{keychain_};
   BookmarkStore bookmarks_;
   CitationsModel citations_;
+  std::shared_ptr<TelemetryModel> telemetry_;
+  std::shared_ptr<FeedbackModel> feedback_;
+  sigc::connection telemetryChanged_, feedbackChanged_;
   bool systemIsDark_ = false;
   bool preferencesLoaded_ = false;
 };

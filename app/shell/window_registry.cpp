@@ -19,29 +19,36 @@ void WindowRegistry::registerWindow(const WindowId& id, const std::shared_ptr<Re
     auto alive = registry.lock();
     return alive ? alive->raiseWindow(sessionId) : false;
   });
-  if (!activeId_) {
+  const bool becomesActive = !activeId_;
+  if (becomesActive) {
     willChange.emit();
     activeId_ = id;
   }
   if (appSheetShowing_ && !pinnedSheetHost_) pinnedSheetHost_ = activeId_;
+  if (becomesActive) didChange.emit();
 }
 
 void WindowRegistry::unregisterWindow(const WindowId& id) {
   entries_.erase(id);
+  bool moved = false;
   if (activeId_ == id) {
     willChange.emit();
     activeId_ = entries_.empty() ? std::nullopt : std::optional<WindowId>(entries_.begin()->first);
+    moved = true;
   }
   if (pinnedSheetHost_ == id) {
     willChange.emit();
     pinnedSheetHost_ = activeId_;
+    moved = true;
   }
+  if (moved) didChange.emit();
 }
 
 void WindowRegistry::activate(const WindowId& id) {
   if (!entries_.contains(id) || activeId_ == id) return;
   willChange.emit();
   activeId_ = id;
+  didChange.emit();
 }
 
 std::shared_ptr<RegisteredWindowModel> WindowRegistry::activeModel() const {
@@ -57,9 +64,9 @@ bool WindowRegistry::isSheetHost(const WindowId& id) const {
 
 void WindowRegistry::setAppSheetShowing(bool showing) {
   if (showing == appSheetShowing_) return;
-  willChange.emit();
   appSheetShowing_ = showing;
   pinnedSheetHost_ = showing ? activeId_ : std::nullopt;
+  didChange.emit();
 }
 
 bool WindowRegistry::raiseWindow(uint64_t sessionId) {

@@ -39,8 +39,10 @@ class WindowRegistry : public std::enable_shared_from_this<WindowRegistry> {
   const std::optional<WindowId>& pinnedSheetHost() const { return pinnedSheetHost_; }
   size_t size() const { return entries_.size(); }
 
-  // Announced just before a change.
+  // Just before the active window changes or a window goes (what a window shows may be going).
   sigc::signal<void()> willChange;
+  // After every change, the sheet host's included.
+  sigc::signal<void()> didChange;
 
  private:
   struct Entry {

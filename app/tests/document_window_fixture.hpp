@@ -20,6 +20,7 @@ namespace wren::app::testing {
 
 class DocumentWindowFixture : public ::testing::Test {
  protected:
+  DocumentWindowFixture() { app->startReports(main, workers, workers, "1.2.3"); }
   static void startApplication(const char* id) {
     startGtk();
     adw_init();

@@ -2,7 +2,8 @@
 // of three folders and a few hundred versions; the process killed right after enabling, then
 // killed while sealing; each next start takes the run up again with the code from the keyring;
 // afterwards git finds no old text in any stored object, every version reads through the file
-// timeline, and a new process unlocks without asking.
+// timeline, and a new process unlocks without asking; once encryption is turned off again, a new
+// process still reads every version.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -15,6 +16,7 @@
 #include <thread>
 
 #include "encryption/encryption_model.hpp"
+#include "encryption_start.hpp"
 #include "encryption_workspace.hpp"
 #include "platform/secret_keychain.hpp"
 #include "temp_dir.hpp"
@@ -24,21 +26,18 @@ extern char** environ;
 namespace wren::app {
 namespace {
 
-namespace core = wrenfold_core;
 namespace fs = std::filesystem;
 using testing::allStoredObjects;
-using testing::EncryptionWorkspace;
 using testing::kPlainMark;
 
 // What one start of the app does in a child process, told by the environment.
 struct Start {
-  Start(const std::string& coreData, const std::string& defaultsPath)
-      : core(std::make_shared<core::WrenCore>(coreData)), defaults(defaultsPath) {}
-  std::shared_ptr<core::WrenCore> core;
+  Start(const std::string& coreData, const std::string& defaultsPath) : app(coreData, defaultsPath, keychain) {}
   SecretKeychain keychain;
-  UserDefaults defaults;
-  sigc::signal<void()> keysForgotten;
-  EncryptionModel model{EncryptionServices{core, keychain, defaults, keysForgotten}};
+  testing::EncryptionStart<> app;
+  std::unique_ptr<EncryptionModel> window = app.window();
+  EncryptionModel& model = *window;
+  const std::shared_ptr<wrenfold_core::WrenCore>& core = app.core;
 };
 
 std::string env(const char* name) {
@@ -116,6 +115,15 @@ class EncryptionEndToEnd : public ::testing::Test {
     if (all.find("wren.encryption.enabling.") == std::string::npos || at == std::string::npos) return "";
     return all.substr(at + 1, all.find('\n', at) - at - 1);
   }
+  // Each note's versions as a new app process reads them through the file timelines.
+  std::string readInANewProcess() {
+    const int read = waitFor(spawnStep("read"));
+    EXPECT_TRUE(WIFEXITED(read) && WEXITSTATUS(read) == 0) << "status " << read;
+    std::ifstream in(readBack);
+    std::stringstream timelines;
+    timelines << in.rdbuf();
+    return timelines.str();
+  }
   std::string expectedReadBack() const {
     std::string expected;
     for (const auto& [path, texts] : workspace.versions) {
@@ -127,8 +135,8 @@ class EncryptionEndToEnd : public ::testing::Test {
   wren::testing::TempDir home, coreData, work;
   const std::string defaultsPath = home.file("defaults.ini");
   const std::string readBack = home.file("timelines.txt");
-  std::shared_ptr<core::WrenCore> builder = std::make_shared<core::WrenCore>(coreData.str());
-  EncryptionWorkspace workspace{*builder, fs::canonical(work.path()) / "Notes", {"", "journal", "journal/2025"}, 2, 40};
+  std::shared_ptr<wrenfold_core::WrenCore> builder = std::make_shared<wrenfold_core::WrenCore>(coreData.str());
+  testing::EncryptionWorkspace workspace{*builder, fs::canonical(work.path()) / "Notes", {"", "journal", "journal/2025"}, 2, 40};
 };
 
 TEST_F(EncryptionEndToEnd, KilledAfterEnablingAndWhileSealingItFinishesAndANewProcessUnlocksFromTheKeyring) {
@@ -171,12 +179,17 @@ TEST_F(EncryptionEndToEnd, KilledAfterEnablingAndWhileSealingItFinishesAndANewPr
   EXPECT_GT(objects.size(), 0u);
   EXPECT_EQ(objects.find(kPlainMark), std::string::npos) << "an old text is still stored readable";
 
-  const int read = waitFor(spawnStep("read"));
-  ASSERT_TRUE(WIFEXITED(read) && WEXITSTATUS(read) == 0) << "status " << read;
-  std::ifstream in(readBack);
-  std::stringstream timelines;
-  timelines << in.rdbuf();
-  EXPECT_EQ(timelines.str(), expectedReadBack());
+  EXPECT_EQ(readInANewProcess(), expectedReadBack());
+
+  // Turned off again: the versions sealed meanwhile still read in a new process, from the keyring.
+  {
+    Start off(coreData.str(), defaultsPath);
+    off.model.refreshStatus(workspace.root.string());
+    off.model.disable(workspace.root.string());
+    ASSERT_EQ(off.model.errorMessage(), std::nullopt);
+    ASSERT_FALSE(off.model.status().encrypted);
+  }
+  EXPECT_EQ(readInANewProcess(), expectedReadBack());
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 // The window's encryption model over the real core and an in-memory keyring: the code filed
 // before anything is sealed, confirm sealing, a restart unlocking from the keyring, unlock
-// checking a typed code, a stopped run taken up again, and disable leaving other windows unlocked.
+// checking a typed code, a stopped run taken up again, and disable leaving other windows unlocked
+// and every earlier version readable, in this process and the next.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "encryption/encryption_model.hpp"
+#include "encryption_start.hpp"
 #include "encryption_workspace.hpp"
 #include "fake_keychain.hpp"
 #include "temp_dir.hpp"
@@ -44,17 +46,8 @@ class ScriptedCore : public core::WrenCore {
 
 class EncryptionModelTest : public ::testing::Test {
  protected:
-  // One process of the app: its own core (and so its own unlocked keys) over the shared data.
-  struct Process {
-    explicit Process(EncryptionModelTest& test)
-        : core(std::make_shared<ScriptedCore>(test.coreData.str())), defaults(test.home.file("defaults.ini")) {}
-    std::unique_ptr<EncryptionModel> window(EncryptionModelTest& test) {
-      return std::make_unique<EncryptionModel>(EncryptionServices{core, test.keychain, defaults, keysForgotten});
-    }
-    std::shared_ptr<ScriptedCore> core;
-    UserDefaults defaults;
-    sigc::signal<void()> keysForgotten;
-  };
+  using Process = testing::EncryptionStart<ScriptedCore>;
+  std::unique_ptr<Process> startProcess() { return std::make_unique<Process>(coreData.str(), home.file("defaults.ini"), keychain); }
 
   EncryptionWorkspace makeWorkspace(const std::string& name) {
     return EncryptionWorkspace(*process->core, fs::canonical(work.path()) / name, {"", "notes", "notes/old"}, 1, 3);
@@ -62,18 +55,18 @@ class EncryptionModelTest : public ::testing::Test {
   // What the app finds after a restart.
   void restart() {
     process.reset();
-    process = std::make_unique<Process>(*this);
+    process = startProcess();
   }
   std::string account(const std::string& code) { return EncryptionModel::keychainAccount(process->core->encryptionKeyId(code)); }
 
   wren::testing::TempDir home, coreData, work;
   testing::FakeKeychain keychain;
-  std::unique_ptr<Process> process = std::make_unique<Process>(*this);
+  std::unique_ptr<Process> process = startProcess();
 };
 
 TEST_F(EncryptionModelTest, TheCodeIsInTheKeyringBeforeSealingAndARestartUnlocksWithIt) {
   const auto workspace = makeWorkspace("ws");
-  auto model = process->window(*this);
+  auto model = process->window();
   model->refreshStatus(workspace.root.string());
   EXPECT_FALSE(model->status().encrypted);
   EXPECT_FALSE(model->needsRecoveryCodeToUnlock());
@@ -95,7 +88,7 @@ TEST_F(EncryptionModelTest, TheCodeIsInTheKeyringBeforeSealingAndARestartUnlocks
   EXPECT_EQ(workspace.readTimelines(*process->core), workspace.versions);
 
   restart();
-  model = process->window(*this);
+  model = process->window();
   model->refreshStatus(workspace.root.string());
   EXPECT_FALSE(model->needsRecoveryCodeToUnlock());
   EXPECT_EQ(model->errorMessage(), std::nullopt);
@@ -105,7 +98,7 @@ TEST_F(EncryptionModelTest, TheCodeIsInTheKeyringBeforeSealingAndARestartUnlocks
 TEST_F(EncryptionModelTest, UnlockTakesOnlyThisWorkspacesCodeAndStoresItAsTyped) {
   const auto workspace = makeWorkspace("ws");
   const auto other = makeWorkspace("other");
-  auto model = process->window(*this);
+  auto model = process->window();
   model->enable(other.root.string());
   const std::string otherCode = model->pendingRecoveryCode();
   model->confirmRecoveryCodeSaved();
@@ -116,7 +109,7 @@ TEST_F(EncryptionModelTest, UnlockTakesOnlyThisWorkspacesCodeAndStoresItAsTyped)
   // A new device: the code is not in its keyring.
   keychain.items.clear();
   restart();
-  model = process->window(*this);
+  model = process->window();
   model->refreshStatus(workspace.root.string());
   ASSERT_TRUE(model->needsRecoveryCodeToUnlock());
 
@@ -139,7 +132,7 @@ TEST_F(EncryptionModelTest, UnlockTakesOnlyThisWorkspacesCodeAndStoresItAsTyped)
 
 TEST_F(EncryptionModelTest, AKeyringThatRefusesTheCodeStopsEnablingWithNothingWritten) {
   const auto workspace = makeWorkspace("ws");
-  auto model = process->window(*this);
+  auto model = process->window();
   keychain.mode = testing::FakeKeychain::Mode::refusesWrites;
   model->enable(workspace.root.string());
   EXPECT_EQ(model->errorMessage(), "Could not keep the recovery code in the keyring, so encryption was not turned on.");
@@ -157,11 +150,11 @@ TEST_F(EncryptionModelTest, AKeyringThatRefusesTheCodeStopsEnablingWithNothingWr
 TEST_F(EncryptionModelTest, AStoppedEnablingIsTakenUpAtTheNextStart) {
   const auto workspace = makeWorkspace("ws");
   // Quit while the code was shown: the same code is shown again and nothing is sealed.
-  auto model = process->window(*this);
+  auto model = process->window();
   model->enable(workspace.root.string());
   const std::string code = model->pendingRecoveryCode();
   restart();
-  model = process->window(*this);
+  model = process->window();
   model->refreshStatus(workspace.root.string());
   EXPECT_TRUE(model->showingRecoveryCode());
   EXPECT_EQ(model->pendingRecoveryCode(), code);
@@ -174,7 +167,7 @@ TEST_F(EncryptionModelTest, AStoppedEnablingIsTakenUpAtTheNextStart) {
   EXPECT_TRUE(model->showingRecoveryCode());
   EXPECT_EQ(model->errorMessage(), "Could not enable encryption for this workspace.");
   restart();
-  model = process->window(*this);
+  model = process->window();
   model->refreshStatus(workspace.root.string());
   EXPECT_EQ(process->core->confirms, 1);
   EXPECT_FALSE(model->showingRecoveryCode());
@@ -184,7 +177,7 @@ TEST_F(EncryptionModelTest, AStoppedEnablingIsTakenUpAtTheNextStart) {
 
   // Done once: a later start only unlocks.
   restart();
-  model = process->window(*this);
+  model = process->window();
   model->refreshStatus(workspace.root.string());
   EXPECT_EQ(process->core->confirms, 0);
   EXPECT_FALSE(model->needsRecoveryCodeToUnlock());
@@ -193,8 +186,8 @@ TEST_F(EncryptionModelTest, AStoppedEnablingIsTakenUpAtTheNextStart) {
 TEST_F(EncryptionModelTest, DisableNeedsTheStoredCodeAndLeavesOtherWindowsUnlocked) {
   const auto workspace = makeWorkspace("ws");
   const auto other = makeWorkspace("other");
-  auto first = process->window(*this);
-  auto second = process->window(*this);
+  auto first = process->window();
+  auto second = process->window();
   first->enable(workspace.root.string());
   const std::string code = first->pendingRecoveryCode();
   first->confirmRecoveryCodeSaved();
@@ -213,16 +206,38 @@ TEST_F(EncryptionModelTest, DisableNeedsTheStoredCodeAndLeavesOtherWindowsUnlock
   first->disable(workspace.root.string());
   EXPECT_EQ(process->core->disables, 1);
   EXPECT_FALSE(first->status().encrypted);
-  EXPECT_EQ(keychain.items.count(account(code)), 0u);
   // The core forgot every key; the other window took its own back from the keyring.
   EXPECT_TRUE(second->status().encrypted);
   EXPECT_FALSE(second->needsRecoveryCodeToUnlock());
   EXPECT_EQ(other.readTimelines(*process->core), other.versions);
 }
 
+TEST_F(EncryptionModelTest, AfterADisableEveryEarlierVersionStillReadsHereAndInANewProcess) {
+  auto workspace = makeWorkspace("ws");
+  auto model = process->window();
+  model->enable(workspace.root.string());
+  const std::string code = model->pendingRecoveryCode();
+  model->confirmRecoveryCodeSaved();
+  model->disable(workspace.root.string());
+  ASSERT_EQ(model->errorMessage(), std::nullopt);
+  EXPECT_FALSE(model->status().encrypted);
+  // The versions sealed until now need the key: it stays in the keyring.
+  EXPECT_EQ(keychain.items.at(account(code)).first, code);
+  workspace.saveVersion(*process->core, (workspace.root / "notes" / "note0.md").string());
+  EXPECT_EQ(workspace.readTimelines(*process->core), workspace.versions);
+
+  restart();
+  model = process->window();
+  model->refreshStatus(workspace.root.string());
+  EXPECT_FALSE(model->status().encrypted);
+  EXPECT_FALSE(model->needsRecoveryCodeToUnlock());
+  EXPECT_EQ(model->errorMessage(), std::nullopt);
+  EXPECT_EQ(workspace.readTimelines(*process->core), workspace.versions);
+}
+
 TEST_F(EncryptionModelTest, AFailedPreflightKeepsTheOneBefore) {
   const auto workspace = makeWorkspace("ws");
-  auto model = process->window(*this);
+  auto model = process->window();
   model->preflight(workspace.root.string());
   ASSERT_TRUE(model->pendingPreflight());
   const auto first = *model->pendingPreflight();

@@ -35,15 +35,24 @@ struct EncryptionWorkspace {
         const fs::path path = root / folder / ("note" + std::to_string(note) + ".md");
         std::FILE* made = std::fopen(path.c_str(), "w");
         std::fclose(made);
-        session->openFile(path.string());
-        for (int save = 0; save < saves; ++save) {
-          const std::string text = std::string(kPlainMark) + path.string() + " #" + std::to_string(save) + "\n";
-          session->setContent(text);
-          session->saveFile();
-          versions[path.string()].push_back(text);
-        }
+        for (int save = 0; save < saves; ++save) saveVersion(*session, path.string());
       }
     }
+  }
+
+  // One more version of the note at `path`, saved through `core`.
+  void saveVersion(wrenfold_core::WrenCore& core, const std::string& path) {
+    const auto session = core.newSession();
+    session->setWorkspaceRoot(root.string());
+    saveVersion(*session, path);
+  }
+
+  void saveVersion(wrenfold_core::DocumentSession& session, const std::string& path) {
+    session.openFile(path);
+    const std::string text = std::string(kPlainMark) + path + " #" + std::to_string(versions[path].size()) + "\n";
+    session.setContent(text);
+    session.saveFile();
+    versions[path].push_back(text);
   }
 
   size_t versionCount() const {

@@ -10,6 +10,7 @@
 #include "ghost_site.hpp"
 #include "publishing/gtk/publish_sheet.hpp"
 #include "publishing/publishing_model.hpp"
+#include "settings/gtk/settings_window.hpp"
 #include "widget_lookup.hpp"
 #include "x11_support.hpp"
 
@@ -68,6 +69,26 @@ TEST_F(PublishSheetGui, WithoutADefaultTheSheetOnlySaysSo) {
   part<Gtk::Button>(publish_sheet_names::kClose).activate();
   ASSERT_TRUE(testing::spinUntil([&] { return sheet() == nullptr; }));
   EXPECT_FALSE(window->publishing()->showingPublishSheet());
+}
+
+TEST_F(PublishSheetGui, SettingsLeadsToTheSettingsWindowOnItsPublishingTab) {
+  ActionHandlers handlers;
+  addSettingsAction(handlers, *application, *app);
+  handlers.install(*application, "app");
+  ASSERT_TRUE(window->activate_action("win.publish"));
+  ASSERT_TRUE(testing::spinUntil([&] { return sheet() && sheet()->get_mapped(); }));
+  part<Gtk::Button>(publish_sheet_names::kSettings).activate();
+  Gtk::Window* settings = nullptr;
+  ASSERT_TRUE(testing::spinUntil([&] {
+    for (Gtk::Window* shown : Gtk::Window::list_toplevels()) {
+      if (std::string(shown->get_name()) == settings_names::kWindow && shown->get_mapped()) settings = shown;
+    }
+    return settings != nullptr;
+  }));
+  EXPECT_EQ(sheet(), nullptr);
+  EXPECT_FALSE(window->publishing()->showingPublishSheet());
+  EXPECT_EQ(window->panels().settingsTab(), PanelState::SettingsTab::publishing);
+  gtk_window_destroy(settings->gobj());
 }
 
 TEST_F(PublishSheetGui, TheMenuItemPublishesToTheDefaultProfileAndShowsWhereThePostIs) {

@@ -11,6 +11,7 @@
 #include "outside_changes/gtk/outside_change_install.hpp"
 #include "encryption/gtk/encryption_install.hpp"
 #include "publishing/gtk/publishing_install.hpp"
+#include "reports/gtk/reports_install.hpp"
 #include "platform/gtk_dialogs.hpp"
 #include "platform/webkit_hosting.hpp"
 #include "support/logger.hpp"
@@ -106,8 +107,15 @@ DocumentWindow::DocumentWindow(const Glib::RefPtr<Gtk::Application>& application
   sidebar_ = installSidebar(context, model_, {services.scheduler, services.workers, mainQueue});
   graph_ = installGraph(context, model_, {services.scheduler, services.workers, mainQueue});
   assistant_ = installAssistant(context, model_, app_, mainQueue, workers);
-  publishing_ = installPublishing(context, *model_, app_, workers, mainQueue);
+  publishing_ = installPublishing(context, *model_, app_, workers, mainQueue, [this] {
+    panels().setSettingsTab(PanelState::SettingsTab::publishing);
+  }, [this] {
+    if (auto application = get_application(); application && application->has_action("settings")) {
+      application->activate_action("settings");
+    }
+  });
   encryption_ = std::make_unique<EncryptionInstall>(context, *model_, app_);
+  reports_ = std::make_unique<ReportsInstall>(context, app_, *model_, windowId_);
   installActions();
 
   loading_.set_name("rt.editor.loading");
@@ -146,6 +154,7 @@ DocumentWindow::DocumentWindow(const Glib::RefPtr<Gtk::Application>& application
 
 DocumentWindow::~DocumentWindow() {
   afterReadyTimer_.disconnect();
+  reports_.reset();
   for (auto& connection : connections_) connection.disconnect();
   app_.windows()->unregisterWindow(windowId_);
   Gtk::StyleContext::remove_provider_for_display(get_display(), background_);

@@ -43,6 +43,8 @@ class DocumentWindow : public EditorWindow {
   const std::shared_ptr<AiAssistantModel>& assistant() const { return assistant_; }
   const std::shared_ptr<class PublishingModel>& publishing() const;
   class EncryptionModel& encryption();
+  // The window's part in the app-wide error reports and feedback.
+  class ReportsInstall& reports() { return *reports_; }
 
   void presentWhenReady() override;
 
@@ -102,6 +104,7 @@ class DocumentWindow : public EditorWindow {
   std::shared_ptr<AiAssistantModel> assistant_;
   std::unique_ptr<struct PublishingInstall> publishing_;
   std::unique_ptr<class EncryptionInstall> encryption_;
+  std::unique_ptr<class ReportsInstall> reports_;
 };
 
 }  // namespace wren::app

@@ -14,8 +14,11 @@ Gtk::Label* captionLabel(const std::string& text, const char* cssClass) {
 }  // namespace
 
 PublishSheet::PublishSheet(Gtk::Window& parent, std::shared_ptr<PublishingModel> model,
-                           std::function<void()> openSettings)
-    : parent_(parent), model_(std::move(model)), openSettings_(std::move(openSettings)) {
+                           std::function<void()> choosePublishingTab, std::function<void()> openSettings)
+    : parent_(parent),
+      model_(std::move(model)),
+      choosePublishingTab_(std::move(choosePublishingTab)),
+      openSettings_(std::move(openSettings)) {
   changed_ = model_->changed.connect([this] { follow(); });
   follow();
 }
@@ -39,15 +42,9 @@ void PublishSheet::follow() {
 }
 
 void PublishSheet::build() {
-  Gtk::Window& sheet = sheet_.open(parent_, publish_sheet_names::kSheet, "Publish", 400, 260);
-  sheet.set_resizable(false);
-  // Closing by the window manager is the close button: the publish goes on.
-  sheet.signal_close_request().connect(
-      [this] {
-        model_->setShowingPublishSheet(false);
-        return true;
-      },
-      false);
+  // Closing by the window manager or Escape is the close button: the publish goes on.
+  Gtk::Window& sheet = sheet_.openDismissable(parent_, publish_sheet_names::kSheet, "Publish", 400, 260,
+                                              [this] { model_->setShowingPublishSheet(false); });
 
   auto* column = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 16);
   column->set_margin(20);
@@ -108,6 +105,7 @@ void PublishSheet::build() {
   auto* settings = Gtk::make_managed<Gtk::Button>("Settings...");
   settings->set_name(publish_sheet_names::kSettings);
   settings->signal_clicked().connect([this] {
+    if (choosePublishingTab_) choosePublishingTab_();
     model_->setShowingPublishSheet(false);
     settingsLater_ = Glib::signal_timeout().connect(
         [this] {
@@ -130,16 +128,6 @@ void PublishSheet::build() {
   sheet.set_child(*column);
   sheet.set_default_widget(*publish_);
 
-  // Escape is the close button.
-  auto keys = Gtk::EventControllerKey::create();
-  keys->signal_key_pressed().connect(
-      [this](guint keyval, guint, Gdk::ModifierType) {
-        if (keyval != GDK_KEY_Escape) return false;
-        model_->setShowingPublishSheet(false);
-        return true;
-      },
-      false);
-  sheet.add_controller(keys);
 }
 
 void PublishSheet::show() {

@@ -26,8 +26,10 @@ inline constexpr char kPublish[] = "rt.publish.publish";
 
 class PublishSheet {
  public:
-  // `openSettings` shows the settings on their publishing tab.
-  PublishSheet(Gtk::Window& parent, std::shared_ptr<PublishingModel> model, std::function<void()> openSettings);
+  // "Settings..." first has `choosePublishingTab` make the publishing tab the one settings open
+  // on, then closes the sheet and a moment later calls `openSettings`.
+  PublishSheet(Gtk::Window& parent, std::shared_ptr<PublishingModel> model, std::function<void()> choosePublishingTab,
+               std::function<void()> openSettings);
   ~PublishSheet();
   PublishSheet(const PublishSheet&) = delete;
   PublishSheet& operator=(const PublishSheet&) = delete;
@@ -41,6 +43,7 @@ class PublishSheet {
 
   Gtk::Window& parent_;
   std::shared_ptr<PublishingModel> model_;
+  std::function<void()> choosePublishingTab_;
   std::function<void()> openSettings_;
   SheetHolder sheet_;
   Gtk::Box* target_ = nullptr;

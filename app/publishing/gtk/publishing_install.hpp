@@ -17,9 +17,10 @@ struct PublishingInstall {
   std::unique_ptr<PublishSheet> sheet;
 };
 
-// `openSettings` shows the settings on their publishing tab (none yet: the button only closes).
+// The sheet's "Settings..." calls `choosePublishingTab`, then `openSettings` (see PublishSheet).
 std::unique_ptr<PublishingInstall> installPublishing(WindowContext& window, EditorViewModel& document, AppModel& app,
                                                      WorkerQueue& workers, MainQueue& main,
+                                                     std::function<void()> choosePublishingTab = {},
                                                      std::function<void()> openSettings = {});
 
 }  // namespace wren::app

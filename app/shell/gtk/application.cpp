@@ -12,6 +12,10 @@
 #include "support/logger.hpp"
 #include "document/gtk/document_window.hpp"
 
+#ifndef WREN_APP_VERSION
+#define WREN_APP_VERSION ""
+#endif
+
 namespace wren::app {
 
 Glib::RefPtr<WrenfoldApplication> WrenfoldApplication::create() {
@@ -44,6 +48,7 @@ void WrenfoldApplication::on_startup() {
   styleManager_ = std::make_unique<StyleManager>();
   appearanceBinding_ = std::make_unique<AppearanceBinding>(*appModel_, *styleManager_);
   executors_ = std::make_unique<Executors>(std::make_unique<GlibMainQueue>());
+  appModel_->startReports(executors_->main(), executors_->userInitiated(), executors_->utility(), WREN_APP_VERSION);
   actions_.on("app.new-window", [this] { openWindow(std::nullopt, std::nullopt); });
   actions_.on("app.quit", [this] { quitAfterAsking(); });
   actions_.on("app.about", [this] { showAboutWindow(*this); });

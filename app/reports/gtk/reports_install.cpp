@@ -1,0 +1,50 @@
+#include "reports/gtk/reports_install.hpp"
+
+#include <algorithm>
+#include <string_view>
+
+namespace wren::app {
+
+namespace {
+
+// The alerts of failures worth a report: a file that could not be opened or saved, or whose
+// access was lost.
+bool isReportableAlert(const std::string& title) {
+  constexpr std::string_view reportable[] = {"Could Not Open File", "File Access Lost", "Workspace Access Lost",
+                                             "Save Failed"};
+  return std::find(std::begin(reportable), std::end(reportable), title) != std::end(reportable);
+}
+
+}  // namespace
+
+ReportsInstall::ReportsInstall(WindowContext& window, AppModel& app, EditorViewModel& document, std::string windowId)
+    : app_(app), windowId_(std::move(windowId)) {
+  if (!app.telemetry() || !app.feedback()) return;
+  errorReport_ = std::make_unique<ErrorReportSheet>(window.window, app.telemetry());
+  feedback_ = std::make_unique<FeedbackSheet>(window.window, app.feedback());
+  std::weak_ptr<FeedbackModel> weak = app.feedback();
+  window.actions.on("win.send-feedback", [weak] {
+    if (auto model = weak.lock()) model->openFeedbackSheet();
+  });
+  std::weak_ptr<TelemetryModel> telemetry = app.telemetry();
+  connections_.push_back(document.alert.connect([telemetry](const std::string& title, const std::string& message) {
+    auto model = telemetry.lock();
+    if (model && isReportableAlert(title)) model->reportError("IoError", message, std::nullopt);
+  }));
+  connections_.push_back(app.telemetry()->changed.connect([this] { follow(); }));
+  connections_.push_back(app.feedback()->changed.connect([this] { follow(); }));
+  connections_.push_back(app.windows()->didChange.connect([this] { follow(); }));
+  follow();
+}
+
+ReportsInstall::~ReportsInstall() {
+  for (auto& connection : connections_) connection.disconnect();
+}
+
+void ReportsInstall::follow() {
+  const bool host = app_.windows()->isSheetHost(windowId_);
+  errorReport_->follow(host);
+  feedback_->follow(host);
+}
+
+}  // namespace wren::app

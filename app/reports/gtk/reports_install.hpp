@@ -1,0 +1,38 @@
+// A window's part in the app-wide reports: the "Send Feedback..." action, and the error-report
+// dialog and feedback form, shown only while this window hosts the app-wide sheets, so a sheet
+// opens in exactly one window and moves with the host when that window closes.
+#pragma once
+
+#include <string>
+
+#include "document/editor_view_model.hpp"
+#include "reports/gtk/error_report_dialog.hpp"
+#include "reports/gtk/feedback_form.hpp"
+#include "shell/app_model.hpp"
+#include "shell/gtk/window_context.hpp"
+
+namespace wren::app {
+
+class ReportsInstall {
+ public:
+  // Needs the app's report models (AppModel::startReports); without them the window has none.
+  // The document's failures to open or save a file are offered as error reports.
+  ReportsInstall(WindowContext& window, AppModel& app, EditorViewModel& document, std::string windowId);
+  ~ReportsInstall();
+  ReportsInstall(const ReportsInstall&) = delete;
+  ReportsInstall& operator=(const ReportsInstall&) = delete;
+
+  ErrorReportSheet* errorReport() { return errorReport_.get(); }
+  FeedbackSheet* feedback() { return feedback_.get(); }
+
+ private:
+  void follow();
+
+  AppModel& app_;
+  std::string windowId_;
+  std::unique_ptr<ErrorReportSheet> errorReport_;
+  std::unique_ptr<FeedbackSheet> feedback_;
+  std::vector<sigc::connection> connections_;
+};
+
+}  // namespace wren::app

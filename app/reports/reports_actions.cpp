@@ -1,0 +1,11 @@
+#include "reports/reports_actions.hpp"
+
+namespace wren::app {
+
+std::vector<ActionRow> reportsActionRows() {
+  return {
+      {"win.send-feedback", "Send Feedback...", "help"},
+  };
+}
+
+}  // namespace wren::app
