@@ -18,6 +18,8 @@
 
 namespace wren::app {
 
+class OrphanedHistoryModel;
+
 class AppModel {
  public:
   // Without a folder the model uses (and creates) $XDG_DATA_HOME/wrenfold.
@@ -33,6 +35,9 @@ class AppModel {
   const std::shared_ptr<Keychain>& keychain() const { return keychain_; }
   void connectKeychain(std::shared_ptr<Keychain> keychain);
   AiKey& aiKey() { return aiKey_; }
+  // The process's one list of histories whose folder has gone (none until the app sets it up).
+  const std::shared_ptr<OrphanedHistoryModel>& orphanedHistory() const { return orphanedHistory_; }
+  void setOrphanedHistory(std::shared_ptr<OrphanedHistoryModel> model) { orphanedHistory_ = std::move(model); }
 
   // Applies the stored font size, themes and syntax theme; the first window that loads its
   // state calls it once (see `preferencesLoaded`).
@@ -66,6 +71,7 @@ class AppModel {
   std::unique_ptr<UserDefaults> userDefaults_;
   std::shared_ptr<Keychain> keychain_ = std::make_shared<NoKeyring>();
   AiKey aiKey_{keychain_};
+  std::shared_ptr<OrphanedHistoryModel> orphanedHistory_;
   bool systemIsDark_ = false;
   bool preferencesLoaded_ = false;
 };

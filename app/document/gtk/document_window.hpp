@@ -43,6 +43,8 @@ class DocumentWindow : public EditorWindow {
   const std::shared_ptr<AiAssistantModel>& assistant() const { return assistant_; }
   const std::shared_ptr<class PublishingModel>& publishing() const;
   class EncryptionModel& encryption();
+  class RecoveryCodeSheet& recoveryCodeSheet();
+  const std::shared_ptr<class WorkspaceHistoryModel>& workspaceHistory() const { return workspaceHistory_; }
 
   void presentWhenReady() override;
 
@@ -95,6 +97,7 @@ class DocumentWindow : public EditorWindow {
   std::vector<sigc::connection> connections_;
   std::unique_ptr<OutsideChangeWindowPart> outsideChanges_;
   std::shared_ptr<VersionHistoryModel> history_;
+  std::shared_ptr<class WorkspaceHistoryModel> workspaceHistory_;
   std::unique_ptr<InstalledSidebar> sidebar_;
   std::shared_ptr<PdfExportModel> pdfExport_;
   std::shared_ptr<ImagePasteModel> imagePaste_;

@@ -8,8 +8,9 @@
 
 namespace wren::app {
 
-std::shared_ptr<VersionHistoryModel> installHistory(WindowContext& window, const std::shared_ptr<EditorViewModel>& document,
-                                                    AppModel& app, WorkerQueue& workers, MainQueue& main) {
+std::pair<std::shared_ptr<VersionHistoryModel>, std::shared_ptr<WorkspaceHistoryModel>> installHistory(
+    WindowContext& window, const std::shared_ptr<EditorViewModel>& document, AppModel& app, WorkerQueue& workers,
+    MainQueue& main) {
   auto model = VersionHistoryModel::create(document, workers, main);
   // Lives with the window's panel registry, so it hears other windows' restores while hidden.
   auto workspace = WorkspaceHistoryModel::create(document, workers, main, app.workspaceRestored);
@@ -32,7 +33,7 @@ std::shared_ptr<VersionHistoryModel> installHistory(WindowContext& window, const
                                 }});
   PanelState& panels = window.panels;
   window.actions.on("win.toggle-history", [&panels] { panels.toggle(PanelState::ActivePane::timeline); });
-  return model;
+  return {model, workspace};
 }
 
 }  // namespace wren::app

@@ -17,7 +17,7 @@ struct PublishingInstall {
   std::unique_ptr<PublishSheet> sheet;
 };
 
-// `openSettings` shows the settings on their publishing tab (none yet: the button only closes).
+// `openSettings` shows the settings on their publishing tab.
 std::unique_ptr<PublishingInstall> installPublishing(WindowContext& window, EditorViewModel& document, AppModel& app,
                                                      WorkerQueue& workers, MainQueue& main,
                                                      std::function<void()> openSettings = {});

@@ -2,6 +2,7 @@
 
 #include "settings/gtk/appearance_page.hpp"
 #include "settings/gtk/general_page.hpp"
+#include "settings/gtk/publishing_page.hpp"
 
 namespace wren::app {
 
@@ -10,6 +11,7 @@ std::vector<std::unique_ptr<SettingsPage>> settingsPages(const SettingsTarget& t
   pages.push_back(std::make_unique<AppearancePage>(target));
   pages.push_back(std::make_unique<GeneralPage>(target));
   // The AI Assistant, Privacy and Publishing tabs follow, in that order.
+  if (target.publishing) pages.push_back(std::make_unique<PublishingPage>(target));
   return pages;
 }
 

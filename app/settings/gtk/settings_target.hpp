@@ -1,8 +1,11 @@
-// The editor window whose settings the settings window shows, and its models; the window may
-// also host sections of models other folders own (folder sync so far).
+// The editor window whose settings the settings window shows, and its models; the window also
+// hosts sections of models other folders own (encryption, folder and git remote sync, orphaned
+// history). A model left out has its section left out.
 #pragma once
 
 #include <gtk/gtk.h>
+
+#include <memory>
 
 #include "document/editor_view_model.hpp"
 #include "shell/app_model.hpp"
@@ -11,6 +14,12 @@
 namespace wren::app {
 
 class FolderSyncModel;
+class EncryptionModel;
+class RecoveryCodeSheet;
+class VersionHistoryModel;
+class WorkspaceHistoryModel;
+class SyncModel;
+class PublishingModel;
 
 struct SettingsTarget {
   AppModel& app;
@@ -18,6 +27,12 @@ struct SettingsTarget {
   PanelState& panels;
   FolderSyncModel* folderSync = nullptr;  // none: the window syncs no folder
   GtkWindow* settingsWindow = nullptr;    // what the settings' own sheets stand over
+  EncryptionModel* encryption = nullptr;
+  RecoveryCodeSheet* recoveryCode = nullptr;  // the window's own, put over the settings while they show
+  std::shared_ptr<VersionHistoryModel> fileHistory;
+  std::shared_ptr<WorkspaceHistoryModel> workspaceHistory;
+  SyncModel* gitRemote = nullptr;
+  std::shared_ptr<PublishingModel> publishing;
 };
 
 }  // namespace wren::app

@@ -10,6 +10,7 @@
 #include "shell/gtk/smoke_test_host.hpp"
 #include "support/logger.hpp"
 #include "document/gtk/document_window.hpp"
+#include "history/orphaned_history_model.hpp"
 
 namespace wren::app {
 
@@ -42,6 +43,8 @@ void WrenfoldApplication::on_startup() {
   styleManager_ = std::make_unique<StyleManager>();
   appearanceBinding_ = std::make_unique<AppearanceBinding>(*appModel_, *styleManager_);
   executors_ = std::make_unique<Executors>(std::make_unique<GlibMainQueue>());
+  appModel_->setOrphanedHistory(OrphanedHistoryModel::create(OrphanedHistoryCalls::of(appModel_->core()),
+                                                             executors_->userInitiated(), executors_->main()));
   actions_.on("app.new-window", [this] { openWindow(std::nullopt, std::nullopt); });
   actions_.on("app.quit", [this] { quitAfterAsking(); });
   actions_.on("app.about", [this] { showAboutWindow(*this); });
