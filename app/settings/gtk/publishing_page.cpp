@@ -93,7 +93,7 @@ Gtk::Widget* PublishingPage::profileRow(const core::PublishingProfile& profile, 
 
   const bool isDefault = profile.id == defaultId;
   if (isDefault) {
-    auto* mark = Gtk::make_managed<Gtk::Image>(Glib::ustring("emblem-ok-symbolic"));
+    auto* mark = Gtk::make_managed<Gtk::Image>(Glib::ustring("object-select-symbolic"));
     mark->set_name(publishing_names::kDefaultMark);
     mark->add_css_class("success");
     mark->set_tooltip_text("Default profile");

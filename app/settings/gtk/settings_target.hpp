@@ -29,10 +29,10 @@ struct SettingsTarget {
   GtkWindow* settingsWindow = nullptr;    // what the settings' own sheets stand over
   EncryptionModel* encryption = nullptr;
   RecoveryCodeSheet* recoveryCode = nullptr;  // the window's own, put over the settings while they show
-  std::shared_ptr<VersionHistoryModel> fileHistory;
-  std::shared_ptr<WorkspaceHistoryModel> workspaceHistory;
+  std::shared_ptr<VersionHistoryModel> fileHistory = nullptr;
+  std::shared_ptr<WorkspaceHistoryModel> workspaceHistory = nullptr;
   SyncModel* gitRemote = nullptr;
-  std::shared_ptr<PublishingModel> publishing;
+  std::shared_ptr<PublishingModel> publishing = nullptr;
 };
 
 }  // namespace wren::app
