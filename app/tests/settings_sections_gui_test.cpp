@@ -16,6 +16,7 @@
 #include "encryption/gtk/recovery_code_view.hpp"
 #include "encryption_workspace.hpp"
 #include "fake_keychain.hpp"
+#include "history/workspace_history_model.hpp"
 #include "publishing/gtk/publish_sheet.hpp"
 #include "publishing/publishing_model.hpp"
 #include "settings/gtk/encryption_section.hpp"
@@ -182,6 +183,10 @@ TEST_F(SettingsSectionsGui, EncryptingAsksFirstAndOnlyAConfirmationThatHasGoneEn
     nothingEnabled(how);
   }
 
+  // The timeline was never shown, so only the confirmation's reload lists the workspace's versions.
+  const auto& timeline = *window->workspaceHistory();
+  ASSERT_TRUE(timeline.history().empty()) << "nothing reloaded the timeline";
+
   // Return confirms; the key is made once the sheet has gone and its code shows over the settings.
   click(settings, encryption_names::kEnable);
   GtkWindow* sheet = awaitToplevel(encryption_names::kSheet);
@@ -193,11 +198,15 @@ TEST_F(SettingsSectionsGui, EncryptingAsksFirstAndOnlyAConfirmationThatHasGoneEn
   EXPECT_EQ(gtk_window_get_transient_for(code), settings);
   EXPECT_EQ(encryptionKeys(), 1u) << "exactly one key was made";
   EXPECT_FALSE(core->encryptionStatus(root.string()).encrypted) << "nothing is sealed before the code is saved";
+  ASSERT_TRUE(testing::spinUntil([&] { return timeline.history().size() == 3; })) << "the timelines reload after enabling";
+  const std::string plainTip = timeline.history().front().hash;
 
   gtk_switch_set_active(GTK_SWITCH(within(code, recovery_code_names::kSaved)), TRUE);
   click(code, recovery_code_names::kContinue);
   ASSERT_TRUE(testing::spinUntil([&] { return !shownToplevel(recovery_code_names::kSheet); }));
   EXPECT_TRUE(core->encryptionStatus(root.string()).encrypted);
+  EXPECT_TRUE(testing::spinUntil([&] { return !timeline.history().empty() && timeline.history().front().hash != plainTip; }))
+      << "the timeline lists the sealed versions";
   EXPECT_TRUE(shown(settings, encryption_names::kStatus));
   EXPECT_FALSE(shown(settings, encryption_names::kEnable));
   EXPECT_TRUE(shown(settings, recovery_unlock_names::kDisable));
