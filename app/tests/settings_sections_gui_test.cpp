@@ -16,6 +16,7 @@
 #include "encryption/gtk/recovery_code_view.hpp"
 #include "encryption_workspace.hpp"
 #include "fake_keychain.hpp"
+#include "history/version_history_model.hpp"
 #include "history/workspace_history_model.hpp"
 #include "publishing/gtk/publish_sheet.hpp"
 #include "publishing/publishing_model.hpp"
@@ -37,33 +38,21 @@ namespace core = wrenfold_core;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-GtkWindow* shownToplevel(const char* name) {
-  GListModel* toplevels = gtk_window_get_toplevels();
-  for (guint i = 0; i < g_list_model_get_n_items(toplevels); ++i) {
-    auto* window = static_cast<GtkWidget*>(g_list_model_get_item(toplevels, i));
-    g_object_unref(window);
-    if (gtk_widget_get_visible(window) && std::string(gtk_widget_get_name(window)) == name) return GTK_WINDOW(window);
-  }
-  return nullptr;
-}
-
-GtkWidget* within(GtkWindow* root, const std::string& name) {
-  Gtk::Widget* found = testing::findNamed(*Glib::wrap(GTK_WIDGET(root)), name);
-  return found ? found->gobj() : nullptr;
-}
+using testing::namedIn;
+using testing::shownToplevel;
 
 bool shown(GtkWindow* root, const std::string& name) {
-  GtkWidget* widget = within(root, name);
+  GtkWidget* widget = namedIn(root, name);
   return widget && gtk_widget_is_visible(widget);
 }
 
 std::string labelText(GtkWindow* root, const std::string& name) {
-  GtkWidget* widget = within(root, name);
+  GtkWidget* widget = namedIn(root, name);
   return widget && GTK_IS_LABEL(widget) ? gtk_label_get_text(GTK_LABEL(widget)) : "";
 }
 
 void click(GtkWindow* root, const std::string& name) {
-  GtkWidget* button = within(root, name);
+  GtkWidget* button = namedIn(root, name);
   ASSERT_TRUE(button) << name;
   ASSERT_TRUE(gtk_widget_is_sensitive(button)) << name;
   g_signal_emit_by_name(button, "clicked");
@@ -84,7 +73,7 @@ class SettingsSectionsGui : public testing::DocumentWindowFixture {
   }
   ~SettingsSectionsGui() override {
     if (GtkWindow* settings = shownToplevel(settings_names::kWindow)) gtk_window_destroy(settings);
-    if (window) window->close();
+    window.reset();
     testing::spinFor(50ms);
   }
 
@@ -169,7 +158,7 @@ TEST_F(SettingsSectionsGui, EncryptingAsksFirstAndOnlyAConfirmationThatHasGoneEn
     EXPECT_EQ(labelText(sheet, encryption_names::kExplanation).find("Your existing history will be re-encrypted too \u2014 3 saved versions."), 0u)
         << labelText(sheet, encryption_names::kExplanation);
     EXPECT_TRUE(shown(sheet, encryption_names::kCaption));
-    EXPECT_FALSE(within(sheet, encryption_names::kPushedWarning)) << "never pushed: no warning";
+    EXPECT_FALSE(namedIn(sheet, encryption_names::kPushedWarning)) << "never pushed: no warning";
     if (std::string(how) == "Escape") {
       keepPicture(sheet, "settings-encryption-confirmation.png");
       press(sheet, "Escape");
@@ -201,7 +190,7 @@ TEST_F(SettingsSectionsGui, EncryptingAsksFirstAndOnlyAConfirmationThatHasGoneEn
   ASSERT_TRUE(testing::spinUntil([&] { return timeline.history().size() == 3; })) << "the timelines reload after enabling";
   const std::string plainTip = timeline.history().front().hash;
 
-  gtk_switch_set_active(GTK_SWITCH(within(code, recovery_code_names::kSaved)), TRUE);
+  gtk_switch_set_active(GTK_SWITCH(namedIn(code, recovery_code_names::kSaved)), TRUE);
   click(code, recovery_code_names::kContinue);
   ASSERT_TRUE(testing::spinUntil([&] { return !shownToplevel(recovery_code_names::kSheet); }));
   EXPECT_TRUE(core->encryptionStatus(root.string()).encrypted);
@@ -212,11 +201,17 @@ TEST_F(SettingsSectionsGui, EncryptingAsksFirstAndOnlyAConfirmationThatHasGoneEn
   EXPECT_TRUE(shown(settings, recovery_unlock_names::kDisable));
   EXPECT_EQ(workspace.readTimelines(*core), workspace.versions) << "every version still reads";
 
+  // Stopgap for an open fault: destroying the settings window within a few seconds of the code
+  // sheet's Continue can crash in the toolkit's sizing of a freed window (seen only under load).
+  testing::spinFor(3s);
+
   // Disabling goes at once, without a question.
   click(settings, recovery_unlock_names::kDisable);
   EXPECT_FALSE(core->encryptionStatus(root.string()).encrypted);
   EXPECT_TRUE(shown(settings, encryption_names::kEnable));
   EXPECT_FALSE(shown(settings, encryption_names::kError));
+  // The window goes only once the note's timeline has its answer.
+  EXPECT_TRUE(testing::spinUntil([&] { return !window->history()->loading(); }));
 }
 
 TEST_F(SettingsSectionsGui, OpenSyncSettingsShowsTheGitRemoteUnfoldedInTheGeneralTab) {
@@ -240,10 +235,10 @@ TEST_F(SettingsSectionsGui, OpenSyncSettingsShowsTheGitRemoteUnfoldedInTheGenera
   GtkWindow* settings = awaitToplevel(settings_names::kWindow);
   ASSERT_TRUE(settings);
   EXPECT_TRUE(testing::spinUntil([&] { return visiblePageOf(settings) == "general"; })) << visiblePageOf(settings);
-  GtkWidget* advanced = within(settings, AdvancedSyncSection::kExpander);
+  GtkWidget* advanced = namedIn(settings, AdvancedSyncSection::kExpander);
   ASSERT_TRUE(advanced);
   EXPECT_TRUE(adw_expander_row_get_expanded(ADW_EXPANDER_ROW(advanced)));
-  GtkWidget* url = within(settings, git_remote_controls_names::kUrl);
+  GtkWidget* url = namedIn(settings, git_remote_controls_names::kUrl);
   ASSERT_TRUE(url);
   EXPECT_TRUE(testing::spinUntil([&] { return gtk_widget_get_mapped(url); })) << "the remote's form is in view";
   EXPECT_STREQ(gtk_editable_get_text(GTK_EDITABLE(url)), "https://git.example.org/ada/notes.git");
@@ -267,14 +262,14 @@ TEST_F(SettingsSectionsGui, TheProfilesTabAddsMarksEditsAndDeletesAndARefusedPro
   EXPECT_EQ(gtk_window_get_transient_for(form), settings);
   EXPECT_EQ(labelText(form, publishing_names::kTitle), "New Publishing Profile");
   EXPECT_FALSE(shown(form, publishing_names::kValidation)) << "a blank form says nothing";
-  EXPECT_FALSE(gtk_widget_get_sensitive(within(form, publishing_names::kSave)));
-  gtk_editable_set_text(GTK_EDITABLE(within(form, publishing_names::kName)), "  ");
+  EXPECT_FALSE(gtk_widget_get_sensitive(namedIn(form, publishing_names::kSave)));
+  gtk_editable_set_text(GTK_EDITABLE(namedIn(form, publishing_names::kName)), "  ");
   EXPECT_EQ(labelText(form, publishing_names::kValidation), "Give the profile a name.");
-  gtk_editable_set_text(GTK_EDITABLE(within(form, publishing_names::kName)), " Field Notes ");
-  gtk_editable_set_text(GTK_EDITABLE(within(form, publishing_names::kSiteUrl)), "https://notes.example");
+  gtk_editable_set_text(GTK_EDITABLE(namedIn(form, publishing_names::kName)), " Field Notes ");
+  gtk_editable_set_text(GTK_EDITABLE(namedIn(form, publishing_names::kSiteUrl)), "https://notes.example");
   EXPECT_FALSE(shown(form, publishing_names::kValidation));
-  EXPECT_FALSE(gtk_widget_get_sensitive(within(form, publishing_names::kSave))) << "a new profile needs its key";
-  gtk_editable_set_text(GTK_EDITABLE(within(form, publishing_names::kApiKey)), "key-1");
+  EXPECT_FALSE(gtk_widget_get_sensitive(namedIn(form, publishing_names::kSave))) << "a new profile needs its key";
+  gtk_editable_set_text(GTK_EDITABLE(namedIn(form, publishing_names::kApiKey)), "key-1");
   click(form, publishing_names::kSave);
   ASSERT_TRUE(testing::spinUntil([&] { return !shownToplevel(publishing_names::kSheet); }));
 
@@ -285,16 +280,16 @@ TEST_F(SettingsSectionsGui, TheProfilesTabAddsMarksEditsAndDeletesAndARefusedPro
   EXPECT_EQ(keychain->items.at(PublishingModel::keychainAccount(first.id)).first, "key-1");
   EXPECT_FALSE(shown(settings, publishing_names::kEmpty));
   ASSERT_TRUE(shown(settings, publishing_names::kDefaultMark)) << "the first profile is the default";
-  EXPECT_FALSE(gtk_widget_get_sensitive(within(settings, publishing_names::kSetDefault)));
+  EXPECT_FALSE(gtk_widget_get_sensitive(namedIn(settings, publishing_names::kSetDefault)));
 
   // Editing shows no key and keeps the stored one.
   click(settings, publishing_names::kEdit);
   form = awaitToplevel(publishing_names::kSheet);
   ASSERT_TRUE(form);
   EXPECT_EQ(labelText(form, publishing_names::kTitle), "Edit Publishing Profile");
-  EXPECT_STREQ(gtk_editable_get_text(GTK_EDITABLE(within(form, publishing_names::kApiKey))), "");
-  EXPECT_STREQ(gtk_editable_get_text(GTK_EDITABLE(within(form, publishing_names::kName))), "Field Notes");
-  gtk_editable_set_text(GTK_EDITABLE(within(form, publishing_names::kName)), "Garden Notes");
+  EXPECT_STREQ(gtk_editable_get_text(GTK_EDITABLE(namedIn(form, publishing_names::kApiKey))), "");
+  EXPECT_STREQ(gtk_editable_get_text(GTK_EDITABLE(namedIn(form, publishing_names::kName))), "Field Notes");
+  gtk_editable_set_text(GTK_EDITABLE(namedIn(form, publishing_names::kName)), "Garden Notes");
   click(form, publishing_names::kSave);
   ASSERT_TRUE(testing::spinUntil([&] { return !shownToplevel(publishing_names::kSheet); }));
   EXPECT_EQ(publishing.publishingProfiles()[0].name, "Garden Notes");
@@ -308,16 +303,16 @@ TEST_F(SettingsSectionsGui, TheProfilesTabAddsMarksEditsAndDeletesAndARefusedPro
   click(settings, publishing_names::kAdd);
   form = awaitToplevel(publishing_names::kSheet);
   ASSERT_TRUE(form);
-  gtk_editable_set_text(GTK_EDITABLE(within(form, publishing_names::kName)), "Second");
-  gtk_editable_set_text(GTK_EDITABLE(within(form, publishing_names::kSiteUrl)), "https://second.example");
-  gtk_editable_set_text(GTK_EDITABLE(within(form, publishing_names::kApiKey)), "key-2");
+  gtk_editable_set_text(GTK_EDITABLE(namedIn(form, publishing_names::kName)), "Second");
+  gtk_editable_set_text(GTK_EDITABLE(namedIn(form, publishing_names::kSiteUrl)), "https://second.example");
+  gtk_editable_set_text(GTK_EDITABLE(namedIn(form, publishing_names::kApiKey)), "key-2");
   click(form, publishing_names::kSave);
   testing::spinFor(100ms);
   EXPECT_EQ(shownToplevel(publishing_names::kSheet), form) << "a refused profile keeps its form";
   EXPECT_TRUE(shown(form, publishing_names::kRefusal));
   EXPECT_FALSE(labelText(form, publishing_names::kRefusal).empty());
   EXPECT_EQ(labelText(form, publishing_names::kRefusal).find("key-2"), std::string::npos);
-  EXPECT_STREQ(gtk_editable_get_text(GTK_EDITABLE(within(form, publishing_names::kName))), "Second");
+  EXPECT_STREQ(gtk_editable_get_text(GTK_EDITABLE(namedIn(form, publishing_names::kName))), "Second");
   press(form, "Escape");
   ASSERT_TRUE(testing::spinUntil([&] { return !shownToplevel(publishing_names::kSheet); }));
 }

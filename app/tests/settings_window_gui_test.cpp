@@ -31,21 +31,8 @@ namespace core = wrenfold_core;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// A visible top-level window so named, or null.
-GtkWindow* toplevel(const char* name) {
-  GListModel* toplevels = gtk_window_get_toplevels();
-  for (guint i = 0; i < g_list_model_get_n_items(toplevels); ++i) {
-    auto* window = static_cast<GtkWidget*>(g_list_model_get_item(toplevels, i));
-    g_object_unref(window);
-    if (gtk_widget_get_visible(window) && std::string(gtk_widget_get_name(window)) == name) return GTK_WINDOW(window);
-  }
-  return nullptr;
-}
-
-GtkWidget* inside(GtkWindow* root, const std::string& name) {
-  Gtk::Widget* found = testing::findNamed(*Glib::wrap(GTK_WIDGET(root)), name);
-  return found ? found->gobj() : nullptr;
-}
+using testing::namedIn;
+using testing::shownToplevel;
 
 std::string visiblePage(GtkWindow* settings) {
   const char* name = adw_preferences_window_get_visible_page_name(ADW_PREFERENCES_WINDOW(settings));
@@ -63,7 +50,7 @@ class SettingsWindowGui : public testing::DocumentWindowFixture {
     handlers.install(*application, "app");
   }
   ~SettingsWindowGui() override {
-    if (GtkWindow* settings = toplevel(settings_names::kWindow)) gtk_window_destroy(settings);
+    if (GtkWindow* settings = shownToplevel(settings_names::kWindow)) gtk_window_destroy(settings);
     testing::spinFor(50ms);
   }
 
@@ -78,7 +65,7 @@ class SettingsWindowGui : public testing::DocumentWindowFixture {
     EXPECT_TRUE(testing::focusAndClick(window, window.editor().widget()));
     EXPECT_TRUE(testing::chord("comma", {"Control_L"}));
     GtkWindow* settings = nullptr;
-    EXPECT_TRUE(testing::spinUntil([&] { return (settings = toplevel(settings_names::kWindow)) != nullptr; }));
+    EXPECT_TRUE(testing::spinUntil([&] { return (settings = shownToplevel(settings_names::kWindow)) != nullptr; }));
     return settings;
   }
   // What a screenshot of a tab waits for: a widget of its own on screen, drawn in `colour` when
@@ -113,11 +100,11 @@ class SettingsWindowGui : public testing::DocumentWindowFixture {
                                             &paints);
     const bool shown = testing::spinUntil(
         [&] {
-          GtkWidget* marker = inside(settings, mark.widget);
+          GtkWidget* marker = namedIn(settings, mark.widget);
           if (visiblePage(settings) != tab || !marker || !gtk_widget_get_mapped(marker)) return false;
           // While the pages cross-fade the one before is still drawn.
           for (const char* other : {"appearance", "general", "publishing"}) {
-            GtkWidget* page = inside(settings, std::string("rt.settings.") + other);
+            GtkWidget* page = namedIn(settings, std::string("rt.settings.") + other);
             if (other != tab && page && gtk_widget_get_mapped(page)) {
               why = std::string("the ") + other + " page is still drawn";
               return false;
@@ -153,7 +140,7 @@ class SettingsWindowGui : public testing::DocumentWindowFixture {
   }
   // Scrolls the page that holds `name` until that widget is in view.
   void scrollTo(GtkWindow* settings, const char* name) {
-    GtkWidget* target = inside(settings, name);
+    GtkWidget* target = namedIn(settings, name);
     ASSERT_TRUE(target) << name;
     GtkWidget* scroller = gtk_widget_get_ancestor(target, GTK_TYPE_SCROLLED_WINDOW);
     ASSERT_TRUE(scroller);
@@ -190,7 +177,7 @@ TEST_F(SettingsWindowGui, CtrlCommaOpensTheWindowsTabAndEveryTabShowsLightAndDar
   // Below the tab's own groups: encryption, folder sync, the git remote, then orphaned history.
   std::vector<int> tops;
   for (const char* section : {"rt.encryption.section", "rt.folderSync.sharing", "rt.gitSync.advanced", "rt.orphans.section"}) {
-    GtkWidget* widget = inside(settings, section);
+    GtkWidget* widget = namedIn(settings, section);
     ASSERT_TRUE(widget) << section << " is hosted";
     ASSERT_TRUE(testing::spinUntil([&] { return gtk_widget_get_mapped(widget); })) << section;
     graphene_point_t origin{0, 0}, inWindow{};
@@ -237,7 +224,7 @@ TEST_F(SettingsWindowGui, TheControlsFollowTheActiveWindowAndANoticeStandsInForN
   // The outside-change picker writes the active window's preference, not the other's.
   ASSERT_TRUE(testing::focusAndClick(*first, first->editor().widget()));
   EXPECT_TRUE(testing::spinUntil([&] { return visiblePage(settings) == "general"; }));
-  GtkWidget* merge = inside(settings, "outsideChangeMergePicker");
+  GtkWidget* merge = namedIn(settings, "outsideChangeMergePicker");
   ASSERT_TRUE(merge);
   adw_combo_row_set_selected(ADW_COMBO_ROW(merge), 1);
   EXPECT_EQ(first->model()->outsideChangeMerge(), core::OutsideChangeMerge::review);
@@ -245,8 +232,8 @@ TEST_F(SettingsWindowGui, TheControlsFollowTheActiveWindowAndANoticeStandsInForN
 
   first.reset();
   second.reset();
-  EXPECT_TRUE(testing::spinUntil([&] { return inside(settings, settings_names::kNotice) != nullptr; }));
-  EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(inside(settings, settings_names::kNotice))),
+  EXPECT_TRUE(testing::spinUntil([&] { return namedIn(settings, settings_names::kNotice) != nullptr; }));
+  EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(namedIn(settings, settings_names::kNotice))),
                "Open a document window to change its settings.");
 }
 
@@ -264,17 +251,17 @@ TEST_F(SettingsWindowGui, AThemeMadeInTheEditorRecoloursTheOpenPreviewAndIsSaved
   GtkWindow* settings = pressCtrlComma(*window);
   ASSERT_TRUE(settings);
   adw_preferences_window_set_visible_page_name(ADW_PREFERENCES_WINDOW(settings), "appearance");
-  g_signal_emit_by_name(inside(settings, appearance_names::kCustomise), "activated");
+  g_signal_emit_by_name(namedIn(settings, appearance_names::kCustomise), "activated");
   GtkWindow* sheet = nullptr;
-  ASSERT_TRUE(testing::spinUntil([&] { return (sheet = toplevel(theme_editor_names::kSheet)) != nullptr; }));
-  GtkWidget* save = inside(sheet, theme_editor_names::kSave);
+  ASSERT_TRUE(testing::spinUntil([&] { return (sheet = shownToplevel(theme_editor_names::kSheet)) != nullptr; }));
+  GtkWidget* save = namedIn(sheet, theme_editor_names::kSave);
   EXPECT_FALSE(gtk_widget_get_sensitive(save)) << "no name yet";
-  EXPECT_FALSE(gtk_widget_get_visible(inside(sheet, theme_editor_names::kDelete)));
-  EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(inside(sheet, theme_editor_names::kSaveReason))), "Give the theme a name.");
+  EXPECT_FALSE(gtk_widget_get_visible(namedIn(sheet, theme_editor_names::kDelete)));
+  EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(namedIn(sheet, theme_editor_names::kSaveReason))), "Give the theme a name.");
 
   // Dark mode and a magenta editor background, picked in the wells.
-  gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(inside(sheet, "rt.theme.mode.dark")), TRUE);
-  GtkWidget* well = inside(sheet, std::string(theme_editor_names::kWellPrefix) + "editor_bg");
+  gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(namedIn(sheet, "rt.theme.mode.dark")), TRUE);
+  GtkWidget* well = namedIn(sheet, std::string(theme_editor_names::kWellPrefix) + "editor_bg");
   const GdkRGBA magenta{1, 0, 1, 0.5};
   gtk_color_chooser_set_rgba(GTK_COLOR_CHOOSER(well), &magenta);
   g_signal_emit_by_name(well, "color-set");
@@ -311,14 +298,14 @@ TEST_F(SettingsWindowGui, AThemeMadeInTheEditorRecoloursTheOpenPreviewAndIsSaved
       30s);
   EXPECT_TRUE(recoloured) << why << "; last screenshot " << png;
 
-  gtk_editable_set_text(GTK_EDITABLE(inside(sheet, theme_editor_names::kName)), "Magenta Night");
+  gtk_editable_set_text(GTK_EDITABLE(namedIn(sheet, theme_editor_names::kName)), "Magenta Night");
   EXPECT_TRUE(gtk_widget_get_sensitive(save));
   g_signal_emit_by_name(save, "clicked");
-  EXPECT_TRUE(testing::spinUntil([&] { return toplevel(theme_editor_names::kSheet) == nullptr; }));
+  EXPECT_TRUE(testing::spinUntil([&] { return shownToplevel(theme_editor_names::kSheet) == nullptr; }));
   EXPECT_EQ(app->appearance().theme(), core::AppTheme{core::AppTheme::Named{"Magenta Night"}});
   EXPECT_EQ(app->core()->getPreferences().selectedTheme, app->appearance().theme());
   EXPECT_EQ(app->appearance().resolvedTheme().editorBg, "#FF00FF");
-  GtkWidget* picker = inside(settings, appearance_names::kThemePicker);
+  GtkWidget* picker = namedIn(settings, appearance_names::kThemePicker);
   GListModel* choices = adw_combo_row_get_model(ADW_COMBO_ROW(picker));
   EXPECT_STREQ(gtk_string_list_get_string(GTK_STRING_LIST(choices), adw_combo_row_get_selected(ADW_COMBO_ROW(picker))),
                "Magenta Night");
@@ -337,21 +324,21 @@ TEST_F(SettingsWindowGui, TheThemeEditorAsksBeforeReplacingAndCancelPutsTheLookB
   ASSERT_TRUE(settings);
 
   GtkWindow* sheet = openThemeEditorSheet(settings, *app, window->model());
-  gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(inside(sheet, "rt.theme.mode.dark")), TRUE);
-  gtk_editable_set_text(GTK_EDITABLE(inside(sheet, theme_editor_names::kName)), " Ocean ");
-  g_signal_emit_by_name(inside(sheet, theme_editor_names::kSave), "clicked");
+  gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(namedIn(sheet, "rt.theme.mode.dark")), TRUE);
+  gtk_editable_set_text(GTK_EDITABLE(namedIn(sheet, theme_editor_names::kName)), " Ocean ");
+  g_signal_emit_by_name(namedIn(sheet, theme_editor_names::kSave), "clicked");
   AdwMessageDialog* question = nullptr;
   ASSERT_TRUE(testing::spinUntil([&] { return (question = testing::openDialog()) != nullptr; }));
   EXPECT_STREQ(adw_message_dialog_get_heading(question), "Replace Ocean?");
   adw_message_dialog_response(question, "cancel");
   testing::spinFor(50ms);
-  EXPECT_EQ(toplevel(theme_editor_names::kSheet), sheet) << "Cancel in the question keeps the sheet";
+  EXPECT_EQ(shownToplevel(theme_editor_names::kSheet), sheet) << "Cancel in the question keeps the sheet";
   EXPECT_FALSE(app->core()->resolveTheme("Ocean", false).isDark) << "nothing was saved";
 
   // Closing the sheet without saving brings the app's own look back.
   ASSERT_TRUE(app->appearance().resolvedTheme().isDark);
   gtk_window_close(sheet);
-  EXPECT_TRUE(testing::spinUntil([&] { return toplevel(theme_editor_names::kSheet) == nullptr; }));
+  EXPECT_TRUE(testing::spinUntil([&] { return shownToplevel(theme_editor_names::kSheet) == nullptr; }));
   EXPECT_EQ(app->appearance().resolvedTheme(), light);
   EXPECT_EQ(app->appearance().theme(), core::AppTheme{core::AppTheme::Light{}});
 }

@@ -1,6 +1,7 @@
 // GUI tests find widgets the way the views name them for accessibility tests.
 #pragma once
 
+#include <gtk/gtk.h>
 #include <gtkmm/widget.h>
 
 #include <string>
@@ -23,6 +24,23 @@ inline std::vector<Gtk::Widget*> findAllShown(Gtk::Widget& root, const std::stri
   for (Gtk::Widget* child = root.get_first_child(); child; child = child->get_next_sibling())
     for (Gtk::Widget* inner : findAllShown(*child, name)) found.push_back(inner);
   return found;
+}
+
+// A visible top-level window so named, or null.
+inline GtkWindow* shownToplevel(const char* name) {
+  GListModel* toplevels = gtk_window_get_toplevels();
+  for (guint i = 0; i < g_list_model_get_n_items(toplevels); ++i) {
+    auto* window = static_cast<GtkWidget*>(g_list_model_get_item(toplevels, i));
+    g_object_unref(window);
+    if (gtk_widget_get_visible(window) && std::string(gtk_widget_get_name(window)) == name) return GTK_WINDOW(window);
+  }
+  return nullptr;
+}
+
+// The widget so named in `root`'s tree, or null.
+inline GtkWidget* namedIn(GtkWindow* root, const std::string& name) {
+  Gtk::Widget* found = findNamed(*Glib::wrap(GTK_WIDGET(root)), name);
+  return found ? found->gobj() : nullptr;
 }
 
 }  // namespace wren::app::testing
