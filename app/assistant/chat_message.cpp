@@ -1,19 +1,10 @@
 #include "assistant/chat_message.hpp"
 
-#include <glib.h>
-
-#include <algorithm>
-#include <cctype>
+#include "support/random_uuid.hpp"
 
 namespace wren::app {
 
-std::string newMessageId() {
-  gchar* uuid = g_uuid_string_random();
-  std::string id(uuid);
-  g_free(uuid);
-  std::transform(id.begin(), id.end(), id.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return id;
-}
+std::string newMessageId() { return randomUuid(); }
 
 UIChatMessage makeChatMessage(wrenfold_core::Role role, std::string content) {
   return {newMessageId(), role, std::move(content)};

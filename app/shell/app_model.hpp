@@ -22,6 +22,8 @@
 
 namespace wren::app {
 
+class OrphanedHistoryModel;
+
 class AppModel {
  public:
   // Without a folder the model uses (and creates) $XDG_DATA_HOME/wrenfold.
@@ -47,6 +49,9 @@ class AppModel {
   void startReports(MainQueue& main, WorkerQueue& userInitiated, WorkerQueue& utility, const std::string& appVersion);
   const std::shared_ptr<TelemetryModel>& telemetry() const { return telemetry_; }
   const std::shared_ptr<FeedbackModel>& feedback() const { return feedback_; }
+  // The process's one list of histories whose folder has gone (none until the app sets it up).
+  const std::shared_ptr<OrphanedHistoryModel>& orphanedHistory() const { return orphanedHistory_; }
+  void setOrphanedHistory(std::shared_ptr<OrphanedHistoryModel> model) { orphanedHistory_ = std::move(model); }
 
   // Applies the stored font size, themes, syntax theme and citations; the first window that
   // loads its state calls it once (see `preferencesLoaded`).
@@ -87,6 +92,7 @@ class AppModel {
   std::shared_ptr<TelemetryModel> telemetry_;
   std::shared_ptr<FeedbackModel> feedback_;
   sigc::connection telemetryChanged_, feedbackChanged_;
+  std::shared_ptr<OrphanedHistoryModel> orphanedHistory_;
   bool systemIsDark_ = false;
   bool preferencesLoaded_ = false;
 };

@@ -1,14 +1,19 @@
 // The settings window as the user meets it under X: Ctrl+, from an editor window opens it on that
-// window's tab, each tab is shown (screenshots kept, light and dark, in "screenshots/settings-*"),
-// it follows the active window and shows its notice without one; and a theme made in the theme
-// editor recolours the open preview and editor, then is saved and selected.
+// window's tab, each tab is shown (screenshots kept, light and dark, in "screenshots/settings-*",
+// the General tab also scrolled to its encryption and sync sections), the hosted sections stand
+// in order, it follows the active window and shows its notice without one; and a theme made in
+// the theme editor recolours the open preview and editor, then is saved and selected.
 #include <adwaita.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
+#include <algorithm>
+
 #include "dialog_support.hpp"
 #include "document_window_fixture.hpp"
+#include "history/orphaned_history_model.hpp"
+#include "publishing/publishing_model.hpp"
 #include "platform/gtk_style_manager.hpp"
 #include "settings/gtk/appearance_page.hpp"
 #include "settings/gtk/settings_window.hpp"
@@ -26,21 +31,8 @@ namespace core = wrenfold_core;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// A visible top-level window so named, or null.
-GtkWindow* toplevel(const char* name) {
-  GListModel* toplevels = gtk_window_get_toplevels();
-  for (guint i = 0; i < g_list_model_get_n_items(toplevels); ++i) {
-    auto* window = static_cast<GtkWidget*>(g_list_model_get_item(toplevels, i));
-    g_object_unref(window);
-    if (gtk_widget_get_visible(window) && std::string(gtk_widget_get_name(window)) == name) return GTK_WINDOW(window);
-  }
-  return nullptr;
-}
-
-GtkWidget* inside(GtkWindow* root, const std::string& name) {
-  Gtk::Widget* found = testing::findNamed(*Glib::wrap(GTK_WIDGET(root)), name);
-  return found ? found->gobj() : nullptr;
-}
+using testing::namedIn;
+using testing::shownToplevel;
 
 std::string visiblePage(GtkWindow* settings) {
   const char* name = adw_preferences_window_get_visible_page_name(ADW_PREFERENCES_WINDOW(settings));
@@ -58,7 +50,7 @@ class SettingsWindowGui : public testing::DocumentWindowFixture {
     handlers.install(*application, "app");
   }
   ~SettingsWindowGui() override {
-    if (GtkWindow* settings = toplevel(settings_names::kWindow)) gtk_window_destroy(settings);
+    if (GtkWindow* settings = shownToplevel(settings_names::kWindow)) gtk_window_destroy(settings);
     testing::spinFor(50ms);
   }
 
@@ -73,28 +65,67 @@ class SettingsWindowGui : public testing::DocumentWindowFixture {
     EXPECT_TRUE(testing::focusAndClick(window, window.editor().widget()));
     EXPECT_TRUE(testing::chord("comma", {"Control_L"}));
     GtkWindow* settings = nullptr;
-    EXPECT_TRUE(testing::spinUntil([&] { return (settings = toplevel(settings_names::kWindow)) != nullptr; }));
+    EXPECT_TRUE(testing::spinUntil([&] { return (settings = shownToplevel(settings_names::kWindow)) != nullptr; }));
     return settings;
   }
+  // What a screenshot of a tab waits for: a widget of its own on screen, drawn in `colour` when
+  // one is given (the theme's accent swatch, the font-size slider's accent fill).
+  struct TabMark {
+    const char* widget;
+    std::optional<testing::Rgb> colour;
+  };
+  TabMark markOf(const std::string& shot) {
+    if (shot == "appearance") return {"rt.settings.swatch.accent", testing::Rgb::fromHex(app->appearance().resolvedTheme().accent)};
+    if (shot == "general") return {"rt.settings.fontSize", testing::Rgb{0x35, 0x84, 0xe4}};
+    if (shot == "general-encryption") return {"rt.encryption.enable", std::nullopt};
+    if (shot == "general-remote") return {"rt.gitSync.url", std::nullopt};
+    return {"rt.publishing.add", std::nullopt};
+  }
   // Polls screenshots of the settings window until the tab's own mark is drawn on a background of
-  // the scheme's lightness: the theme's accent swatch, or the font-size slider's accent fill.
-  void screenshot(GtkWindow* settings, const std::string& tab, bool dark) {
-    const fs::path png = testing::screenshotFolder() / ("settings-" + tab + (dark ? "-dark" : "-light") + ".png");
+  // the scheme's lightness. `shot` names the picture: the tab, or the tab and the part shown.
+  void screenshot(GtkWindow* settings, const std::string& tab, bool dark, const std::string& shotName = "") {
+    const std::string name = shotName.empty() ? tab : shotName;
+    const fs::path png = testing::screenshotFolder() / ("settings-" + name + (dark ? "-dark" : "-light") + ".png");
     Gtk::Window& window = *Glib::wrap(settings);
-    const bool appearance = tab == "appearance";
-    const testing::Rgb mark = appearance ? testing::Rgb::fromHex(app->appearance().resolvedTheme().accent)
-                                         : testing::Rgb{0x35, 0x84, 0xe4};
+    const TabMark mark = markOf(name);
     std::string why = "not shown";
+    // A picture counts only once the window has painted twice since the tab was in place: the
+    // X server may still hold the frame before.
+    int paints = 0;
+    std::optional<int> inPlaceAt;
+    GdkFrameClock* frames = gtk_widget_get_frame_clock(GTK_WIDGET(settings));
+    const gulong painted = g_signal_connect(frames, "after-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer count) {
+                                              ++*static_cast<int*>(count);
+                                            }),
+                                            &paints);
     const bool shown = testing::spinUntil(
         [&] {
-          GtkWidget* marker = inside(settings, appearance ? "rt.settings.swatch.accent" : "rt.settings.fontSize");
+          GtkWidget* marker = namedIn(settings, mark.widget);
           if (visiblePage(settings) != tab || !marker || !gtk_widget_get_mapped(marker)) return false;
+          // While the pages cross-fade the one before is still drawn.
+          for (const char* other : {"appearance", "general", "publishing"}) {
+            GtkWidget* page = namedIn(settings, std::string("rt.settings.") + other);
+            if (other != tab && page && gtk_widget_get_mapped(page)) {
+              why = std::string("the ") + other + " page is still drawn";
+              return false;
+            }
+          }
+          if (!inPlaceAt) inPlaceAt = paints;
+          if (paints < *inPlaceAt + 2) {
+            gtk_widget_queue_draw(GTK_WIDGET(settings));
+            why = "not painted since";
+            return false;
+          }
           Gtk::Widget& markWidget = *Glib::wrap(marker);
           const auto from = testing::surfacePoint(markWidget, 0, 0);
           const auto to = testing::surfacePoint(markWidget, markWidget.get_width(), markWidget.get_height());
           const auto shot = testing::Screenshot::take(window, png.string());
           if (!shot || !from || !to) return false;
-          if (!shot->contains(from->first, from->second, to->first, to->second, mark)) {
+          if (from->second < 0 || to->second > window.get_height()) {
+            why = "the tab's mark is scrolled out of sight";
+            return false;
+          }
+          if (mark.colour && !shot->contains(from->first, from->second, to->first, to->second, *mark.colour)) {
             why = "the tab's mark is not drawn";
             return false;
           }
@@ -104,7 +135,27 @@ class SettingsWindowGui : public testing::DocumentWindowFixture {
           return darkBackground == dark;
         },
         20s);
-    EXPECT_TRUE(shown) << tab << (dark ? " dark: " : " light: ") << why << ", last screenshot " << png;
+    g_signal_handler_disconnect(frames, painted);
+    EXPECT_TRUE(shown) << name << (dark ? " dark: " : " light: ") << why << ", last screenshot " << png;
+  }
+  // Scrolls the page that holds `name` until that widget is in view.
+  void scrollTo(GtkWindow* settings, const char* name) {
+    GtkWidget* target = namedIn(settings, name);
+    ASSERT_TRUE(target) << name;
+    GtkWidget* scroller = gtk_widget_get_ancestor(target, GTK_TYPE_SCROLLED_WINDOW);
+    ASSERT_TRUE(scroller);
+    ASSERT_TRUE(testing::spinUntil([&] { return gtk_widget_get_mapped(target) && gtk_widget_get_height(target) > 0; }));
+    graphene_point_t top{0, 0}, inContent{};
+    GtkWidget* content = gtk_scrolled_window_get_child(GTK_SCROLLED_WINDOW(scroller));
+    ASSERT_TRUE(gtk_widget_compute_point(target, content, &top, &inContent));
+    GtkAdjustment* range = gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(scroller));
+    // The viewport's points move with the scrolling: the widget's place in the page adds it back.
+    const double wanted = std::min(std::max<double>(0, gtk_adjustment_get_value(range) + inContent.y - 24),
+                                   gtk_adjustment_get_upper(range) - gtk_adjustment_get_page_size(range));
+    gtk_adjustment_set_value(range, wanted);
+    EXPECT_TRUE(testing::spinUntil([&] { return std::abs(gtk_adjustment_get_value(range) - wanted) < 1; }))
+        << name << ": at " << gtk_adjustment_get_value(range) << " of " << gtk_adjustment_get_upper(range)
+        << ", wanted " << wanted;
   }
 
   ActionHandlers handlers;
@@ -113,28 +164,48 @@ class SettingsWindowGui : public testing::DocumentWindowFixture {
 };
 
 TEST_F(SettingsWindowGui, CtrlCommaOpensTheWindowsTabAndEveryTabShowsLightAndDark) {
+  app->setOrphanedHistory(OrphanedHistoryModel::create(OrphanedHistoryCalls::of(core), workers, main));
   auto window = openReady("Harbour.md");
   window->panels().setSettingsTab(PanelState::SettingsTab::general);
+  window->panels().setExpandGitRemoteSettings(true);
+  ASSERT_TRUE(window->publishing()->addProfile(
+      {"field-notes", "Field Notes", core::PublishingPlatform::ghost, "https://notes.example", "key", true}));
+  window->publishing()->setDefaultProfile("field-notes");
   GtkWindow* settings = pressCtrlComma(*window);
   ASSERT_TRUE(settings);
   EXPECT_EQ(visiblePage(settings), "general");
-  EXPECT_TRUE(inside(settings, "rt.folderSync.sharing")) << "the folder sync section is hosted";
+  // Below the tab's own groups: encryption, folder sync, the git remote, then orphaned history.
+  std::vector<int> tops;
+  for (const char* section : {"rt.encryption.section", "rt.folderSync.sharing", "rt.gitSync.advanced", "rt.orphans.section"}) {
+    GtkWidget* widget = namedIn(settings, section);
+    ASSERT_TRUE(widget) << section << " is hosted";
+    ASSERT_TRUE(testing::spinUntil([&] { return gtk_widget_get_mapped(widget); })) << section;
+    graphene_point_t origin{0, 0}, inWindow{};
+    ASSERT_TRUE(gtk_widget_compute_point(widget, GTK_WIDGET(settings), &origin, &inWindow));
+    tops.push_back(static_cast<int>(inWindow.y));
+  }
+  EXPECT_TRUE(std::is_sorted(tops.begin(), tops.end())) << "sections out of order";
 
   for (bool dark : {false, true}) {
     app->appearance().setTheme(dark ? core::AppTheme{core::AppTheme::Dark{}} : core::AppTheme{core::AppTheme::Light{}});
     app->refreshResolvedTheme();
-    for (const char* tab : {"appearance", "general"}) {
+    for (const char* tab : {"appearance", "general", "publishing"}) {
       adw_preferences_window_set_visible_page_name(ADW_PREFERENCES_WINDOW(settings), tab);
       screenshot(settings, tab, dark);
     }
+    adw_preferences_window_set_visible_page_name(ADW_PREFERENCES_WINDOW(settings), "general");
+    scrollTo(settings, "rt.encryption.section");
+    screenshot(settings, "general", dark, "general-encryption");
+    scrollTo(settings, "rt.gitSync.advanced");
+    screenshot(settings, "general", dark, "general-remote");
+    scrollTo(settings, "rt.settings.fontSize");
   }
   // Choosing a tab writes the window's panel state; the window's state moves the tab.
   EXPECT_EQ(window->panels().settingsTab(), PanelState::SettingsTab::general);
   window->panels().setSettingsTab(PanelState::SettingsTab::appearance);
   EXPECT_EQ(visiblePage(settings), "appearance");
-  // A tab not built yet opens the first.
   window->panels().setSettingsTab(PanelState::SettingsTab::publishing);
-  EXPECT_EQ(visiblePage(settings), "appearance");
+  EXPECT_EQ(visiblePage(settings), "publishing");
 }
 
 TEST_F(SettingsWindowGui, TheControlsFollowTheActiveWindowAndANoticeStandsInForNone) {
@@ -153,7 +224,7 @@ TEST_F(SettingsWindowGui, TheControlsFollowTheActiveWindowAndANoticeStandsInForN
   // The outside-change picker writes the active window's preference, not the other's.
   ASSERT_TRUE(testing::focusAndClick(*first, first->editor().widget()));
   EXPECT_TRUE(testing::spinUntil([&] { return visiblePage(settings) == "general"; }));
-  GtkWidget* merge = inside(settings, "outsideChangeMergePicker");
+  GtkWidget* merge = namedIn(settings, "outsideChangeMergePicker");
   ASSERT_TRUE(merge);
   adw_combo_row_set_selected(ADW_COMBO_ROW(merge), 1);
   EXPECT_EQ(first->model()->outsideChangeMerge(), core::OutsideChangeMerge::review);
@@ -161,8 +232,8 @@ TEST_F(SettingsWindowGui, TheControlsFollowTheActiveWindowAndANoticeStandsInForN
 
   first.reset();
   second.reset();
-  EXPECT_TRUE(testing::spinUntil([&] { return inside(settings, settings_names::kNotice) != nullptr; }));
-  EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(inside(settings, settings_names::kNotice))),
+  EXPECT_TRUE(testing::spinUntil([&] { return namedIn(settings, settings_names::kNotice) != nullptr; }));
+  EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(namedIn(settings, settings_names::kNotice))),
                "Open a document window to change its settings.");
 }
 
@@ -180,17 +251,17 @@ TEST_F(SettingsWindowGui, AThemeMadeInTheEditorRecoloursTheOpenPreviewAndIsSaved
   GtkWindow* settings = pressCtrlComma(*window);
   ASSERT_TRUE(settings);
   adw_preferences_window_set_visible_page_name(ADW_PREFERENCES_WINDOW(settings), "appearance");
-  g_signal_emit_by_name(inside(settings, appearance_names::kCustomise), "activated");
+  g_signal_emit_by_name(namedIn(settings, appearance_names::kCustomise), "activated");
   GtkWindow* sheet = nullptr;
-  ASSERT_TRUE(testing::spinUntil([&] { return (sheet = toplevel(theme_editor_names::kSheet)) != nullptr; }));
-  GtkWidget* save = inside(sheet, theme_editor_names::kSave);
+  ASSERT_TRUE(testing::spinUntil([&] { return (sheet = shownToplevel(theme_editor_names::kSheet)) != nullptr; }));
+  GtkWidget* save = namedIn(sheet, theme_editor_names::kSave);
   EXPECT_FALSE(gtk_widget_get_sensitive(save)) << "no name yet";
-  EXPECT_FALSE(gtk_widget_get_visible(inside(sheet, theme_editor_names::kDelete)));
-  EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(inside(sheet, theme_editor_names::kSaveReason))), "Give the theme a name.");
+  EXPECT_FALSE(gtk_widget_get_visible(namedIn(sheet, theme_editor_names::kDelete)));
+  EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(namedIn(sheet, theme_editor_names::kSaveReason))), "Give the theme a name.");
 
   // Dark mode and a magenta editor background, picked in the wells.
-  gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(inside(sheet, "rt.theme.mode.dark")), TRUE);
-  GtkWidget* well = inside(sheet, std::string(theme_editor_names::kWellPrefix) + "editor_bg");
+  gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(namedIn(sheet, "rt.theme.mode.dark")), TRUE);
+  GtkWidget* well = namedIn(sheet, std::string(theme_editor_names::kWellPrefix) + "editor_bg");
   const GdkRGBA magenta{1, 0, 1, 0.5};
   gtk_color_chooser_set_rgba(GTK_COLOR_CHOOSER(well), &magenta);
   g_signal_emit_by_name(well, "color-set");
@@ -227,14 +298,14 @@ TEST_F(SettingsWindowGui, AThemeMadeInTheEditorRecoloursTheOpenPreviewAndIsSaved
       30s);
   EXPECT_TRUE(recoloured) << why << "; last screenshot " << png;
 
-  gtk_editable_set_text(GTK_EDITABLE(inside(sheet, theme_editor_names::kName)), "Magenta Night");
+  gtk_editable_set_text(GTK_EDITABLE(namedIn(sheet, theme_editor_names::kName)), "Magenta Night");
   EXPECT_TRUE(gtk_widget_get_sensitive(save));
   g_signal_emit_by_name(save, "clicked");
-  EXPECT_TRUE(testing::spinUntil([&] { return toplevel(theme_editor_names::kSheet) == nullptr; }));
+  EXPECT_TRUE(testing::spinUntil([&] { return shownToplevel(theme_editor_names::kSheet) == nullptr; }));
   EXPECT_EQ(app->appearance().theme(), core::AppTheme{core::AppTheme::Named{"Magenta Night"}});
   EXPECT_EQ(app->core()->getPreferences().selectedTheme, app->appearance().theme());
   EXPECT_EQ(app->appearance().resolvedTheme().editorBg, "#FF00FF");
-  GtkWidget* picker = inside(settings, appearance_names::kThemePicker);
+  GtkWidget* picker = namedIn(settings, appearance_names::kThemePicker);
   GListModel* choices = adw_combo_row_get_model(ADW_COMBO_ROW(picker));
   EXPECT_STREQ(gtk_string_list_get_string(GTK_STRING_LIST(choices), adw_combo_row_get_selected(ADW_COMBO_ROW(picker))),
                "Magenta Night");
@@ -253,21 +324,21 @@ TEST_F(SettingsWindowGui, TheThemeEditorAsksBeforeReplacingAndCancelPutsTheLookB
   ASSERT_TRUE(settings);
 
   GtkWindow* sheet = openThemeEditorSheet(settings, *app, window->model());
-  gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(inside(sheet, "rt.theme.mode.dark")), TRUE);
-  gtk_editable_set_text(GTK_EDITABLE(inside(sheet, theme_editor_names::kName)), " Ocean ");
-  g_signal_emit_by_name(inside(sheet, theme_editor_names::kSave), "clicked");
+  gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(namedIn(sheet, "rt.theme.mode.dark")), TRUE);
+  gtk_editable_set_text(GTK_EDITABLE(namedIn(sheet, theme_editor_names::kName)), " Ocean ");
+  g_signal_emit_by_name(namedIn(sheet, theme_editor_names::kSave), "clicked");
   AdwMessageDialog* question = nullptr;
   ASSERT_TRUE(testing::spinUntil([&] { return (question = testing::openDialog()) != nullptr; }));
   EXPECT_STREQ(adw_message_dialog_get_heading(question), "Replace Ocean?");
   adw_message_dialog_response(question, "cancel");
   testing::spinFor(50ms);
-  EXPECT_EQ(toplevel(theme_editor_names::kSheet), sheet) << "Cancel in the question keeps the sheet";
+  EXPECT_EQ(shownToplevel(theme_editor_names::kSheet), sheet) << "Cancel in the question keeps the sheet";
   EXPECT_FALSE(app->core()->resolveTheme("Ocean", false).isDark) << "nothing was saved";
 
   // Closing the sheet without saving brings the app's own look back.
   ASSERT_TRUE(app->appearance().resolvedTheme().isDark);
   gtk_window_close(sheet);
-  EXPECT_TRUE(testing::spinUntil([&] { return toplevel(theme_editor_names::kSheet) == nullptr; }));
+  EXPECT_TRUE(testing::spinUntil([&] { return shownToplevel(theme_editor_names::kSheet) == nullptr; }));
   EXPECT_EQ(app->appearance().resolvedTheme(), light);
   EXPECT_EQ(app->appearance().theme(), core::AppTheme{core::AppTheme::Light{}});
 }

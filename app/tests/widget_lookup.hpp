@@ -1,6 +1,7 @@
 // GUI tests find widgets the way the views name them for accessibility tests.
 #pragma once
 
+#include <gtk/gtk.h>
 #include <gtkmm/widget.h>
 
 #include <algorithm>
@@ -41,6 +42,23 @@ inline std::vector<Gtk::Widget*> placedTopToBottom(Gtk::Widget& root, const std:
   std::vector<Gtk::Widget*> widgets;
   for (const auto& entry : placed) widgets.push_back(entry.second);
   return widgets;
+}
+
+// A visible top-level window so named, or null.
+inline GtkWindow* shownToplevel(const char* name) {
+  GListModel* toplevels = gtk_window_get_toplevels();
+  for (guint i = 0; i < g_list_model_get_n_items(toplevels); ++i) {
+    auto* window = static_cast<GtkWidget*>(g_list_model_get_item(toplevels, i));
+    g_object_unref(window);
+    if (gtk_widget_get_visible(window) && std::string(gtk_widget_get_name(window)) == name) return GTK_WINDOW(window);
+  }
+  return nullptr;
+}
+
+// The widget so named in `root`'s tree, or null.
+inline GtkWidget* namedIn(GtkWindow* root, const std::string& name) {
+  Gtk::Widget* found = findNamed(*Glib::wrap(GTK_WIDGET(root)), name);
+  return found ? found->gobj() : nullptr;
 }
 
 }  // namespace wren::app::testing

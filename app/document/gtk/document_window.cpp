@@ -1,6 +1,7 @@
 #include "document/gtk/document_window.hpp"
 
 #include <filesystem>
+#include <tuple>
 
 #include "assistant/gtk/assistant_install.hpp"
 #include "document/gtk/document_install.hpp"
@@ -8,6 +9,7 @@
 #include "image_paste/gtk/image_paste_install.hpp"
 #include "graph/gtk/graph_install.hpp"
 #include "history/gtk/history_install.hpp"
+#include "history/workspace_history_model.hpp"
 #include "outside_changes/gtk/outside_change_install.hpp"
 #include "encryption/gtk/encryption_install.hpp"
 #include "publishing/gtk/publishing_install.hpp"
@@ -101,8 +103,11 @@ DocumentWindow::DocumentWindow(const Glib::RefPtr<Gtk::Application>& application
   imagePaste_ = installImagePaste(context, *model_, *editor_);
   folderSync_ = std::make_unique<FolderSyncInstall>(context, *model_, app_, services.scheduler, mainQueue);
   gitRemoteSync_ = std::make_unique<GitRemoteSyncInstall>(context, *model_, app_, *folderSync_, services.scheduler, mainQueue);
+  // The settings window opens for the active window, which is this one when its button is pressed.
+  const auto openSettings = [application] { application->activate_action("settings"); };
+  gitRemoteSync_->setOpenSettings(openSettings);
   outsideChanges_ = installOutsideChanges(context, model_);
-  history_ = installHistory(context, model_, app_, workers, mainQueue);
+  std::tie(history_, workspaceHistory_) = installHistory(context, model_, app_, workers, mainQueue);
   setCommandContext([this] { return commandContext(); });
   sidebar_ = installSidebar(context, model_, {services.scheduler, services.workers, mainQueue});
   graph_ = installGraph(context, model_, {services.scheduler, services.workers, mainQueue});
@@ -165,6 +170,8 @@ FolderSyncModel& DocumentWindow::folderSync() { return folderSync_->model(); }
 const std::shared_ptr<PublishingModel>& DocumentWindow::publishing() const { return publishing_->model; }
 
 EncryptionModel& DocumentWindow::encryption() { return encryption_->model(); }
+
+RecoveryCodeSheet& DocumentWindow::recoveryCodeSheet() { return encryption_->recoveryCodeSheet(); }
 
 // A theme or font size change reaches both pages by script; neither page reloads.
 void DocumentWindow::appearanceChanged() {

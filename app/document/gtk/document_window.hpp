@@ -45,6 +45,8 @@ class DocumentWindow : public EditorWindow {
   class EncryptionModel& encryption();
   // The window's part in the app-wide error reports and feedback.
   class ReportsInstall& reports() { return *reports_; }
+  class RecoveryCodeSheet& recoveryCodeSheet();
+  const std::shared_ptr<class WorkspaceHistoryModel>& workspaceHistory() const { return workspaceHistory_; }
 
   void presentWhenReady() override;
 
@@ -97,6 +99,7 @@ class DocumentWindow : public EditorWindow {
   std::vector<sigc::connection> connections_;
   std::unique_ptr<OutsideChangeWindowPart> outsideChanges_;
   std::shared_ptr<VersionHistoryModel> history_;
+  std::shared_ptr<class WorkspaceHistoryModel> workspaceHistory_;
   std::unique_ptr<InstalledSidebar> sidebar_;
   std::shared_ptr<PdfExportModel> pdfExport_;
   std::shared_ptr<ImagePasteModel> imagePaste_;

@@ -19,6 +19,7 @@ class EncryptionInstall {
   ~EncryptionInstall();
 
   EncryptionModel& model() { return model_; }
+  RecoveryCodeSheet& recoveryCodeSheet() { return sheet_; }
 
  private:
   void followWorkspace();

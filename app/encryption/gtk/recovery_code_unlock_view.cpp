@@ -62,6 +62,7 @@ EncryptionDisableSlot::EncryptionDisableSlot(EncryptionModel& model, std::functi
     : Gtk::Box(Gtk::Orientation::VERTICAL, 0), model_(model) {
   disable_->set_name(recovery_unlock_names::kDisable);
   disable_->set_halign(Gtk::Align::START);
+  disable_->add_css_class("destructive-action");
   disable_->signal_clicked().connect(std::move(disable));
   append(*disable_);
   changed_ = model_.changed.connect([this] { follow(); });

@@ -122,8 +122,18 @@ RecoveryCodeView::RecoveryCodeView(EncryptionModel& model, Printer print) : mode
   set_child(*column);
 }
 
-RecoveryCodeSheet::RecoveryCodeSheet(Gtk::Window& parent, EncryptionModel& model) : parent_(parent), model_(model) {
+RecoveryCodeSheet::RecoveryCodeSheet(Gtk::Window& parent, EncryptionModel& model)
+    : home_(parent), parent_(&parent), model_(model) {
   changed_ = model_.changed.connect([this] { follow(); });
+  follow();
+}
+
+void RecoveryCodeSheet::standOver(Gtk::Window* parent) {
+  Gtk::Window* wanted = parent ? parent : &home_;
+  if (wanted == parent_) return;
+  parent_ = wanted;
+  if (!sheet_) return;
+  sheet_.close();
   follow();
 }
 
@@ -135,11 +145,11 @@ void RecoveryCodeSheet::follow() {
     sheet_.close();
     return;
   }
-  Gtk::Window& sheet = sheet_.open(parent_, recovery_code_names::kSheet, "Recovery Code", 480, 520);
+  Gtk::Window& sheet = sheet_.open(*parent_, recovery_code_names::kSheet, "Recovery Code", 480, 520);
   sheet.set_deletable(false);
   // Only "Continue" leads on: no close button, no Escape, no close request.
   sheet.signal_close_request().connect([] { return true; }, false);
-  Gtk::Window* parentWindow = &parent_;
+  Gtk::Window* parentWindow = parent_;
   sheet.set_child(*Gtk::make_managed<RecoveryCodeView>(
       model_, [parentWindow](const std::string& code) { printRecoveryCode(parentWindow, code); }));
   sheet.present();

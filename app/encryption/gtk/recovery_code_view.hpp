@@ -41,6 +41,9 @@ class RecoveryCodeView : public Gtk::ScrolledWindow {
 class RecoveryCodeSheet {
  public:
   RecoveryCodeSheet(Gtk::Window& parent, EncryptionModel& model);
+  // Puts the sheet over another window (the settings window while it shows this window's
+  // settings); none puts it back over its own window. A sheet on screen moves with it.
+  void standOver(Gtk::Window* parent);
   ~RecoveryCodeSheet();
   RecoveryCodeSheet(const RecoveryCodeSheet&) = delete;
   RecoveryCodeSheet& operator=(const RecoveryCodeSheet&) = delete;
@@ -50,7 +53,8 @@ class RecoveryCodeSheet {
  private:
   void follow();
 
-  Gtk::Window& parent_;
+  Gtk::Window& home_;
+  Gtk::Window* parent_;
   EncryptionModel& model_;
   SheetHolder sheet_;
   sigc::connection changed_;

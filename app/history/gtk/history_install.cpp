@@ -8,8 +8,9 @@
 
 namespace wren::app {
 
-std::shared_ptr<VersionHistoryModel> installHistory(WindowContext& window, const std::shared_ptr<EditorViewModel>& document,
-                                                    AppModel& app, WorkerQueue& workers, MainQueue& main) {
+std::pair<std::shared_ptr<VersionHistoryModel>, std::shared_ptr<WorkspaceHistoryModel>> installHistory(
+    WindowContext& window, const std::shared_ptr<EditorViewModel>& document, AppModel& app, WorkerQueue& workers,
+    MainQueue& main) {
   auto model = VersionHistoryModel::create(document, workers, main);
   // Lives with the window's panel registry, so it hears other windows' restores while hidden.
   auto workspace = WorkspaceHistoryModel::create(document, workers, main, app.workspaceRestored);
@@ -36,7 +37,7 @@ std::shared_ptr<VersionHistoryModel> installHistory(WindowContext& window, const
   window.actions.on("win.commit-version", [&panels] {
     if (!panels.showingTimeline()) panels.setShowingTimeline(true);
   });
-  return model;
+  return {model, workspace};
 }
 
 }  // namespace wren::app

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <utility>
 
 #include "history/version_history_model.hpp"
 #include "shell/gtk/window_context.hpp"
@@ -11,7 +12,11 @@ namespace wren::app {
 
 class AppModel;
 
-std::shared_ptr<VersionHistoryModel> installHistory(WindowContext& window, const std::shared_ptr<EditorViewModel>& document,
-                                                    AppModel& app, WorkerQueue& workers, MainQueue& main);
+class WorkspaceHistoryModel;
+
+// The note's and the workspace's version models.
+std::pair<std::shared_ptr<VersionHistoryModel>, std::shared_ptr<WorkspaceHistoryModel>> installHistory(
+    WindowContext& window, const std::shared_ptr<EditorViewModel>& document, AppModel& app, WorkerQueue& workers,
+    MainQueue& main);
 
 }  // namespace wren::app

@@ -1,5 +1,6 @@
 // The General tab: the editor's font size and what an outside change does to unsaved edits, the
-// daily-note folder and template, then the sections other folders own (folder sync). Sliders and
+// daily-note folder and template, then the sections other folders own (encryption, sync, orphaned
+// history). Sliders and
 // fields save 0.5 s after the last change, through the window's view model.
 #pragma once
 

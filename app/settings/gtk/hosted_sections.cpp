@@ -1,28 +1,54 @@
+#include "history/gtk/orphaned_history_section.hpp"
+#include "settings/gtk/encryption_section.hpp"
 #include "settings/gtk/settings_section.hpp"
+#include "sync/gtk/advanced_sync_section.hpp"
 #include "sync/gtk/folder_sync_section.hpp"
 
 namespace wren::app {
 
 namespace {
 
+// A section that is a column of its own groups stands below the list of a titleless group.
+GtkWidget* groupHosting(Gtk::Widget& child) {
+  GtkWidget* group = adw_preferences_group_new();
+  adw_preferences_group_add(ADW_PREFERENCES_GROUP(group), GTK_WIDGET(child.gobj()));
+  return group;
+}
+
 class FolderSyncSettings : public SettingsSection {
  public:
   FolderSyncSettings(FolderSyncModel& model, std::shared_ptr<wrenfold_core::WrenCoreProtocol> core, bool hasWorkspace)
-      : section_(Gtk::make_managed<FolderSyncSection>(model, std::move(core), hasWorkspace)) {
-    // The section is a column of its own groups; it stands below the list of a titleless group.
-    group_ = settingsGroupHosting(GTK_WIDGET(section_->gobj()));
-  }
+      : section_(Gtk::make_managed<FolderSyncSection>(model, std::move(core), hasWorkspace)),
+        group_(groupHosting(*section_)) {}
   GtkWidget* group() override { return group_; }
   void setHasWorkspace(bool hasWorkspace) override { section_->setHasWorkspace(hasWorkspace); }
 
  private:
-  static GtkWidget* settingsGroupHosting(GtkWidget* child) {
-    GtkWidget* group = adw_preferences_group_new();
-    adw_preferences_group_add(ADW_PREFERENCES_GROUP(group), child);
-    return group;
-  }
-
   FolderSyncSection* section_;  // owned by the group
+  GtkWidget* group_;
+};
+
+class AdvancedSyncSettings : public SettingsSection {
+ public:
+  AdvancedSyncSettings(SyncModel& model, bool hasWorkspace, PanelState& panels)
+      : section_(Gtk::make_managed<AdvancedSyncSection>(model, hasWorkspace, panels)), group_(groupHosting(*section_)) {}
+  GtkWidget* group() override { return group_; }
+  void setHasWorkspace(bool hasWorkspace) override { section_->setHasWorkspace(hasWorkspace); }
+
+ private:
+  AdvancedSyncSection* section_;
+  GtkWidget* group_;
+};
+
+// Histories are the process's, not the workspace's: the section shows with or without one.
+class OrphanedHistorySettings : public SettingsSection {
+ public:
+  explicit OrphanedHistorySettings(std::shared_ptr<OrphanedHistoryModel> model)
+      : group_(groupHosting(*Gtk::make_managed<OrphanedHistorySection>(std::move(model)))) {}
+  GtkWidget* group() override { return group_; }
+  void setHasWorkspace(bool) override {}
+
+ private:
   GtkWidget* group_;
 };
 
@@ -31,11 +57,12 @@ class FolderSyncSettings : public SettingsSection {
 std::vector<std::unique_ptr<SettingsSection>> hostedGeneralSections(const SettingsTarget& target) {
   const bool hasWorkspace = target.model.session()->getWorkspaceRoot().has_value();
   std::vector<std::unique_ptr<SettingsSection>> sections;
-  // The encryption section stands first, once the window has its model.
+  if (auto encryption = makeEncryptionSection(target)) sections.push_back(std::move(encryption));
   if (target.folderSync) {
     sections.push_back(std::make_unique<FolderSyncSettings>(*target.folderSync, target.model.core(), hasWorkspace));
   }
-  // The git-remote section follows folder sync.
+  if (target.gitRemote) sections.push_back(std::make_unique<AdvancedSyncSettings>(*target.gitRemote, hasWorkspace, target.panels));
+  if (target.app.orphanedHistory()) sections.push_back(std::make_unique<OrphanedHistorySettings>(target.app.orphanedHistory()));
   return sections;
 }
 

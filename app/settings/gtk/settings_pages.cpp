@@ -4,6 +4,7 @@
 #include "settings/gtk/appearance_page.hpp"
 #include "settings/gtk/general_page.hpp"
 #include "settings/gtk/privacy_page.hpp"
+#include "settings/gtk/publishing_page.hpp"
 
 namespace wren::app {
 
@@ -12,8 +13,8 @@ std::vector<std::unique_ptr<SettingsPage>> settingsPages(const SettingsTarget& t
   pages.push_back(std::make_unique<AppearancePage>(target));
   pages.push_back(std::make_unique<GeneralPage>(target));
   if (target.assistant) pages.push_back(std::make_unique<AiAssistantPage>(target));
-  // The AI Assistant, Privacy and Publishing tabs follow, in that order.
   if (target.app.telemetry()) pages.push_back(std::make_unique<PrivacyPage>(target));
+  if (target.publishing) pages.push_back(std::make_unique<PublishingPage>(target));
   return pages;
 }
 

@@ -1,5 +1,5 @@
-// A section of the General tab that another folder owns (folder sync, and later encryption and
-// the git remote): one preferences group, told whether the window has a workspace.
+// A section of the General tab that another folder owns (encryption, folder sync, the git remote,
+// orphaned history): one preferences group, told whether the window has a workspace.
 #pragma once
 
 #include <gtk/gtk.h>

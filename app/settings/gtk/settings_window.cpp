@@ -8,6 +8,7 @@
 #include "document/gtk/document_window.hpp"
 #include "settings/gtk/settings_pages.hpp"
 #include "settings/gtk/signal_handlers.hpp"
+#include "sync/gtk/git_remote_sync_install.hpp"
 
 namespace wren::app {
 
@@ -41,12 +42,12 @@ class SettingsWindow {
                       }),
                       this);
     // Closing destroys the window, which unrealizes it even while others still hold it; this goes
-    // with it, and so do the sheets that stand over it.
+    // with it (its pages close the sheets they own), and so do the other sheets over it.
     handlers_.connect(window_, "unrealize", G_CALLBACK(+[](GtkWidget* window, gpointer self) {
-                        closeSheetsOver(GTK_WINDOW(window));
                         auto* settings = static_cast<SettingsWindow*>(self);
                         settings->closed_ = true;
                         delete settings;
+                        closeSheetsOver(GTK_WINDOW(window));
                       }),
                       this);
     // Told before the registry changes: the pages let go of the window's models at once and are
@@ -103,8 +104,18 @@ class SettingsWindow {
       return;
     }
     panels_ = &window->panels();
-    SettingsTarget target{app_, *window->model(), window->panels(), &window->folderSync(), GTK_WINDOW(window_)};
-    target.assistant = window->assistant();
+    const SettingsTarget target{.app = app_,
+                                .model = *window->model(),
+                                .panels = window->panels(),
+                                .folderSync = &window->folderSync(),
+                                .settingsWindow = GTK_WINDOW(window_),
+                                .assistant = window->assistant(),
+                                .encryption = &window->encryption(),
+                                .recoveryCode = &window->recoveryCodeSheet(),
+                                .fileHistory = window->history(),
+                                .workspaceHistory = window->workspaceHistory(),
+                                .gitRemote = &window->gitRemoteSync().model(),
+                                .publishing = window->publishing()};
     pages_ = settingsPages(target);
     building_ = true;
     for (const auto& page : pages_) adw_preferences_window_add(ADW_PREFERENCES_WINDOW(window_), ADW_PREFERENCES_PAGE(page->widget()));

@@ -11,6 +11,7 @@
 #include "shell/gtk/smoke_test_host.hpp"
 #include "support/logger.hpp"
 #include "document/gtk/document_window.hpp"
+#include "history/orphaned_history_model.hpp"
 
 #ifndef WREN_APP_VERSION
 #define WREN_APP_VERSION ""
@@ -49,6 +50,8 @@ void WrenfoldApplication::on_startup() {
   appearanceBinding_ = std::make_unique<AppearanceBinding>(*appModel_, *styleManager_);
   executors_ = std::make_unique<Executors>(std::make_unique<GlibMainQueue>());
   appModel_->startReports(executors_->main(), executors_->userInitiated(), executors_->utility(), WREN_APP_VERSION);
+  appModel_->setOrphanedHistory(OrphanedHistoryModel::create(OrphanedHistoryCalls::of(appModel_->core()),
+                                                             executors_->userInitiated(), executors_->main()));
   actions_.on("app.new-window", [this] { openWindow(std::nullopt, std::nullopt); });
   actions_.on("app.quit", [this] { quitAfterAsking(); });
   actions_.on("app.about", [this] { showAboutWindow(*this); });
