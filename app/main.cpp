@@ -1,7 +1,9 @@
+#include "platform/page_script_engine.hpp"
 #include "shell/gtk/application.hpp"
 #include "shell/gtk/smoke_test_host.hpp"
 
 int main(int argc, char** argv) {
+  wren::app::tunePageScriptEngine();
   if (const auto status = wren::app::smokeTestWithoutDisplay()) return *status;
   auto application = wren::app::WrenfoldApplication::create();
   return application->run(argc, argv);

@@ -18,9 +18,11 @@
 // Before x_input.hpp: glibmm must come ahead of the X headers it pulls in.
 #include <gtkmm/window.h>
 #include <signal.h>
+#include <unistd.h>
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -417,6 +419,16 @@ void report(const char* name, std::vector<double> samples, const char* unit, dou
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Without a session bus the app's keyring is unreachable, and the alert it shows over the first
+  // window would take the keys typed for the note: the bench brings a bus of its own.
+  if (!g_getenv("DBUS_SESSION_BUS_ADDRESS")) {
+    std::vector<char*> again{const_cast<char*>("dbus-run-session"), const_cast<char*>("--")};
+    again.insert(again.end(), argv, argv + argc);
+    again.push_back(nullptr);
+    execvp("dbus-run-session", again.data());
+    std::fprintf(stderr, "cannot start dbus-run-session: %s\n", std::strerror(errno));
+    return 2;
+  }
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   if (!g_getenv("DISPLAY")) {
     std::fprintf(stderr, "no DISPLAY: run it under scripts/gui-test\n");

@@ -12,9 +12,9 @@ Beside them WebKitGTK's floor (bench/bare_web_pages): start to a bare page's scr
 one and with three windows of one bare page each.
 
 Not a test; CI never runs it. From the repository root, after bench/peers_setup.sh and
-  cmake --build --preset default --target wrenfold bare_web_pages
-run it pinned away from other work:
-  taskset -c 2-7 scripts/gui-test bench/peer_editors.py [ROUNDS, default 5]
+  cmake --preset default -DWREN_BUILD_BENCH=ON && cmake --build --preset default --target wrenfold bare_web_pages
+run it, private X server included, on the cores kept for benchmarks:
+  taskset -c 0,1 scripts/gui-test bench/peer_editors.py [ROUNDS, default 5]
 It starts its own session bus (the peers' and Wrenfold's second windows reach the first instance
 through it); every run gets fresh XDG folders and in-memory GSettings.
 """

@@ -169,6 +169,10 @@ std::string EditorPageSync::typeTextScript(const std::string& text) {
          "[0] }); }";
 }
 
+std::string EditorPageSync::typedAheadScript(const std::string& typed) {
+  return "if (window.wrenTakeTypedAhead) { window.wrenTakeTypedAhead(" + jsonArrayOfOne(typed) + "[0]); }";
+}
+
 const char* EditorPageSync::currentTextScript() {
   return "(window.wrenCurrentText ? window.wrenCurrentText() : null)";
 }

@@ -80,6 +80,9 @@ class EditorPageSync {
   static std::string formatScript(const std::string& prefix, const std::string& suffix);
   // Types `text` at the caret as the keyboard would.
   static std::string typeTextScript(const std::string& text);
+  // `typed` stands at the start of the page's text, typed there before the page was ready: it
+  // becomes an edit the user can undo, with the caret after it.
+  static std::string typedAheadScript(const std::string& typed);
   // Answers the page's text, its generations and how many key presses it has seen since ready.
   static const char* currentTextScript();
 

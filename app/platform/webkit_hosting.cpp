@@ -6,6 +6,7 @@
 #include <memory>
 #include <set>
 
+#include "platform/page_script_engine.hpp"
 #include "support/logger.hpp"
 #include "support/web_resources.hpp"
 #include "pages/asset_scheme.hpp"
@@ -134,7 +135,10 @@ GtkWidget* refuseNewWindow(WebKitWebView*, WebKitNavigationAction*, gpointer) { 
 ExternalOpener defaultExternalOpener() {
   return [](const std::string& url) {
     GError* error = nullptr;
-    if (!g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error)) {
+    GAppLaunchContext* context = launchContextWithoutPageTuning();
+    const bool launched = g_app_info_launch_default_for_uri(url.c_str(), context, &error);
+    g_object_unref(context);
+    if (!launched) {
       Log::webview.error(std::string("Open link failed: ") + (error ? error->message : "unknown error"));
       g_clear_error(&error);
     }

@@ -79,6 +79,40 @@ TEST_F(SaveHoldsTypedTextGui, TheClosePromptsSaveSavesTheLastWord) {
   }
 }
 
+// Keys typed as soon as the window maps and saved at once: the save need not wait for the
+// editor, and the editor then shows exactly what was saved, brackets, quotes, Enter and Tab as
+// typed, with the caret after them. (On a machine fast enough to have the editor ready first,
+// what the editor made of the keys is saved; it must still be what it shows.)
+TEST_F(SaveHoldsTypedTextGui, WhatIsSavedBeforeTheEditorIsReadyIsWhatItThenShows) {
+  const std::string note = "# Note\n";
+  const std::string path = notes.write("Note.md", note);
+  auto window = openFocused(path);
+  for (const char* key : {"a", "bracketleft", "apostrophe", "Return", "Tab", "b"}) {
+    ASSERT_TRUE(testing::xtestKey(key));
+    testing::spinFor(15ms);
+  }
+  ASSERT_TRUE(testing::xtestKey("s", true));
+  bool savedBeforeReady = false;
+  ASSERT_TRUE(testing::spinUntil([&] {
+    if (read_all(path) == note || window->get_title() != "Note.md") return false;
+    savedBeforeReady = !window->editor().isReady();
+    return true;
+  })) << "the file holds \"" << read_all(path) << "\", the title is " << window->get_title();
+  const std::string saved = read_all(path);
+  if (savedBeforeReady) {
+    EXPECT_EQ(saved, "a['\n\tb" + note);
+  }
+  ASSERT_TRUE(testing::spinUntil([&] { return window->editor().isReady() && editorText(*window) == saved; }))
+      << "saved \"" << saved << "\", the editor shows \"" << editorText(*window) << "\"";
+  ASSERT_TRUE(testing::xtestType("c", 15ms));
+  ASSERT_TRUE(testing::xtestKey("s", true));
+  ASSERT_TRUE(testing::spinUntil([&] { return read_all(path) != saved && window->get_title() == "Note.md"; }));
+  EXPECT_EQ(read_all(path), editorText(*window));
+  if (savedBeforeReady) {
+    EXPECT_EQ(read_all(path), "a['\n\tbc" + note) << "typing goes on after the keys typed ahead";
+  }
+}
+
 // Keys sent every 30 ms from the moment the window maps all reach the note, in order. On a busy
 // machine they may still be arriving long after the last was sent: the wait lasts while the note
 // keeps growing as a start of the typed text, and ends at once when it stops being one.

@@ -169,6 +169,18 @@
       page.post({ type: 'activeBlock', block: block === undefined ? null : block });
     }
 
+    // Keys typed before the page was ready stand at the start of its text, put there by the
+    // window as typed: they become one edit the user can undo, with the caret after them.
+    window.wrenTakeTypedAhead = function (typed) {
+      var model = editor.getModel();
+      var text = model.getValue();
+      if (!typed || text.slice(0, typed.length) !== typed) return;
+      model.setValue(text.slice(typed.length));
+      editor.setPosition({ lineNumber: 1, column: 1 });
+      insert(typed);
+      editor.pushUndoStop();
+    };
+
     window.wrenCurrentText = function () {
       return { text: editor.getValue(), generation: window.wrenDocumentGeneration,
                editGeneration: window.wrenEditGeneration, keys: keysSeen };

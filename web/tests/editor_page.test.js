@@ -79,6 +79,21 @@ test('editor page', async (t) => {
     assert.strictEqual(editor.getValue(), '$x$');
   });
 
+  await t.test('keys typed ahead stay as typed, become one undo step and leave the caret after them', () => {
+    const typed = '("quote\n\t[';
+    editor.setValue(typed + 'note');
+    clear();
+    window.wrenTakeTypedAhead(typed);
+    assert.strictEqual(editor.getValue(), typed + 'note', 'no bracket or quote closed, no indent added');
+    assert.deepStrictEqual(sent(window, 'change').map((m) => m.text), [typed + 'note']);
+    assert.deepStrictEqual(JSON.parse(JSON.stringify(editor.getPosition())), { lineNumber: 2, column: 3 });
+    editor.trigger('test', 'undo');
+    assert.strictEqual(editor.getValue(), 'note');
+    editor.setValue('other');
+    window.wrenTakeTypedAhead(typed);
+    assert.strictEqual(editor.getValue(), 'other', 'a text that does not start with the keys is left alone');
+  });
+
   await t.test('context actions insert blocks', () => {
     assert.ok(editor.getAction('md-bold') && editor.getAction('md-blockquote'));
     editor.setValue('a');

@@ -182,7 +182,7 @@ void DocumentWindow::appearanceChanged() {
 
 void DocumentWindow::presentWhenReady() {
   // WebKit does not finish loading a page whose window is not on screen, so the window shows at
-  // once: in the theme's colours with a loading note until its editor is ready, holding the
+  // once: in the theme's colours with a loading note until its editor is ready, taking the
   // keys typed meanwhile.
   loading_.set_visible(!editor_->isReady());
   present();
@@ -221,23 +221,42 @@ bool DocumentWindow::holdKey(guint keyval, Gdk::ModifierType state) {
   if (Gtk::Widget* focus = get_focus(); focus && GTK_IS_EDITABLE(focus->gobj())) return false;
   // Shortcuts keep working; only what would type text is held.
   if ((state & (Gdk::ModifierType::CONTROL_MASK | Gdk::ModifierType::ALT_MASK)) != Gdk::ModifierType{}) return false;
-  if (keyval == GDK_KEY_BackSpace) {
-    heldKeys_.backspace();
-    return true;
-  }
+  const bool backspace = keyval == GDK_KEY_BackSpace;
+  std::string text;
   if (keyval == GDK_KEY_Return || keyval == GDK_KEY_KP_Enter) {
-    heldKeys_.type("\n");
-    return true;
+    text = "\n";
+  } else if (keyval == GDK_KEY_Tab) {
+    text = "\t";
+  } else if (!backspace) {
+    const gunichar character = gdk_keyval_to_unicode(keyval);
+    if (character == 0 || g_unichar_iscntrl(character)) return false;
+    char utf8[6];
+    text.assign(utf8, g_unichar_to_utf8(character, utf8));
   }
-  if (keyval == GDK_KEY_Tab) {
-    heldKeys_.type("\t");
-    return true;
+  // Keys already held (for a note on its way in) stay ahead of every later one.
+  if (heldKeys_.empty() && canTypeAhead()) {
+    typeAhead(backspace, text);
+  } else if (backspace) {
+    heldKeys_.backspace();
+  } else {
+    heldKeys_.type(text);
   }
-  const gunichar character = gdk_keyval_to_unicode(keyval);
-  if (character == 0 || g_unichar_iscntrl(character)) return false;
-  char utf8[6];
-  heldKeys_.type(std::string_view(utf8, g_unichar_to_utf8(character, utf8)));
   return true;
+}
+
+bool DocumentWindow::canTypeAhead() const {
+  if (editor_->isReady() || model_->switchingDocument()) return false;
+  const std::string& note = binding_.text(model_->markdownText());
+  return note.starts_with(typedAhead_.typed()) &&
+         TypedAhead::editorShowsExactly(std::string_view(note).substr(typedAhead_.typed().size()));
+}
+
+void DocumentWindow::typeAhead(bool backspace, const std::string& text) {
+  const std::string& note = binding_.text(model_->markdownText());
+  std::string typed = backspace ? typedAhead_.backspace(note) : typedAhead_.type(note, text);
+  if (typed == note) return;
+  // As the editor's own change would: the note, its title and a save all hold the key at once.
+  binding_.editorWrote(typed, [this](const std::string& t) { model_->editorTextDidChange(t); });
 }
 
 void DocumentWindow::editorReady() {
@@ -249,8 +268,19 @@ void DocumentWindow::editorReady() {
 
 void DocumentWindow::deliverHeldKeys() {
   // Keys typed while another note is on its way belong to that note: they wait for it.
-  if (!editor_->isReady() || model_->switchingDocument()) return;
-  // The held keys go first: a key pressed from now on reaches the page after them.
+  if (model_->switchingDocument()) return;
+  if (!editor_->isReady()) {
+    // The note is in before the editor: the keys held for it go into its text where they can,
+    // and a save that waited for them goes ahead.
+    if (!heldKeys_.empty() && canTypeAhead()) {
+      typeAhead(false, heldKeys_.take());
+      runAfterReady();
+    }
+    return;
+  }
+  // The held keys go first: a key pressed from now on reaches the page after them. Keys typed
+  // ahead are in the page's text already; its caret moves past them.
+  if (!typedAhead_.typed().empty()) editor_->takeTypedAhead(typedAhead_.take());
   if (!heldKeys_.empty()) editor_->type(heldKeys_.take());
   keysGoToEditor_ = true;
   runAfterReady();
@@ -300,6 +330,8 @@ bool DocumentWindow::takeNewGenerations() {
   seenDocumentGeneration_ = model_->documentGeneration();
   seenExternalEditGeneration_ = model_->externalEditGeneration();
   binding_.generationChanged(model_->markdownText());
+  // Keys typed ahead belonged to the text now replaced.
+  typedAhead_.clear();
   return true;
 }
 

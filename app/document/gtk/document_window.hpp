@@ -1,6 +1,7 @@
 // One open document on screen: the window shell, its view model, and the editor and preview
 // pages the core builds, kept in step with the model's text, renders and title. Until its editor
-// can take keys the window shows a loading state and holds the keys typed meanwhile; it holds
+// can take keys the window shows a loading state and types the keys typed meanwhile into the
+// note's text, where the editor will show that text as it stands, or else holds them; it holds
 // them too while another note is on its way in, and types them into that note.
 #pragma once
 
@@ -61,13 +62,17 @@ class DocumentWindow : public EditorWindow {
   void appearanceChanged();
   void applyBackground();
   void editorReady();
-  // Types the held keys into the editor once it is ready and no note is on its way in.
+  // Types the held keys into the editor once it is ready and no note is on its way in; before
+  // the editor is ready, into the note's text where they can go there.
   void deliverHeldKeys();
   bool keysGoToEditor() const;
   // Takes the editor's text for a save or a leave, once the keys held for it are in it.
   void takeEditorText(std::function<void()> then);
   void runAfterReady();
   bool holdKey(guint keyval, Gdk::ModifierType state);
+  // Whether a key typed before the editor is ready can go straight into the note's text.
+  bool canTypeAhead() const;
+  void typeAhead(bool backspace, const std::string& text);
   // The preview page starts once the editor page is ready or the preview is shown, whichever
   // comes first: started beside the editor, its process and scripts slow the editor's start.
   void startPreview();
@@ -87,6 +92,7 @@ class DocumentWindow : public EditorWindow {
   int64_t seenExternalEditGeneration_ = 0;
   bool previewStarted_ = false;
   HeldKeys heldKeys_;
+  TypedAhead typedAhead_;
   // Set once the held keys are typed into the editor: until then every key is held, so none
   // overtakes them. Keys are held again while a note is on its way in (keysGoToEditor()).
   bool keysGoToEditor_ = false;

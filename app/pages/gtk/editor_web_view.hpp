@@ -25,6 +25,7 @@ class EditorWebView {
   void format(const std::string& prefix, const std::string& suffix) { sync_.format(prefix, suffix); }
   void takeCurrentText(Task then) { sync_.takeCurrentText(std::move(then)); }
   void type(const std::string& text) { host_.evaluate(EditorPageSync::typeTextScript(text)); }
+  void takeTypedAhead(const std::string& typed) { host_.evaluate(EditorPageSync::typedAheadScript(typed)); }
 
   // The most recently created editor view (for the self-test and the GUI tests).
   static WebKitWebView* latest();
