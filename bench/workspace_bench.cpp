@@ -2,7 +2,7 @@
 // ripgrep over the same tree in the same run as the yardstick for search (goal for a rare word:
 // within 1.0x of rg on all cores; the search reads and scans on the same four threads as the index;
 // a common word reaches the hit cap within the first few dozen notes, and files_read says how many
-// the search read).
+// the search read); and the file-name search over the whole tree.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
@@ -125,5 +125,20 @@ void BM_Walk(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(wren::workspace::find_markdown_files(root));
 }
 BENCHMARK(BM_Walk)->Unit(benchmark::kMillisecond);
+
+// The sidebar's file-name search: the whole tree built, then filtered by a query that a few
+// names match.
+void BM_FileNameSearch(benchmark::State& state) {
+  const std::string root = workspace().root();
+  size_t found = 0;
+  for (auto _ : state) {
+    auto matches = wren::workspace::WorkspaceManager::search(
+        wren::workspace::WorkspaceManager::build_tree(root), "note-00042-00");
+    found = matches.size();
+    benchmark::DoNotOptimize(matches);
+  }
+  state.counters["found"] = static_cast<double>(found);
+}
+BENCHMARK(BM_FileNameSearch)->Unit(benchmark::kMillisecond);
 
 }  // namespace

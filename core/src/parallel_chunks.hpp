@@ -2,6 +2,8 @@
 // by system calls, which overlap across threads.
 #pragma once
 
+#include <sched.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <exception>
@@ -11,11 +13,22 @@
 
 namespace wren::parallel {
 
-// How many threads take up `count` items: up to four, each with at least 256 of them.
+// The processors this process may run on: fewer than the machine has when it is pinned to
+// some, and more threads than that would only take turns.
+inline size_t usable_processors() {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0) {
+    return static_cast<size_t>(CPU_COUNT(&allowed));
+  }
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// How many threads take up `count` items: up to four, no more than the usable processors,
+// each with at least 256 of them.
 inline size_t threads_for(size_t count) {
   constexpr size_t kMinItemsPerThread = 256;
-  return std::min<size_t>({std::max(1u, std::thread::hardware_concurrency()), 4,
-                           std::max<size_t>(1, count / kMinItemsPerThread)});
+  return std::min<size_t>({usable_processors(), 4, std::max<size_t>(1, count / kMinItemsPerThread)});
 }
 
 // Runs `work(thread)` for each thread in [0, threads), the first on the calling thread, and

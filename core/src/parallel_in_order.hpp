@@ -15,12 +15,12 @@ namespace wren::parallel {
 // How many items may be handed out past the last one settled: a stop reads at most these more.
 inline constexpr size_t IN_ORDER_AHEAD = 64;
 
-// Runs `read(item, thread)` for items 0, 1, 2, ... of `count` on up to threads_for(count)
-// threads (`thread` below that, for per-thread buffers), and `settle(item, result)` on each
+// Runs `read(item, thread)` for items 0, 1, 2, ... of `count` on `threads` threads (`thread`
+// below that, for per-thread buffers; threads_for(count) is the usual number), and `settle(item, result)` on each
 // result in ascending item order, one at a time, until it returns false; after that no item is
 // handed out. The first exception stops the rest and is rethrown.
 template <class Result, class Read, class Settle>
-void in_order(size_t count, Read read, Settle settle) {
+void in_order(size_t count, size_t threads, Read read, Settle settle) {
   std::mutex mutex;
   std::condition_variable room;
   size_t next = 0;
@@ -50,7 +50,7 @@ void in_order(size_t count, Read read, Settle settle) {
       room.notify_all();
     }
   };
-  on_threads(threads_for(count), [&](size_t thread) {
+  on_threads(threads, [&](size_t thread) {
     try {
       work(thread);
     } catch (...) {

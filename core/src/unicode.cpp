@@ -197,6 +197,44 @@ std::string upper(std::string_view text) {
   return out;
 }
 
+namespace {
+
+char fold_ascii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
+
+// Whether some character of `text` lowers to an ASCII byte although it is not ASCII itself.
+bool has_non_ascii_lowering_to_ascii(std::string_view text) {
+  return text.find("\xC4\xB0") != std::string_view::npos ||   // U+0130
+         text.find("\xE2\x84\xAA") != std::string_view::npos;  // U+212A
+}
+
+}  // namespace
+
+LoweredFinder::LoweredFinder(std::string_view lowered_query) : query_(lowered_query) {
+  for (char c : query_) ascii_ = ascii_ && static_cast<unsigned char>(c) < 0x80;
+  const size_t length = query_.size();
+  shift_.fill(length);
+  for (size_t j = 0; j + 1 < length; ++j) shift_[static_cast<unsigned char>(query_[j])] = length - 1 - j;
+}
+
+bool LoweredFinder::found_in(std::string_view text) const {
+  if (query_.empty()) return true;
+  if (!ascii_ || has_non_ascii_lowering_to_ascii(text)) return lower(text).find(query_) != std::string::npos;
+  // Horspool's search over the text with ASCII letters folded: every other byte of a
+  // lower-cased text is either the same ASCII byte or part of a non-ASCII character, which
+  // an ASCII query never matches.
+  const size_t length = query_.size();
+  for (size_t at = 0; at + length <= text.size();) {
+    const char last = fold_ascii(text[at + length - 1]);
+    if (last == query_[length - 1]) {
+      size_t j = 0;
+      while (j + 1 < length && fold_ascii(text[at + j]) == query_[j]) ++j;
+      if (j + 1 == length) return true;
+    }
+    at += shift_[static_cast<unsigned char>(last)];
+  }
+  return false;
+}
+
 LoweredText lower_with_map(std::string_view text) {
   LoweredText result;
   lower_into(text, result);

@@ -2,6 +2,7 @@
 // per-character lower-casing with a byte map, and word characters.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -33,6 +34,22 @@ void append_lower(char32_t c, std::string& out);
 std::string lower(std::string_view text);
 // Full upper-casing in the root locale ("ß" becomes "SS"); invalid bytes become U+FFFD.
 std::string upper(std::string_view text);
+
+// Finds a lower-cased query in the lower-cased form of texts. Only two characters lower to
+// ASCII bytes ("İ" to "i" + U+0307, the Kelvin sign to "k"), so for an ASCII query a text
+// without them is searched as it stands, folding ASCII letters on the fly; others are
+// lower-cased first. The answer is always that of lower(text).find(query).
+class LoweredFinder {
+ public:
+  explicit LoweredFinder(std::string_view lowered_query);
+  bool found_in(std::string_view text) const;
+  const std::string& query() const { return query_; }
+
+ private:
+  std::string query_;
+  bool ascii_ = true;
+  std::array<size_t, 256> shift_{};  // per folded byte: how far the window may move on
+};
 
 // The lower-cased text and, for every byte of it, the offset in the source where the
 // character that produced it starts; one extra entry maps the end to the source's length.

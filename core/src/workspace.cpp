@@ -215,18 +215,16 @@ WorkspaceNode WorkspaceManager::build_tree(const std::string& root, const Folder
   return build_node(root, root, 0, visited, lister);
 }
 
-WorkspaceNode WorkspaceManager::build_node(const std::string& path, const std::string& root,
-                                           size_t depth, std::set<std::string>& visited,
-                                           const FolderLister& lister) {
-  WorkspaceNode node;
-  auto name = path_util::final_component(path);
-  if (name && path_util::is_valid_utf8(*name)) node.name = *name;
-  node.absolute_path = path_util::lossy_utf8(path);
-  node.relative_path = path_util::lossy_utf8(strip_root(path, root).value_or(""));
-  node.is_directory = is_folder(path);
-  if (!node.is_directory || depth > MAX_TREE_DEPTH) return node;
+namespace {
+
+// The children of a folder node, from its listing: each child's path is the folder's joined
+// with the child's name, and whether it is a folder is what the listing read from the file
+// system (links followed), so no entry is looked up a second time.
+void expand_folder(WorkspaceNode& node, const std::string& path, size_t depth, std::set<std::string>& visited,
+                   const FolderLister& lister) {
+  if (depth > MAX_TREE_DEPTH) return;
   auto canonical = canonical_path(path);
-  if (!canonical || !visited.insert(*canonical).second) return node;
+  if (!canonical || !visited.insert(*canonical).second) return;
 
   std::vector<FolderEntry> entries;
   try {
@@ -241,12 +239,26 @@ WorkspaceNode WorkspaceManager::build_node(const std::string& path, const std::s
     WorkspaceNode node;
   };
   std::vector<Keyed> children;
-  for (const auto& entry : entries) {
+  std::string child_path;
+  for (auto& entry : entries) {
     const bool valid_name = path_util::is_valid_utf8(entry.name);
     if (valid_name && document::is_hidden_name(entry.name)) continue;
     if (!entry.is_directory && !git_service::is_tracked_document_path(entry.name)) continue;
-    children.push_back({unicode::lower(path_util::lossy_utf8(entry.name)),
-                        build_node(join_path(path, entry.name), root, depth + 1, visited, lister)});
+    // Lossy conversion works byte sequence by byte sequence and "/" is a sequence of its own,
+    // so the child's converted paths are its folder's joined with its converted name.
+    std::string shown_name = valid_name ? entry.name : path_util::lossy_utf8(entry.name);
+    WorkspaceNode child;
+    child.absolute_path = join_path(node.absolute_path, shown_name);
+    child.relative_path =
+        node.relative_path.empty() ? shown_name : node.relative_path + '/' + shown_name;
+    child.is_directory = entry.is_directory;
+    std::string key = unicode::lower(shown_name);
+    if (valid_name) child.name = std::move(shown_name);
+    if (child.is_directory) {
+      join_path_into(child_path, path, entry.name);
+      expand_folder(child, child_path, depth + 1, visited, lister);
+    }
+    children.push_back({std::move(key), std::move(child)});
   }
   std::stable_sort(children.begin(), children.end(), [](const Keyed& a, const Keyed& b) {
     if (a.node.is_directory != b.node.is_directory) return a.node.is_directory;
@@ -254,11 +266,25 @@ WorkspaceNode WorkspaceManager::build_node(const std::string& path, const std::s
   });
   node.children.reserve(children.size());
   for (auto& child : children) node.children.push_back(std::move(child.node));
+}
+
+}  // namespace
+
+WorkspaceNode WorkspaceManager::build_node(const std::string& path, const std::string& root,
+                                           size_t depth, std::set<std::string>& visited,
+                                           const FolderLister& lister) {
+  WorkspaceNode node;
+  auto name = path_util::final_component(path);
+  if (name && path_util::is_valid_utf8(*name)) node.name = *name;
+  node.absolute_path = path_util::lossy_utf8(path);
+  node.relative_path = path_util::lossy_utf8(strip_root(path, root).value_or(""));
+  node.is_directory = is_folder(path);
+  if (node.is_directory) expand_folder(node, path, depth, visited, lister);
   return node;
 }
 
 std::vector<WorkspaceNode> WorkspaceManager::search(const WorkspaceNode& tree, std::string_view query) {
-  const std::string q = unicode::lower(query);
+  const unicode::LoweredFinder finder(unicode::lower(query));
   std::vector<std::pair<std::string, const WorkspaceNode*>> found;
   std::vector<const WorkspaceNode*> pending{&tree};
   while (!pending.empty()) {
@@ -268,10 +294,8 @@ std::vector<WorkspaceNode> WorkspaceManager::search(const WorkspaceNode& tree, s
       for (auto it = node->children.rbegin(); it != node->children.rend(); ++it) pending.push_back(&*it);
       continue;
     }
-    std::string name = unicode::lower(node->name);
-    if (name.find(q) != std::string::npos ||
-        unicode::lower(node->relative_path).find(q) != std::string::npos) {
-      found.emplace_back(std::move(name), node);
+    if (finder.found_in(node->name) || finder.found_in(node->relative_path)) {
+      found.emplace_back(unicode::lower(node->name), node);
     }
   }
   std::stable_sort(found.begin(), found.end(),
@@ -334,8 +358,8 @@ struct ScannedNote {
 
 // The first `cap` matching lines of the note at `path` (perhaps none, when the query only spans
 // lines), or nothing when the note lacks the query or cannot be read as UTF-8 text.
-std::optional<ScannedNote> scan_note(const std::string& path, std::string_view q, bool whole_word, uint32_t cap,
-                                     unicode::LoweredText& lowered) {
+std::optional<ScannedNote> scan_note(const std::string& path, const unicode::LoweredFinder& finder,
+                                     bool whole_word, uint32_t cap, unicode::LoweredText& lowered) {
   std::optional<std::string> text;
   try {
     text = file_io::read_file_if_exists(path);
@@ -345,7 +369,8 @@ std::optional<ScannedNote> scan_note(const std::string& path, std::string_view q
   if (!text || !path_util::is_valid_utf8(*text)) return std::nullopt;
   // Lower-casing is per character, so every lower-cased line lies inside the lower-cased
   // text: a text without the query has no hit and is dropped before the line scan.
-  if (unicode::lower(*text).find(q) == std::string::npos) return std::nullopt;
+  if (!finder.found_in(*text)) return std::nullopt;
+  const std::string_view q = finder.query();
 
   ScannedNote note;
   std::string_view rest = *text;
@@ -377,23 +402,24 @@ ContentSearchResults WorkspaceManager::search_content_ranked(const std::string& 
                                                              std::string_view query,
                                                              bool whole_word, uint32_t cap) {
   ContentSearchResults results;
-  const std::string q = unicode::lower(query);
-  if (q.empty()) return results;
+  const unicode::LoweredFinder finder(unicode::lower(query));
+  if (finder.query().empty()) return results;
   auto walk = find_markdown_files(root);
   results.truncated = walk.truncated;
 
   // Notes are read and scanned on the pool in walk order and settled in that order, which
   // applies the cap across notes exactly as one reader going down the list; once it is
   // reached, no further note is read.
-  std::vector<unicode::LoweredText> lowered(parallel::threads_for(walk.files.size()));
+  const size_t threads = parallel::threads_for(walk.files.size());
+  std::vector<unicode::LoweredText> lowered(threads);
   std::atomic<uint32_t> files_read = 0;
   uint32_t total = 0;
   results.files_scanned = static_cast<uint32_t>(walk.files.size());
   parallel::in_order<std::optional<ScannedNote>>(
-      walk.files.size(),
+      walk.files.size(), threads,
       [&](size_t i, size_t thread) {
         files_read.fetch_add(1, std::memory_order_relaxed);
-        return scan_note(walk.files[i], q, whole_word, cap, lowered[thread]);
+        return scan_note(walk.files[i], finder, whole_word, cap, lowered[thread]);
       },
       [&](size_t i, std::optional<ScannedNote> scanned) {
         if (scanned && !scanned->file.hits.empty()) {
@@ -402,7 +428,7 @@ ContentSearchResults WorkspaceManager::search_content_ranked(const std::string& 
           file.hits.resize(kept);
           const auto kept_end = scanned->heading.begin() + static_cast<std::ptrdiff_t>(kept);
           const bool heading_hit = std::find(scanned->heading.begin(), kept_end, true) != kept_end;
-          if (unicode::lower(file.title).find(q) != std::string::npos) {
+          if (finder.found_in(file.title)) {
             file.rank = 0;
           } else {
             file.rank = heading_hit ? 1 : 2;

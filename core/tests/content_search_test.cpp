@@ -1,5 +1,6 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include "parallel_in_order.hpp"
 #include "temp_dir.hpp"
@@ -40,6 +41,10 @@ TEST(ContentSearch, HitOffsetsInTheTrimmedLine) {
       // "İ" lower-cases to "i" + U+0307: a match ending inside it ends at its start.
       {"\u0130stanbul", "i", false, ContentSearchHit{1, "\u0130stanbul", 0, 0}},
       {"a\u0130b", "\u0130b", false, ContentSearchHit{1, "a\u0130b", 1, 4}},
+      // The Kelvin sign lower-cases to "k"; other letters beyond ASCII never to ASCII.
+      {"\u212aelvin", "kel", false, ContentSearchHit{1, "\u212aelvin", 0, 5}},
+      {"CAF\u00c9 au lait", "\u00e9 AU", false, ContentSearchHit{1, "CAF\u00c9 au lait", 3, 8}},
+      {"caf\u00e9", "cafe", false, std::nullopt},
       {"\u039f\u0394\u039f\u03a3", "\u03bf\u03b4\u03bf\u03c2", false, std::nullopt},
       {"\u039f\u0394\u039f\u03a3 x", "\u039f\u0394\u039f\u03a3", false,
        ContentSearchHit{1, "\u039f\u0394\u039f\u03a3 x", 0, 8}},
@@ -164,6 +169,33 @@ TEST(ContentSearch, ManyNotesKeepWalkOrderAndTheCap) {
   ASSERT_EQ(all.files.size(), 401u);
   EXPECT_EQ(all.files[0].path, join_path(dir.str(), "n0901.md"));
   EXPECT_EQ(all.files[0].rank, 1u);
+}
+
+// Threads beyond the processors the process may use would only take turns.
+TEST(ContentSearch, NoMoreThreadsThanUsableProcessors) {
+  cpu_set_t allowed;
+  ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+  const auto usable = static_cast<size_t>(CPU_COUNT(&allowed));
+  EXPECT_EQ(parallel::usable_processors(), usable);
+  EXPECT_EQ(parallel::threads_for(100000), std::min<size_t>(usable, 4));
+  EXPECT_EQ(parallel::threads_for(511), 1u);
+
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (CPU_ISSET(cpu, &allowed)) {
+      CPU_SET(cpu, &one);
+      break;
+    }
+  }
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  const size_t pinned = parallel::threads_for(100000);
+  TempDir dir;
+  dir.write("n.md", "one match\n");
+  const auto results = ranked(dir, "match");
+  ASSERT_EQ(sched_setaffinity(0, sizeof allowed, &allowed), 0);
+  EXPECT_EQ(pinned, 1u);
+  EXPECT_EQ(results.files.size(), 1u);
 }
 
 TEST(ContentSearch, PlainSearchFirstHitShortened) {

@@ -68,3 +68,44 @@ TEST(Unicode, AlphabeticAndByteCuts) {
 
 }  // namespace
 }  // namespace wren::unicode
+
+namespace wren::unicode {
+namespace {
+
+// The finder searches ASCII queries in texts as they stand on the premise that only these two
+// characters lower to ASCII bytes: checked here for every scalar value of this ICU.
+TEST(LoweredFinder, OnlyTwoCharactersLowerToAscii) {
+  std::vector<char32_t> lowering_to_ascii;
+  std::string out;
+  for (char32_t c = 0x80; c <= 0x10FFFF; ++c) {
+    if (c >= 0xD800 && c <= 0xDFFF) continue;
+    out.clear();
+    append_lower(c, out);
+    for (char byte : out) {
+      if (static_cast<unsigned char>(byte) < 0x80) {
+        lowering_to_ascii.push_back(c);
+        break;
+      }
+    }
+  }
+  EXPECT_EQ(lowering_to_ascii, (std::vector<char32_t>{U'\u0130', U'\u212a'}));
+}
+
+TEST(LoweredFinder, AgreesWithLowerCasingTheText) {
+  const char* texts[] = {"", "Alpha BETA gamma", "Stra\u00dfe caf\u00c9 na\u00efve", "\u0130stanbul",
+                         "\u212aelvin", "x\u212a", "\xff\xfe" "AB", "ababababc", "\u039f\u0394\u039f\u03a3",
+                         "tail-Q", "QQQ", "a\u0130b", "\U0001041c!"};
+  const char* queries[] = {"", "a", "alpha beta", "gamma", "\u00e9", "caf\u00e9", "stra\u00dfe", "i", "i\u0307",
+                           "\u0307s", "kel", "k", "xk", "\ufffdab", "abc", "babc", "\u03c3", "q", "qq",
+                           "-q", "ai", "!", "zz", " ", "tail-q!"};
+  for (const char* text : texts) {
+    const std::string lowered = lower(text);
+    for (const char* query : queries) {
+      SCOPED_TRACE(std::string(text) + " / " + query);
+      EXPECT_EQ(LoweredFinder(query).found_in(text), lowered.find(query) != std::string::npos);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace wren::unicode

@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "document.hpp"
 #include "error.hpp"
+#include "path_util.hpp"
 #include "temp_dir.hpp"
+#include "unicode.hpp"
 
 namespace wren::workspace {
 namespace {
@@ -156,6 +159,98 @@ TEST(WorkspaceSearch, NameThenRelativePath) {
   EXPECT_TRUE(WorkspaceManager::search(tree, "notes").size() == 1u);
   EXPECT_TRUE(WorkspaceManager::search(tree, "zz").empty());
   EXPECT_TRUE(WorkspaceManager::search(tree, " ").empty());
+}
+
+// The tree as its rules read with a fresh look-up of every entry and every path spelled out
+// from scratch: the tree taken from the folder listings must equal it.
+WorkspaceNode looked_up_node(const std::string& path, const std::string& root, size_t depth,
+                             std::set<std::string>& visited) {
+  WorkspaceNode node;
+  auto name = path_util::final_component(path);
+  if (name && path_util::is_valid_utf8(*name)) node.name = *name;
+  node.absolute_path = path_util::lossy_utf8(path);
+  node.relative_path = path_util::lossy_utf8(strip_root(path, root).value_or(""));
+  std::error_code ec;
+  node.is_directory = fs::is_directory(path, ec);
+  if (!node.is_directory || depth > MAX_TREE_DEPTH) return node;
+  std::error_code resolve_error;
+  auto canonical = fs::canonical(path, resolve_error);
+  if (resolve_error || !visited.insert(canonical.string()).second) return node;
+  std::vector<std::pair<std::string, WorkspaceNode>> children;
+  for (const auto& entry : list_folder(path)) {
+    if (path_util::is_valid_utf8(entry.name) && document::is_hidden_name(entry.name)) continue;
+    const std::string child = join_path(path, entry.name);
+    if (!fs::is_directory(child, ec) && !git_service::is_tracked_document_path(entry.name)) continue;
+    children.emplace_back(unicode::lower(path_util::lossy_utf8(entry.name)),
+                          looked_up_node(child, root, depth + 1, visited));
+  }
+  std::stable_sort(children.begin(), children.end(), [](const auto& a, const auto& b) {
+    if (a.second.is_directory != b.second.is_directory) return a.second.is_directory;
+    return a.first < b.first;
+  });
+  for (auto& [key, child] : children) node.children.push_back(std::move(child));
+  return node;
+}
+
+// Every file node of the tree, visited as the search visits them.
+void files_of(const WorkspaceNode& node, std::vector<const WorkspaceNode*>& out) {
+  if (!node.is_directory) out.push_back(&node);
+  for (const auto& child : node.children) files_of(child, out);
+}
+
+TEST(WorkspaceTree, ListingsGiveTheTreeOfFreshLookUps) {
+  TempDir dir;
+  for (const char* f : {"\u00c4rger.md", "\u00c9COLE/\u03a9mega.md", "\u00c9COLE/sub/deep.MD", "\xff.md",
+                        "\xfd/n.md", "caf\xc3/x.md", ".hidden/x.md", ".top.md", "KELVIN\u212a.md",
+                        "\u0130stanbul.md", "a.md", "B.svg", "note.txt", "node_modules/y.md", "folder.md/inner.md"}) {
+    dir.write(f, "x");
+  }
+  fs::create_directory_symlink(dir.path() / "\u00c9COLE", dir.path() / "linked");
+  fs::create_directory_symlink(dir.path(), dir.path() / "\u00c9COLE" / "up");
+  fs::create_directory_symlink(dir.path() / ".hidden", dir.path() / "shown");
+  fs::create_symlink(dir.path() / "a.md", dir.path() / "alias.md");
+  fs::create_symlink(dir.path() / "missing.md", dir.path() / "gone.md");
+  fs::create_symlink(dir.path() / "missing", dir.path() / "gone-folder");
+  fs::create_directory_symlink(dir.path() / "\u00c9COLE" / "sub", dir.path() / "sublink.md");
+
+  for (const std::string& root : {dir.str(), dir.str() + "/", dir.str() + "/./"}) {
+    SCOPED_TRACE(root);
+    std::set<std::string> visited;
+    const WorkspaceNode expected = looked_up_node(root, root, 0, visited);
+    const WorkspaceNode tree = WorkspaceManager::build_tree(root);
+    EXPECT_EQ(tree, expected);
+
+    // The links to folders are folders; the one to a file and the broken one are files.
+    const WorkspaceNode* linked = child(tree, "linked");
+    ASSERT_NE(linked, nullptr);
+    EXPECT_TRUE(linked->is_directory);
+    EXPECT_TRUE(child(tree, "shown")->is_directory);  // a link to a hidden folder
+    EXPECT_FALSE(child(tree, "alias.md")->is_directory);
+    EXPECT_FALSE(child(tree, "gone.md")->is_directory);
+    EXPECT_TRUE(child(tree, "sublink.md")->is_directory);
+    EXPECT_EQ(child(tree, ".top.md"), nullptr);
+
+    // The search over the tree keeps the plain rule: lower-cased name, else lower-cased path.
+    std::vector<const WorkspaceNode*> files;
+    files_of(tree, files);
+    for (const char* query : {"", "a", "\u00e4", "\u00c4RGER", "\u00e9cole/\u03c9", "linked/", "k", "kelvink",
+                              "i", "i\u0307", "\u0130", "\ufffd", "caf\ufffd", ".md", "sub/", "zz", " "}) {
+      SCOPED_TRACE(query);
+      const std::string q = unicode::lower(query);
+      std::vector<std::pair<std::string, const WorkspaceNode*>> matching;
+      for (const WorkspaceNode* file : files) {
+        if (unicode::lower(file->name).find(q) != std::string::npos ||
+            unicode::lower(file->relative_path).find(q) != std::string::npos) {
+          matching.emplace_back(unicode::lower(file->name), file);
+        }
+      }
+      std::stable_sort(matching.begin(), matching.end(),
+                       [](const auto& a, const auto& b) { return a.first < b.first; });
+      std::vector<WorkspaceNode> wanted;
+      for (const auto& [key, file] : matching) wanted.push_back(*file);
+      EXPECT_EQ(WorkspaceManager::search(tree, query), wanted);
+    }
+  }
 }
 
 TEST(MarkdownWalk, ListsHiddenFilesSkipsFoldersAndSorts) {
