@@ -25,7 +25,7 @@ namespace {
 
 namespace core = wrenfold_core;
 namespace fs = std::filesystem;
-namespace names = ai_settings_names;
+namespace ai_names = ai_settings_names;
 using namespace std::chrono_literals;
 
 GtkWidget* findIn(GtkWidget* root, const char* name) {
@@ -80,54 +80,54 @@ class AiAssistantPageGui : public ::testing::Test, public testing::ViewModelFixt
 
 TEST_F(AiAssistantPageGui, TheRowsFollowTheProviderAndTheKeyAndAPickSavesAtOnce) {
   open({"openai", "https://api.openai.com/v1/chat/completions", "gpt-4o-mini", std::nullopt}, "sk-stored");
-  EXPECT_EQ(picked(names::kProvider), presetRow("openai"));
-  EXPECT_TRUE(shown(names::kKey));
-  EXPECT_STREQ(gtk_editable_get_text(GTK_EDITABLE(named(names::kKey))), "sk-stored");
-  EXPECT_EQ(labelText(named(names::kKeyStatus)), ai_settings_text::kKeySaved);
-  EXPECT_TRUE(shown(names::kKeyStatusIcon));
-  EXPECT_FALSE(shown(names::kKeyKept));
-  EXPECT_STREQ(adw_action_row_get_subtitle(ADW_ACTION_ROW(named(names::kProvider))), "");
-  EXPECT_FALSE(shown(names::kPlainHttp));
+  EXPECT_EQ(picked(ai_names::kProvider), presetRow("openai"));
+  EXPECT_TRUE(shown(ai_names::kKey));
+  EXPECT_STREQ(gtk_editable_get_text(GTK_EDITABLE(named(ai_names::kKey))), "sk-stored");
+  EXPECT_EQ(labelText(named(ai_names::kKeyStatus)), ai_settings_text::kKeySaved);
+  EXPECT_TRUE(shown(ai_names::kKeyStatusIcon));
+  EXPECT_FALSE(shown(ai_names::kKeyKept));
+  EXPECT_STREQ(adw_action_row_get_subtitle(ADW_ACTION_ROW(named(ai_names::kProvider))), "");
+  EXPECT_FALSE(shown(ai_names::kPlainHttp));
 
   // The local preset, picked: saved without waiting; the key is kept but its field goes.
-  adw_combo_row_set_selected(ADW_COMBO_ROW(named(names::kProvider)), presetRow("quenlo"));
+  adw_combo_row_set_selected(ADW_COMBO_ROW(named(ai_names::kProvider)), presetRow("quenlo"));
   EXPECT_EQ(app->core()->getPreferences().aiConfig.provider, "quenlo");
   EXPECT_EQ(app->core()->getPreferences().aiConfig.endpoint, "http://127.0.0.1:8181/v1/chat/completions");
-  EXPECT_STREQ(gtk_editable_get_text(GTK_EDITABLE(named(names::kEndpoint))), "http://127.0.0.1:8181/v1/chat/completions");
-  EXPECT_STREQ(adw_action_row_get_subtitle(ADW_ACTION_ROW(named(names::kProvider))), ai_settings_text::kLocalNote);
-  EXPECT_FALSE(shown(names::kKey));
-  EXPECT_FALSE(shown(names::kKeyStatusLine));
-  EXPECT_TRUE(shown(names::kKeyKept));
+  EXPECT_STREQ(gtk_editable_get_text(GTK_EDITABLE(named(ai_names::kEndpoint))), "http://127.0.0.1:8181/v1/chat/completions");
+  EXPECT_STREQ(adw_action_row_get_subtitle(ADW_ACTION_ROW(named(ai_names::kProvider))), ai_settings_text::kLocalNote);
+  EXPECT_FALSE(shown(ai_names::kKey));
+  EXPECT_FALSE(shown(ai_names::kKeyStatusLine));
+  EXPECT_TRUE(shown(ai_names::kKeyKept));
   EXPECT_TRUE(assistant->isFetchingModels()) << "its models are asked for";
   EXPECT_EQ(keychain->items.at(kAiKeyAccount).first, "sk-stored");
 
   // Back to a provider that needs the key: the same key is in the field.
-  adw_combo_row_set_selected(ADW_COMBO_ROW(named(names::kProvider)), presetRow("openrouter"));
-  EXPECT_TRUE(shown(names::kKey));
-  EXPECT_STREQ(gtk_editable_get_text(GTK_EDITABLE(named(names::kKey))), "sk-stored");
+  adw_combo_row_set_selected(ADW_COMBO_ROW(named(ai_names::kProvider)), presetRow("openrouter"));
+  EXPECT_TRUE(shown(ai_names::kKey));
+  EXPECT_STREQ(gtk_editable_get_text(GTK_EDITABLE(named(ai_names::kKey))), "sk-stored");
 }
 
 TEST_F(AiAssistantPageGui, AProviderNoPresetCarriesSelectsNoRowAndShowsTheKeyField) {
   open({"my-own", "https://llm.example.com/v1/chat/completions", "", std::nullopt}, "");
-  EXPECT_EQ(picked(names::kProvider), GTK_INVALID_LIST_POSITION);
-  EXPECT_TRUE(shown(names::kKey));
-  EXPECT_EQ(labelText(named(names::kKeyStatus)), ai_settings_text::kNoKey);
-  EXPECT_TRUE(gtk_widget_has_css_class(named(names::kKeyStatus), "warning"));
-  EXPECT_FALSE(shown(names::kKeyStatusIcon));
-  GListModel* models = adw_combo_row_get_model(ADW_COMBO_ROW(named(names::kModel)));
+  EXPECT_EQ(picked(ai_names::kProvider), GTK_INVALID_LIST_POSITION);
+  EXPECT_TRUE(shown(ai_names::kKey));
+  EXPECT_EQ(labelText(named(ai_names::kKeyStatus)), ai_settings_text::kNoKey);
+  EXPECT_TRUE(gtk_widget_has_css_class(named(ai_names::kKeyStatus), "warning"));
+  EXPECT_FALSE(shown(ai_names::kKeyStatusIcon));
+  GListModel* models = adw_combo_row_get_model(ADW_COMBO_ROW(named(ai_names::kModel)));
   ASSERT_EQ(g_list_model_get_n_items(models), 1u);
   EXPECT_STREQ(gtk_string_list_get_string(GTK_STRING_LIST(models), 0), "None");
 }
 
 TEST_F(AiAssistantPageGui, PlainHttpToAnotherMachineIsWarnedOf) {
   open({"my-own", "https://llm.example.com/v1/chat/completions", "m", std::nullopt}, "");
-  GtkWidget* endpoint = named(names::kEndpoint);
+  GtkWidget* endpoint = named(ai_names::kEndpoint);
   for (auto [typed, warned] : {std::pair{"http://llm.example.com/v1/chat/completions", true},
                                std::pair{"http://127.0.0.1:8181/v1/chat/completions", false},
                                std::pair{"http://10.0.0.7:8181/v1", true},
                                std::pair{"https://llm.example.com/v1", false}}) {
     gtk_editable_set_text(GTK_EDITABLE(endpoint), typed);
-    EXPECT_EQ(shown(names::kPlainHttp), warned) << typed;
+    EXPECT_EQ(shown(ai_names::kPlainHttp), warned) << typed;
   }
   clock.advance(500ms);
   EXPECT_EQ(app->core()->getPreferences().aiConfig.endpoint, "https://llm.example.com/v1");
@@ -136,12 +136,12 @@ TEST_F(AiAssistantPageGui, PlainHttpToAnotherMachineIsWarnedOf) {
 TEST_F(AiAssistantPageGui, AKeyTheKeyringRefusesIsSaidInPlaceOfSaved) {
   open({"openai", "https://api.openai.com/v1/chat/completions", "gpt-4o-mini", std::nullopt}, "");
   keychain->mode = testing::FakeKeychain::Mode::refusesWrites;
-  gtk_editable_set_text(GTK_EDITABLE(named(names::kKey)), "sk-new");
-  EXPECT_EQ(labelText(named(names::kKeyStatus)), ai_settings_text::kKeySaved) << "the field holds a key";
+  gtk_editable_set_text(GTK_EDITABLE(named(ai_names::kKey)), "sk-new");
+  EXPECT_EQ(labelText(named(ai_names::kKeyStatus)), ai_settings_text::kKeySaved) << "the field holds a key";
   clock.advance(500ms);
-  EXPECT_EQ(labelText(named(names::kKeyStatus)), "The API key could not be stored in the system keyring.");
-  EXPECT_TRUE(gtk_widget_has_css_class(named(names::kKeyStatus), "error"));
-  EXPECT_FALSE(shown(names::kKeyStatusIcon));
+  EXPECT_EQ(labelText(named(ai_names::kKeyStatus)), "The API key could not be stored in the system keyring.");
+  EXPECT_TRUE(gtk_widget_has_css_class(named(ai_names::kKeyStatus), "error"));
+  EXPECT_FALSE(shown(ai_names::kKeyStatusIcon));
   EXPECT_EQ(keychain->items.count(kAiKeyAccount), 0u);
 }
 
@@ -179,7 +179,7 @@ class AiAssistantTabGui : public testing::DocumentWindowFixture {
     std::string why = "not shown";
     const bool drawn = testing::spinUntil(
         [&] {
-          GtkWidget* mark = findIn(settings, names::kKeyStatusIcon);
+          GtkWidget* mark = findIn(settings, ai_names::kKeyStatusIcon);
           if (!mark || !gtk_widget_get_mapped(mark)) return false;
           Gtk::Widget& icon = *Glib::wrap(mark);
           const auto from = testing::surfacePoint(icon, 0, 0);
@@ -226,7 +226,7 @@ TEST_F(AiAssistantTabGui, ThePanelsSettingsButtonOpensThisTabShownLightAndDark) 
   ASSERT_TRUE(testing::spinUntil([&] { return (settings = visibleSettings()) != nullptr; }));
   EXPECT_STREQ(adw_preferences_window_get_visible_page_name(ADW_PREFERENCES_WINDOW(settings)), "aiAssistant");
   EXPECT_EQ(window->panels().settingsTab(), PanelState::SettingsTab::aiAssistant);
-  GtkWidget* warning = findIn(settings, names::kPlainHttp);
+  GtkWidget* warning = findIn(settings, ai_names::kPlainHttp);
   ASSERT_TRUE(warning);
   EXPECT_TRUE(gtk_widget_get_visible(warning)) << "the stored endpoint is plain http to another machine";
 

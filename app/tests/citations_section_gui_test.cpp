@@ -18,7 +18,7 @@ namespace wren::app {
 namespace {
 
 namespace core = wrenfold_core;
-namespace names = citations_names;
+namespace citation_names = citations_names;
 
 constexpr char kOneEntry[] = "@book{knuth, author = {Donald Knuth}, title = {TAOCP}, year = {1968}}\n";
 constexpr char kTwoEntries[] =
@@ -86,52 +86,52 @@ class CitationsSectionGui : public ::testing::Test, public testing::ViewModelFix
 
 TEST_F(CitationsSectionGui, ChoosingCancellingABadFileAndClearing) {
   makeSection();
-  EXPECT_TRUE(shownIn(group, names::kHint));
-  EXPECT_TRUE(shownIn(group, names::kSelect));
-  EXPECT_EQ(labelText(group, names::kHint), "Cite with [@key] (Pandoc syntax) once a BibLaTeX (.bib) file is selected.");
-  for (const char* hidden : {names::kFileName, names::kStyle, names::kChange, names::kClear, names::kError}) {
+  EXPECT_TRUE(shownIn(group, citation_names::kHint));
+  EXPECT_TRUE(shownIn(group, citation_names::kSelect));
+  EXPECT_EQ(labelText(group, citation_names::kHint), "Cite with [@key] (Pandoc syntax) once a BibLaTeX (.bib) file is selected.");
+  for (const char* hidden : {citation_names::kFileName, citation_names::kStyle, citation_names::kChange, citation_names::kClear, citation_names::kError}) {
     EXPECT_FALSE(shownIn(group, hidden)) << hidden;
   }
 
   // Cancelled: nothing changes.
-  click(group, names::kSelect);
+  click(group, citation_names::kSelect);
   EXPECT_EQ(asked, 1);
-  EXPECT_TRUE(shownIn(group, names::kHint));
+  EXPECT_TRUE(shownIn(group, citation_names::kHint));
   EXPECT_EQ(app->citations().bibliographyPath(), std::nullopt);
 
   answer = notes.write("one.bib", kOneEntry);
-  click(group, names::kSelect);
-  EXPECT_FALSE(shownIn(group, names::kHint));
-  EXPECT_TRUE(shownIn(group, names::kFileName) && shownIn(group, names::kStyle) && shownIn(group, names::kClear));
-  EXPECT_EQ(labelText(group, names::kFileName), "one.bib");
-  EXPECT_EQ(labelText(group, names::kEntryCount), "1 entry");
+  click(group, citation_names::kSelect);
+  EXPECT_FALSE(shownIn(group, citation_names::kHint));
+  EXPECT_TRUE(shownIn(group, citation_names::kFileName) && shownIn(group, citation_names::kStyle) && shownIn(group, citation_names::kClear));
+  EXPECT_EQ(labelText(group, citation_names::kFileName), "one.bib");
+  EXPECT_EQ(labelText(group, citation_names::kEntryCount), "1 entry");
 
   // "Change…" replaces the file.
   answer = notes.write("two.bib", kTwoEntries);
-  click(group, names::kChange);
-  EXPECT_EQ(labelText(group, names::kFileName), "two.bib");
-  EXPECT_EQ(labelText(group, names::kEntryCount), "2 entries");
+  click(group, citation_names::kChange);
+  EXPECT_EQ(labelText(group, citation_names::kFileName), "two.bib");
+  EXPECT_EQ(labelText(group, citation_names::kEntryCount), "2 entries");
 
   // A file that does not parse keeps the one in use, and says so in orange.
   answer = notes.write("broken.bib", "@book{oops, title = {never closed\n");
-  click(group, names::kChange);
-  EXPECT_EQ(labelText(group, names::kFileName), "two.bib");
-  EXPECT_EQ(labelText(group, names::kEntryCount), "2 entries");
-  ASSERT_TRUE(shownIn(group, names::kError));
-  EXPECT_EQ(labelText(group, names::kError), "broken.bib could not be parsed as BibLaTeX.");
-  EXPECT_TRUE(gtk_widget_has_css_class(findWidget(group, names::kError), "warning"));
+  click(group, citation_names::kChange);
+  EXPECT_EQ(labelText(group, citation_names::kFileName), "two.bib");
+  EXPECT_EQ(labelText(group, citation_names::kEntryCount), "2 entries");
+  ASSERT_TRUE(shownIn(group, citation_names::kError));
+  EXPECT_EQ(labelText(group, citation_names::kError), "broken.bib could not be parsed as BibLaTeX.");
+  EXPECT_TRUE(gtk_widget_has_css_class(findWidget(group, citation_names::kError), "warning"));
 
-  click(group, names::kClear);
+  click(group, citation_names::kClear);
   EXPECT_EQ(app->citations().bibliographyPath(), std::nullopt);
   EXPECT_EQ(app->core()->getPreferences().bibliographyPath, std::nullopt);
-  EXPECT_TRUE(shownIn(group, names::kHint) && shownIn(group, names::kSelect));
-  EXPECT_FALSE(shownIn(group, names::kFileName) || shownIn(group, names::kError));
+  EXPECT_TRUE(shownIn(group, citation_names::kHint) && shownIn(group, citation_names::kSelect));
+  EXPECT_FALSE(shownIn(group, citation_names::kFileName) || shownIn(group, citation_names::kError));
 }
 
 TEST_F(CitationsSectionGui, ThePickerChoosesAStyleAndGoesBackWhenTheCoreRefusesOne) {
   app->citations().setBibliography(notes.write("refs.bib", kTwoEntries));
   makeSection();
-  GtkWidget* picker = findWidget(group, names::kStyle);
+  GtkWidget* picker = findWidget(group, citation_names::kStyle);
   ASSERT_TRUE(picker);
   GListModel* listed = adw_combo_row_get_model(ADW_COMBO_ROW(picker));
   const auto& styles = app->citations().availableStyles();
@@ -185,7 +185,7 @@ TEST_F(CitationsSectionGui, TheGroupFollowsTheDailyNotesAndItsChooserOffersBibli
             (std::vector<std::string>{"Editor", "Daily Notes", "Citations"}));
 
   const std::string chosen = notes.write("library.bib", kTwoEntries);
-  click(page.widget(), names::kSelect);
+  click(page.widget(), citation_names::kSelect);
   GtkWidget* chooser = nullptr;
   ASSERT_TRUE(testing::spinUntil([&] { return (chooser = openFileChooser()) != nullptr; }));
   EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(chooser)), "Select Bibliography");
@@ -205,7 +205,7 @@ TEST_F(CitationsSectionGui, TheGroupFollowsTheDailyNotesAndItsChooserOffersBibli
   gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
   ASSERT_TRUE(testing::spinUntil([&] { return app->citations().bibliographyPath().has_value(); }));
   EXPECT_EQ(app->citations().bibliographyPath(), chosen);
-  EXPECT_EQ(labelText(page.widget(), names::kEntryCount), "2 entries");
+  EXPECT_EQ(labelText(page.widget(), citation_names::kEntryCount), "2 entries");
 }
 
 }  // namespace
