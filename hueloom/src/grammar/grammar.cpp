@@ -135,6 +135,8 @@ public:
 
     // Compiled on first use; a pattern Oniguruma refuses never matches.
     OnigRegex get() const {
+        // Read on every search: once compiled, a plain load instead of the once-call.
+        if (compiled_.load(std::memory_order_acquire)) return regex_;
         std::call_once(once_, [this] {
             init_onig();
             OnigErrorInfo info;
@@ -142,6 +144,7 @@ public:
             if (onig_new(&regex_, p, p + source_.size(), ONIG_OPTION_CAPTURE_GROUP, ONIG_ENCODING_UTF8,
                          ONIG_SYNTAX_DEFAULT, &info) != ONIG_NORMAL)
                 regex_ = nullptr;
+            compiled_.store(true, std::memory_order_release);
         });
         return regex_;
     }
@@ -164,6 +167,7 @@ private:
     MatchBytes match_bytes_;
     std::optional<std::string> literal_;
     mutable std::once_flag once_;
+    mutable std::atomic<bool> compiled_{false};
     mutable OnigRegex regex_ = nullptr;
 };
 
@@ -270,6 +274,7 @@ struct Rule {
     const Repo* repo = nullptr;
 
     mutable std::once_flag scanner_once;
+    mutable std::atomic<bool> scanner_ready{false};
     mutable std::vector<Candidate> scanner;
     mutable std::vector<std::unique_ptr<Regex>> guards;  // of `scanner`
 };
@@ -559,6 +564,7 @@ void CompiledSet::expand(uint32_t id, std::vector<uint32_t>& out, std::unordered
 
 const std::vector<Candidate>& CompiledSet::scanner(uint32_t id) const {
     const Rule& r = rules[id];
+    if (r.scanner_ready.load(std::memory_order_acquire)) return r.scanner;
     std::call_once(r.scanner_once, [&] {
         std::vector<uint32_t> flat;
         std::unordered_set<uint32_t> seen;
@@ -570,6 +576,7 @@ const std::vector<Candidate>& CompiledSet::scanner(uint32_t id) const {
         if (r.kind == Kind::BeginEnd && r.apply_end_last) out.push_back(end);
         if (prefix_guards) attach_prefix_guards(out, r.guards);
         r.scanner = std::move(out);
+        r.scanner_ready.store(true, std::memory_order_release);
     });
     return r.scanner;
 }
