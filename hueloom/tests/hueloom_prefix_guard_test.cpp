@@ -7,14 +7,17 @@
 #include <oniguruma.h>
 #undef re_registers
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "../src/grammar/literal_pattern.hpp"
 #include "../src/grammar/match_bytes.hpp"
 #include "../src/grammar/prefix_guards.hpp"
 #include "hueloom/document.hpp"
@@ -286,10 +289,10 @@ std::string ops_text(const std::vector<grammar::ScopeOp>& ops) {
     return out;
 }
 
-TEST(PrefixGuards, ScopesAreTheSameWithAndWithoutGuardsAndByteFilter) {
+TEST(PrefixGuards, ScopesAreTheSameWithAndWithoutGuardsByteFilterAndLiteralSearch) {
     const auto guarded = grammar_set().compile("text.html.markdown");
     const auto plain = grammar_set().compile(
-        "text.html.markdown", grammar::CompileOptions{.prefix_guards = false, .byte_filter = false});
+        "text.html.markdown", grammar::CompileOptions{.prefix_guards = false, .byte_filter = false, .literal_search = false});
     ASSERT_TRUE(guarded && plain);
     size_t lines_compared = 0;
     for (const auto& doc : documents()) {
@@ -396,6 +399,70 @@ TEST(MatchBytes, WhereTheFilterRulesAMatchOutOnigurumaFindsNone) {
     onig_free_match_param(param);
     onig_region_free(region, 1);
     EXPECT_GT(ruled_out, 100000u);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Plain-text patterns against the engine itself
+
+TEST(LiteralPatterns, ReadOnlyWhatIsPlainText) {
+    const std::pair<const char*, std::optional<std::string>> cases[] = {
+        {"\\|", "|"},          {";", ";"},           {"::", "::"},        {"\\$\\{", "${"},
+        {"=>", "=>"},           {"a-b c", "a-b c"},   {"", std::nullopt},  {"\\w", std::nullopt},
+        {"\\1", std::nullopt}, {"a|b", std::nullopt}, {"a*", std::nullopt}, {"^x", std::nullopt},
+        {"x$", std::nullopt},   {"{", std::nullopt},  {"}", std::nullopt}, {"\\", std::nullopt},
+        {"é", std::nullopt},    {"a.b", std::nullopt}, {"\\G", std::nullopt}, {"(?i)x", std::nullopt},
+    };
+    for (const auto& [pattern, literal] : cases) EXPECT_EQ(grammar::plain_literal(pattern), literal) << pattern;
+}
+
+TEST(LiteralPatterns, FoundWhereOnigurumaFindsThem) {
+    std::set<std::string> patterns;
+    std::istringstream names(HUELOOM_GRAMMAR_NAMES);
+    for (std::string name; names >> name;)
+        collect_patterns(json::parse(read_file(std::filesystem::path(HUELOOM_GRAMMAR_DIR) / (name + ".json"))), patterns);
+    std::vector<std::string> lines;
+    for (auto& line : sample_lines())
+        if (std::all_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+            lines.push_back(std::move(line));
+    // Lines where the common plain patterns do occur, at the edges too.
+    for (const char* line : {"|a|b|", "a::b::", "f(x); g(y);", "${x} => {y}", "x->y <- z", "...", "\\"})
+        lines.emplace_back(line);
+
+    OnigEncoding encodings[] = {ONIG_ENCODING_UTF8};
+    onig_initialize(encodings, 1);
+    OnigRegion* region = onig_region_new();
+    size_t literals = 0, found = 0;
+    for (const auto& pattern : patterns) {
+        const auto literal = grammar::plain_literal(pattern);
+        if (!literal) continue;
+        ++literals;
+        OnigRegex regex = nullptr;
+        OnigErrorInfo info;
+        const auto* p = reinterpret_cast<const OnigUChar*>(pattern.data());
+        ASSERT_EQ(onig_new(&regex, p, p + pattern.size(), ONIG_OPTION_CAPTURE_GROUP, ONIG_ENCODING_UTF8,
+                           ONIG_SYNTAX_DEFAULT, &info),
+                  ONIG_NORMAL)
+            << pattern;
+        for (const auto& line : lines) {
+            const auto* s = reinterpret_cast<const OnigUChar*>(line.data());
+            const int n = int(line.size());
+            for (int from : {0, 1, n / 3, n / 2, n})
+                for (int end : {n, n - 1, 2 * n / 3}) {
+                    if (from > n || end < from) continue;
+                    const int rc = onig_search(regex, s, s + end, s + from, s + end, region, ONIG_OPTION_NONE);
+                    const int at = grammar::find_literal(line, from, end, *literal);
+                    ASSERT_EQ(at, rc < 0 ? -1 : rc) << pattern << " from " << from << " to " << end << " on: " << line;
+                    if (rc < 0) continue;
+                    ++found;
+                    EXPECT_EQ(region->num_regs, 1) << pattern;
+                    EXPECT_EQ(region->end[0], at + int(literal->size())) << pattern;
+                }
+        }
+        onig_free(regex);
+    }
+    onig_region_free(region, 1);
+    EXPECT_GT(literals, 20u);
+    EXPECT_GT(found, 1000u);
 }
 
 }  // namespace

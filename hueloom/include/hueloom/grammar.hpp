@@ -88,6 +88,8 @@ struct CompileOptions {
     bool prefix_guards = true;
     // A pattern is not run over text lacking a byte its match must begin with or hold.
     bool byte_filter = true;
+    // A pattern that is plain text is found by a string search, on lines of ASCII text.
+    bool literal_search = true;
 };
 
 // A grammar compiled as the base ($base) grammar, with every grammar it reaches through includes.

@@ -15,6 +15,7 @@
 #include <unordered_set>
 
 #include "hueloom/selector.hpp"
+#include "literal_pattern.hpp"
 #include "match_bytes.hpp"
 #include "prefix_guards.hpp"
 
@@ -117,7 +118,8 @@ public:
           id_(next_regex_id.fetch_add(1)),
           has_g_(contains_escape(source_, 'G')),
           lead_(leading_anchor(source_)),
-          match_bytes_(grammar::match_bytes(source_)) {}
+          match_bytes_(grammar::match_bytes(source_)),
+          literal_(plain_literal(source_)) {}
     ~Regex() {
         if (regex_) onig_free(regex_);
     }
@@ -129,9 +131,12 @@ public:
     bool has_g() const { return has_g_; }
     Lead lead() const { return lead_; }
     const MatchBytes& match_bytes() const { return match_bytes_; }
+    const std::optional<std::string>& literal() const { return literal_; }
 
     // Compiled on first use; a pattern Oniguruma refuses never matches.
     OnigRegex get() const {
+        // Read on every search: once compiled, a plain load instead of the once-call.
+        if (compiled_.load(std::memory_order_acquire)) return regex_;
         std::call_once(once_, [this] {
             init_onig();
             OnigErrorInfo info;
@@ -139,6 +144,7 @@ public:
             if (onig_new(&regex_, p, p + source_.size(), ONIG_OPTION_CAPTURE_GROUP, ONIG_ENCODING_UTF8,
                          ONIG_SYNTAX_DEFAULT, &info) != ONIG_NORMAL)
                 regex_ = nullptr;
+            compiled_.store(true, std::memory_order_release);
         });
         return regex_;
     }
@@ -159,7 +165,9 @@ private:
     bool has_g_;
     Lead lead_;
     MatchBytes match_bytes_;
+    std::optional<std::string> literal_;
     mutable std::once_flag once_;
+    mutable std::atomic<bool> compiled_{false};
     mutable OnigRegex regex_ = nullptr;
 };
 
@@ -266,6 +274,7 @@ struct Rule {
     const Repo* repo = nullptr;
 
     mutable std::once_flag scanner_once;
+    mutable std::atomic<bool> scanner_ready{false};
     mutable std::vector<Candidate> scanner;
     mutable std::vector<std::unique_ptr<Regex>> guards;  // of `scanner`
 };
@@ -296,6 +305,7 @@ struct CompiledSet {
     ScopeId base_scope = 0;
     bool prefix_guards = true;
     bool byte_filter = true;
+    bool literal_search = true;
 
     const Rule& rule(uint32_t id) const { return rules[id]; }
     std::optional<uint32_t> resolve(const Rule& inc) const;
@@ -554,6 +564,7 @@ void CompiledSet::expand(uint32_t id, std::vector<uint32_t>& out, std::unordered
 
 const std::vector<Candidate>& CompiledSet::scanner(uint32_t id) const {
     const Rule& r = rules[id];
+    if (r.scanner_ready.load(std::memory_order_acquire)) return r.scanner;
     std::call_once(r.scanner_once, [&] {
         std::vector<uint32_t> flat;
         std::unordered_set<uint32_t> seen;
@@ -565,6 +576,7 @@ const std::vector<Candidate>& CompiledSet::scanner(uint32_t id) const {
         if (r.kind == Kind::BeginEnd && r.apply_end_last) out.push_back(end);
         if (prefix_guards) attach_prefix_guards(out, r.guards);
         r.scanner = std::move(out);
+        r.scanner_ready.store(true, std::memory_order_release);
     });
     return r.scanner;
 }
@@ -585,10 +597,24 @@ struct CacheEntry {
     MatchResult result;
 };
 
-// Per-thread scratch: the Oniguruma region, the per-line search cache and the compiled
-// patterns with back-references filled in.
+// The buffers of one level of tokenizing (a line, or a capture tokenized by its own patterns
+// inside it): kept from line to line, so that tokenizing allocates only what it hands out.
+struct ScanBuffers {
+    MatchResult best, probe, held;
+    std::vector<ScopeId> names;
+    struct Open {
+        int end = 0;
+        std::vector<ScopeId> names;
+    };
+    std::vector<Open> open;  // the captures open at one point, of which a count is in use
+    std::vector<ScopeId> capture_names;
+};
+
+// Per-thread scratch: the Oniguruma region, the per-line search cache, the compiled patterns
+// with back-references filled in and the buffers of each tokenizing level.
 struct ThreadScratch {
     Searcher searcher;
+    std::deque<ScanBuffers> levels;  // a deque: a level's buffers stay put as deeper ones are added
     uint64_t generation = 0;
     std::vector<CacheEntry> cache;
     std::unordered_map<std::string, std::unique_ptr<Regex>> dynamic;
@@ -791,6 +817,7 @@ private:
     size_t tokens_ = 0;                         // taken at the top level by this call
     std::optional<std::pair<int, int>> paused_;  // position and anchor where the deadline stopped it
     std::optional<LineBytes> line_bytes_;        // indexed on the first filtered search
+    size_t level_ = 0;                           // of scan calls inside one another
 
     void push(int pos, ScopeId s) { ops_.push_back(ScopeOp{uint32_t(pos), s}); }
     void pop(int pos, size_t n) {
@@ -895,15 +922,31 @@ private:
             e.end = end;
             e.options = options;
             e.from = from;
-            e.found = may_match_here(re, from, end) &&
-                      sc_.searcher.run(re, line_, end, from, allow_g, first_line_, false, e.result);
+            e.found = may_match_here(re, from, end) && find(re, from, end, allow_g, e.result);
             out = &e.result;
             return e.found;
         }
-        bool found =
-            may_match_here(re, from, end) && sc_.searcher.run(re, line_, end, from, allow_g, first_line_, false, probe);
+        bool found = may_match_here(re, from, end) && find(re, from, end, allow_g, probe);
         out = &probe;
         return found;
+    }
+
+    // A search from `from` within [0, end): plain text on an ASCII line is looked up directly (in
+    // UTF-8 a multi-byte character never holds an ASCII byte, but a malformed line could make
+    // the engine step over one, so only ASCII lines take the short way).
+    bool find(const Regex& re, int from, int end, bool allow_g, MatchResult& out) {
+        if (set_.literal_search && re.literal()) {
+            if (!line_bytes_) line_bytes_.emplace().index(line_);
+            if (line_bytes_->ascii()) {
+                const std::string& text = *re.literal();
+                const int at = find_literal(line_, from, end, text);
+                if (at < 0) return false;
+                out.count = 1;
+                out.bounds.assign({at, at + int(text.size())});
+                return true;
+            }
+        }
+        return sc_.searcher.run(re, line_, end, from, allow_g, first_line_, false, out);
     }
 
     // False when the line lacks, where a match of `re` would lie, a byte it must begin with or
@@ -927,9 +970,22 @@ private:
         return std::vector<std::string_view>(store.begin(), store.end());
     }
 
+    ScanBuffers& buffers() {
+        while (sc_.levels.size() <= level_) sc_.levels.emplace_back();
+        return sc_.levels[level_];
+    }
+
     void scan(FrameStack& frames, int pos, int end, int anchor, size_t floor) {
-        MatchResult best_m, probe, held;
-        std::vector<ScopeId> name_buf;
+        ++level_;
+        struct LevelExit {
+            size_t& level;
+            ~LevelExit() { --level; }
+        } level_exit{level_};
+        ScanBuffers& buffers = this->buffers();
+        MatchResult& best_m = buffers.best;
+        MatchResult& probe = buffers.probe;
+        MatchResult& held = buffers.held;
+        std::vector<ScopeId>& name_buf = buffers.names;
         while (pos <= end) {
             // Only between top-level tokens: a capture's own tokens are not resumable.
             if (floor == 1 && deadline_) {
@@ -1055,11 +1111,14 @@ private:
 
     void emit_captures(const std::vector<uint32_t>& caps, const MatchResult& m, FrameStack& frames, int end) {
         if (caps.empty()) return;
-        struct Open {
-            int end;
-            std::vector<ScopeId> names;
+        // Captures tokenized by their own patterns scan one level deeper, with buffers of their own.
+        ScanBuffers& buffers = this->buffers();
+        auto& open = buffers.open;
+        size_t open_count = 0;
+        const auto close_innermost = [&] {
+            --open_count;
+            pop(open[open_count].end, open[open_count].names.size());
         };
-        std::vector<Open> open;
         int tokenized_until = -1;  // the end of the last capture tokenized by its own patterns
         int limit = std::min<int>(int(caps.size()), m.count);
         for (int g = 0; g < limit; ++g) {
@@ -1069,25 +1128,24 @@ private:
             if (s < 0 || e <= s || e > end) continue;
             // A group inside a capture that its patterns already tokenized adds nothing there.
             if (s < tokenized_until) continue;
-            while (!open.empty() && open.back().end <= s) {
-                pop(open.back().end, open.back().names.size());
-                open.pop_back();
-            }
-            if (!open.empty() && e > open.back().end) continue;  // not nested: keep positions ordered
+            while (open_count > 0 && open[open_count - 1].end <= s) close_innermost();
+            if (open_count > 0 && e > open[open_count - 1].end) continue;  // not nested: keep positions ordered
             if (!ops_.empty() && int(ops_.back().pos) > s) continue;
             const Rule& cr = set_.rule(id);
-            std::vector<ScopeId> buf;
-            const auto& names = atoms(cr.name, m, buf);
+            const auto& names = atoms(cr.name, m, buffers.capture_names);
             if (cr.patterns.empty()) {
                 for (auto sc : names) push(s, sc);
-                open.push_back(Open{e, names});
+                if (open_count == open.size()) open.emplace_back();
+                open[open_count].end = e;
+                open[open_count].names.assign(names.begin(), names.end());
+                ++open_count;
                 continue;
             }
             // A capture with patterns of its own is tokenized on the rule's scopes alone, as
             // the reference engine does: the enclosing captures' names lapse over its range,
             // and \G does not hold at its start.
             size_t enclosing = 0;
-            for (const auto& o : open) enclosing += o.names.size();
+            for (size_t i = 0; i < open_count; ++i) enclosing += open[i].names.size();
             pop(s, enclosing);
             for (auto sc : names) push(s, sc);
             size_t depth = frames.size();
@@ -1098,14 +1156,11 @@ private:
             while (frames.size() > depth + 1) pop_frame(frames, e);
             frames.pop();
             pop(e, names.size());
-            for (const auto& o : open)
-                for (auto sc : o.names) push(e, sc);
+            for (size_t i = 0; i < open_count; ++i)
+                for (auto sc : open[i].names) push(e, sc);
             tokenized_until = e;
         }
-        while (!open.empty()) {
-            pop(open.back().end, open.back().names.size());
-            open.pop_back();
-        }
+        while (open_count > 0) close_innermost();
     }
 };
 
@@ -1199,6 +1254,7 @@ std::unique_ptr<Grammar> Registry::compile(std::string_view scope, CompileOption
     auto set = std::make_unique<CompiledSet>();
     set->prefix_guards = options.prefix_guards;
     set->byte_filter = options.byte_filter;
+    set->literal_search = options.literal_search;
     Compiler compiler(*set, grammars_);
     compiler.grammar(scope);
     compiler.close();

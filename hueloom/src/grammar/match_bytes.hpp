@@ -32,6 +32,8 @@ public:
         }
         return false;
     }
+    // Whether every byte of the line is ASCII.
+    bool ascii() const { return (present_.words[2] | present_.words[3]) == 0; }
 
 private:
     ByteSet present_;
