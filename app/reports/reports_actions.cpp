@@ -4,7 +4,7 @@ namespace wren::app {
 
 std::vector<ActionRow> reportsActionRows() {
   return {
-      {"win.send-feedback", "Send Feedback...", "help"},
+      {"win.send-feedback", "Send Feedback...", "menus/Document/publish"},
   };
 }
 

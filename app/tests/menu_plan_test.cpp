@@ -179,7 +179,7 @@ TEST(MenuCommands, LongGroupsAreSubmenusSoTheMenuFitsASmallScreen) {
   const MenuNode* document = findChild(plan, MenuNode::Kind::submenu, "Document");
   ASSERT_NE(document, nullptr);
   EXPECT_EQ(sectionShape(*document),
-            (Shape{{"Publish"}, {"Export HTML\u2026", "Export PDF\u2026"}, {"Commit Version\u2026"}}));
+            (Shape{{"Publish", "Send Feedback..."}, {"Export HTML\u2026", "Export PDF\u2026"}, {"Commit Version\u2026"}}));
 }
 
 TEST(MenuCommands, FormatItemsSendTheirTextsExactly) {
