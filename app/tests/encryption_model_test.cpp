@@ -1,7 +1,8 @@
 // The window's encryption model over the real core and an in-memory keyring: the code filed
 // before anything is sealed, confirm sealing, a restart unlocking from the keyring, unlock
-// checking a typed code, a stopped run taken up again, and disable leaving other windows unlocked
-// and every earlier version readable, in this process and the next.
+// checking a typed code, a stopped run taken up again, disable leaving other windows unlocked
+// and every earlier version readable, in this process and the next, and turning encryption on
+// again under the earlier code, kept or typed.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -232,6 +233,85 @@ TEST_F(EncryptionModelTest, AfterADisableEveryEarlierVersionStillReadsHereAndInA
   EXPECT_FALSE(model->status().encrypted);
   EXPECT_FALSE(model->needsRecoveryCodeToUnlock());
   EXPECT_EQ(model->errorMessage(), std::nullopt);
+  EXPECT_EQ(workspace.readTimelines(*process->core), workspace.versions);
+}
+
+TEST_F(EncryptionModelTest, TurnedOffBesideAnotherKeyThenOnAgainWithTheKeptCodeEveryVersionReads) {
+  auto workspace = makeWorkspace("ws");
+  const auto other = makeWorkspace("other");
+  auto model = process->window();
+  auto otherModel = process->window();
+  model->enable(workspace.root.string());
+  const std::string code = model->pendingRecoveryCode();
+  model->confirmRecoveryCodeSaved();
+  otherModel->enable(other.root.string());
+  otherModel->confirmRecoveryCodeSaved();
+
+  // Both keys are unlocked again after the disable; each workspace's versions find their own.
+  model->disable(workspace.root.string());
+  ASSERT_EQ(model->errorMessage(), std::nullopt);
+  const std::string note = (workspace.root / "notes" / "note0.md").string();
+  workspace.saveVersion(*process->core, note);
+  EXPECT_EQ(workspace.readTimelines(*process->core), workspace.versions);
+  EXPECT_EQ(other.readTimelines(*process->core), other.versions);
+
+  // On again: not refused, the earlier code is shown and sealing goes under it.
+  model->enable(workspace.root.string());
+  EXPECT_EQ(model->errorMessage(), std::nullopt);
+  ASSERT_TRUE(model->showingRecoveryCode());
+  EXPECT_EQ(model->pendingRecoveryCode(), code);
+  model->confirmRecoveryCodeSaved();
+  EXPECT_FALSE(model->showingRecoveryCode());
+  EXPECT_TRUE(model->status().encrypted);
+  EXPECT_EQ(model->status().keyId, process->core->encryptionKeyId(code));
+  workspace.saveVersion(*process->core, note);
+  EXPECT_EQ(workspace.readTimelines(*process->core), workspace.versions);
+  EXPECT_EQ(other.readTimelines(*process->core), other.versions);
+  EXPECT_EQ(allStoredObjects(coreData.path()).find(kPlainMark), std::string::npos) << "the plain versions were sealed";
+
+  restart();
+  model = process->window();
+  model->refreshStatus(workspace.root.string());
+  EXPECT_FALSE(model->needsRecoveryCodeToUnlock());
+  EXPECT_EQ(workspace.readTimelines(*process->core), workspace.versions);
+}
+
+TEST_F(EncryptionModelTest, WithoutTheKeptCodeTurningOnAgainAsksForTheEarlierOne) {
+  const auto workspace = makeWorkspace("ws");
+  const auto other = makeWorkspace("other");
+  auto model = process->window();
+  model->enable(other.root.string());
+  const std::string otherCode = model->pendingRecoveryCode();
+  model->confirmRecoveryCodeSaved();
+  model->enable(workspace.root.string());
+  const std::string code = model->pendingRecoveryCode();
+  model->confirmRecoveryCodeSaved();
+  model->disable(workspace.root.string());
+  keychain.items.erase(account(code));
+
+  model->enable(workspace.root.string());
+  EXPECT_EQ(model->errorMessage(),
+            "This workspace was encrypted before. Enter its recovery code to turn encryption on again.");
+  EXPECT_TRUE(model->needsRecoveryCodeToUnlock());
+  EXPECT_FALSE(model->showingRecoveryCode());
+  EXPECT_FALSE(model->status().encrypted);
+
+  for (const std::string& refused : {std::string("not a code"), otherCode}) {
+    model->unlock(refused);
+    EXPECT_EQ(model->errorMessage(), kWrongCode) << refused;
+    EXPECT_TRUE(model->needsRecoveryCodeToUnlock());
+    EXPECT_EQ(keychain.items.count(account(code)), 0u);
+  }
+  EXPECT_FALSE(process->core->encryptionStatus(workspace.root.string()).encrypted);
+
+  std::string typed = code;
+  for (auto& c : typed) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  model->unlock(typed);
+  EXPECT_EQ(model->errorMessage(), std::nullopt);
+  EXPECT_FALSE(model->needsRecoveryCodeToUnlock());
+  EXPECT_FALSE(model->showingRecoveryCode());
+  EXPECT_TRUE(model->status().encrypted);
+  EXPECT_EQ(keychain.items.at(account(code)).first, typed);
   EXPECT_EQ(workspace.readTimelines(*process->core), workspace.versions);
 }
 
