@@ -59,6 +59,28 @@ class EncryptionModelTest : public ::testing::Test {
     process = startProcess();
   }
   std::string account(const std::string& code) { return EncryptionModel::keychainAccount(process->core->encryptionKeyId(code)); }
+  // Enabled and confirmed through `model`; answers the code that was shown.
+  static std::string encrypt(EncryptionModel& model, const EncryptionWorkspace& workspace) {
+    model.enable(workspace.root.string());
+    std::string code = model.pendingRecoveryCode();
+    model.confirmRecoveryCodeSaved();
+    return code;
+  }
+  // Each of `codes` is refused as not this workspace's, and nothing is filed.
+  void expectRefused(EncryptionModel& model, const std::vector<std::string>& codes) {
+    const auto filed = keychain.items;
+    for (const auto& refused : codes) {
+      model.unlock(refused);
+      EXPECT_EQ(model.errorMessage(), kWrongCode) << refused;
+      EXPECT_TRUE(model.needsRecoveryCodeToUnlock());
+      EXPECT_EQ(keychain.items, filed);
+    }
+  }
+  // The code as a user may type it: the core reads either case.
+  static std::string inLowerCase(std::string code) {
+    for (auto& c : code) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return code;
+  }
 
   wren::testing::TempDir home, coreData, work;
   testing::FakeKeychain keychain;
@@ -100,12 +122,8 @@ TEST_F(EncryptionModelTest, UnlockTakesOnlyThisWorkspacesCodeAndStoresItAsTyped)
   const auto workspace = makeWorkspace("ws");
   const auto other = makeWorkspace("other");
   auto model = process->window();
-  model->enable(other.root.string());
-  const std::string otherCode = model->pendingRecoveryCode();
-  model->confirmRecoveryCodeSaved();
-  model->enable(workspace.root.string());
-  const std::string code = model->pendingRecoveryCode();
-  model->confirmRecoveryCodeSaved();
+  const std::string otherCode = encrypt(*model, other);
+  const std::string code = encrypt(*model, workspace);
 
   // A new device: the code is not in its keyring.
   keychain.items.clear();
@@ -114,14 +132,9 @@ TEST_F(EncryptionModelTest, UnlockTakesOnlyThisWorkspacesCodeAndStoresItAsTyped)
   model->refreshStatus(workspace.root.string());
   ASSERT_TRUE(model->needsRecoveryCodeToUnlock());
 
-  std::string typed = code;
-  for (auto& c : typed) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  for (const std::string& refused : {std::string("not a code"), otherCode}) {
-    model->unlock(refused);
-    EXPECT_EQ(model->errorMessage(), kWrongCode) << refused;
-    EXPECT_TRUE(model->needsRecoveryCodeToUnlock());
-    EXPECT_TRUE(keychain.items.empty());
-  }
+  const std::string typed = inLowerCase(code);
+  expectRefused(*model, {"not a code", otherCode});
+  EXPECT_TRUE(keychain.items.empty());
   EXPECT_ANY_THROW(workspace.readTimelines(*process->core));
 
   model->unlock(typed);
@@ -189,11 +202,8 @@ TEST_F(EncryptionModelTest, DisableNeedsTheStoredCodeAndLeavesOtherWindowsUnlock
   const auto other = makeWorkspace("other");
   auto first = process->window();
   auto second = process->window();
-  first->enable(workspace.root.string());
-  const std::string code = first->pendingRecoveryCode();
-  first->confirmRecoveryCodeSaved();
-  second->enable(other.root.string());
-  second->confirmRecoveryCodeSaved();
+  const std::string code = encrypt(*first, workspace);
+  encrypt(*second, other);
   second->refreshStatus(other.root.string());
 
   // Without the code in the keyring nothing is asked of the core.
@@ -216,9 +226,7 @@ TEST_F(EncryptionModelTest, DisableNeedsTheStoredCodeAndLeavesOtherWindowsUnlock
 TEST_F(EncryptionModelTest, AfterADisableEveryEarlierVersionStillReadsHereAndInANewProcess) {
   auto workspace = makeWorkspace("ws");
   auto model = process->window();
-  model->enable(workspace.root.string());
-  const std::string code = model->pendingRecoveryCode();
-  model->confirmRecoveryCodeSaved();
+  const std::string code = encrypt(*model, workspace);
   model->disable(workspace.root.string());
   ASSERT_EQ(model->errorMessage(), std::nullopt);
   EXPECT_FALSE(model->status().encrypted);
@@ -241,11 +249,8 @@ TEST_F(EncryptionModelTest, TurnedOffBesideAnotherKeyThenOnAgainWithTheKeptCodeE
   const auto other = makeWorkspace("other");
   auto model = process->window();
   auto otherModel = process->window();
-  model->enable(workspace.root.string());
-  const std::string code = model->pendingRecoveryCode();
-  model->confirmRecoveryCodeSaved();
-  otherModel->enable(other.root.string());
-  otherModel->confirmRecoveryCodeSaved();
+  const std::string code = encrypt(*model, workspace);
+  encrypt(*otherModel, other);
 
   // Both keys are unlocked again after the disable; each workspace's versions find their own.
   model->disable(workspace.root.string());
@@ -280,12 +285,8 @@ TEST_F(EncryptionModelTest, WithoutTheKeptCodeTurningOnAgainAsksForTheEarlierOne
   const auto workspace = makeWorkspace("ws");
   const auto other = makeWorkspace("other");
   auto model = process->window();
-  model->enable(other.root.string());
-  const std::string otherCode = model->pendingRecoveryCode();
-  model->confirmRecoveryCodeSaved();
-  model->enable(workspace.root.string());
-  const std::string code = model->pendingRecoveryCode();
-  model->confirmRecoveryCodeSaved();
+  const std::string otherCode = encrypt(*model, other);
+  const std::string code = encrypt(*model, workspace);
   model->disable(workspace.root.string());
   keychain.items.erase(account(code));
 
@@ -296,16 +297,10 @@ TEST_F(EncryptionModelTest, WithoutTheKeptCodeTurningOnAgainAsksForTheEarlierOne
   EXPECT_FALSE(model->showingRecoveryCode());
   EXPECT_FALSE(model->status().encrypted);
 
-  for (const std::string& refused : {std::string("not a code"), otherCode}) {
-    model->unlock(refused);
-    EXPECT_EQ(model->errorMessage(), kWrongCode) << refused;
-    EXPECT_TRUE(model->needsRecoveryCodeToUnlock());
-    EXPECT_EQ(keychain.items.count(account(code)), 0u);
-  }
+  expectRefused(*model, {"not a code", otherCode});
   EXPECT_FALSE(process->core->encryptionStatus(workspace.root.string()).encrypted);
 
-  std::string typed = code;
-  for (auto& c : typed) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string typed = inLowerCase(code);
   model->unlock(typed);
   EXPECT_EQ(model->errorMessage(), std::nullopt);
   EXPECT_FALSE(model->needsRecoveryCodeToUnlock());
