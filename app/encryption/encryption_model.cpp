@@ -1,5 +1,6 @@
 #include "encryption/encryption_model.hpp"
 
+#include "support/error_text.hpp"
 #include "support/logger.hpp"
 
 namespace wren::app {
@@ -23,6 +24,20 @@ std::string enablingKey(const std::string& root) { return "wren.encryption.enabl
 // The key a workspace was encrypted under before a disable: the versions sealed until then still
 // need it, and the core no longer names it once encryption is off.
 std::string disabledKeyKey(const std::string& root) { return "wren.encryption.disabledKey." + root; }
+
+// Sets or (without a value) removes one record. Only taking up a cut-short run or finding an earlier
+// key depends on these; the code itself is in the keyring, so a failed write is logged and passed.
+void record(UserDefaults& defaults, const std::string& key, const std::optional<std::string>& value) {
+  try {
+    if (value) {
+      defaults.setString(key, *value);
+    } else {
+      defaults.remove(key);
+    }
+  } catch (const std::exception& error) {
+    Log::editor.error(std::string("Failed to record the encryption step: ") + error.what());
+  }
+}
 
 }  // namespace
 
@@ -49,8 +64,8 @@ void EncryptionModel::refreshStatus(const std::string& workspaceRoot) {
 }
 
 void EncryptionModel::unlockDisabledKey(const std::string& root) {
-  const auto keyId = services_.defaults.string(disabledKeyKey(root));
-  if (!keyId || keyId->empty()) return;
+  const auto keyId = earlierKeyId(root);
+  if (!keyId) return;
   const auto code = services_.keychain.get(keychainAccount(*keyId));
   // Without the code the earlier versions stay unreadable here; nothing else depends on it.
   if (!code) return;
@@ -130,6 +145,12 @@ void EncryptionModel::dismissPreflight() {
 void EncryptionModel::enable(const std::string& workspaceRoot) {
   root_ = workspaceRoot;
   pendingPreflight_.reset();
+  const auto earlier = earlierKeyId(workspaceRoot);
+  if (const auto kept = earlier ? services_.keychain.get(keychainAccount(*earlier)) : std::nullopt) {
+    showCode(workspaceRoot, *earlier, *kept);
+    changed.emit();
+    return;
+  }
   try {
     std::string code = services_.core->enableEncryption(workspaceRoot);
     std::string keyId = services_.core->encryptionKeyId(code);
@@ -140,26 +161,43 @@ void EncryptionModel::enable(const std::string& workspaceRoot) {
       changed.emit();
       return;
     }
-    recordEnabling(workspaceRoot, Enabling{keyId, false});
-    pendingKeyId_ = std::move(keyId);
-    pendingRecoveryCode_ = std::move(code);
-    showingRecoveryCode_ = true;
-    errorMessage_.reset();
+    showCode(workspaceRoot, std::move(keyId), std::move(code));
+  } catch (const core::WrenError& error) {
+    fail("Failed to enable encryption: ", error, kEnableFailed);
+    // Encrypted before, and this device lost that code: the core asks for it, and so do we.
+    if (earlier) {
+      errorMessage_ = errorSentence(error);
+      needsRecoveryCodeToUnlock_ = true;
+    }
   } catch (const std::exception& error) {
     fail("Failed to enable encryption: ", error, kEnableFailed);
   }
   changed.emit();
 }
 
+void EncryptionModel::showCode(const std::string& root, std::string keyId, std::string code) {
+  recordEnabling(root, Enabling{keyId, false});
+  pendingKeyId_ = std::move(keyId);
+  pendingRecoveryCode_ = std::move(code);
+  showingRecoveryCode_ = true;
+  errorMessage_.reset();
+}
+
 void EncryptionModel::confirmRecoveryCodeSaved() {
   if (!showingRecoveryCode_) return;
-  recordEnabling(root_, Enabling{pendingKeyId_, true});
   // A failed seal keeps the screen up: pressing on again reruns it, which finishes the run.
-  if (seal()) {
+  if (sealUnder(pendingKeyId_, pendingRecoveryCode_)) {
     showingRecoveryCode_ = false;
     needsRecoveryCodeToUnlock_ = false;
   }
   changed.emit();
+}
+
+bool EncryptionModel::sealUnder(std::string keyId, std::string code) {
+  recordEnabling(root_, Enabling{keyId, true});
+  pendingKeyId_ = std::move(keyId);
+  pendingRecoveryCode_ = std::move(code);
+  return seal();
 }
 
 bool EncryptionModel::seal() {
@@ -170,6 +208,7 @@ bool EncryptionModel::seal() {
     return false;
   }
   recordEnabling(root_, std::nullopt);
+  record(services_.defaults, disabledKeyKey(root_), std::nullopt);
   pendingRecoveryCode_.clear();
   pendingKeyId_.clear();
   try {
@@ -198,11 +237,7 @@ void EncryptionModel::disable(const std::string& workspaceRoot) {
   }
   // The versions sealed before today still need the key: the code stays in the keyring, and the
   // key id is kept so that a later start can unlock them again.
-  try {
-    services_.defaults.setString(disabledKeyKey(workspaceRoot), *status_.keyId);
-  } catch (const std::exception& error) {
-    Log::editor.error(std::string("Failed to record the encryption step: ") + error.what());
-  }
+  record(services_.defaults, disabledKeyKey(workspaceRoot), *status_.keyId);
   services_.core->lockEncryption();
   try {
     status_ = services_.core->encryptionStatus(workspaceRoot);
@@ -216,21 +251,32 @@ void EncryptionModel::disable(const std::string& workspaceRoot) {
 }
 
 void EncryptionModel::unlock(const std::string& recoveryCode) {
+  // Asked for a code while not encrypted: the earlier key's, to turn encryption on again.
+  const bool enablingAgain = !status_.encrypted && needsRecoveryCodeToUnlock_;
+  const auto keyId = enablingAgain ? earlierKeyId(root_) : status_.keyId;
   try {
-    // The core takes any well-formed code; one of another workspace must not be kept as this one's.
-    if (status_.keyId && services_.core->encryptionKeyId(recoveryCode) != *status_.keyId) {
+    // The core takes any well-formed code; one of another key must not be kept as this workspace's.
+    if (keyId ? services_.core->encryptionKeyId(recoveryCode) != *keyId : enablingAgain) {
       throw std::runtime_error("the code opens another key than this workspace's");
     }
-    services_.core->unlockEncryption(recoveryCode);
+    if (!enablingAgain) services_.core->unlockEncryption(recoveryCode);
   } catch (const std::exception& error) {
     fail("Failed to unlock encryption: ", error, kWrongCode);
     changed.emit();
     return;
   }
-  if (status_.keyId) services_.keychain.set(recoveryCode, keychainAccount(*status_.keyId), false);
+  if (keyId) services_.keychain.set(recoveryCode, keychainAccount(*keyId), false);
   needsRecoveryCodeToUnlock_ = false;
   errorMessage_.reset();
+  // Typed, so the user holds it: sealed under at once, with no code screen.
+  if (enablingAgain) sealUnder(*keyId, recoveryCode);
   changed.emit();
+}
+
+std::optional<std::string> EncryptionModel::earlierKeyId(const std::string& root) const {
+  auto keyId = services_.defaults.string(disabledKeyKey(root));
+  if (!keyId || keyId->empty()) return std::nullopt;
+  return keyId;
 }
 
 std::optional<EncryptionModel::Enabling> EncryptionModel::enablingOf(const std::string& root) const {
@@ -241,17 +287,9 @@ std::optional<EncryptionModel::Enabling> EncryptionModel::enablingOf(const std::
 }
 
 void EncryptionModel::recordEnabling(const std::string& root, const std::optional<Enabling>& enabling) {
-  try {
-    if (!enabling) {
-      services_.defaults.remove(enablingKey(root));
-    } else {
-      services_.defaults.setString(enablingKey(root),
-                                   (enabling->sealing ? std::string(kSealingMark) : std::string()) + enabling->keyId);
-    }
-  } catch (const std::exception& error) {
-    // Only the taking up of a cut-short run depends on it; the code itself is in the keyring.
-    Log::editor.error(std::string("Failed to record the encryption step: ") + error.what());
-  }
+  std::optional<std::string> value;
+  if (enabling) value = (enabling->sealing ? std::string(kSealingMark) : std::string()) + enabling->keyId;
+  record(services_.defaults, enablingKey(root), value);
 }
 
 void EncryptionModel::fail(const char* logPrefix, const std::exception& error, const char* sentence) {

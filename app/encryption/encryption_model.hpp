@@ -42,6 +42,8 @@ class EncryptionModel {
   void preflight(const std::string& workspaceRoot);
   void dismissPreflight();
   // Asks the core for a new key, files its code in the keyring and shows it; nothing is sealed yet.
+  // A workspace encrypted before gets its earlier key again (one key per workspace): the code
+  // the keyring kept is shown instead, or, without it, the core's refusal and the unlock view.
   void enable(const std::string& workspaceRoot);
   // The user has saved the code: seals the history under it.
   void confirmRecoveryCodeSaved();
@@ -49,12 +51,15 @@ class EncryptionModel {
   // so far can only be read with it.
   void disable(const std::string& workspaceRoot);
   // A code the user typed: checked against this workspace's key before it is used or stored.
+  // While enabling waits for the earlier code, that code turns encryption on again.
   void unlock(const std::string& recoveryCode);
 
   const wrenfold_core::WorkspaceCryptoStatus& status() const { return status_; }
   const std::optional<std::string>& errorMessage() const { return errorMessage_; }
   bool showingRecoveryCode() const { return showingRecoveryCode_; }
   const std::string& pendingRecoveryCode() const { return pendingRecoveryCode_; }
+  // Encrypted: the workspace is locked. Not encrypted: turning encryption on again waits for the
+  // earlier code, which this device does not hold.
   bool needsRecoveryCodeToUnlock() const { return needsRecoveryCodeToUnlock_; }
   const std::optional<wrenfold_core::EncryptionPreflight>& pendingPreflight() const { return pendingPreflight_; }
 
@@ -71,7 +76,13 @@ class EncryptionModel {
   void recordEnabling(const std::string& root, const std::optional<Enabling>& enabling);
   // True when the workspace was part-way through enabling and that was dealt with.
   bool resumeEnabling(const std::string& root);
+  // Shows `code` and keeps it until the user says it is saved.
+  void showCode(const std::string& root, std::string keyId, std::string code);
+  // Seals the workspace under `code`, recording the run so that a stopped one is taken up again.
+  bool sealUnder(std::string keyId, std::string code);
   bool seal();
+  // The key id the workspace was encrypted under before encryption was turned off.
+  std::optional<std::string> earlierKeyId(const std::string& root) const;
   void unlockWithStoredCode(const std::string& keyId);
   // A workspace whose encryption was turned off: its earlier versions stay sealed under the old
   // key, so the core is given that key from the keyring when it is there.

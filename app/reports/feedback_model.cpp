@@ -29,7 +29,7 @@ void FeedbackModel::openFeedbackSheet() {
   message_.clear();
   contact_.clear();
   outcome_.reset();
-  isSending_ = false;
+  // A sending still in flight keeps "Send" off until it ends, so one feedback is never sent twice.
   showingSheet_ = true;
   changed.emit();
 }

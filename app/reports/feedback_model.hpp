@@ -40,7 +40,7 @@ class FeedbackModel : public std::enable_shared_from_this<FeedbackModel> {
   // "Linux" and the running system's name and version, as the form reports the platform.
   static std::string thisPlatform();
 
-  // The menu's "Send Feedback...": always opens an empty form.
+  // The menu's "Send Feedback...": always opens an empty form; one still sending stays so.
   void openFeedbackSheet();
   // The endpoint preference as the settings edit it; sending goes where the stored preferences say.
   void setFeedbackEndpoint(const std::string& endpoint);

@@ -1,7 +1,8 @@
 // The window's encryption model over the real core and an in-memory keyring: the code filed
 // before anything is sealed, confirm sealing, a restart unlocking from the keyring, unlock
-// checking a typed code, a stopped run taken up again, and disable leaving other windows unlocked
-// and every earlier version readable, in this process and the next.
+// checking a typed code, a stopped run taken up again, disable leaving other windows unlocked
+// and every earlier version readable, in this process and the next, and turning encryption on
+// again under the earlier code, kept or typed.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -58,6 +59,28 @@ class EncryptionModelTest : public ::testing::Test {
     process = startProcess();
   }
   std::string account(const std::string& code) { return EncryptionModel::keychainAccount(process->core->encryptionKeyId(code)); }
+  // Enabled and confirmed through `model`; answers the code that was shown.
+  static std::string encrypt(EncryptionModel& model, const EncryptionWorkspace& workspace) {
+    model.enable(workspace.root.string());
+    std::string code = model.pendingRecoveryCode();
+    model.confirmRecoveryCodeSaved();
+    return code;
+  }
+  // Each of `codes` is refused as not this workspace's, and nothing is filed.
+  void expectRefused(EncryptionModel& model, const std::vector<std::string>& codes) {
+    const auto filed = keychain.items;
+    for (const auto& refused : codes) {
+      model.unlock(refused);
+      EXPECT_EQ(model.errorMessage(), kWrongCode) << refused;
+      EXPECT_TRUE(model.needsRecoveryCodeToUnlock());
+      EXPECT_EQ(keychain.items, filed);
+    }
+  }
+  // The code as a user may type it: the core reads either case.
+  static std::string inLowerCase(std::string code) {
+    for (auto& c : code) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return code;
+  }
 
   wren::testing::TempDir home, coreData, work;
   testing::FakeKeychain keychain;
@@ -99,12 +122,8 @@ TEST_F(EncryptionModelTest, UnlockTakesOnlyThisWorkspacesCodeAndStoresItAsTyped)
   const auto workspace = makeWorkspace("ws");
   const auto other = makeWorkspace("other");
   auto model = process->window();
-  model->enable(other.root.string());
-  const std::string otherCode = model->pendingRecoveryCode();
-  model->confirmRecoveryCodeSaved();
-  model->enable(workspace.root.string());
-  const std::string code = model->pendingRecoveryCode();
-  model->confirmRecoveryCodeSaved();
+  const std::string otherCode = encrypt(*model, other);
+  const std::string code = encrypt(*model, workspace);
 
   // A new device: the code is not in its keyring.
   keychain.items.clear();
@@ -113,14 +132,9 @@ TEST_F(EncryptionModelTest, UnlockTakesOnlyThisWorkspacesCodeAndStoresItAsTyped)
   model->refreshStatus(workspace.root.string());
   ASSERT_TRUE(model->needsRecoveryCodeToUnlock());
 
-  std::string typed = code;
-  for (auto& c : typed) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  for (const std::string& refused : {std::string("not a code"), otherCode}) {
-    model->unlock(refused);
-    EXPECT_EQ(model->errorMessage(), kWrongCode) << refused;
-    EXPECT_TRUE(model->needsRecoveryCodeToUnlock());
-    EXPECT_TRUE(keychain.items.empty());
-  }
+  const std::string typed = inLowerCase(code);
+  expectRefused(*model, {"not a code", otherCode});
+  EXPECT_TRUE(keychain.items.empty());
   EXPECT_ANY_THROW(workspace.readTimelines(*process->core));
 
   model->unlock(typed);
@@ -188,11 +202,8 @@ TEST_F(EncryptionModelTest, DisableNeedsTheStoredCodeAndLeavesOtherWindowsUnlock
   const auto other = makeWorkspace("other");
   auto first = process->window();
   auto second = process->window();
-  first->enable(workspace.root.string());
-  const std::string code = first->pendingRecoveryCode();
-  first->confirmRecoveryCodeSaved();
-  second->enable(other.root.string());
-  second->confirmRecoveryCodeSaved();
+  const std::string code = encrypt(*first, workspace);
+  encrypt(*second, other);
   second->refreshStatus(other.root.string());
 
   // Without the code in the keyring nothing is asked of the core.
@@ -215,9 +226,7 @@ TEST_F(EncryptionModelTest, DisableNeedsTheStoredCodeAndLeavesOtherWindowsUnlock
 TEST_F(EncryptionModelTest, AfterADisableEveryEarlierVersionStillReadsHereAndInANewProcess) {
   auto workspace = makeWorkspace("ws");
   auto model = process->window();
-  model->enable(workspace.root.string());
-  const std::string code = model->pendingRecoveryCode();
-  model->confirmRecoveryCodeSaved();
+  const std::string code = encrypt(*model, workspace);
   model->disable(workspace.root.string());
   ASSERT_EQ(model->errorMessage(), std::nullopt);
   EXPECT_FALSE(model->status().encrypted);
@@ -232,6 +241,72 @@ TEST_F(EncryptionModelTest, AfterADisableEveryEarlierVersionStillReadsHereAndInA
   EXPECT_FALSE(model->status().encrypted);
   EXPECT_FALSE(model->needsRecoveryCodeToUnlock());
   EXPECT_EQ(model->errorMessage(), std::nullopt);
+  EXPECT_EQ(workspace.readTimelines(*process->core), workspace.versions);
+}
+
+TEST_F(EncryptionModelTest, TurnedOffBesideAnotherKeyThenOnAgainWithTheKeptCodeEveryVersionReads) {
+  auto workspace = makeWorkspace("ws");
+  const auto other = makeWorkspace("other");
+  auto model = process->window();
+  auto otherModel = process->window();
+  const std::string code = encrypt(*model, workspace);
+  encrypt(*otherModel, other);
+
+  // Both keys are unlocked again after the disable; each workspace's versions find their own.
+  model->disable(workspace.root.string());
+  ASSERT_EQ(model->errorMessage(), std::nullopt);
+  const std::string note = (workspace.root / "notes" / "note0.md").string();
+  workspace.saveVersion(*process->core, note);
+  EXPECT_EQ(workspace.readTimelines(*process->core), workspace.versions);
+  EXPECT_EQ(other.readTimelines(*process->core), other.versions);
+
+  // On again: not refused, the earlier code is shown and sealing goes under it.
+  model->enable(workspace.root.string());
+  EXPECT_EQ(model->errorMessage(), std::nullopt);
+  ASSERT_TRUE(model->showingRecoveryCode());
+  EXPECT_EQ(model->pendingRecoveryCode(), code);
+  model->confirmRecoveryCodeSaved();
+  EXPECT_FALSE(model->showingRecoveryCode());
+  EXPECT_TRUE(model->status().encrypted);
+  EXPECT_EQ(model->status().keyId, process->core->encryptionKeyId(code));
+  workspace.saveVersion(*process->core, note);
+  EXPECT_EQ(workspace.readTimelines(*process->core), workspace.versions);
+  EXPECT_EQ(other.readTimelines(*process->core), other.versions);
+  EXPECT_EQ(allStoredObjects(coreData.path()).find(kPlainMark), std::string::npos) << "the plain versions were sealed";
+
+  restart();
+  model = process->window();
+  model->refreshStatus(workspace.root.string());
+  EXPECT_FALSE(model->needsRecoveryCodeToUnlock());
+  EXPECT_EQ(workspace.readTimelines(*process->core), workspace.versions);
+}
+
+TEST_F(EncryptionModelTest, WithoutTheKeptCodeTurningOnAgainAsksForTheEarlierOne) {
+  const auto workspace = makeWorkspace("ws");
+  const auto other = makeWorkspace("other");
+  auto model = process->window();
+  const std::string otherCode = encrypt(*model, other);
+  const std::string code = encrypt(*model, workspace);
+  model->disable(workspace.root.string());
+  keychain.items.erase(account(code));
+
+  model->enable(workspace.root.string());
+  EXPECT_EQ(model->errorMessage(),
+            "This workspace was encrypted before. Enter its recovery code to turn encryption on again.");
+  EXPECT_TRUE(model->needsRecoveryCodeToUnlock());
+  EXPECT_FALSE(model->showingRecoveryCode());
+  EXPECT_FALSE(model->status().encrypted);
+
+  expectRefused(*model, {"not a code", otherCode});
+  EXPECT_FALSE(process->core->encryptionStatus(workspace.root.string()).encrypted);
+
+  const std::string typed = inLowerCase(code);
+  model->unlock(typed);
+  EXPECT_EQ(model->errorMessage(), std::nullopt);
+  EXPECT_FALSE(model->needsRecoveryCodeToUnlock());
+  EXPECT_FALSE(model->showingRecoveryCode());
+  EXPECT_TRUE(model->status().encrypted);
+  EXPECT_EQ(keychain.items.at(account(code)).first, typed);
   EXPECT_EQ(workspace.readTimelines(*process->core), workspace.versions);
 }
 

@@ -74,6 +74,27 @@ TEST_F(FeedbackModelTest, TheDraftGoesToTheEndpointOnceWithWhatTheUserTyped) {
   EXPECT_EQ(model->outcome(), std::nullopt);
 }
 
+TEST_F(FeedbackModelTest, AFormReopenedWhileSendingCannotSendAgainUntilTheSendEnds) {
+  model->openFeedbackSheet();
+  model->setMessage("The export menu is hard to find.");
+  delay = std::chrono::milliseconds(300);
+  model->submit();
+  model->setShowingFeedbackSheet(false);
+  model->openFeedbackSheet();
+  EXPECT_EQ(model->message(), "");
+  EXPECT_TRUE(model->isSending());
+  model->setMessage("The export menu is hard to find.");
+  model->submit();
+  settle();
+  EXPECT_EQ(server.requests().size(), 1u);
+
+  // Once it has ended the form sends again.
+  delay = std::chrono::milliseconds(0);
+  model->submit();
+  settle();
+  EXPECT_EQ(server.requests().size(), 2u);
+}
+
 TEST_F(FeedbackModelTest, OutcomesAndWhatIsNeverSent) {
   // A blank message has no remark and is not sent when the core says it cannot be.
   model->setMessage(" \n");

@@ -1,6 +1,7 @@
 // The recovery code screens in a plain window over the real core: the code sheet holds "Continue"
 // back until the user states the code is saved, cannot be dismissed otherwise, copies exactly
-// the code; the unlock view stands in for "Disable Encryption" while the workspace is locked.
+// the code; the unlock view stands in for "Disable Encryption" while the workspace is locked, and
+// for "Enable Encryption..." while turning it on again waits for the earlier code.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -151,6 +152,35 @@ TEST_F(RecoveryCodeScreensGui, TheUnlockViewStandsInForDisableWhileLocked) {
   EXPECT_TRUE(part(*slot, names::kDisable).get_visible());
   EXPECT_FALSE(model.needsRecoveryCodeToUnlock());
   EXPECT_EQ(disables, 0);
+}
+
+TEST_F(RecoveryCodeScreensGui, TheUnlockViewStandsInForEnableWhileTheEarlierCodeIsAsked) {
+  namespace names = recovery_unlock_names;
+  model.enable(workspace.root.string());
+  const std::string code = model.pendingRecoveryCode();
+  model.confirmRecoveryCodeSaved();
+  model.disable(workspace.root.string());
+  auto& enable = *Gtk::make_managed<Gtk::Button>("Enable Encryption\u2026");
+  auto* slot = Gtk::make_managed<RecoveryCodeSlot>(model, enable, false);
+  window.set_child(*slot);
+  EXPECT_TRUE(enable.get_visible());
+  EXPECT_EQ(testing::findNamed(*slot, names::kView), nullptr);
+
+  // This device lost the code it was encrypted with: turning encryption on again asks for it.
+  keychain.items.clear();
+  model.enable(workspace.root.string());
+  ASSERT_TRUE(model.needsRecoveryCodeToUnlock());
+  EXPECT_FALSE(enable.get_visible());
+  EXPECT_EQ(std::string(part<Gtk::Label>(*slot, names::kError).get_text()),
+            "This workspace was encrypted before. Enter its recovery code to turn encryption on again.");
+  auto& field = part<Gtk::Entry>(*slot, names::kField);
+  auto& turnOn = part<Gtk::Button>(*slot, names::kUnlock);
+  EXPECT_EQ(std::string(turnOn.get_label()), "Turn On Encryption");
+
+  field.set_text(code);
+  ASSERT_TRUE(clickUntil(window, turnOn, [&] { return testing::findNamed(*slot, names::kView) == nullptr; }));
+  EXPECT_TRUE(model.status().encrypted);
+  EXPECT_EQ(workspace.readTimelines(*core), workspace.versions);
 }
 
 }  // namespace

@@ -47,10 +47,10 @@ class HistoryService {
   virtual std::string commit_saved(const std::string& path, std::string_view bytes,
                                    const std::string& message, const crypto::MasterKey* key,
                                    const std::string& workspace_root);
-  // The id of the history key recorded for the file's history, if any.
+  // The id of the history key recorded for the file's history, if any, also once encryption
+  // was turned off: the versions sealed until then still need it.
   virtual std::optional<std::string> key_id_for_file(const std::string& path) = 0;
-  // The key id named by the folder's encryption status; throws WrenError when the status
-  // cannot be read.
+  // The same for a workspace folder's history; throws WrenError when it cannot be read.
   virtual std::optional<std::string> encryption_key_id(const std::string& folder) = 0;
 
   // A file's timeline, its text at a commit, and writing that text back over the file (no commit).

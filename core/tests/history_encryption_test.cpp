@@ -63,6 +63,7 @@ TEST_F(HistoryEncryptionTest, NoMarkerWithoutCommitsOrFile) {
   EXPECT_EQ(marker::read_marker(repo().get()), std::nullopt);
   EXPECT_EQ(service.encryption_status(work.str()), WorkspaceCryptoStatus{});
   EXPECT_EQ(service.key_id_for_file((notes / "a.md").string()), std::nullopt);
+  EXPECT_EQ(service.history_key_id(work.str()), std::nullopt);
   fs::create_directories(work.path() / "fresh");
   std::ofstream(work.path() / "fresh" / "b.md") << "b";
   EXPECT_EQ(service.key_id_for_file((work.path() / "fresh" / "b.md").string()), std::nullopt);
@@ -151,7 +152,9 @@ TEST_F(HistoryEncryptionTest, DisablingKeepsTheMarkerAndCommitsPlain) {
   EXPECT_TRUE(service.commit_all(r.get(), "Sync", nullptr, {}));
   EXPECT_EQ(git(shadow(), "ls-tree --name-only HEAD").out, ".wren-encryption\na.md\nb.md\n");
   EXPECT_EQ(service.encryption_status(work.str()), WorkspaceCryptoStatus{});
-  EXPECT_EQ(service.key_id_for_file((notes / "a.md").string()), std::nullopt);
+  // The versions sealed before the disable still open only with that key.
+  EXPECT_EQ(service.key_id_for_file((notes / "a.md").string()), key.key_id());
+  EXPECT_EQ(service.history_key_id(work.str()), key.key_id());
 
   // Enabling again over an inactive marker starts a new span with the new key.
   enable(other_key);
@@ -254,6 +257,8 @@ TEST_F(HistoryEncryptionTest, WorkspaceStatusFindsTheActiveFolder) {
   marker::write_disable_marker(repo().get(), *marker::read_marker(repo().get()));
   marker::write_enable_marker(service.open_shadow_repo(second).get(), other_key, true);
   EXPECT_EQ(service.encryption_status(work.str()), (WorkspaceCryptoStatus{true, other_key.key_id()}));
+  // The active marker's key is the workspace's, before the key a turned-off folder names.
+  EXPECT_EQ(service.history_key_id(work.str()), other_key.key_id());
   EXPECT_EQ(generic_message([&] { service.encryption_status((work.path() / "missing").string()); })
                 .rfind("canonicalize: ", 0),
             0u);

@@ -29,12 +29,23 @@ class LibEncryption : public ::testing::Test {
     fs::create_directories(root / "sub");
     *window->workspace_root.lock() = root.string();
   }
-  void save(const std::string& relative, const std::string& text) {
-    std::string path = (root / relative).string();
+  void save(const std::string& relative, const std::string& text) { save_in(*window, root, relative, text); }
+  static void save_in(session::DocumentSession& session, const fs::path& in, const std::string& relative,
+                      const std::string& text) {
+    std::string path = (in / relative).string();
     if (!fs::exists(path)) file_io::write_in_place(path, "");
-    if (window->get_document_state().file_path != path) window->open_file(path);
-    window->set_content(text);
-    window->save_file();
+    if (session.get_document_state().file_path != path) session.open_file(path);
+    session.set_content(text);
+    session.save_file();
+  }
+  // Every version of the note, oldest first, as its timeline reads them back.
+  static std::vector<std::string> timeline(session::DocumentSession& session, const fs::path& note) {
+    session.open_file(note.string());
+    std::vector<std::string> texts;
+    for (const auto& commit : session.get_git_history().commits) {
+      texts.insert(texts.begin(), session.get_git_content_at_commit(commit.hash));
+    }
+    return texts;
   }
   std::map<std::string, std::string> unlocked() const { return *core.app().unlocked_keys.lock(); }
   static std::string code_of_new_key() { return crypto::MasterKey::generate().to_recovery_code(); }
@@ -119,6 +130,58 @@ TEST_F(LibEncryption, TheKeyMapKeepsOnlyWhatWorked) {
   core.lock_encryption();
   EXPECT_TRUE(unlocked().empty());
   core.lock_encryption();  // an empty map stays empty
+}
+
+TEST_F(LibEncryption, ATurnedOffWorkspaceStillFindsItsKeyAmongOthers) {
+  // Two workspaces, each under its own key, both unlocked; the first is turned off.
+  fs::path other = root.parent_path() / "other";
+  fs::create_directories(other / "sub");
+  auto other_window = core.new_session();
+  *other_window->workspace_root.lock() = other.string();
+  save("sub/a.md", "sealed one\n");
+  save_in(*other_window, other, "sub/b.md", "other sealed\n");
+  std::string code = core.enable_encryption(root.string());
+  core.confirm_encryption(root.string(), code);
+  std::string other_code = core.enable_encryption(other.string());
+  core.confirm_encryption(other.string(), other_code);
+  save("sub/a.md", "sealed two\n");
+  core.disable_encryption(root.string(), code);
+  core.unlock_encryption(code);  // as the front end does: the earlier versions still need it
+  ASSERT_EQ(unlocked().size(), 2u);
+  save("sub/a.md", "plain three\n");
+  save_in(*other_window, other, "sub/b.md", "other sealed two\n");
+
+  EXPECT_EQ(timeline(*window, root / "sub" / "a.md"),
+            (std::vector<std::string>{"sealed one\n", "sealed two\n", "plain three\n"}));
+  EXPECT_EQ(timeline(*other_window, other / "sub" / "b.md"),
+            (std::vector<std::string>{"other sealed\n", "other sealed two\n"}));
+  // The workspace-wide calls find the turned-off workspace's key too: every point previews.
+  size_t previewed = 0;
+  for (const auto& point : core.get_workspace_history(root.string()).commits) {
+    if (point.folder != "sub") continue;
+    EXPECT_NO_THROW(core.preview_workspace_restore(root.string(), point.hash)) << point.message;
+    ++previewed;
+  }
+  EXPECT_GE(previewed, 3u);
+}
+
+TEST_F(LibEncryption, TurningEncryptionOnAgainTakesTheEarlierCode) {
+  save("sub/a.md", "before\n");
+  std::string code = core.enable_encryption(root.string());
+  core.confirm_encryption(root.string(), code);
+  save("sub/a.md", "first span\n");
+  core.disable_encryption(root.string(), code);
+  save("sub/a.md", "plain between\n");
+
+  EXPECT_EQ(generic_message([&] { core.enable_encryption(root.string()); }),
+            "This workspace was encrypted before. Enter its recovery code to turn encryption on again.");
+  EXPECT_EQ(generic_message([&] { core.confirm_encryption(root.string(), code_of_new_key()); }), WRONG_KEY);
+  core.confirm_encryption(root.string(), code);
+  std::string key_id = crypto::MasterKey::from_recovery_code(code).key_id();
+  EXPECT_EQ(core.encryption_status(root.string()), (git_service::WorkspaceCryptoStatus{true, key_id}));
+  save("sub/a.md", "second span\n");
+  EXPECT_EQ(timeline(*window, root / "sub" / "a.md"),
+            (std::vector<std::string>{"before\n", "first span\n", "plain between\n", "second span\n"}));
 }
 
 TEST_F(LibEncryption, AnotherDevicesHistoryArrivesSealedUnderTheUnlockedKey) {

@@ -8,18 +8,23 @@ RecoveryCodeUnlockView::RecoveryCodeUnlockView(EncryptionModel& model)
   set_margin_top(4);
   set_margin_bottom(4);
 
-  auto* heading = Gtk::make_managed<Gtk::Label>("Workspace Encrypted");
+  // Turning encryption on again: the core's own sentence, shown as the error, says what is asked.
+  const bool locked = model.status().encrypted;
+  auto* heading = Gtk::make_managed<Gtk::Label>(locked ? "Workspace Encrypted" : "Encrypted Before");
   heading->add_css_class("heading");
   heading->set_xalign(0);
   append(*heading);
-  auto* explanation = Gtk::make_managed<Gtk::Label>(
-      "This workspace's version history is encrypted, and this device does not have its key. Enter the "
-      "recovery code to unlock it.");
-  explanation->add_css_class("caption");
-  explanation->add_css_class("dim-label");
-  explanation->set_wrap(true);
-  explanation->set_xalign(0);
-  append(*explanation);
+  if (locked) {
+    auto* explanation = Gtk::make_managed<Gtk::Label>(
+        "This workspace's version history is encrypted, and this device does not have its key. Enter the "
+        "recovery code to unlock it.");
+    explanation->add_css_class("caption");
+    explanation->add_css_class("dim-label");
+    explanation->set_wrap(true);
+    explanation->set_xalign(0);
+    append(*explanation);
+  }
+  if (!locked) unlock_->set_label("Turn On Encryption");
 
   field_->set_name(recovery_unlock_names::kField);
   field_->set_placeholder_text("Recovery code");
@@ -58,31 +63,27 @@ void RecoveryCodeUnlockView::showError() {
   error_->set_visible(message.has_value());
 }
 
-EncryptionDisableSlot::EncryptionDisableSlot(EncryptionModel& model, std::function<void()> disable)
-    : Gtk::Box(Gtk::Orientation::VERTICAL, 0), model_(model) {
-  disable_->set_name(recovery_unlock_names::kDisable);
-  disable_->set_halign(Gtk::Align::START);
-  disable_->add_css_class("destructive-action");
-  disable_->signal_clicked().connect(std::move(disable));
-  append(*disable_);
+RecoveryCodeSlot::RecoveryCodeSlot(EncryptionModel& model, Gtk::Button& action, bool encrypted)
+    : Gtk::Box(Gtk::Orientation::VERTICAL, 0), model_(model), action_(action), encrypted_(encrypted) {
+  append(action_);
   changed_ = model_.changed.connect([this] { follow(); });
   follow();
 }
 
-EncryptionDisableSlot::~EncryptionDisableSlot() {
+RecoveryCodeSlot::~RecoveryCodeSlot() {
   changed_.disconnect();
   leave_.disconnect();
 }
 
-void EncryptionDisableSlot::follow() {
-  const bool locked = model_.status().encrypted && model_.needsRecoveryCodeToUnlock();
-  disable_->set_visible(!locked);
-  if (locked == (unlockView_ != nullptr)) return;
-  if (locked) {
+void RecoveryCodeSlot::follow() {
+  const bool asking = model_.status().encrypted == encrypted_ && model_.needsRecoveryCodeToUnlock();
+  action_.set_visible(!asking);
+  if (asking == (unlockView_ != nullptr)) return;
+  if (asking) {
     unlockView_ = Gtk::make_managed<RecoveryCodeUnlockView>(model_);
     append(*unlockView_);
   } else {
-    // Left from the view's own "Unlock" handler: it goes once that handler has returned.
+    // Left from the view's own button handler: it goes once that handler has returned.
     RecoveryCodeUnlockView* leaving = unlockView_;
     unlockView_ = nullptr;
     leaving->set_visible(false);
@@ -92,5 +93,21 @@ void EncryptionDisableSlot::follow() {
     });
   }
 }
+
+namespace {
+
+Gtk::Button& disableButton(std::function<void()> disable) {
+  auto* button = Gtk::make_managed<Gtk::Button>("Disable Encryption");
+  button->set_name(recovery_unlock_names::kDisable);
+  button->set_halign(Gtk::Align::START);
+  button->add_css_class("destructive-action");
+  button->signal_clicked().connect(std::move(disable));
+  return *button;
+}
+
+}  // namespace
+
+EncryptionDisableSlot::EncryptionDisableSlot(EncryptionModel& model, std::function<void()> disable)
+    : RecoveryCodeSlot(model, disableButton(std::move(disable)), true) {}
 
 }  // namespace wren::app

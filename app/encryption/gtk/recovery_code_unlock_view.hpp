@@ -1,5 +1,6 @@
-// Asking for the recovery code on a device that does not hold it, and the place in the settings'
-// encryption section where it stands instead of "Disable Encryption" while the workspace is locked.
+// Asking for the recovery code on a device that does not hold it, and the places in the settings'
+// encryption section where it stands instead of an action: "Disable Encryption" while the
+// workspace is locked, "Enable Encryption..." while turning it on again waits for the earlier code.
 #pragma once
 
 #include <gtkmm.h>
@@ -34,21 +35,30 @@ class RecoveryCodeUnlockView : public Gtk::Box {
   sigc::connection changed_;
 };
 
-// "Disable Encryption", or the unlock view while the workspace is encrypted and this device has
-// no code for it. `disable` is the section's action for the button.
-class EncryptionDisableSlot : public Gtk::Box {
+// An action of the encryption section, or the unlock view in its place while the model asks for
+// a code this device does not hold: with `encrypted` true, to unlock the workspace (in place of
+// "Disable Encryption"); with it false, to turn encryption on again (in place of "Enable").
+class RecoveryCodeSlot : public Gtk::Box {
  public:
-  EncryptionDisableSlot(EncryptionModel& model, std::function<void()> disable);
-  ~EncryptionDisableSlot() override;
+  RecoveryCodeSlot(EncryptionModel& model, Gtk::Button& action, bool encrypted);
+  ~RecoveryCodeSlot() override;
 
  private:
   void follow();
 
   EncryptionModel& model_;
-  Gtk::Button* disable_ = Gtk::make_managed<Gtk::Button>("Disable Encryption");
+  Gtk::Button& action_;
+  bool encrypted_;
   RecoveryCodeUnlockView* unlockView_ = nullptr;  // made anew each time it appears, so its field starts empty
   sigc::connection changed_;
   sigc::connection leave_;
+};
+
+// "Disable Encryption", or the unlock view while the workspace is encrypted and this device has
+// no code for it. `disable` is the section's action for the button.
+class EncryptionDisableSlot : public RecoveryCodeSlot {
+ public:
+  EncryptionDisableSlot(EncryptionModel& model, std::function<void()> disable);
 };
 
 }  // namespace wren::app

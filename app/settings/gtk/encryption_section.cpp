@@ -155,7 +155,7 @@ class EncryptionSettings : public SettingsSection {
       if (const auto root = session_->getWorkspaceRoot()) model_.preflight(*root);
     });
     plain_.append(*hint);
-    plain_.append(enable_);
+    plain_.append(*Gtk::make_managed<RecoveryCodeSlot>(model_, enable_, false));
 
     error_.set_name(encryption_names::kError);
     error_.add_css_class("caption");
@@ -175,16 +175,18 @@ class EncryptionSettings : public SettingsSection {
     encrypted_.set_visible(encrypted);
     plain_.set_visible(!encrypted);
     // The unlock view says its own failures; the same sentence is not said twice.
-    const bool unlockShown = encrypted && model_.needsRecoveryCodeToUnlock();
+    const bool unlockShown = model_.needsRecoveryCodeToUnlock();
     error_.set_text(model_.errorMessage().value_or(""));
     error_.set_visible(model_.errorMessage().has_value() && !unlockShown);
     followConfirmation();
-    // The code was saved and the history sealed: the timelines list the sealed versions.
-    if (shownCode_ && !model_.showingRecoveryCode() && encrypted) {
+    // The code was saved, or the earlier one typed, and the history sealed: the timelines list
+    // the sealed versions.
+    if ((shownCode_ || askedEarlierCode_) && !model_.showingRecoveryCode() && encrypted) {
       if (fileHistory_) fileHistory_->loadFileHistory();
       if (workspaceHistory_) workspaceHistory_->loadWorkspaceHistory();
     }
     shownCode_ = model_.showingRecoveryCode();
+    askedEarlierCode_ = !encrypted && model_.needsRecoveryCodeToUnlock();
   }
 
   // The sheet is up exactly while a preflight waits for an answer.
@@ -239,6 +241,7 @@ class EncryptionSettings : public SettingsSection {
   Gtk::Label error_;
   SheetHolder sheet_;
   bool shownCode_ = false;
+  bool askedEarlierCode_ = false;
   sigc::connection changed_, afterSheet_;
 };
 

@@ -16,6 +16,7 @@
 
 #include "crypto/key.hpp"
 #include "document.hpp"
+#include "git_service/encryption_marker.hpp"
 #include "git_service/file_log.hpp"
 #include "git_service/handles.hpp"
 #include "git_service/history_pack.hpp"
@@ -181,6 +182,9 @@ class GitService {
   SyncStatus workspace_sync_status(const SyncAccumulator& folders, const std::filesystem::path& canonical_root) const;
 
   WorkspaceCryptoStatus encryption_status(const std::string& workspace_root) const;
+  // The key id the workspace's history was sealed under: its active marker's, or after a
+  // disable the one its markers still name, since the versions sealed until then need it.
+  std::optional<std::string> history_key_id(const std::string& workspace_root) const;
 
   // Encryption of a workspace's history: one key for every folder, the root's repository
   // included. The preflight writes nothing but what opening a history may create.
@@ -198,7 +202,8 @@ class GitService {
   // Marks every encrypted folder as decrypted from now on, the root first, after checking the
   // key against all of them.
   void disable_encryption(const std::string& workspace_root, const crypto::MasterKey& key);
-  // The key id of the active marker of the file's folder; none whenever it cannot be had.
+  // The key id named by the marker of the file's folder, active or turned off (the versions
+  // sealed before a disable still open with it); none whenever it cannot be had.
   std::optional<std::string> key_id_for_file(const std::string& file_path) const;
 
  private:
@@ -232,6 +237,8 @@ class GitService {
                                  const crypto::MasterKey* key, std::optional<std::string_view> bytes);
   // The folder's repository when it exists; nothing is created.
   std::optional<Repository> open_if_present(const std::filesystem::path& folder) const;
+  // The marker of each folder of the workspace that has a usable history, the root's last.
+  std::vector<crypto::marker::EncryptionMarker> workspace_markers(const std::filesystem::path& canonical_root) const;
   // Seals the folder's history under `key` and marks it; a folder sealed under it already
   // only loses what its references no longer name. The caller holds the folder's lock.
   void seal_folder_locked(const std::filesystem::path& folder, const crypto::MasterKey& key) const;

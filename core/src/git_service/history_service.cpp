@@ -21,7 +21,7 @@ class GitHistoryService final : public services::HistoryService {
     return service_.key_id_for_file(path);
   }
   std::optional<std::string> encryption_key_id(const std::string& folder) override {
-    return service_.encryption_status(folder).key_id;
+    return service_.history_key_id(folder);
   }
   GitHistoryResult get_file_log(const std::string& path) override {
     return service_.get_file_log(path);
