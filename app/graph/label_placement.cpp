@@ -1,6 +1,7 @@
 #include "graph/label_placement.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <numeric>
@@ -101,13 +102,17 @@ bool isFinite(const Rect& r) {
   return std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.width) && std::isfinite(r.height);
 }
 
-// The chips placed so far, filed by the cells of a grid their rects reach into, so a candidate is
-// measured only against the chips near it. The sum is taken over those in placement order, as
-// over all of them, so it is the same number to the last bit: chips farther away add nothing.
+// The chips placed so far, each filed in the cell of a grid that holds its top-left corner, so a
+// candidate is measured only against the chips near it: those whose corner lies at most the
+// widest (tallest) chip to the left of (above) it, or inside it. The sum is taken over those in
+// placement order, as over all of them, so it is the same number to the last bit: chips farther
+// away add nothing.
 class PlacedGrid {
  public:
-  // `bounds` holds every rect that will be filed or asked about; cells about the size of `cell`.
-  PlacedGrid(const Rect& bounds, Size cell, size_t chips) : bounds_(bounds), stamps_(chips, 0) {
+  // `bounds` holds every rect that will be filed or asked about, none wider than `largest`;
+  // cells about the size of `cell`.
+  PlacedGrid(const Rect& bounds, Size cell, Size largest, size_t chips)
+      : bounds_(bounds), reach_{largest.width + 1, largest.height + 1}, areas_(chips), met_(chips / 64 + 1) {
     // Never more cells than a few per chip, however far apart the chips lie.
     const double limit = 4.0 * static_cast<double>(chips) + 64;
     double columns = std::max(1.0, std::ceil(bounds.width / cell.width));
@@ -125,53 +130,65 @@ class PlacedGrid {
   }
 
   void add(const Rect& rect, uint32_t index) {
-    placed_.push_back(rect);
-    forEachCell(rect, [&](std::vector<uint32_t>& cell) { cell.push_back(index); });
+    const size_t column = cellOf(rect.x, bounds_.x, cellWidth_, columns_);
+    const size_t row = cellOf(rect.y, bounds_.y, cellHeight_, rows_);
+    cells_[row * columns_ + column].push_back({rect.x, rect.y, rect.x + rect.width, rect.y + rect.height, index});
+    placed_ = std::max<size_t>(placed_, index + 1);
   }
 
-  // overlapArea of a candidate whose padded rect is `grown`, over every rect added so far.
+  // overlapArea of a candidate whose padded rect is `grown`, over every rect added so far. Only
+  // the rects that meet it are summed, in placement order: the others would each add zero.
   double overlap(const Rect& grown) {
-    ++query_;
-    near_.clear();
-    forEachCell(grown, [&](const std::vector<uint32_t>& cell) {
-      for (uint32_t index : cell) {
-        if (stamps_[index] == query_) continue;
-        stamps_[index] = query_;
-        near_.push_back(index);
+    const double left = grown.x, top = grown.y, right = grown.x + grown.width, bottom = grown.y + grown.height;
+    // A rect meets the candidate only when its left edge lies within the widest rect's width
+    // (and a point to spare for rounding) left of the candidate's, or further right but not past
+    // its right edge; the same for the top edges.
+    const int firstColumn = cellOf(left - reach_.width, bounds_.x, cellWidth_, columns_);
+    const int lastColumn = cellOf(right, bounds_.x, cellWidth_, columns_);
+    const int firstRow = cellOf(top - reach_.height, bounds_.y, cellHeight_, rows_);
+    const int lastRow = cellOf(bottom, bounds_.y, cellHeight_, rows_);
+    for (int row = firstRow; row <= lastRow; ++row) {
+      for (int column = firstColumn; column <= lastColumn; ++column) {
+        // Without a branch on the data: every rect's area is written, and its bit set when it
+        // meets the candidate.
+        for (const Filed& f : cells_[static_cast<size_t>(row) * columns_ + column]) {
+          const double w = std::min(right, f.right) - std::max(left, f.left);
+          const double h = std::min(bottom, f.bottom) - std::max(top, f.top);
+          areas_[f.index] = w * h;
+          met_[f.index / 64] |= static_cast<uint64_t>(w > 0 && h > 0) << (f.index % 64);
+        }
       }
-    });
-    std::sort(near_.begin(), near_.end());
+    }
+    // The bits, read from the lowest up, give the rects met in placement order.
     double area = 0;
-    for (uint32_t index : near_) area += sharedArea(grown, placed_[index]);
+    for (size_t word = 0; word * 64 < placed_; ++word) {
+      for (uint64_t bits = met_[word]; bits != 0; bits &= bits - 1) area += areas_[word * 64 + std::countr_zero(bits)];
+      met_[word] = 0;
+    }
     return area;
   }
 
  private:
+  struct Filed {
+    double left, top, right, bottom;
+    uint32_t index;
+  };
+
   int cellOf(double value, double origin, double size, int count) const {
     const double cell = std::floor((value - origin) / size);
     return static_cast<int>(std::clamp(cell, 0.0, count - 1.0));
   }
-  template <class Visit>
-  void forEachCell(const Rect& r, Visit visit) {
-    const int left = cellOf(r.x, bounds_.x, cellWidth_, columns_);
-    const int right = cellOf(r.x + r.width, bounds_.x, cellWidth_, columns_);
-    const int top = cellOf(r.y, bounds_.y, cellHeight_, rows_);
-    const int bottom = cellOf(r.y + r.height, bounds_.y, cellHeight_, rows_);
-    for (int row = top; row <= bottom; ++row) {
-      for (int column = left; column <= right; ++column) visit(cells_[static_cast<size_t>(row) * columns_ + column]);
-    }
-  }
 
   Rect bounds_;
+  Size reach_;
   int columns_ = 1;
   int rows_ = 1;
   double cellWidth_ = 1;
   double cellHeight_ = 1;
-  std::vector<std::vector<uint32_t>> cells_;
-  std::vector<Rect> placed_;
-  std::vector<uint32_t> stamps_;
-  uint32_t query_ = 0;
-  std::vector<uint32_t> near_;
+  std::vector<std::vector<Filed>> cells_;
+  size_t placed_ = 0;           // one past the highest index added
+  std::vector<double> areas_;   // per index, the area it shares with the candidate asked about
+  std::vector<uint64_t> met_;   // per index, a bit: it meets that candidate
 };
 
 struct Candidates {
@@ -194,6 +211,7 @@ std::vector<PlacedLabel> placeLabels(std::vector<LabelRequest> requests, double 
   candidates.reserve(sorted.size());
   bool allFinite = true;
   double left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY, widths = 0, heights = 0;
+  Size largest;
   for (const auto& request : sorted) {
     const double x = clampedCentre(request.nodeX, canvasWidth, request.size.width);
     const double gap = request.radius + kChipGap;
@@ -210,6 +228,7 @@ std::vector<PlacedLabel> placeLabels(std::vector<LabelRequest> requests, double 
     }
     widths += request.size.width;
     heights += request.size.height;
+    largest = {std::max(largest.width, request.size.width), std::max(largest.height, request.size.height)};
   }
   std::vector<PlacedLabel> placed;
   placed.reserve(sorted.size());
@@ -228,7 +247,7 @@ std::vector<PlacedLabel> placeLabels(std::vector<LabelRequest> requests, double 
   const double count = std::max<double>(1, static_cast<double>(sorted.size()));
   const Size cell{std::max(1.0, (widths / count + 2 * kOverlapPadding) / 2),
                   std::max(1.0, (heights / count + 2 * kOverlapPadding) / 2)};
-  PlacedGrid grid({left, top, std::max(right - left, 1.0), std::max(bottom - top, 1.0)}, cell, sorted.size());
+  PlacedGrid grid({left, top, std::max(right - left, 1.0), std::max(bottom - top, 1.0)}, cell, largest, sorted.size());
   for (size_t i = 0; i < sorted.size(); ++i) {
     const Candidates& c = candidates[i];
     const PlacedLabel* chosen = &c.below;

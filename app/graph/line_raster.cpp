@@ -31,10 +31,14 @@ using Floats4 = float __attribute__((vector_size(16)));
 // Walks the line along its major axis (x here; a steep line has its axes swapped) over the
 // columns [majorFirst, majorEnd) and the rows its band reaches in [minorFirst, minorEnd), and
 // multiplies the light of every pixel in the band by (1 − alpha × the pixel's share of it).
-// `column(x, row)` points at pixel (x, row); the pixels of one column lie `rowStep` apart, and at
-// least kGuard pixels beyond either end of the rows may be written (they are thrown away).
-template <class Line, class Pixel>
-void walk(const Line& line, int majorFirst, int majorEnd, int minorFirst, int minorEnd, int rowStep, Pixel column) {
+// `at(x, row)` is pixel (x, row)'s index into `light` and `hidden`; the pixels of one column lie
+// `rowStep` apart, and at least kGuard pixels beyond either end of the rows may be written (they
+// are thrown away). A pixel marked in `hidden` need not be drawn: where all four pixels a thin
+// band touches in a column are, that column is skipped, as is every column `shown(x)` says is
+// hidden whole.
+template <class Line, class Index, class Shown>
+void walk(const Line& line, int majorFirst, int majorEnd, int minorFirst, int minorEnd, int rowStep, Index at,
+          float* light, const uint8_t* hidden, Shown shown) {
   const double x0 = line.x0, y0 = line.y0, x1 = line.x1, slope = line.slope, half = line.half;
   double from = std::max(x0, majorFirst - 1.0), to = std::min(x1, majorEnd + 1.0);
   if (slope != 0) {
@@ -57,8 +61,10 @@ void walk(const Line& line, int majorFirst, int majorEnd, int minorFirst, int mi
     const Floats4 lower = rowBottom < top + thickness ? rowBottom : top + thickness;
     Floats4 cover = lower - upper;
     cover = cover > 0 ? cover : 0;
+    const ptrdiff_t index = at(x, topRow);
+    if (hidden[index] & hidden[index + rowStep] & hidden[index + 2 * rowStep] & hidden[index + 3 * rowStep]) return;
     const Floats4 passed = 1 - share * cover;
-    float* pixel = column(x, topRow);
+    float* pixel = light + index;
     if (rowStep == 1) {
       Floats4 light;
       std::memcpy(&light, pixel, sizeof light);
@@ -77,11 +83,12 @@ void walk(const Line& line, int majorFirst, int majorEnd, int minorFirst, int mi
     const int wholeLast = std::min(last, floorToInt(x1) - 1);
     double top = y0 + (wholeFirst + 0.5 - x0) * slope - half;
     for (int x = wholeFirst; x <= wholeLast; ++x, top += slope) {
+      if (!shown(x)) continue;
       const int topRow = floorToInt(top);
       if (topRow >= minorFirst - 3 && topRow < minorEnd) fourRows(x, topRow, static_cast<float>(top - topRow), thickness, alpha);
     }
     for (const int x : {first, last}) {
-      if (x >= wholeFirst && x <= wholeLast) continue;
+      if ((x >= wholeFirst && x <= wholeLast) || !shown(x)) continue;
       const double along = std::min(x + 1.0, x1) - std::max(static_cast<double>(x), x0);
       const double end = y0 + (x + 0.5 - x0) * slope - half;
       const int topRow = floorToInt(end);
@@ -94,7 +101,7 @@ void walk(const Line& line, int majorFirst, int majorEnd, int minorFirst, int mi
   }
   for (int x = first; x <= last; ++x) {
     const double along = std::min(x + 1.0, x1) - std::max(static_cast<double>(x), x0);
-    if (along <= 0) continue;
+    if (along <= 0 || !shown(x)) continue;
     const double centre = y0 + (x + 0.5 - x0) * slope;
     const double top = centre - half, bottom = centre + half;
     if (!(bottom > minorFirst && top < minorEnd)) continue;
@@ -106,7 +113,8 @@ void walk(const Line& line, int majorFirst, int majorEnd, int minorFirst, int mi
     const int kEnd = std::min(floorToInt(bottom) - topRow + 1, minorEnd - topRow);
     for (int k = kFirst; k < kEnd; ++k) {
       const float cover = std::max(0.0f, std::min(k + 1.0f, bottomInRow) - std::max(static_cast<float>(k), topInRow));
-      *column(x, topRow + k) *= 1 - share * cover;
+      const ptrdiff_t index = at(x, topRow + k);
+      if (!hidden[index]) light[index] *= 1 - share * cover;
     }
   }
 }
@@ -147,54 +155,82 @@ void LineLayer::addLine(double x0, double y0, double x1, double y1, double width
   for (int band = firstBand; band <= lastBand; ++band) bands_[band].push_back(index);
 }
 
-void LineLayer::drawBand(const Line& line, int firstRow, int endRow, float* light) const {
-  const int stride = width_ + 2 * kGuard;
-  const auto pixel = [=](int x, int y) { return light + (y - firstRow + kGuard) * stride + x + kGuard; };
+void LineLayer::drawBand(const Line& line, int firstRow, int endRow, Scratch& scratch) const {
+  const ptrdiff_t stride = width_ + 2 * kGuard;
+  const auto index = [=](int x, int y) { return (y - firstRow + kGuard) * stride + x + kGuard; };
+  float* light = scratch.light.data();
+  const uint8_t* hidden = scratch.hidden.data();
   if (!line.steep) {
-    walk(line, 0, width_, firstRow, endRow, stride, pixel);
+    const uint8_t* columns = scratch.columnShown.data();
+    walk(line, 0, width_, firstRow, endRow, static_cast<int>(stride), index, light, hidden,
+         [=](int x) { return columns[x]; });
   } else {
-    walk(line, firstRow, endRow, 0, width_, 1, [=](int y, int x) { return pixel(x, y); });
+    const uint8_t* rows = scratch.rowShown.data();
+    walk(line, firstRow, endRow, 0, width_, 1, [=](int y, int x) { return index(x, y); }, light, hidden,
+         [=](int y) { return rows[y - firstRow]; });
   }
 }
 
-void LineLayer::writeBands(const PixelImage& image, double red, double green, double blue, int firstBand, int step,
-                           std::vector<float>& light) const {
+void LineLayer::drawBands(const PixelImage& image, double red, double green, double blue, const FrameCover* hidden,
+                          int firstBand, int step, Scratch& scratch) const {
   const int width = std::min(width_, image.width), height = std::min(height_, image.height);
   const int stride = width_ + 2 * kGuard;
+  const size_t bandPixels = static_cast<size_t>(kBandRows + 2 * kGuard) * stride;
   for (int band = firstBand; band * kBandRows < height; band += step) {
     const int firstRow = band * kBandRows, endRow = std::min(height, firstRow + kBandRows);
-    light.assign(static_cast<size_t>(kBandRows + 2 * kGuard) * stride, 1.0f);
-    for (int index : bands_[band]) drawBand(lines_[index], firstRow, endRow, light.data());
+    scratch.light.assign(bandPixels, 1.0f);
+    // The guard pixels around the band's rows and columns are thrown away: nothing to draw there.
+    scratch.hidden.assign(bandPixels, 1);
+    // Which columns and rows of the band have a pixel left to draw.
+    scratch.columnShown.assign(static_cast<size_t>(width_), 0);
+    scratch.rowShown.assign(kBandRows, 0);
     for (int y = firstRow; y < endRow; ++y) {
-      const float* passed = light.data() + static_cast<size_t>(y - firstRow + kGuard) * stride + kGuard;
+      uint8_t* mask = scratch.hidden.data() + static_cast<size_t>(y - firstRow + kGuard) * stride + kGuard;
+      if (hidden) {
+        hidden->writeMask(y, mask);
+      } else {
+        std::memset(mask, 0, static_cast<size_t>(width_));
+      }
+      uint8_t anyShown = 0;
+      for (int x = 0; x < width_; ++x) {
+        const uint8_t shown = mask[x] ^ 1;
+        scratch.columnShown[x] |= shown;
+        anyShown |= shown;
+      }
+      scratch.rowShown[y - firstRow] = anyShown;
+    }
+    for (int index : bands_[band]) drawBand(lines_[index], firstRow, endRow, scratch);
+    for (int y = firstRow; y < endRow; ++y) {
+      const size_t offset = static_cast<size_t>(y - firstRow + kGuard) * stride + kGuard;
+      const float* passed = scratch.light.data() + offset;
+      const uint8_t* skip = scratch.hidden.data() + offset;
       uint32_t* row = image.pixels + static_cast<size_t>(y) * image.stride;
       for (int x = 0; x < width; ++x) {
-        if (passed[x] >= 1.0f) {
-          row[x] = 0;
-          continue;
-        }
+        if (skip[x] || passed[x] >= 1.0f) continue;
         const double alpha = 1.0 - passed[x];
-        row[x] = channelByte(alpha) << 24 | channelByte(red * alpha) << 16 | channelByte(green * alpha) << 8 |
-                 channelByte(blue * alpha);
+        const uint32_t ink = channelByte(alpha) << 24 | channelByte(red * alpha) << 16 |
+                             channelByte(green * alpha) << 8 | channelByte(blue * alpha);
+        row[x] = sourceOver(ink, row[x]);
       }
     }
   }
 }
 
-void LineLayer::writeTo(const PixelImage& image, double red, double green, double blue) {
+void LineLayer::drawOnto(const PixelImage& image, double red, double green, double blue, const FrameCover* hidden) {
+  if (hidden && (hidden->width() != width_ || hidden->height() != height_)) hidden = nullptr;
   // Bands share nothing, so with many lines a second thread takes every other band (the
   // middle of a graph, where lines crowd, falls to both).
   if (lines_.size() >= kLinesForTwoThreads && std::thread::hardware_concurrency() > 1) {
     try {
-      std::thread helper([&] { writeBands(image, red, green, blue, 1, 2, helperLight_); });
-      writeBands(image, red, green, blue, 0, 2, light_);
+      std::thread helper([&] { drawBands(image, red, green, blue, hidden, 1, 2, helperScratch_); });
+      drawBands(image, red, green, blue, hidden, 0, 2, scratch_);
       helper.join();
       return;
     } catch (const std::system_error&) {
       // No thread to be had: all bands here.
     }
   }
-  writeBands(image, red, green, blue, 0, 1, light_);
+  drawBands(image, red, green, blue, hidden, 0, 1, scratch_);
 }
 
 }  // namespace wren::app

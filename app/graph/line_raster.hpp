@@ -10,14 +10,10 @@
 #include <cstdint>
 #include <vector>
 
-namespace wren::app {
+#include "graph/frame_cover.hpp"
+#include "graph/pixels.hpp"
 
-struct PixelImage {
-  uint32_t* pixels;
-  int width;
-  int height;
-  int stride;  // in pixels
-};
+namespace wren::app {
 
 class LineLayer {
  public:
@@ -25,9 +21,10 @@ class LineLayer {
   void reset(int width, int height);
   // Butt-capped line from (x0, y0) to (x1, y1), `width` pixels thick, at `alpha` (0 to 1).
   void addLine(double x0, double y0, double x1, double y1, double width, double alpha);
-  // The lines in premultiplied ARGB32 (`image` is of the layer's size): the colour (red, green,
-  // blue, each 0 to 1) at the opacity the lines built up, transparent where no line passed.
-  void writeTo(const PixelImage& image, double red, double green, double blue);
+  // The lines drawn over `image` (premultiplied ARGB32, of the layer's size): the colour (red,
+  // green, blue, each 0 to 1) at the opacity the lines built up, composed with source-over. The
+  // pixels `hidden` covers are left as they are: something opaque will be drawn over them.
+  void drawOnto(const PixelImage& image, double red, double green, double blue, const FrameCover* hidden = nullptr);
 
  private:
   // A line along its major axis: `steep` lines run along y, and their x and y are swapped here.
@@ -37,17 +34,23 @@ class LineLayer {
     double alpha;
     bool steep;
   };
-  void drawBand(const Line& line, int firstRow, int endRow, float* light) const;
-  // Bands firstBand, firstBand + step, ... drawn with `light` as their scratch and written out.
-  void writeBands(const PixelImage& image, double red, double green, double blue, int firstBand, int step,
-                  std::vector<float>& light) const;
+  struct Scratch {
+    std::vector<float> light;     // T per pixel of the band being drawn
+    std::vector<uint8_t> hidden;  // 1 per pixel of it that needs no drawing
+    std::vector<uint8_t> columnShown;  // 1 per column of the band with a pixel to draw
+    std::vector<uint8_t> rowShown;     // 1 per row of it with one
+  };
+  void drawBand(const Line& line, int firstRow, int endRow, Scratch& scratch) const;
+  // Bands firstBand, firstBand + step, ... drawn with `scratch` and composed onto `image`.
+  void drawBands(const PixelImage& image, double red, double green, double blue, const FrameCover* hidden,
+                 int firstBand, int step, Scratch& scratch) const;
 
   int width_ = 0;
   int height_ = 0;
   std::vector<Line> lines_;
   std::vector<std::vector<int>> bands_;  // per band of rows, the lines that reach into it
-  std::vector<float> light_;             // T per pixel of the band being drawn
-  std::vector<float> helperLight_;       // the same for the second thread
+  Scratch scratch_;
+  Scratch helperScratch_;  // the second thread's
 };
 
 }  // namespace wren::app

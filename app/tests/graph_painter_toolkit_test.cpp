@@ -1,7 +1,7 @@
 // The graph's painter on an image surface, read back pixel by pixel: the colours and opacity of
 // the open note, existing notes and notes not written yet, the dashed ring of the last, links
 // only between nodes of the graph, chips drawn with the first placed on top, and the focus ring
-// 2 pixels wide at zoom 2.
+// 2 pixels wide at zoom 2, and chips drawn again for a new title, zoom or theme.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -154,6 +154,44 @@ TEST_F(GraphPainterTest, TheFocusRingStaysTwoPixelsWideAndFourOutsideTheNodeAtEv
   panel.canvasFocusChanged(false);
   paint();
   EXPECT_TRUE(isBackground(150 + 14, 200));
+}
+
+TEST_F(GraphPainterTest, ChipsAreDrawnAgainForANewTitleZoomOrTheme) {
+  engine.placed = {{"A", {150, 100}}};
+  core::GraphData data = graphOf({"A"});
+  panel.mergeGraphData(data);
+  // From the first to the last pixel of the chip's background along its middle row (the chip is
+  // centred 15 below the node), the title's glyphs between them.
+  const auto chipWidth = [&](int row, const Rgba& chip) {
+    int first = -1, last = -1;
+    for (int x = 0; x < 300; ++x) {
+      if (!near(at(x, row), {chip.red, chip.green, chip.blue}, 0.01)) continue;
+      first = first < 0 ? x : first;
+      last = x;
+    }
+    return first < 0 ? 0 : last - first + 1;
+  };
+  paint();
+  const int shortTitle = chipWidth(115, kPalette.chip);
+  EXPECT_GT(shortTitle, 12);
+
+  data.nodes[0].title = "A much longer title";
+  panel.mergeGraphData(data);
+  paint();
+  const int longTitle = chipWidth(115, kPalette.chip);
+  EXPECT_GT(longTitle, shortTitle + 40) << "the renamed note's chip fits its new title";
+
+  // At zoom 2 the chip (now centred at y 30 on screen) is twice as wide.
+  panel.magnifyChanged(2);
+  paint();
+  EXPECT_NEAR(chipWidth(30, kPalette.chip), 2 * longTitle, 4);
+
+  GraphPalette dark = kPalette;
+  dark.chip = {0.2, 0.2, 0.3, 1};
+  painter.paint(Cairo::Context::create(surface), panel, dark);
+  surface->flush();
+  EXPECT_EQ(chipWidth(30, kPalette.chip), 0);
+  EXPECT_NEAR(chipWidth(30, dark.chip), 2 * longTitle, 4);
 }
 
 }  // namespace

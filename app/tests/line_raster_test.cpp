@@ -2,6 +2,7 @@
 // translucent lines darken where they cross as one over the other would.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -14,7 +15,9 @@ struct LineCanvas {
   LineCanvas() { layer.reset(40, 40); }
   void add(double x0, double y0, double x1, double y1, double width, double alpha) {
     layer.addLine(x0, y0, x1, y1, width, alpha);
-    layer.writeTo(image, 0, 0.5, 1);
+    // Every line so far, drawn onto a clear image.
+    std::fill(pixels.begin(), pixels.end(), 0);
+    layer.drawOnto(image, 0, 0.5, 1);
   }
   LineLayer layer;
   std::vector<uint32_t> pixels = std::vector<uint32_t>(40 * 40, 0);

@@ -8,6 +8,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define WREN_LAYOUT_AVX 1
+#endif
 
 namespace wren::graph_layout {
 namespace {
@@ -59,6 +63,7 @@ struct Repulsion {
   double* pushes_x;
   double* pushes_y;
   double threshold, strength, alpha;
+  bool four_at_a_time;  // the processor has AVX
 
   void push_one(double xi, double yi, size_t j) const {
     const double dx = xs[j] - xi;
@@ -75,9 +80,39 @@ struct Repulsion {
     vys[j] += moves ? fy : -0.0;
   }
 
+#if defined(WREN_LAYOUT_AVX)
+  // Four pairs at a time from j on, with the same operations in the same order as one at a
+  // time; returns where it stopped.
+  __attribute__((target("avx"))) size_t push_fours(double xi, double yi, size_t j, size_t count) const {
+    const __m256d x = _mm256_set1_pd(xi), y = _mm256_set1_pd(yi), reach = _mm256_set1_pd(threshold);
+    const __m256d one = _mm256_set1_pd(1.0), by_strength = _mm256_set1_pd(strength), by_alpha = _mm256_set1_pd(alpha);
+    const __m256d zero = _mm256_setzero_pd(), negative_zero = _mm256_set1_pd(-0.0);
+    for (; j + 4 <= count; j += 4) {
+      const __m256d dx = _mm256_sub_pd(_mm256_loadu_pd(xs + j), x);
+      const __m256d dy = _mm256_sub_pd(_mm256_loadu_pd(ys + j), y);
+      const __m256d d = _mm256_add_pd(_mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy))), one);
+      const __m256d in_reach = _mm256_cmp_pd(d, reach, _CMP_LT_OQ);
+      const __m256d f = _mm256_mul_pd(_mm256_mul_pd(_mm256_sub_pd(reach, d), by_strength), by_alpha);
+      const __m256d fx = _mm256_and_pd(_mm256_div_pd(_mm256_mul_pd(f, dx), d), in_reach);
+      const __m256d fy = _mm256_and_pd(_mm256_div_pd(_mm256_mul_pd(f, dy), d), in_reach);
+      _mm256_storeu_pd(pushes_x + j, fx);
+      _mm256_storeu_pd(pushes_y + j, fy);
+      const __m256d moves = _mm256_and_pd(in_reach, _mm256_cmp_pd(_mm256_loadu_pd(free_masks + j), zero, _CMP_NEQ_UQ));
+      const __m256d add_x = _mm256_or_pd(_mm256_and_pd(moves, fx), _mm256_andnot_pd(moves, negative_zero));
+      const __m256d add_y = _mm256_or_pd(_mm256_and_pd(moves, fy), _mm256_andnot_pd(moves, negative_zero));
+      _mm256_storeu_pd(vxs + j, _mm256_add_pd(_mm256_loadu_pd(vxs + j), add_x));
+      _mm256_storeu_pd(vys + j, _mm256_add_pd(_mm256_loadu_pd(vys + j), add_y));
+    }
+    return j;
+  }
+#endif
+
   void push_later(size_t i, size_t count) const {
     const double xi = xs[i], yi = ys[i];
     size_t j = i + 1;
+#if defined(WREN_LAYOUT_AVX)
+    if (four_at_a_time) j = push_fours(xi, yi, j, count);
+#endif
 #if defined(__SSE2__)
     // Two pairs at a time, with the same operations in the same order as one at a time.
     const __m128d x = _mm_set1_pd(xi), y = _mm_set1_pd(yi), reach = _mm_set1_pd(threshold);
@@ -104,6 +139,15 @@ struct Repulsion {
   }
 };
 
+bool has_avx() {
+#if defined(WREN_LAYOUT_AVX)
+  static const bool avx = __builtin_cpu_supports("avx");
+  return avx;
+#else
+  return false;
+#endif
+}
+
 // Repulsion between every pair i < j. Each node takes its pushes in the order of the other
 // node's index, exactly as a double loop over i < j adds them: from earlier nodes as their
 // turns come, then node i's pushes on the later ones, summed in order.
@@ -118,7 +162,8 @@ void repel(std::vector<LayoutNode>& nodes, const std::vector<char>& is_free, con
     free_masks[i] = is_free[i] ? 1.0 : 0.0;
   }
   const Repulsion repulsion{xs.data(), ys.data(), free_masks.data(), vxs.data(), vys.data(), pushes_x.data(),
-                            pushes_y.data(), p.repulsion_threshold, p.repulsion_strength, p.alpha};
+                            pushes_y.data(), p.repulsion_threshold, p.repulsion_strength, p.alpha,
+                            has_avx()};
   for (size_t i = 0; i < count; ++i) {
     repulsion.push_later(i, count);
     if (!is_free[i]) continue;

@@ -3,6 +3,7 @@
 #include <pango/pangocairo.h>
 #include <pangomm/init.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string_view>
 #include <unordered_map>
@@ -41,6 +42,9 @@ void roundedRect(const Cairo::RefPtr<Cairo::Context>& cr, const Rect& r, double 
   cr->close_path();
 }
 
+// The whole device pixel nearest `v`, kept far inside int's range for any pan.
+int devicePixel(double v) { return static_cast<int>(std::clamp(std::round(v), -1e9, 1e9)); }
+
 // Later nodes of one id win, as links and the focus ring must find them.
 GraphPainter::NodeTable nodeTable(const std::vector<VisualNode>& nodes) {
   GraphPainter::NodeTable table;
@@ -69,7 +73,24 @@ Glib::RefPtr<Pango::Context> chipContext() {
 
 GraphPainter::GraphPainter() : pango_(chipContext()) {}
 
-const GraphPainter::Chip& GraphPainter::chip(const VisualNode& node) {
+namespace {
+
+Cairo::RefPtr<Cairo::ImageSurface> imageSurface(int width, int height, double deviceScale) {
+  auto surface = Cairo::ImageSurface::create(Cairo::Surface::Format::ARGB32, width, height);
+  cairo_surface_set_device_scale(surface->cobj(), deviceScale, deviceScale);
+  return surface;
+}
+
+Sprite spriteOf(const Cairo::RefPtr<Cairo::ImageSurface>& surface) {
+  surface->flush();
+  const auto* pixels = reinterpret_cast<const uint32_t*>(surface->get_data());
+  const int width = surface->get_width(), height = surface->get_height(), stride = surface->get_stride() / 4;
+  return {pixels, width, height, stride, opaqueRuns(pixels, width, height, stride)};
+}
+
+}  // namespace
+
+GraphPainter::Chip& GraphPainter::chip(const VisualNode& node) {
   Chip& chip = chips_[node.id];
   if (chip.layout && chip.title == node.title && chip.isCurrent == node.isCurrent) return chip;
   chip.title = node.title;
@@ -87,64 +108,106 @@ const GraphPainter::Chip& GraphPainter::chip(const VisualNode& node) {
   int width = 0, height = 0;
   chip.layout->get_pixel_size(width, height);
   chip.size = {std::min<double>(width, kChipTextCap) + 2 * kChipPadX, height + 2 * kChipPadY};
+  chip.image = {};  // its text or weight changed
   return chip;
 }
 
 void GraphPainter::paint(const Cairo::RefPtr<Cairo::Context>& cr, const GraphPanelModel& model,
                          const GraphPalette& palette) {
   const GraphViewport& view = model.viewport();
-  cr->save();
-  setColour(cr, palette.background);
-  cr->paint();
   double deviceScale = 1, unused = 1;
   cairo_surface_get_device_scale(cr->get_target()->cobj(), &deviceScale, &unused);
   // Nodes and chips are drawn once into small images at the frame's scale and then laid down,
-  // in view points: laying down an image costs cairo far less than filling and stroking a path.
+  // in view points: laying down an image costs far less than filling and stroking a path.
   const double scale = view.zoom * deviceScale;
-  if (scale != spriteScale_ || !(palette == spritePalette_)) {
-    nodeSprites_.clear();
-    spriteScale_ = scale;
-    spritePalette_ = palette;
+  if (scale != imageScale_ || !(palette == imagePalette_)) {
+    nodeImages_.clear();
+    imageScale_ = scale;
+    imagePalette_ = palette;
   }
+  cr->save();
+  // As many pixels as the target has per point, so the graph stays sharp on a scaled display.
+  const int width = static_cast<int>(std::ceil(view.width * deviceScale));
+  const int height = static_cast<int>(std::ceil(view.height * deviceScale));
+  if (width > 0 && height > 0) {
+    const auto& nodes = model.nodes();
+    const auto table = nodeTable(nodes);
+    const PixelImage frame = beginFrame(width, height, deviceScale, palette);
+    // Topmost first, so what they hide is known before anything under them is drawn.
+    layChipsAndNodes(model, palette, deviceScale);
+    drawLinks(frame, model, table, palette, deviceScale);
+    stack_.drawOnto(frame);
+    frame_->mark_dirty();
+    cr->set_source(frame_, 0, 0);
+    cr->paint();
+    dropChipsOfGoneNodes(nodes);
 
-  const auto& nodes = model.nodes();
-  const auto table = nodeTable(nodes);
-  paintLinks(cr, model, table, palette);
-  for (const auto& n : nodes) {
-    const Point at = view.screenPoint({n.x, n.y});
-    laySprite(cr, nodeSprite(n, palette, deviceScale), at.x, at.y, deviceScale, true);
-  }
-  paintChips(cr, model, palette, deviceScale);
-
-  if (model.canvasFocused() && model.focusedNodeId()) {
-    if (auto focused = table.find(*model.focusedNodeId()); focused != table.end()) {
-      // In view points: 4 outside the node and 2 wide at every zoom.
-      const VisualNode& n = *focused->second;
-      const Point at = view.screenPoint({n.x, n.y});
-      cr->begin_new_path();
-      circle(cr, at.x, at.y, nodeRadius(n) * view.zoom + kFocusGap);
-      setColour(cr, palette.accent);
-      cr->set_line_width(kFocusWidth);
-      cr->stroke();
+    if (model.canvasFocused() && model.focusedNodeId()) {
+      if (auto focused = table.find(*model.focusedNodeId()); focused != table.end()) {
+        // In view points: 4 outside the node and 2 wide at every zoom.
+        const VisualNode& n = *focused->second;
+        const Point at = view.screenPoint({n.x, n.y});
+        cr->begin_new_path();
+        circle(cr, at.x, at.y, nodeRadius(n) * view.zoom + kFocusGap);
+        setColour(cr, palette.accent);
+        cr->set_line_width(kFocusWidth);
+        cr->stroke();
+      }
     }
+  } else {
+    setColour(cr, palette.background);
+    cr->paint();
   }
   cr->restore();
 }
 
-const Cairo::RefPtr<Cairo::ImageSurface>& GraphPainter::nodeSprite(const VisualNode& n, const GraphPalette& palette,
-                                                                   double deviceScale) {
+PixelImage GraphPainter::beginFrame(int width, int height, double deviceScale, const GraphPalette& palette) {
+  if (!frame_ || frame_->get_width() != width || frame_->get_height() != height) {
+    frame_ = imageSurface(width, height, deviceScale);
+  }
+  cairo_surface_set_device_scale(frame_->cobj(), deviceScale, deviceScale);
+  auto cr = Cairo::Context::create(frame_);
+  cr->set_operator(Cairo::Context::Operator::SOURCE);
+  setColour(cr, palette.background);
+  cr->paint();
+  frame_->flush();
+  return {reinterpret_cast<uint32_t*>(frame_->get_data()), width, height, frame_->get_stride() / 4};
+}
+
+void GraphPainter::layChipsAndNodes(const GraphPanelModel& model, const GraphPalette& palette, double deviceScale) {
+  const auto& nodes = model.nodes();
+  const GraphViewport& view = model.viewport();
+  stack_.reset(frame_->get_width(), frame_->get_height());
+  const auto requests = labelRequests(nodes, model.edges(), [this](const VisualNode& n) {
+    return std::optional<Size>(chip(n).size);
+  });
+  // The first placed lies on top: the open note's chip and the best-linked ones.
+  for (const auto& placed : placeLabels(requests, view.width, view.height)) {
+    const Sprite& sprite = chipSprite(chips_.at(placed.id), palette, deviceScale);
+    const Point at = view.screenPoint({placed.rect.x, placed.rect.y});
+    stack_.push(sprite, devicePixel(at.x * deviceScale), devicePixel(at.y * deviceScale));
+  }
+  // Under every chip, a later node over an earlier one.
+  for (auto n = nodes.rbegin(); n != nodes.rend(); ++n) {
+    const Sprite& sprite = nodeSprite(*n, palette, deviceScale);
+    const Point at = view.screenPoint({n->x, n->y});
+    const double x = at.x - sprite.width / deviceScale / 2, y = at.y - sprite.height / deviceScale / 2;
+    stack_.push(sprite, devicePixel(x * deviceScale), devicePixel(y * deviceScale));
+  }
+}
+
+const Sprite& GraphPainter::nodeSprite(const VisualNode& n, const GraphPalette& palette, double deviceScale) {
   const int kind = (n.isCurrent ? 1 : 0) | (n.exists ? 2 : 0);
-  auto& sprite = nodeSprites_[kind];
-  if (sprite) return sprite;
+  Image& image = nodeImages_[kind];
+  if (image.surface) return image.sprite;
   // The node's circle, its white rim and, for a note not written yet, the dashed ring, centred.
   const double r = nodeRadius(n), extent = 2 * (r + 3);
-  const int pixels = static_cast<int>(std::ceil(extent * spriteScale_));
-  sprite = Cairo::ImageSurface::create(Cairo::Surface::Format::ARGB32, pixels, pixels);
-  cairo_surface_set_device_scale(sprite->cobj(), deviceScale, deviceScale);
-  auto cr = Cairo::Context::create(sprite);
-  const double zoom = spriteScale_ / deviceScale;
+  const int pixels = static_cast<int>(std::ceil(extent * imageScale_));
+  image.surface = imageSurface(pixels, pixels, deviceScale);
+  auto cr = Cairo::Context::create(image.surface);
+  const double zoom = imageScale_ / deviceScale;
   cr->scale(zoom, zoom);
-  const double c = pixels / spriteScale_ / 2;
+  const double c = pixels / imageScale_ / 2;
   circle(cr, c, c, r);
   if (n.isCurrent) {
     setColour(cr, palette.accent);
@@ -166,95 +229,56 @@ const Cairo::RefPtr<Cairo::ImageSurface>& GraphPainter::nodeSprite(const VisualN
     setColour(cr, palette.error, 0.4);
     cr->stroke();
   }
-  sprite->flush();
-  return sprite;
+  image.sprite = spriteOf(image.surface);
+  return image.sprite;
 }
 
-void GraphPainter::laySprite(const Cairo::RefPtr<Cairo::Context>& cr, const Cairo::RefPtr<Cairo::ImageSurface>& sprite,
-                             double x, double y, double deviceScale, bool centred) {
-  const double width = sprite->get_width() / deviceScale, height = sprite->get_height() / deviceScale;
-  if (centred) {
-    x -= width / 2;
-    y -= height / 2;
-  }
-  // On whole device pixels, so the image is copied rather than resampled.
-  x = std::round(x * deviceScale) / deviceScale;
-  y = std::round(y * deviceScale) / deviceScale;
-  cr->set_source(sprite, x, y);
-  cr->rectangle(x, y, width, height);
+const Sprite& GraphPainter::chipSprite(Chip& c, const GraphPalette& palette, double deviceScale) {
+  if (c.image.surface && c.imageScale == imageScale_ && c.imagePalette == palette) return c.image.sprite;
+  const int w = static_cast<int>(std::ceil(c.size.width * imageScale_));
+  const int h = static_cast<int>(std::ceil(c.size.height * imageScale_));
+  c.image.surface = imageSurface(std::max(w, 1), std::max(h, 1), deviceScale);
+  auto cr = Cairo::Context::create(c.image.surface);
+  const double zoom = imageScale_ / deviceScale;
+  cr->scale(zoom, zoom);
+  roundedRect(cr, {0, 0, c.size.width, c.size.height}, kChipCorner);
+  setColour(cr, palette.chip);
   cr->fill();
+  setColour(cr, c.isCurrent ? palette.accent : palette.textSecondary);
+  cr->move_to(kChipPadX, kChipPadY);
+  c.layout->show_in_cairo_context(cr);
+  c.image.sprite = spriteOf(c.image.surface);
+  c.imageScale = imageScale_;
+  c.imagePalette = palette;
+  return c.image.sprite;
 }
 
-void GraphPainter::paintLinks(const Cairo::RefPtr<Cairo::Context>& cr, const GraphPanelModel& model,
-                              const NodeTable& table, const GraphPalette& palette) {
-  // Links go through the canvas's own line layer into an image of the canvas, laid over it at once.
+void GraphPainter::drawLinks(const PixelImage& frame, const GraphPanelModel& model, const NodeTable& table,
+                             const GraphPalette& palette, double deviceScale) {
+  // Links go through the canvas's own line layer, straight onto the frame, except where a chip
+  // or a node will hide them.
   const GraphViewport& view = model.viewport();
-  // As many pixels as the target has per point, so links stay sharp on a scaled display.
-  double scale = 1, scaleY = 1;
-  cairo_surface_get_device_scale(cr->get_target()->cobj(), &scale, &scaleY);
-  const int width = static_cast<int>(std::ceil(view.width * scale)), height = static_cast<int>(std::ceil(view.height * scale));
-  if (width <= 0 || height <= 0) return;
-  if (!links_ || links_->get_width() != width || links_->get_height() != height) {
-    links_ = Cairo::ImageSurface::create(Cairo::Surface::Format::ARGB32, width, height);
-    cairo_surface_set_device_scale(links_->cobj(), scale, scale);
-  }
-  lineLayer_.reset(width, height);
+  lineLayer_.reset(frame.width, frame.height);
   const Rgba& c = palette.textSecondary;
   for (const auto& edge : model.edges()) {
     const auto source = table.find(edge.source), target = table.find(edge.target);
     if (source == table.end() || target == table.end()) continue;
     const Point from = view.screenPoint({source->second->x, source->second->y});
     const Point to = view.screenPoint({target->second->x, target->second->y});
-    lineLayer_.addLine(from.x * scale, from.y * scale, to.x * scale, to.y * scale, 2 * view.zoom * scale, c.alpha * 0.6);
+    lineLayer_.addLine(from.x * deviceScale, from.y * deviceScale, to.x * deviceScale, to.y * deviceScale,
+                       2 * view.zoom * deviceScale, c.alpha * 0.6);
   }
-  links_->flush();
-  lineLayer_.writeTo({reinterpret_cast<uint32_t*>(links_->get_data()), width, height, links_->get_stride() / 4}, c.red,
-                     c.green, c.blue);
-  links_->mark_dirty();
-  cr->set_source(links_, 0, 0);
-  cr->paint();
+  lineLayer_.drawOnto(frame, c.red, c.green, c.blue, &stack_.cover());
 }
 
-void GraphPainter::paintChips(const Cairo::RefPtr<Cairo::Context>& cr, const GraphPanelModel& model,
-                              const GraphPalette& palette, double deviceScale) {
-  const auto& nodes = model.nodes();
-  const GraphViewport& view = model.viewport();
-  const auto requests = labelRequests(nodes, model.edges(), [this](const VisualNode& n) {
-    return std::optional<Size>(chip(n).size);
-  });
-  const auto placed = placeLabels(requests, view.width, view.height);
-  // Last placed first: the open note's chip and the best-linked ones end on top.
-  for (auto it = placed.rbegin(); it != placed.rend(); ++it) {
-    Chip& c = chips_.at(it->id);
-    if (!c.sprite || c.spriteScale != spriteScale_ || !(c.spritePalette == palette)) {
-      const int w = static_cast<int>(std::ceil(c.size.width * spriteScale_));
-      const int h = static_cast<int>(std::ceil(c.size.height * spriteScale_));
-      c.sprite = Cairo::ImageSurface::create(Cairo::Surface::Format::ARGB32, std::max(w, 1), std::max(h, 1));
-      cairo_surface_set_device_scale(c.sprite->cobj(), deviceScale, deviceScale);
-      auto chipCr = Cairo::Context::create(c.sprite);
-      const double zoom = spriteScale_ / deviceScale;
-      chipCr->scale(zoom, zoom);
-      roundedRect(chipCr, {0, 0, c.size.width, c.size.height}, kChipCorner);
-      setColour(chipCr, palette.chip);
-      chipCr->fill();
-      setColour(chipCr, c.isCurrent ? palette.accent : palette.textSecondary);
-      chipCr->move_to(kChipPadX, kChipPadY);
-      c.layout->show_in_cairo_context(chipCr);
-      c.sprite->flush();
-      c.spriteScale = spriteScale_;
-      c.spritePalette = palette;
-    }
-    const Point at = view.screenPoint({it->rect.x, it->rect.y});
-    laySprite(cr, c.sprite, at.x, at.y, deviceScale, false);
-  }
+void GraphPainter::dropChipsOfGoneNodes(const std::vector<VisualNode>& nodes) {
   // Chips of nodes that left the graph are dropped once they outnumber the graph.
-  if (chips_.size() > 2 * nodes.size() + 64) {
-    std::unordered_map<std::string, Chip> kept;
-    for (const auto& n : nodes) {
-      if (auto found = chips_.find(n.id); found != chips_.end()) kept.insert(*found);
-    }
-    chips_ = std::move(kept);
+  if (chips_.size() <= 2 * nodes.size() + 64) return;
+  std::unordered_map<std::string, Chip> kept;
+  for (const auto& n : nodes) {
+    if (auto found = chips_.find(n.id); found != chips_.end()) kept.insert(std::move(*found));
   }
+  chips_ = std::move(kept);
 }
 
 }  // namespace wren::app

@@ -15,6 +15,7 @@
 #include "graph/graph_panel_model.hpp"
 #include "graph/label_placement.hpp"
 #include "graph/line_raster.hpp"
+#include "graph/sprite_stack.hpp"
 #include "support/hex_color.hpp"
 
 namespace wren::app {
@@ -40,36 +41,44 @@ class GraphPainter {
   void paint(const Cairo::RefPtr<Cairo::Context>& cr, const GraphPanelModel& model, const GraphPalette& palette);
 
  private:
+  // A drawn image and what the frame needs to lay it: its pixels with their opaque runs.
+  struct Image {
+    Cairo::RefPtr<Cairo::ImageSurface> surface;
+    Sprite sprite;
+  };
   struct Chip {
     std::string title;
     bool isCurrent = false;
     Glib::RefPtr<Pango::Layout> layout;
     Size size;
-    // The chip drawn at `spriteScale` device pixels per graph point, in `spritePalette`.
-    Cairo::RefPtr<Cairo::ImageSurface> sprite;
-    double spriteScale = 0;
-    GraphPalette spritePalette;
+    // The chip drawn at `imageScale` device pixels per graph point, in `imagePalette`.
+    Image image;
+    double imageScale = 0;
+    GraphPalette imagePalette;
   };
   // The node's chip, laid out once for its title and kept while they stay the same.
-  const Chip& chip(const VisualNode& node);
-  void paintLinks(const Cairo::RefPtr<Cairo::Context>& cr, const GraphPanelModel& model, const NodeTable& table,
-                  const GraphPalette& palette);
-  void paintChips(const Cairo::RefPtr<Cairo::Context>& cr, const GraphPanelModel& model, const GraphPalette& palette,
-                  double deviceScale);
+  Chip& chip(const VisualNode& node);
+  // The chip's image at the frame's scale in `palette`, drawn again when either changed.
+  const Sprite& chipSprite(Chip& chip, const GraphPalette& palette, double deviceScale);
   // The look of a node of `node`'s kind at the frame's scale, made once per scale and palette.
-  const Cairo::RefPtr<Cairo::ImageSurface>& nodeSprite(const VisualNode& node, const GraphPalette& palette,
-                                                       double deviceScale);
-  // Lays `sprite` down with its corner (or centre) at the view point (x, y), on whole device pixels.
-  static void laySprite(const Cairo::RefPtr<Cairo::Context>& cr, const Cairo::RefPtr<Cairo::ImageSurface>& sprite,
-                        double x, double y, double deviceScale, bool centred);
+  const Sprite& nodeSprite(const VisualNode& node, const GraphPalette& palette, double deviceScale);
+  // The frame's image, `width` × `height` device pixels, cleared to the background.
+  PixelImage beginFrame(int width, int height, double deviceScale, const GraphPalette& palette);
+  // The chips (topmost first) and then the nodes, onto the stack.
+  void layChipsAndNodes(const GraphPanelModel& model, const GraphPalette& palette, double deviceScale);
+  void drawLinks(const PixelImage& frame, const GraphPanelModel& model, const NodeTable& table,
+                 const GraphPalette& palette, double deviceScale);
+  void dropChipsOfGoneNodes(const std::vector<VisualNode>& nodes);
 
   Glib::RefPtr<Pango::Context> pango_;
   std::unordered_map<std::string, Chip> chips_;
+  std::map<int, Image> nodeImages_;
+  double imageScale_ = 0;
+  GraphPalette imagePalette_;
+  // The frame is composed here, then laid onto the canvas in one piece.
+  Cairo::RefPtr<Cairo::ImageSurface> frame_;
   LineLayer lineLayer_;
-  Cairo::RefPtr<Cairo::ImageSurface> links_;
-  std::map<int, Cairo::RefPtr<Cairo::ImageSurface>> nodeSprites_;
-  double spriteScale_ = 0;
-  GraphPalette spritePalette_;
+  SpriteStack stack_;
 };
 
 }  // namespace wren::app

@@ -1,0 +1,60 @@
+#include "graph/sprite_stack.hpp"
+
+#include <algorithm>
+
+namespace wren::app {
+
+std::vector<PixelRun> opaqueRuns(const uint32_t* pixels, int width, int height, int stride) {
+  std::vector<PixelRun> runs(static_cast<size_t>(std::max(height, 0)), PixelRun{0, 0});
+  for (int y = 0; y < height; ++y) {
+    const uint32_t* row = pixels + static_cast<size_t>(y) * stride;
+    PixelRun& widest = runs[static_cast<size_t>(y)];
+    for (int x = 0; x < width;) {
+      if (row[x] >> 24 != 0xFF) {
+        ++x;
+        continue;
+      }
+      const int begin = x;
+      while (x < width && row[x] >> 24 == 0xFF) ++x;
+      if (x - begin > widest.end - widest.begin) widest = {begin, x};
+    }
+  }
+  return runs;
+}
+
+void SpriteStack::reset(int width, int height) {
+  cover_.reset(width, height);
+  laid_.clear();
+  spans_.clear();
+}
+
+void SpriteStack::push(const Sprite& sprite, int x, int y) {
+  const size_t firstSpan = spans_.size();
+  const int top = std::max(y, 0), bottom = std::min(y + sprite.height, cover_.height());
+  for (int row = top; row < bottom; ++row) {
+    visible_.clear();
+    cover_.appendVisible(row, x, x + sprite.width, visible_);
+    for (const PixelRun& run : visible_) spans_.push_back({row, run});
+  }
+  for (int row = top; row < bottom; ++row) {
+    const PixelRun& opaque = sprite.opaque[static_cast<size_t>(row - y)];
+    if (opaque.begin < opaque.end) cover_.cover(row, x + opaque.begin, x + opaque.end);
+  }
+  laid_.push_back({&sprite, x, y, firstSpan, spans_.size()});
+}
+
+void SpriteStack::drawOnto(const PixelImage& frame) const {
+  for (auto laid = laid_.rbegin(); laid != laid_.rend(); ++laid) {
+    const Sprite& sprite = *laid->sprite;
+    for (size_t i = laid->firstSpan; i < laid->endSpan; ++i) {
+      const Span& span = spans_[i];
+      const uint32_t* source = sprite.pixels + static_cast<size_t>(span.row - laid->y) * sprite.stride;
+      uint32_t* destination = frame.pixels + static_cast<size_t>(span.row) * frame.stride;
+      for (int x = span.run.begin; x < span.run.end; ++x) {
+        destination[x] = sourceOver(source[x - laid->x], destination[x]);
+      }
+    }
+  }
+}
+
+}  // namespace wren::app
