@@ -64,12 +64,21 @@ Gtk::Label* sheetLine(const std::string& text, const char* cssClass) {
 void SheetHolder::close() {
   if (!sheet_) return;
   sheet_->hide();
-  release_.disconnect();
-  retired_ = std::move(sheet_);
-  release_ = Glib::signal_idle().connect([this] {
-    retired_.reset();
-    return false;
-  });
+  // Let go of by its window, so that window's closing (which destroys the windows still over it)
+  // cannot destroy a sheet this holder owns.
+  sheet_->set_modal(false);
+  sheet_->unset_transient_for();
+  retired_.push_back(std::move(sheet_));
+  if (release_.connected()) return;
+  // Above the default idle priority, which a busy loop can hold back for seconds: a sheet left
+  // that long can be freed in the same turn as its window's teardown, and the toolkit then sizes
+  // its destroyed surface against the freed window.
+  release_ = Glib::signal_idle().connect(
+      [this] {
+        retired_.clear();
+        return false;
+      },
+      Glib::PRIORITY_HIGH_IDLE);
 }
 
 }  // namespace wren::app

@@ -1,5 +1,6 @@
-// A model's modal sheet over a window: made when the model asks for it, and on closing hidden at
-// once but freed only after the handler that closed it (often a button of the sheet) has returned.
+// A model's modal sheet over a window: made when the model asks for it, and on closing hidden and
+// let go of by its window at once, but freed only after the handler that closed it (often a button
+// of the sheet) has returned.
 #pragma once
 
 #include <gtkmm.h>
@@ -7,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace wren::app {
 
@@ -33,7 +35,8 @@ class SheetHolder {
 
  private:
   std::unique_ptr<Gtk::Window> sheet_;
-  std::unique_ptr<Gtk::Window> retired_;
+  // Closed sheets waiting to be freed (more than one when sheets close again before the idle).
+  std::vector<std::unique_ptr<Gtk::Window>> retired_;
   sigc::connection release_;
 };
 

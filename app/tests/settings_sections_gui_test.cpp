@@ -201,10 +201,6 @@ TEST_F(SettingsSectionsGui, EncryptingAsksFirstAndOnlyAConfirmationThatHasGoneEn
   EXPECT_TRUE(shown(settings, recovery_unlock_names::kDisable));
   EXPECT_EQ(workspace.readTimelines(*core), workspace.versions) << "every version still reads";
 
-  // Stopgap for an open fault: destroying the settings window within a few seconds of the code
-  // sheet's Continue can crash in the toolkit's sizing of a freed window (seen only under load).
-  testing::spinFor(3s);
-
   // Disabling goes at once, without a question.
   click(settings, recovery_unlock_names::kDisable);
   EXPECT_FALSE(core->encryptionStatus(root.string()).encrypted);
