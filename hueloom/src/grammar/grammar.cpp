@@ -931,13 +931,6 @@ private:
     // stretch shown to hold none (where \G holds, a search depends on its start and is not cached).
     bool search(const Regex& re, int from, int end, bool allow_g, bool cacheable, int before, MatchResult& probe,
                 MatchResult*& out) {
-        // Where \G cannot match, a pattern with \G is as position-independent as any other, and
-        // a pattern without \G does not care whether it could.
-        unsigned options = (allow_g && re.has_g()) ? 1u : 0u;
-        // The cache is sized once per line: results are handed out by address.
-        // Searches inside a capture end early; they keep a slot of their own so that they do not
-        // evict the result for the rest of the line.
-        const size_t slot = 2 * size_t(re.id()) + (end == int(line_.size()) ? 0 : 1);
         if (set_.position_tries && cacheable && re.has_g() && allow_g && re.lead() == Lead::Anywhere &&
             !re.g_behind_attempt()) {
             // \G holds only at `from`: the match there, else the search from the next position,
@@ -945,8 +938,17 @@ private:
             out = &probe;
             if (may_begin_at(re, from, end) && sc_.searcher.run(re, line_, end, from, true, first_line_, true, probe))
                 return true;
-            return from < end && search(re, from + 1, end, false, true, before, probe, out);
+            if (from >= end) return false;
+            ++from;
+            allow_g = false;
         }
+        // Where \G cannot match, a pattern with \G is as position-independent as any other, and
+        // a pattern without \G does not care whether it could.
+        unsigned options = (allow_g && re.has_g()) ? 1u : 0u;
+        // The cache is sized once per line: results are handed out by address.
+        // Searches inside a capture end early; they keep a slot of their own so that they do not
+        // evict the result for the rest of the line.
+        const size_t slot = 2 * size_t(re.id()) + (end == int(line_.size()) ? 0 : 1);
         if (cacheable && (!re.has_g() || !allow_g) && slot < sc_.cache.size()) {
             CacheEntry& e = sc_.cache[slot];
             out = &e.result;
