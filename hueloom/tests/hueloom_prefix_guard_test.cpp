@@ -369,6 +369,30 @@ void collect_patterns(const json::Value& v, std::set<std::string>& out) {
     }
 }
 
+// Every match, begin, end and while pattern of the packed grammars.
+std::set<std::string> packed_patterns() {
+    std::set<std::string> patterns;
+    std::istringstream names(HUELOOM_GRAMMAR_NAMES);
+    for (std::string name; names >> name;)
+        collect_patterns(json::parse(read_file(std::filesystem::path(HUELOOM_GRAMMAR_DIR) / (name + ".json"))), patterns);
+    return patterns;
+}
+
+// A pattern compiled as the tokenizer compiles it; nullptr when Oniguruma refuses it.
+OnigRegex compiled(const std::string& pattern) {
+    static const bool initialized = [] {
+        OnigEncoding encodings[] = {ONIG_ENCODING_UTF8};
+        return onig_initialize(encodings, 1) == ONIG_NORMAL;
+    }();
+    OnigRegex regex = nullptr;
+    OnigErrorInfo info;
+    const auto* p = reinterpret_cast<const OnigUChar*>(pattern.data());
+    if (!initialized || onig_new(&regex, p, p + pattern.size(), ONIG_OPTION_CAPTURE_GROUP, ONIG_ENCODING_UTF8,
+                                 ONIG_SYNTAX_DEFAULT, &info) != ONIG_NORMAL)
+        return nullptr;
+    return regex;
+}
+
 // Every line of the short texts written for edge cases and a sample of the long ones, and
 // random lines of printable ASCII, tabs and multi-byte characters (a fixed seed, so that a
 // failure repeats).
@@ -394,15 +418,10 @@ std::vector<std::string> sample_lines() {
 }
 
 TEST(MatchBytes, WhereTheFilterRulesAMatchOutOnigurumaFindsNone) {
-    std::set<std::string> patterns;
-    std::istringstream names(HUELOOM_GRAMMAR_NAMES);
-    for (std::string name; names >> name;)
-        collect_patterns(json::parse(read_file(std::filesystem::path(HUELOOM_GRAMMAR_DIR) / (name + ".json"))), patterns);
+    const std::set<std::string> patterns = packed_patterns();
     ASSERT_GT(patterns.size(), 2000u);
     const auto lines = sample_lines();
 
-    OnigEncoding encodings[] = {ONIG_ENCODING_UTF8};
-    onig_initialize(encodings, 1);
     OnigRegion* region = onig_region_new();
     // The engine's own backtracking bound: a search past it finds nothing there either.
     OnigMatchParam* param = onig_new_match_param();
@@ -412,12 +431,8 @@ TEST(MatchBytes, WhereTheFilterRulesAMatchOutOnigurumaFindsNone) {
     for (const auto& pattern : patterns) {
         const auto bytes = grammar::match_bytes(pattern);
         if (!bytes.filters()) continue;
-        OnigRegex regex = nullptr;
-        OnigErrorInfo info;
-        const auto* p = reinterpret_cast<const OnigUChar*>(pattern.data());
-        if (onig_new(&regex, p, p + pattern.size(), ONIG_OPTION_CAPTURE_GROUP, ONIG_ENCODING_UTF8,
-                     ONIG_SYNTAX_DEFAULT, &info) != ONIG_NORMAL)
-            continue;
+        OnigRegex regex = compiled(pattern);
+        if (!regex) continue;
         for (const auto& line : lines) {
             grammar::LineBytes index;
             index.index(line);
@@ -459,10 +474,7 @@ TEST(LiteralPatterns, ReadOnlyWhatIsPlainText) {
 }
 
 TEST(LiteralPatterns, FoundWhereOnigurumaFindsThem) {
-    std::set<std::string> patterns;
-    std::istringstream names(HUELOOM_GRAMMAR_NAMES);
-    for (std::string name; names >> name;)
-        collect_patterns(json::parse(read_file(std::filesystem::path(HUELOOM_GRAMMAR_DIR) / (name + ".json"))), patterns);
+    const std::set<std::string> patterns = packed_patterns();
     std::vector<std::string> lines;
     for (auto& line : sample_lines())
         if (std::all_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
@@ -471,21 +483,14 @@ TEST(LiteralPatterns, FoundWhereOnigurumaFindsThem) {
     for (const char* line : {"|a|b|", "a::b::", "f(x); g(y);", "${x} => {y}", "x->y <- z", "...", "\\"})
         lines.emplace_back(line);
 
-    OnigEncoding encodings[] = {ONIG_ENCODING_UTF8};
-    onig_initialize(encodings, 1);
     OnigRegion* region = onig_region_new();
     size_t literals = 0, found = 0;
     for (const auto& pattern : patterns) {
         const auto literal = grammar::plain_literal(pattern);
         if (!literal) continue;
         ++literals;
-        OnigRegex regex = nullptr;
-        OnigErrorInfo info;
-        const auto* p = reinterpret_cast<const OnigUChar*>(pattern.data());
-        ASSERT_EQ(onig_new(&regex, p, p + pattern.size(), ONIG_OPTION_CAPTURE_GROUP, ONIG_ENCODING_UTF8,
-                           ONIG_SYNTAX_DEFAULT, &info),
-                  ONIG_NORMAL)
-            << pattern;
+        OnigRegex regex = compiled(pattern);
+        ASSERT_NE(regex, nullptr) << pattern;
         for (const auto& line : lines) {
             const auto* s = reinterpret_cast<const OnigUChar*>(line.data());
             const int n = int(line.size());
@@ -534,18 +539,13 @@ TEST(SearchStart, GIsTestedBehindAnAttemptOnlyFromALookBehind) {
 // later positions with \G held nowhere, on every pattern of the packed grammars whose \G is not
 // tested from a look-behind.
 TEST(SearchStart, ASearchEqualsTriesAtItsPositions) {
-    std::set<std::string> patterns;
-    std::istringstream names(HUELOOM_GRAMMAR_NAMES);
-    for (std::string name; names >> name;)
-        collect_patterns(json::parse(read_file(std::filesystem::path(HUELOOM_GRAMMAR_DIR) / (name + ".json"))), patterns);
+    const std::set<std::string> patterns = packed_patterns();
     std::vector<std::string> lines;
     size_t n = 0;
     for (const auto& line : sample_lines())
         if (line.size() <= 48 && n++ % 8 == 0) lines.push_back(line);
     ASSERT_GT(lines.size(), 30u);
 
-    OnigEncoding encodings[] = {ONIG_ENCODING_UTF8};
-    onig_initialize(encodings, 1);
     OnigRegion* region = onig_region_new();
     OnigRegion* tried = onig_region_new();
     const auto groups = [](const OnigRegion* r) {
@@ -559,12 +559,8 @@ TEST(SearchStart, ASearchEqualsTriesAtItsPositions) {
     size_t matched = 0;
     for (const auto& pattern : patterns) {
         if (grammar::g_tested_behind_attempt(pattern)) continue;
-        OnigRegex regex = nullptr;
-        OnigErrorInfo info;
-        const auto* p = reinterpret_cast<const OnigUChar*>(pattern.data());
-        if (onig_new(&regex, p, p + pattern.size(), ONIG_OPTION_CAPTURE_GROUP, ONIG_ENCODING_UTF8,
-                     ONIG_SYNTAX_DEFAULT, &info) != ONIG_NORMAL)
-            continue;
+        OnigRegex regex = compiled(pattern);
+        if (!regex) continue;
         for (const auto& line : lines) {
             const auto* s = reinterpret_cast<const OnigUChar*>(line.data());
             const int size = int(line.size());
