@@ -1,6 +1,7 @@
 // Leaving out regex calls that cannot match: how patterns are cut into atoms and grouped behind
-// prefix guards, which bytes a match can begin with or must hold, and that the Markdown grammar
-// with its embedded grammars gives the same scope operations and states with and without both.
+// prefix guards, which bytes a match can begin with or must hold, where a search equals tries at
+// its positions, and that the Markdown grammar with its embedded grammars gives the same scope
+// operations and states with and without all of them.
 #include <gtest/gtest.h>
 // GoogleTest's POSIX <regex.h> declares a struct re_registers of its own.
 #define re_registers onig_re_registers
@@ -20,6 +21,7 @@
 #include "../src/grammar/literal_pattern.hpp"
 #include "../src/grammar/match_bytes.hpp"
 #include "../src/grammar/prefix_guards.hpp"
+#include "../src/grammar/search_start.hpp"
 #include "hueloom/document.hpp"
 #include "hueloom/grammar.hpp"
 #include "hueloom/json.hpp"
@@ -289,10 +291,13 @@ std::string ops_text(const std::vector<grammar::ScopeOp>& ops) {
     return out;
 }
 
-TEST(PrefixGuards, ScopesAreTheSameWithAndWithoutGuardsByteFilterAndLiteralSearch) {
+TEST(PrefixGuards, ScopesAreTheSameWithAndWithoutEveryWayOfLeavingOutRegexCalls) {
     const auto guarded = grammar_set().compile("text.html.markdown");
-    const auto plain = grammar_set().compile(
-        "text.html.markdown", grammar::CompileOptions{.prefix_guards = false, .byte_filter = false, .literal_search = false});
+    const auto plain = grammar_set().compile("text.html.markdown",
+                                             grammar::CompileOptions{.prefix_guards = false,
+                                                                     .byte_filter = false,
+                                                                     .literal_search = false,
+                                                                     .position_tries = false});
     ASSERT_TRUE(guarded && plain);
     size_t lines_compared = 0;
     for (const auto& doc : documents()) {
@@ -310,6 +315,44 @@ TEST(PrefixGuards, ScopesAreTheSameWithAndWithoutGuardsByteFilterAndLiteralSearc
     EXPECT_GT(lines_compared, 3000u);
 }
 
+// A grammar whose patterns overlap everywhere on lines of its few letters: matches that later
+// patterns must beat by a position or two, look-behinds, \G where it holds at the search start,
+// zero-width rules, and captures tokenized by patterns of their own (searched with an early end).
+TEST(PrefixGuards, PositionTriesChangeNoScopesOnRandomLines) {
+    grammar::Registry registry;
+    registry.add(json::parse(R"J({"scopeName":"source.t","patterns":[
+        {"match":"a+b","name":"ab"},
+        {"match":"(?<=[ab])c","name":"c.after"},
+        {"match":"\\Gd|e","name":"d.at.anchor.or.e"},
+        {"match":"(?<=\\Gx)y","name":"y.behind"},
+        {"match":"(c)(d+)(e?)","captures":{"1":{"name":"c"},"2":{"name":"ds","patterns":[
+            {"match":"\\Gd","name":"first.d"},{"match":"(?<=d)d","name":"later.d"}]}}},
+        {"begin":"\\(","end":"\\)|(?=e)","name":"paren","patterns":[
+            {"match":"\\Ga","name":"first.a"},{"match":"b|(?=c)","name":"b.or.before.c"},{"include":"$self"}]},
+        {"begin":"(?=xx)","end":"(?!x)","name":"xs"},
+        {"match":"[^ ]{2}(?=\\))","name":"two.before.close"},
+        {"match":"\\w\\b","name":"word.end"}
+    ]})J"));
+    const auto tried = registry.compile("source.t");
+    const auto searched = registry.compile("source.t", grammar::CompileOptions{.position_tries = false});
+    ASSERT_TRUE(tried && searched);
+    std::mt19937 random(31337);
+    const std::string letters = "aabcdexy() ";
+    for (int doc = 0; doc < 3000; ++doc) {
+        grammar::ParserState with, without;
+        for (int i = 0; i < 3; ++i) {
+            std::string line(random() % 24, ' ');
+            for (auto& c : line) c = letters[random() % letters.size()];
+            line += '\n';
+            std::vector<grammar::ScopeOp> a, b;
+            tried->tokenize_line(line, i == 0, with, a);
+            searched->tokenize_line(line, i == 0, without, b);
+            ASSERT_EQ(ops_text(a), ops_text(b)) << "line " << i << " of document " << doc << ": " << line;
+            ASSERT_TRUE(with == without) << "line " << i << " of document " << doc << ": " << line;
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // The byte filter against the engine itself
 
@@ -324,6 +367,30 @@ void collect_patterns(const json::Value& v, std::set<std::string>& out) {
                 collect_patterns(item, out);
         }
     }
+}
+
+// Every match, begin, end and while pattern of the packed grammars.
+std::set<std::string> packed_patterns() {
+    std::set<std::string> patterns;
+    std::istringstream names(HUELOOM_GRAMMAR_NAMES);
+    for (std::string name; names >> name;)
+        collect_patterns(json::parse(read_file(std::filesystem::path(HUELOOM_GRAMMAR_DIR) / (name + ".json"))), patterns);
+    return patterns;
+}
+
+// A pattern compiled as the tokenizer compiles it; nullptr when Oniguruma refuses it.
+OnigRegex compiled(const std::string& pattern) {
+    static const bool initialized = [] {
+        OnigEncoding encodings[] = {ONIG_ENCODING_UTF8};
+        return onig_initialize(encodings, 1) == ONIG_NORMAL;
+    }();
+    OnigRegex regex = nullptr;
+    OnigErrorInfo info;
+    const auto* p = reinterpret_cast<const OnigUChar*>(pattern.data());
+    if (!initialized || onig_new(&regex, p, p + pattern.size(), ONIG_OPTION_CAPTURE_GROUP, ONIG_ENCODING_UTF8,
+                                 ONIG_SYNTAX_DEFAULT, &info) != ONIG_NORMAL)
+        return nullptr;
+    return regex;
 }
 
 // Every line of the short texts written for edge cases and a sample of the long ones, and
@@ -351,15 +418,10 @@ std::vector<std::string> sample_lines() {
 }
 
 TEST(MatchBytes, WhereTheFilterRulesAMatchOutOnigurumaFindsNone) {
-    std::set<std::string> patterns;
-    std::istringstream names(HUELOOM_GRAMMAR_NAMES);
-    for (std::string name; names >> name;)
-        collect_patterns(json::parse(read_file(std::filesystem::path(HUELOOM_GRAMMAR_DIR) / (name + ".json"))), patterns);
+    const std::set<std::string> patterns = packed_patterns();
     ASSERT_GT(patterns.size(), 2000u);
     const auto lines = sample_lines();
 
-    OnigEncoding encodings[] = {ONIG_ENCODING_UTF8};
-    onig_initialize(encodings, 1);
     OnigRegion* region = onig_region_new();
     // The engine's own backtracking bound: a search past it finds nothing there either.
     OnigMatchParam* param = onig_new_match_param();
@@ -369,12 +431,8 @@ TEST(MatchBytes, WhereTheFilterRulesAMatchOutOnigurumaFindsNone) {
     for (const auto& pattern : patterns) {
         const auto bytes = grammar::match_bytes(pattern);
         if (!bytes.filters()) continue;
-        OnigRegex regex = nullptr;
-        OnigErrorInfo info;
-        const auto* p = reinterpret_cast<const OnigUChar*>(pattern.data());
-        if (onig_new(&regex, p, p + pattern.size(), ONIG_OPTION_CAPTURE_GROUP, ONIG_ENCODING_UTF8,
-                     ONIG_SYNTAX_DEFAULT, &info) != ONIG_NORMAL)
-            continue;
+        OnigRegex regex = compiled(pattern);
+        if (!regex) continue;
         for (const auto& line : lines) {
             grammar::LineBytes index;
             index.index(line);
@@ -416,10 +474,7 @@ TEST(LiteralPatterns, ReadOnlyWhatIsPlainText) {
 }
 
 TEST(LiteralPatterns, FoundWhereOnigurumaFindsThem) {
-    std::set<std::string> patterns;
-    std::istringstream names(HUELOOM_GRAMMAR_NAMES);
-    for (std::string name; names >> name;)
-        collect_patterns(json::parse(read_file(std::filesystem::path(HUELOOM_GRAMMAR_DIR) / (name + ".json"))), patterns);
+    const std::set<std::string> patterns = packed_patterns();
     std::vector<std::string> lines;
     for (auto& line : sample_lines())
         if (std::all_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
@@ -428,21 +483,14 @@ TEST(LiteralPatterns, FoundWhereOnigurumaFindsThem) {
     for (const char* line : {"|a|b|", "a::b::", "f(x); g(y);", "${x} => {y}", "x->y <- z", "...", "\\"})
         lines.emplace_back(line);
 
-    OnigEncoding encodings[] = {ONIG_ENCODING_UTF8};
-    onig_initialize(encodings, 1);
     OnigRegion* region = onig_region_new();
     size_t literals = 0, found = 0;
     for (const auto& pattern : patterns) {
         const auto literal = grammar::plain_literal(pattern);
         if (!literal) continue;
         ++literals;
-        OnigRegex regex = nullptr;
-        OnigErrorInfo info;
-        const auto* p = reinterpret_cast<const OnigUChar*>(pattern.data());
-        ASSERT_EQ(onig_new(&regex, p, p + pattern.size(), ONIG_OPTION_CAPTURE_GROUP, ONIG_ENCODING_UTF8,
-                           ONIG_SYNTAX_DEFAULT, &info),
-                  ONIG_NORMAL)
-            << pattern;
+        OnigRegex regex = compiled(pattern);
+        ASSERT_NE(regex, nullptr) << pattern;
         for (const auto& line : lines) {
             const auto* s = reinterpret_cast<const OnigUChar*>(line.data());
             const int n = int(line.size());
@@ -463,6 +511,79 @@ TEST(LiteralPatterns, FoundWhereOnigurumaFindsThem) {
     onig_region_free(region, 1);
     EXPECT_GT(literals, 20u);
     EXPECT_GT(found, 1000u);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Searches as tries at their positions
+
+TEST(SearchStart, GIsTestedBehindAnAttemptOnlyFromALookBehind) {
+    const std::pair<const char*, bool> cases[] = {
+        {R"(\Gab)", false},
+        {R"((?:^|\G|(?<=[;}]))\s*x)", false},  // beside a look-behind, not in it
+        {R"((?<=a)\Gb)", false},
+        {R"((?<=\Ga)b)", true},
+        {R"((?<!x(?:y|\G))z)", true},
+        {R"((?<=(a))\G\g<1>)", false},
+        {R"((?<=\g<1>)(\G))", true},  // the call runs \G inside the look-behind
+        {R"((?<n>\G)a)", false},      // a named group is no look-behind
+        {R"([(?<=]\G)", false},       // brackets in a class open nothing
+        {R"(\(?<=\G)", false},
+        {R"((?x) (?<= \G ))", true},  // extended syntax is not read
+    };
+    for (const auto& [pattern, behind] : cases) EXPECT_EQ(grammar::g_tested_behind_attempt(pattern), behind) << pattern;
+}
+
+// What the tokenizer relies on to try a pattern position by position: a search from `from` finds
+// the first position at or after it where a match at that spot succeeds, with the same groups,
+// where \G holds at `from` alone; so the search equals a try at `from` followed by tries at the
+// later positions with \G held nowhere, on every pattern of the packed grammars whose \G is not
+// tested from a look-behind.
+TEST(SearchStart, ASearchEqualsTriesAtItsPositions) {
+    const std::set<std::string> patterns = packed_patterns();
+    std::vector<std::string> lines;
+    size_t n = 0;
+    for (const auto& line : sample_lines())
+        if (line.size() <= 48 && n++ % 8 == 0) lines.push_back(line);
+    ASSERT_GT(lines.size(), 30u);
+
+    OnigRegion* region = onig_region_new();
+    OnigRegion* tried = onig_region_new();
+    const auto groups = [](const OnigRegion* r) {
+        std::vector<int> bounds;
+        for (int g = 0; g < r->num_regs; ++g) bounds.insert(bounds.end(), {r->beg[g], r->end[g]});
+        return bounds;
+    };
+    const auto inside_character = [](const std::string& line, int at) {
+        return at < int(line.size()) && (static_cast<unsigned char>(line[size_t(at)]) & 0xC0) == 0x80;
+    };
+    size_t matched = 0;
+    for (const auto& pattern : patterns) {
+        if (grammar::g_tested_behind_attempt(pattern)) continue;
+        OnigRegex regex = compiled(pattern);
+        if (!regex) continue;
+        for (const auto& line : lines) {
+            const auto* s = reinterpret_cast<const OnigUChar*>(line.data());
+            const int size = int(line.size());
+            for (int from : {0, size / 3}) {
+                if (inside_character(line, from)) continue;
+                const int found = onig_search(regex, s, s + size, s + from, s + size, region, ONIG_OPTION_NONE);
+                int first = -1;
+                for (int at = from; at <= size && first < 0; ++at) {
+                    if (inside_character(line, at)) continue;
+                    const OnigOptionType away = at == from ? ONIG_OPTION_NONE : ONIG_OPTION_NOT_BEGIN_POSITION;
+                    if (onig_match(regex, s, s + size, s + at, tried, away) >= 0) first = at;
+                }
+                ASSERT_EQ(first, found < 0 ? -1 : found) << pattern << "\nfrom " << from << " on: " << line;
+                if (found < 0) continue;
+                ++matched;
+                EXPECT_EQ(groups(tried), groups(region)) << pattern << "\nfrom " << from << " on: " << line;
+            }
+        }
+        onig_free(regex);
+    }
+    onig_region_free(tried, 1);
+    onig_region_free(region, 1);
+    EXPECT_GT(matched, 10000u);
 }
 
 }  // namespace

@@ -90,6 +90,10 @@ struct CompileOptions {
     bool byte_filter = true;
     // A pattern that is plain text is found by a string search, on lines of ASCII text.
     bool literal_search = true;
+    // A pattern that must beat a match found earlier on the line is tried only at the few
+    // positions before it where it could begin, and a search where \G holds at its start is
+    // split into the try there and a search after it, which the line's cache can answer.
+    bool position_tries = true;
 };
 
 // A grammar compiled as the base ($base) grammar, with every grammar it reaches through includes.

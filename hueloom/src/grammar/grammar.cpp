@@ -3,6 +3,7 @@
 #include <oniguruma.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <deque>
 #include <map>
@@ -18,6 +19,7 @@
 #include "literal_pattern.hpp"
 #include "match_bytes.hpp"
 #include "prefix_guards.hpp"
+#include "search_start.hpp"
 
 namespace hueloom::grammar {
 
@@ -117,6 +119,7 @@ public:
         : source_(std::move(source)),
           id_(next_regex_id.fetch_add(1)),
           has_g_(contains_escape(source_, 'G')),
+          g_behind_attempt_(has_g_ && g_tested_behind_attempt(source_)),
           lead_(leading_anchor(source_)),
           match_bytes_(grammar::match_bytes(source_)),
           literal_(plain_literal(source_)) {}
@@ -129,6 +132,8 @@ public:
     const std::string& source() const { return source_; }
     uint32_t id() const { return id_; }
     bool has_g() const { return has_g_; }
+    // Whether \G can be tested before the position a match attempt begins at (search_start.hpp).
+    bool g_behind_attempt() const { return g_behind_attempt_; }
     Lead lead() const { return lead_; }
     const MatchBytes& match_bytes() const { return match_bytes_; }
     const std::optional<std::string>& literal() const { return literal_; }
@@ -163,6 +168,7 @@ private:
     std::string source_;
     uint32_t id_;
     bool has_g_;
+    bool g_behind_attempt_;
     Lead lead_;
     MatchBytes match_bytes_;
     std::optional<std::string> literal_;
@@ -215,6 +221,18 @@ struct Searcher {
                 anchored = true;
                 break;
         }
+        return call(re, line, end, from, allow_g, allow_a, anchored, out);
+    }
+
+    // Whether a match begins exactly at `at`, the one a search from an earlier start finds
+    // there: away from the search start \G cannot hold.
+    bool run_at(const Regex& re, std::string_view line, int end, int at, bool allow_a, MatchResult& out) {
+        return call(re, line, end, at, false, allow_a, true, out);
+    }
+
+private:
+    bool call(const Regex& re, std::string_view line, int end, int from, bool allow_g, bool allow_a, bool anchored,
+              MatchResult& out) {
         OnigRegex r = re.get();
         if (!r) return false;
         auto* s = reinterpret_cast<const OnigUChar*>(line.data());
@@ -306,6 +324,7 @@ struct CompiledSet {
     bool prefix_guards = true;
     bool byte_filter = true;
     bool literal_search = true;
+    bool position_tries = true;
 
     const Rule& rule(uint32_t id) const { return rules[id]; }
     std::optional<uint32_t> resolve(const Rule& inc) const;
@@ -588,11 +607,16 @@ namespace {
 
 constexpr size_t max_dynamic_regexes = 512;
 
+// What the searches of one pattern on a line have shown: no match begins in [from, clear_to),
+// and when `found`, the match at clear_to is `result`. A search that went to the end of the line
+// without a match leaves clear_to at no_match.
 struct CacheEntry {
+    static constexpr int no_match = INT32_MAX;
     uint64_t generation = 0;
     int end = 0;
     unsigned options = 0;
     int from = 0;
+    int clear_to = 0;
     bool found = false;
     MatchResult result;
 };
@@ -900,10 +924,24 @@ private:
         return out;
     }
 
-    // Searches with the per-line cache: a result found from an earlier position still holds
-    // when it lies at or after the new one (patterns with \G depend on the start and are not cached).
-    bool search(const Regex& re, int from, int end, bool allow_g, bool cacheable, MatchResult& probe,
+    // The first match at or after `from` within [0, end), when it begins before `before` (a match
+    // found earlier on the line that this one must beat); a match beginning later may or may not
+    // be reported. Answers from the per-line cache where earlier searches settle it: a match found
+    // from an earlier position still holds when it lies at or after the new one, and so does a
+    // stretch shown to hold none (where \G holds, a search depends on its start and is not cached).
+    bool search(const Regex& re, int from, int end, bool allow_g, bool cacheable, int before, MatchResult& probe,
                 MatchResult*& out) {
+        if (set_.position_tries && cacheable && re.has_g() && allow_g && re.lead() == Lead::Anywhere &&
+            !re.g_behind_attempt()) {
+            // \G holds only at `from`: the match there, else the search from the next position,
+            // where it holds nowhere and the cache can answer.
+            out = &probe;
+            if (may_begin_at(re, from, end) && sc_.searcher.run(re, line_, end, from, true, first_line_, true, probe))
+                return true;
+            if (from >= end) return false;
+            ++from;
+            allow_g = false;
+        }
         // Where \G cannot match, a pattern with \G is as position-independent as any other, and
         // a pattern without \G does not care whether it could.
         unsigned options = (allow_g && re.has_g()) ? 1u : 0u;
@@ -913,22 +951,76 @@ private:
         const size_t slot = 2 * size_t(re.id()) + (end == int(line_.size()) ? 0 : 1);
         if (cacheable && (!re.has_g() || !allow_g) && slot < sc_.cache.size()) {
             CacheEntry& e = sc_.cache[slot];
+            out = &e.result;
+            int resume = from;
             if (e.generation == sc_.generation && e.end == end && e.options == options && e.from <= from &&
-                (!e.found || e.result.start() >= from)) {
-                out = &e.result;
-                return e.found;
+                from <= e.clear_to) {
+                if (e.found) return true;
+                if (before <= e.clear_to) return false;
+                resume = e.clear_to;
             }
             e.generation = sc_.generation;
             e.end = end;
             e.options = options;
             e.from = from;
-            e.found = may_match_here(re, from, end) && find(re, from, end, allow_g, e.result);
-            out = &e.result;
+            e.found = first_match(re, resume, end, allow_g, before, e.result, e.clear_to);
             return e.found;
         }
-        bool found = may_match_here(re, from, end) && find(re, from, end, allow_g, probe);
+        int clear_to = 0;
         out = &probe;
+        return first_match(re, from, end, allow_g, before, probe, clear_to);
+    }
+
+    // At most this many positions before the match to beat are tried one by one; more are
+    // searched in one call.
+    static constexpr int max_positions_tried = 2;
+
+    // The first match from `from`, where none can begin before `before` or one is found; sets
+    // `clear_to` to where no match begins up to (its start when found, no_match when none
+    // is left on the line). A pattern with a leading anchor is tried where the anchor allows.
+    bool first_match(const Regex& re, int from, int end, bool allow_g, int before, MatchResult& out, int& clear_to) {
+        clear_to = CacheEntry::no_match;
+        if (!may_match_here(re, from, end)) return false;
+        // Tried one position at a time, \G holds nowhere: only where it could not hold at `from` either.
+        const bool position_by_position = set_.position_tries && before != CacheEntry::no_match &&
+                                          re.lead() == Lead::Anywhere && !(allow_g && re.has_g()) &&
+                                          !(set_.literal_search && re.literal());
+        std::array<int, max_positions_tried> positions;
+        const int count =
+            position_by_position ? possible_starts(re, from, std::min(before, end + 1), end, positions) : INT32_MAX;
+        if (count <= max_positions_tried) {
+            for (int i = 0; i < count; ++i) {
+                const int at = positions[size_t(i)];
+                if (sc_.searcher.run_at(re, line_, end, at, first_line_, out)) {
+                    clear_to = at;
+                    return true;
+                }
+            }
+            clear_to = before;
+            return false;
+        }
+        const bool found = find(re, from, end, allow_g, out);
+        if (found) clear_to = out.start();
         return found;
+    }
+
+    // The positions in [from, limit) where a match of `re` could begin, into `out`; more than
+    // `out` holds counts as one more than its size.
+    template <size_t N>
+    int possible_starts(const Regex& re, int from, int limit, int end, std::array<int, N>& out) {
+        const MatchBytes& bytes = re.match_bytes();
+        const bool filtered = set_.byte_filter && bytes.filters();
+        const bool by_first_byte = filtered && bytes.first_filters();
+        if (by_first_byte) limit = std::min(limit, end);  // such a pattern never matches empty
+        int count = 0;
+        for (int at = from; at < limit; ++at) {
+            if (by_first_byte && !bytes.may_begin_with(static_cast<unsigned char>(line_[size_t(at)]))) continue;
+            // What a match needs after one position, it needs after every later one.
+            if (filtered && !bytes.needs_met_from(indexed_line(), at)) break;
+            if (count == int(N)) return count + 1;
+            out[size_t(count++)] = at;
+        }
+        return count;
     }
 
     // A search from `from` within [0, end): plain text on an ASCII line is looked up directly (in
@@ -936,8 +1028,7 @@ private:
     // the engine step over one, so only ASCII lines take the short way).
     bool find(const Regex& re, int from, int end, bool allow_g, MatchResult& out) {
         if (set_.literal_search && re.literal()) {
-            if (!line_bytes_) line_bytes_.emplace().index(line_);
-            if (line_bytes_->ascii()) {
+            if (indexed_line().ascii()) {
                 const std::string& text = *re.literal();
                 const int at = find_literal(line_, from, end, text);
                 if (at < 0) return false;
@@ -952,13 +1043,24 @@ private:
     // False when the line lacks, where a match of `re` would lie, a byte it must begin with or
     // hold. Past `end` the index still counts the line's bytes: that only filters less.
     bool may_match_here(const Regex& re, int from, int end) {
+        if (re.lead() != Lead::Anywhere) return may_begin_at(re, from, end);
         const MatchBytes& bytes = re.match_bytes();
         if (!set_.byte_filter || !bytes.filters()) return true;
         if (bytes.first_filters() && from >= end) return false;  // such a pattern never matches empty
+        return bytes.may_match_from(indexed_line(), from);
+    }
+
+    // False when a match of `re` cannot begin exactly at `at`.
+    bool may_begin_at(const Regex& re, int at, int end) {
+        const MatchBytes& bytes = re.match_bytes();
+        if (!set_.byte_filter || !bytes.filters()) return true;
+        if (at >= end) return !bytes.first_filters() && bytes.needs_met_from(indexed_line(), at);
+        return bytes.may_match_at(indexed_line(), at, static_cast<unsigned char>(line_[size_t(at)]));
+    }
+
+    const LineBytes& indexed_line() {
         if (!line_bytes_) line_bytes_.emplace().index(line_);
-        if (re.lead() == Lead::Anywhere) return bytes.may_match_from(*line_bytes_, from);
-        if (from >= end) return bytes.needs_met_from(*line_bytes_, from);
-        return bytes.may_match_at(*line_bytes_, from, static_cast<unsigned char>(line_[size_t(from)]));
+        return *line_bytes_;
     }
 
     std::vector<std::string_view> stack_names(const FrameStack& frames, std::vector<std::string>& store) const {
@@ -1018,7 +1120,7 @@ private:
                 if (c.guard && c.guard == failed_guard) continue;
                 if (c.guard && c.guard != passed_guard) {
                     MatchResult* g = nullptr;
-                    if (!search(*c.guard, pos, end, allow_g, true, probe, g)) {
+                    if (!search(*c.guard, pos, end, allow_g, true, CacheEntry::no_match, probe, g)) {
                         failed_guard = c.guard;
                         continue;
                     }
@@ -1031,7 +1133,7 @@ private:
                     cacheable = false;
                 }
                 MatchResult* m = nullptr;
-                if (search(*re, pos, end, allow_g, cacheable, probe, m) && m->start() < best_start) {
+                if (search(*re, pos, end, allow_g, cacheable, best_start, probe, m) && m->start() < best_start) {
                     best_start = m->start();
                     best = &c;
                     take(m);
@@ -1047,7 +1149,9 @@ private:
                     if (!hit) continue;
                     for (const auto& c : set_.scanner(inj.rule)) {
                         MatchResult* m = nullptr;
-                        if (!search(*c.re, pos, end, allow_g, true, probe, m)) continue;
+                        // An injected match at the same start can still win.
+                        const int before = best_start == INT32_MAX ? best_start : best_start + 1;
+                        if (!search(*c.re, pos, end, allow_g, true, before, probe, m)) continue;
                         if (m->start() < best_start || (m->start() == best_start && hit->priority < 0)) {
                             best_start = m->start();
                             injected = c;
@@ -1255,6 +1359,7 @@ std::unique_ptr<Grammar> Registry::compile(std::string_view scope, CompileOption
     set->prefix_guards = options.prefix_guards;
     set->byte_filter = options.byte_filter;
     set->literal_search = options.literal_search;
+    set->position_tries = options.position_tries;
     Compiler compiler(*set, grammars_);
     compiler.grammar(scope);
     compiler.close();

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "pattern_walk.hpp"
+
 namespace hueloom::grammar {
 
 namespace {
@@ -174,31 +176,11 @@ private:
 
 bool has_top_level_alternative(std::string_view s) {
     int depth = 0;
-    int class_depth = 0;
-    for (size_t i = 0; i < s.size(); ++i) {
-        const char c = s[i];
-        if (c == '\\') {
-            ++i;
-            continue;
-        }
-        if (class_depth > 0) {
-            if (c == '[') ++class_depth;
-            else if (c == ']') --class_depth;
-            continue;
-        }
-        if (c == '[') {
-            class_depth = 1;
-            if (i + 1 < s.size() && s[i + 1] == '^') ++i;
-            if (i + 1 < s.size() && s[i + 1] == ']') ++i;
-        } else if (c == '(') {
-            ++depth;
-        } else if (c == ')') {
-            --depth;
-        } else if (c == '|' && depth == 0) {
-            return true;
-        }
-    }
-    return false;
+    return walk_outside_classes(s, [&](size_t i) {
+        if (s[i] == '(') ++depth;
+        else if (s[i] == ')') --depth;
+        return s[i] == '|' && depth == 0;
+    });
 }
 
 // "(?:X)" with X one atom of its own is written X, so that "([ ]{0,3})" and "[ ]{0,3}" are
