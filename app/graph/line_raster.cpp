@@ -51,6 +51,9 @@ void walk(const Line& line, int majorFirst, int majorEnd, int minorFirst, int mi
   if (!(from < to)) return;
   const int first = std::max(majorFirst, floorToInt(from));
   const int last = std::min(majorEnd - 1, static_cast<int>(std::ceil(to)) - 1);
+  // A band that only grazes the guard past the last column has nothing to draw, and `shown`
+  // knows no column there.
+  if (first > last) return;
   const float alpha = static_cast<float>(line.alpha);
   const Floats4 offsets{0, 1, 2, 3};
   // Multiplies the light of the four pixels from `topRow` on, of a band [top, top + thickness)
