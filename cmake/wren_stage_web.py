@@ -7,6 +7,7 @@ the code editor into one script and one style sheet with esbuild, minifies Prism
 autoloader to load through the page's bridge hook.
 """
 import pathlib
+import re
 import shutil
 import subprocess
 import sys
@@ -33,6 +34,19 @@ def minify(esbuild: str, source: pathlib.Path, target: pathlib.Path) -> None:
     subprocess.run([esbuild, str(source), "--minify", "--log-level=warning", f"--outfile={target}"], check=True)
 
 
+def escape_to_ascii(script: pathlib.Path) -> None:
+    """Writes every character above ASCII as a \\u escape of its UTF-16 code units. esbuild already
+    does so in strings and names, but not in regular expression literals (a few grammars hold some),
+    and one such character is enough for the engine to keep the whole script's source as two bytes
+    a character. In a regular expression, as in a string, the escape stands for the same character."""
+    def escape(match: re.Match) -> str:
+        units = memoryview(match.group().encode("utf-16-le")).cast("H")
+        return "".join(f"\\u{unit:04X}" for unit in units)
+
+    text = script.read_text(encoding="utf-8")
+    script.write_text(re.sub(r"[^\x00-\x7f]", escape, text), encoding="ascii")
+
+
 def bundle_code_editor(esbuild: str, web: pathlib.Path, out: pathlib.Path) -> None:
     """The code editor's own entry and every Monarch grammar the package ships (each evaluated only
     when a note first uses its language), as one script beside its style sheet and icon font."""
@@ -46,6 +60,7 @@ def bundle_code_editor(esbuild: str, web: pathlib.Path, out: pathlib.Path) -> No
                     "--supported:nesting=false", "--asset-names=[name]", "--sourcefile=code-editor-entry.js",
                     f"--outfile={out / 'vendor/monaco/code-editor.js'}"],
                    input=entry, text=True, cwd=web, check=True)
+    escape_to_ascii(out / "vendor/monaco/code-editor.js")
 
 
 def main() -> int:

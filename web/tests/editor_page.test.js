@@ -2,7 +2,8 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
-const { build, recordingBridge, load, waitFor, sent, assetBase, HOSTILE, pageFaults } = require('./support/pages.js');
+const fs = require('node:fs');
+const { build, recordingBridge, load, waitFor, sent, assetBase, assets, path, HOSTILE, pageFaults } = require('./support/pages.js');
 
 test('editor page', async (t) => {
   const html = build({ build: 'editor', initialText: HOSTILE, fontSize: 0, assetBase,
@@ -139,6 +140,17 @@ test('editor page', async (t) => {
     window.dispatchEvent(new window.KeyboardEvent('keydown', { key: 'V', ctrlKey: true, shiftKey: true }));
     paste([], svg);
     assert.strictEqual(editor.getValue(), 'ab', 'within a second of the plain-paste chord');
+  });
+
+  await t.test('the code editor script is plain ASCII and its grammars still match the characters it escapes', async () => {
+    const script = fs.readFileSync(path.join(assets, 'vendor', 'monaco', 'code-editor.js'));
+    assert.ok(script.every((byte) => byte < 0x80), 'no byte above ASCII');
+    // Julia names the constant pi by its letter; reStructuredText takes a bullet as a list marker.
+    const cases = [['julia', '\u03C0', 'variable.julia'], ['restructuredtext', '\u2022 item', 'keyword.rst']];
+    for (const [language, line, type] of cases) {
+      await monaco.editor.colorize(line, language, {});  // loads the grammar
+      assert.strictEqual(monaco.editor.tokenize(line, language)[0][0].type, type, language);
+    }
   });
   window.close();
 });
