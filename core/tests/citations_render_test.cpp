@@ -3,6 +3,7 @@
 
 #include <thread>
 
+#include "citations/processor.hpp"
 #include "citations/render.hpp"
 #include "error.hpp"
 #include "temp_dir.hpp"
@@ -64,6 +65,19 @@ TEST(Bibliography, LoadsEntriesByExactKey) {
   ASSERT_NE(bib.get("doe2019"), nullptr);
   EXPECT_THAT(bib.get("doe2019")->csl_json, HasSubstr("Wren Press"));
   EXPECT_EQ(bib.get("nobody"), nullptr);
+}
+
+// A comment on a library's last line, with no line feed after it, once made reading spin for ever.
+TEST(Bibliography, ACommentThatRunsToTheEndOfTheTextEndsTheRead) {
+  const auto read = [](const char* tail) { return processor::read_biblatex(std::string(library) + tail); };
+  for (const char* tail : {"%", "% the end\r"}) {
+    EXPECT_TRUE(read(tail).errors.empty()) << tail;
+    EXPECT_EQ(read(tail).entries.size(), 2u) << tail;
+  }
+  for (const char* tail : {"@%", "@ % note\r", "@book{late, %", "@comment{%"}) {
+    EXPECT_FALSE(read(tail).errors.empty()) << tail << ": an entry cut short is reported";
+  }
+  EXPECT_EQ(Bibliography::from_biblatex(std::string(library) + "% the end").size(), 2u);
 }
 
 TEST(Bibliography, FileErrorsCarryTheirTexts) {

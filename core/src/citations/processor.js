@@ -58,7 +58,11 @@ globalThis.wrenCitations = {
 
   // → [error count, errors..., then key and CSL-JSON text for every entry]
   readBiblatex(text) {
-    const result = parse(text, { processUnexpected: true, processUnknown: true });
+    // The converter skips a "%" comment by looking for the line feed that ends it, and one that
+    // runs to the end of the text (a library's last line with no line feed after it) never
+    // ends: it would spin for ever. A trailing line feed changes nothing else it reads.
+    const ended = text.endsWith("\n") ? text : text + "\n";
+    const result = parse(ended, { processUnexpected: true, processUnknown: true });
     const out = [String(result.errors.length)];
     for (const error of result.errors) out.push(describe(error));
     if (result.errors.length) return out;
