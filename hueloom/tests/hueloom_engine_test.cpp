@@ -390,3 +390,35 @@ TEST(Engine, ALineTokenizedInStepsEqualsOneCall) {
 
 }  // namespace
 }  // namespace hueloom
+
+namespace hueloom {
+namespace {
+
+// Bytes that begin no UTF-8 character once led the matcher past a line's end; each reads as "?".
+TEST(Engine, BytesThatAreNotUtf8ReadAsQuestionMarksInEveryGrammar) {
+    const std::vector<std::pair<std::string, std::string>> lines = {
+        {"\xde#\xdc", "?#?"},
+        {"a = \"\xff\xfe\" // x\xc3", "a = \"?" "?\" // x?"},
+        {"<b>\xe2\x82</b> \xed\xa0\x80 \xf4\x90\x80\x80 \xc0\xaf", "<b>?" "?</b> ?" "?" "? ?" "?" "?" "? ?" "?"},
+        {"ok \xc3\xa9 \xf0\x9f\x98\x80 *\x80*", "ok \xc3\xa9 \xf0\x9f\x98\x80 *?*"},
+    };
+    for (const std::string& scope : grammar_set().scopes()) {
+        auto g = grammar_set().compile(scope);
+        ASSERT_TRUE(g) << scope;
+        for (const auto& [raw, read] : lines) {
+            std::vector<grammar::ScopeOp> ops, expected;
+            grammar::ParserState state, expected_state;
+            g->tokenize_line(raw, true, state, ops);
+            g->tokenize_line(read, true, expected_state, expected);
+            EXPECT_EQ(ops, expected) << scope << ": " << read;
+            uint32_t last = 0;
+            for (const auto& op : ops) {
+                EXPECT_TRUE(op.pos >= last && op.pos <= raw.size()) << scope << ": " << read;
+                last = op.pos;
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace hueloom

@@ -1295,9 +1295,56 @@ Grammar::~Grammar() = default;
 
 std::string_view Grammar::scope_name() const { return set_->grammars[set_->base].scope; }
 
+namespace {
+
+// The length of the well-formed UTF-8 sequence at text[i], or 0 where none begins.
+size_t utf8_sequence_at(std::string_view text, size_t i) {
+    const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[i + k]); };
+    const unsigned char lead = byte(0);
+    if (lead < 0x80) return 1;
+    size_t size = 0;
+    unsigned char low = 0x80, high = 0xBF;  // the second byte's range, narrower after some leads
+    if (lead >= 0xC2 && lead <= 0xDF) size = 2;
+    else if (lead == 0xE0) size = 3, low = 0xA0;
+    else if (lead == 0xED) size = 3, high = 0x9F;
+    else if (lead >= 0xE1 && lead <= 0xEF) size = 3;
+    else if (lead == 0xF0) size = 4, low = 0x90;
+    else if (lead >= 0xF1 && lead <= 0xF3) size = 4;
+    else if (lead == 0xF4) size = 4, high = 0x8F;
+    else return 0;
+    if (i + size > text.size() || byte(1) < low || byte(1) > high) return 0;
+    for (size_t k = 2; k < size; ++k) {
+        if ((byte(k) & 0xC0) != 0x80) return 0;
+    }
+    return size;
+}
+
+// Oniguruma steps over a character by its lead byte, so in a line that is not UTF-8 it can
+// report positions past the line's end or before its last: such a line is read with each byte
+// that begins no character as "?", which keeps every offset where it was.
+std::string_view as_utf8(std::string_view line, std::string& repaired) {
+    size_t i = 0;
+    while (i < line.size()) {
+        const size_t size = utf8_sequence_at(line, i);
+        if (size == 0) break;
+        i += size;
+    }
+    if (i == line.size()) return line;
+    repaired.assign(line);
+    while (i < repaired.size()) {
+        const size_t size = utf8_sequence_at(repaired, i);
+        if (size == 0) repaired[i++] = '?';
+        else i += size;
+    }
+    return repaired;
+}
+
+}  // namespace
+
 void Grammar::tokenize_line(std::string_view line, bool first_line, ParserState& state,
                             std::vector<ScopeOp>& ops) const {
-    LineTokenizer(*set_, line, first_line, ops).run(state);
+    std::string repaired;
+    LineTokenizer(*set_, as_utf8(line, repaired), first_line, ops).run(state);
 }
 
 struct LinePause::Point {
@@ -1312,7 +1359,8 @@ void LinePause::clear() { point_.reset(); }
 
 bool Grammar::tokenize_line(std::string_view line, bool first_line, ParserState& state, std::vector<ScopeOp>& ops,
                             std::chrono::steady_clock::time_point deadline, LinePause& pause) const {
-    LineTokenizer tokenizer(*set_, line, first_line, ops);
+    std::string repaired;
+    LineTokenizer tokenizer(*set_, as_utf8(line, repaired), first_line, ops);
     LinePosition fresh;
     LinePosition& at = pause.point_ ? pause.point_->at : fresh;
     if (pause.point_) tokenizer.restore_searches(at);
