@@ -36,7 +36,14 @@ void generic_value(std::string_view text) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text = wren::fuzz::as_text(data, size);
   generic_value(text);
-  check_round_trip<WrenError>(text, preferences::preferences_from_json, preferences::preferences_to_json,
+  // The writer never stores an API key (keys live in the keyring), so a key read from a file
+  // is the one field that does not come back.
+  const auto preferences_without_key = [](std::string_view t) {
+    preferences::UserPreferences read = preferences::preferences_from_json(t);
+    read.ai_config.api_key.reset();
+    return read;
+  };
+  check_round_trip<WrenError>(text, preferences_without_key, preferences::preferences_to_json,
                               "preferences round trip");
   check_round_trip<WrenError>(text, chat_history::chat_session_from_json, chat_history::chat_session_to_json, "chat session round trip");
   check_round_trip<WrenError>(text, file_log_path_index::path_index_from_json,
