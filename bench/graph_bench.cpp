@@ -35,6 +35,13 @@ const GraphPalette kPalette = graphPalette(core::ThemeTokens{
     "Light", false, "#ffffff", "#f5f5f7", "#e8e8ed", "#1d1d1f", "#424245", "#86868b", "#007aff", "#005ecb",
     "#d2d2d7", "#e5e5ea", "#ff3b30", "#ff9500", "#34c759", "#ffffff", "#f5f5f7", "#007aff", "#b3d7ff", "vs"});
 
+// The core's layout, seeded the same every run, so every run lays out the same graph.
+GraphLayoutEngine seededEngine() {
+  GraphLayoutEngine engine = coreLayoutEngine();
+  engine.seed = [] { return uint64_t{7}; };
+  return engine;
+}
+
 // A panel on `notes` notes with three links each, past the first burst, one node held.
 struct HeldGraph {
   explicit HeldGraph(int notes) {
@@ -46,7 +53,8 @@ struct HeldGraph {
     model.dragChanged({at, at, {}});
   }
   ManualScheduler clock;
-  GraphPanelModel model{clock, GraphPanelHost{[] { return std::optional<std::string>("/w/note-1.md"); }, {}, {}, {}}};
+  GraphPanelModel model{clock, GraphPanelHost{[] { return std::optional<std::string>("/w/note-1.md"); }, {}, {}, {}},
+                        seededEngine()};
   Cairo::RefPtr<Cairo::ImageSurface> surface = Cairo::ImageSurface::create(Cairo::Surface::Format::ARGB32, 400, 700);
   Cairo::RefPtr<Cairo::Context> cr = Cairo::Context::create(surface);
   GraphPainter painter;

@@ -1,5 +1,6 @@
 #include "graph/graph_panel_model.hpp"
 
+#include <atomic>
 #include <cmath>
 #include <random>
 #include <set>
@@ -19,6 +20,12 @@ constexpr double kDragAlphaFloor = 0.3;
 constexpr double kRestingMovementPerNode = 0.05;
 
 double pointDistance(Point p) { return std::hypot(p.x, p.y); }
+
+// Unique across every model, so a painter never takes one model's shape for another's.
+uint64_t newShapeRevision() {
+  static std::atomic<uint64_t> last{0};
+  return ++last;
+}
 
 }  // namespace
 
@@ -45,6 +52,7 @@ void GraphPanelModel::mergeGraphData(const core::GraphData& data) {
       engine_.merge(toLayoutNodes(nodes_), data, current, viewport_.width, viewport_.height, engine_.seed());
   nodes_ = fromLayoutNodes(std::move(merged.nodes));
   edges_ = std::move(merged.edges);
+  shapeRevision_ = newShapeRevision();
   std::set<std::string> ids;
   for (const auto& n : nodes_) ids.insert(n.id);
   if (auto successor = focusSuccessor(focusedNodeId_, oldOrder, ids); successor != focusedNodeId_) focusNode(successor);
@@ -83,6 +91,8 @@ bool GraphPanelModel::stepSimulation() {
   if (viewport_.width <= 0 || viewport_.height < kMinSteppedHeight) return false;
   const auto params = core::graphLayoutDefaultParams(viewport_.width, viewport_.height, alpha_, draggedNodeId_);
   auto result = engine_.step(toLayoutNodes(nodes_), edges_, params);
+  // A step moves the nodes it is given, in their order.
+  if (result.nodes.size() != nodes_.size()) shapeRevision_ = newShapeRevision();
   nodes_ = fromLayoutNodes(std::move(result.nodes));
   if (!draggedNodeId_) {
     alpha_ *= kAlphaDecay;
@@ -254,6 +264,7 @@ std::string GraphPanelModel::canvasHint() const {
 void GraphPanelModel::clearForScopeSwitch() {
   nodes_.clear();
   edges_.clear();
+  shapeRevision_ = newShapeRevision();
   viewport_.zoom = 1.0;
   viewport_.pan = {};
   changed.emit();

@@ -95,6 +95,10 @@ class GraphPanelModel {
 
   const std::vector<VisualNode>& nodes() const { return nodes_; }
   const std::vector<wrenfold_core::GraphEdge>& edges() const { return edges_; }
+  // Changes whenever the nodes (their ids, order, titles and kinds) or the links may have
+  // changed, to a value no other model has had; layout steps, drags and recentring only move
+  // nodes and keep it.
+  uint64_t shapeRevision() const { return shapeRevision_; }
   const GraphViewport& viewport() const { return viewport_; }
   const std::optional<std::string>& focusedNodeId() const { return focusedNodeId_; }
   const std::optional<std::string>& draggedNodeId() const { return draggedNodeId_; }
@@ -117,6 +121,7 @@ class GraphPanelModel {
   GraphLayoutEngine engine_;
   std::vector<VisualNode> nodes_;
   std::vector<wrenfold_core::GraphEdge> edges_;
+  uint64_t shapeRevision_ = 0;
   std::optional<std::string> draggedNodeId_;
   std::optional<Millis> lastDragActivity_;  // none: the distant past
   std::optional<std::string> focusedNodeId_;

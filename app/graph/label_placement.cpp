@@ -30,9 +30,13 @@ PlacedLabel candidate(const LabelRequest& request, double centreX, double centre
   return {{}, centreX, centreY, rect, above};
 }
 
-// Sorted by: current first, more links, title, id (titles and ids by scalar values once composed).
-std::vector<LabelRequest> inPlacementOrder(std::vector<LabelRequest> requests) {
+}  // namespace
+
+std::vector<size_t> labelPlacementOrder(const std::vector<LabelRequest>& requests) {
+  // Current first, more links, title, id (titles and ids by scalar values once composed).
   std::vector<std::string> titles, ids;
+  titles.reserve(requests.size());
+  ids.reserve(requests.size());
   for (const auto& r : requests) {
     titles.push_back(canonicalKey(r.title));
     ids.push_back(canonicalKey(r.id));
@@ -46,13 +50,8 @@ std::vector<LabelRequest> inPlacementOrder(std::vector<LabelRequest> requests) {
     if (titles[a] != titles[b]) return titles[a] < titles[b];
     return ids[a] < ids[b];
   });
-  std::vector<LabelRequest> sorted;
-  sorted.reserve(requests.size());
-  for (size_t i : order) sorted.push_back(std::move(requests[i]));
-  return sorted;
+  return order;
 }
-
-}  // namespace
 
 std::map<std::string, int> linkCounts(const std::vector<wrenfold_core::GraphEdge>& edges) {
   std::map<std::string, int> counts;
@@ -206,7 +205,14 @@ double overlapArea(const PlacedLabel& candidate, const std::vector<PlacedLabel>&
 }
 
 std::vector<PlacedLabel> placeLabels(std::vector<LabelRequest> requests, double canvasWidth, double canvasHeight) {
-  auto sorted = inPlacementOrder(std::move(requests));
+  std::vector<LabelRequest> sorted;
+  sorted.reserve(requests.size());
+  for (size_t i : labelPlacementOrder(requests)) sorted.push_back(std::move(requests[i]));
+  return placeOrderedLabels(std::move(sorted), canvasWidth, canvasHeight);
+}
+
+std::vector<PlacedLabel> placeOrderedLabels(std::vector<LabelRequest> sorted, double canvasWidth,
+                                            double canvasHeight) {
   std::vector<Candidates> candidates;
   candidates.reserve(sorted.size());
   bool allFinite = true;

@@ -58,7 +58,15 @@ std::vector<LabelRequest> labelRequests(const std::vector<VisualNode>& nodes,
 // The summed area by which `candidate`'s rect, grown by `padding` on every side, meets the placed rects.
 double overlapArea(const PlacedLabel& candidate, const std::vector<PlacedLabel>& placed, double padding);
 
+// The order chips are placed in, as indices into `requests`: the open note's first, then by more
+// links, title and id. It depends on nothing a layout step moves.
+std::vector<size_t> labelPlacementOrder(const std::vector<LabelRequest>& requests);
+
 // The chips in placement order; draw them in reverse so the first placed lie on top.
 std::vector<PlacedLabel> placeLabels(std::vector<LabelRequest> requests, double canvasWidth, double canvasHeight);
+// placeLabels for requests already in placement order (only their places and sizes are read; the
+// result keeps their order and ids).
+std::vector<PlacedLabel> placeOrderedLabels(std::vector<LabelRequest> ordered, double canvasWidth,
+                                            double canvasHeight);
 
 }  // namespace wren::app

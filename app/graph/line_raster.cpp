@@ -28,17 +28,24 @@ double halfBand(double width, double slope) { return width / 2.0 * std::sqrt(1.0
 
 using Floats4 = float __attribute__((vector_size(16)));
 
+// Whether the four marks from `mark` on all say hidden (each mark is 0 or 1).
+bool fourInARowHidden(const uint8_t* mark) {
+  uint32_t four;
+  std::memcpy(&four, mark, sizeof four);
+  return four == 0x01010101u;
+}
+
 // Walks the line along its major axis (x here; a steep line has its axes swapped) over the
 // columns [majorFirst, majorEnd) and the rows its band reaches in [minorFirst, minorEnd), and
 // multiplies the light of every pixel in the band by (1 − alpha × the pixel's share of it).
 // `at(x, row)` is pixel (x, row)'s index into `light` and `hidden`; the pixels of one column lie
 // `rowStep` apart, and at least kGuard pixels beyond either end of the rows may be written (they
 // are thrown away). A pixel marked in `hidden` need not be drawn: where all four pixels a thin
-// band touches in a column are, that column is skipped, as is every column `shown(x)` says is
-// hidden whole.
-template <class Line, class Index, class Shown>
+// band touches in a column are (`fourHidden(x, topRow)`), that column is skipped, as is every
+// column `shown(x)` says is hidden whole.
+template <class Line, class Index, class FourHidden, class Shown>
 void walk(const Line& line, int majorFirst, int majorEnd, int minorFirst, int minorEnd, int rowStep, Index at,
-          float* light, const uint8_t* hidden, Shown shown) {
+          float* light, const uint8_t* hidden, FourHidden fourHidden, Shown shown) {
   const double x0 = line.x0, y0 = line.y0, x1 = line.x1, slope = line.slope, half = line.half;
   double from = std::max(x0, majorFirst - 1.0), to = std::min(x1, majorEnd + 1.0);
   if (slope != 0) {
@@ -58,14 +65,14 @@ void walk(const Line& line, int majorFirst, int majorEnd, int minorFirst, int mi
   const Floats4 offsets{0, 1, 2, 3};
   // Multiplies the light of the four pixels from `topRow` on, of a band [top, top + thickness)
   // measured from that row, at `share` of the line's opacity.
-  const auto fourRows = [&](int x, int topRow, float top, float thickness, float share) {
+  const auto fourRows = [&](int x, int topRow, float top, float thickness, float share) __attribute__((always_inline)) {
     const Floats4 rowBottom = offsets + 1;
     const Floats4 upper = offsets > top ? offsets : top;
     const Floats4 lower = rowBottom < top + thickness ? rowBottom : top + thickness;
     Floats4 cover = lower - upper;
     cover = cover > 0 ? cover : 0;
+    if (fourHidden(x, topRow)) return;
     const ptrdiff_t index = at(x, topRow);
-    if (hidden[index] & hidden[index + rowStep] & hidden[index + 2 * rowStep] & hidden[index + 3 * rowStep]) return;
     const Floats4 passed = 1 - share * cover;
     float* pixel = light + index;
     if (rowStep == 1) {
@@ -165,17 +172,23 @@ void LineLayer::drawBand(const Line& line, int firstRow, int endRow, Scratch& sc
   const uint8_t* hidden = scratch.hidden.data();
   if (!line.steep) {
     const uint8_t* columns = scratch.columnShown.data();
-    walk(line, 0, width_, firstRow, endRow, static_cast<int>(stride), index, light, hidden,
+    const uint64_t* columnHidden = scratch.columnHidden.data();
+    // Four rows of a column, read from the column's bits.
+    const auto fourHidden = [=](int x, int topRow) {
+      return (columnHidden[x + kGuard] >> (topRow - firstRow + kGuard) & 0xF) == 0xF;
+    };
+    walk(line, 0, width_, firstRow, endRow, static_cast<int>(stride), index, light, hidden, fourHidden,
          [=](int x) { return columns[x]; });
   } else {
     const uint8_t* rows = scratch.rowShown.data();
+    const auto fourHidden = [=](int y, int x) { return fourInARowHidden(hidden + index(x, y)); };
     walk(line, firstRow, endRow, 0, width_, 1, [=](int y, int x) { return index(x, y); }, light, hidden,
-         [=](int y) { return rows[y - firstRow]; });
+         fourHidden, [=](int y) { return rows[y - firstRow]; });
   }
 }
 
 void LineLayer::drawBands(const PixelImage& image, double red, double green, double blue, const FrameCover* hidden,
-                          int firstBand, int step, Scratch& scratch) const {
+                          const BandDone& afterBand, int firstBand, int step, Scratch& scratch) const {
   const int width = std::min(width_, image.width), height = std::min(height_, image.height);
   const int stride = width_ + 2 * kGuard;
   const size_t bandPixels = static_cast<size_t>(kBandRows + 2 * kGuard) * stride;
@@ -184,11 +197,16 @@ void LineLayer::drawBands(const PixelImage& image, double red, double green, dou
     scratch.light.assign(bandPixels, 1.0f);
     // The guard pixels around the band's rows and columns are thrown away: nothing to draw there.
     scratch.hidden.assign(bandPixels, 1);
-    // Which columns and rows of the band have a pixel left to draw.
+    // Which columns and rows of the band have a pixel left to draw, and the marks by column: a
+    // bit per row of the band and its guard, hidden until shown.
+    static_assert(kBandRows + 2 * kGuard <= 64);
     scratch.columnShown.assign(static_cast<size_t>(width_), 0);
     scratch.rowShown.assign(kBandRows, 0);
+    scratch.columnHidden.assign(static_cast<size_t>(stride), ~uint64_t{0});
+    uint64_t* columnHidden = scratch.columnHidden.data() + kGuard;
     for (int y = firstRow; y < endRow; ++y) {
-      uint8_t* mask = scratch.hidden.data() + static_cast<size_t>(y - firstRow + kGuard) * stride + kGuard;
+      const int k = y - firstRow + kGuard;
+      uint8_t* mask = scratch.hidden.data() + static_cast<size_t>(k) * stride + kGuard;
       if (hidden) {
         hidden->writeMask(y, mask);
       } else {
@@ -199,6 +217,7 @@ void LineLayer::drawBands(const PixelImage& image, double red, double green, dou
         const uint8_t shown = mask[x] ^ 1;
         scratch.columnShown[x] |= shown;
         anyShown |= shown;
+        columnHidden[x] &= ~(static_cast<uint64_t>(shown) << k);
       }
       scratch.rowShown[y - firstRow] = anyShown;
     }
@@ -206,34 +225,44 @@ void LineLayer::drawBands(const PixelImage& image, double red, double green, dou
     for (int y = firstRow; y < endRow; ++y) {
       const size_t offset = static_cast<size_t>(y - firstRow + kGuard) * stride + kGuard;
       const float* passed = scratch.light.data() + offset;
-      const uint8_t* skip = scratch.hidden.data() + offset;
       uint32_t* row = image.pixels + static_cast<size_t>(y) * image.stride;
-      for (int x = 0; x < width; ++x) {
-        if (skip[x] || passed[x] >= 1.0f) continue;
-        const double alpha = 1.0 - passed[x];
-        const uint32_t ink = channelByte(alpha) << 24 | channelByte(red * alpha) << 16 |
-                             channelByte(green * alpha) << 8 | channelByte(blue * alpha);
-        row[x] = sourceOver(ink, row[x]);
+      // Only the row's uncovered stretches can show a line.
+      scratch.visible.clear();
+      if (hidden) {
+        hidden->appendVisible(y, 0, width, scratch.visible);
+      } else {
+        scratch.visible.push_back({0, width});
+      }
+      for (const PixelRun& run : scratch.visible) {
+        for (int x = run.begin; x < run.end; ++x) {
+          if (passed[x] >= 1.0f) continue;
+          const double alpha = 1.0 - passed[x];
+          const uint32_t ink = channelByte(alpha) << 24 | channelByte(red * alpha) << 16 |
+                               channelByte(green * alpha) << 8 | channelByte(blue * alpha);
+          row[x] = sourceOver(ink, row[x]);
+        }
       }
     }
+    if (afterBand) afterBand(firstRow, endRow);
   }
 }
 
-void LineLayer::drawOnto(const PixelImage& image, double red, double green, double blue, const FrameCover* hidden) {
+void LineLayer::drawOnto(const PixelImage& image, double red, double green, double blue, const FrameCover* hidden,
+                         const BandDone& afterBand) {
   if (hidden && (hidden->width() != width_ || hidden->height() != height_)) hidden = nullptr;
   // Bands share nothing, so with many lines a second thread takes every other band (the
   // middle of a graph, where lines crowd, falls to both).
   if (lines_.size() >= kLinesForTwoThreads && std::thread::hardware_concurrency() > 1) {
     try {
-      std::thread helper([&] { drawBands(image, red, green, blue, hidden, 1, 2, helperScratch_); });
-      drawBands(image, red, green, blue, hidden, 0, 2, scratch_);
+      std::thread helper([&] { drawBands(image, red, green, blue, hidden, afterBand, 1, 2, helperScratch_); });
+      drawBands(image, red, green, blue, hidden, afterBand, 0, 2, scratch_);
       helper.join();
       return;
     } catch (const std::system_error&) {
       // No thread to be had: all bands here.
     }
   }
-  drawBands(image, red, green, blue, hidden, 0, 1, scratch_);
+  drawBands(image, red, green, blue, hidden, afterBand, 0, 1, scratch_);
 }
 
 }  // namespace wren::app

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "graph/frame_cover.hpp"
@@ -24,7 +25,12 @@ class LineLayer {
   // The lines drawn over `image` (premultiplied ARGB32, of the layer's size): the colour (red,
   // green, blue, each 0 to 1) at the opacity the lines built up, composed with source-over. The
   // pixels `hidden` covers are left as they are: something opaque will be drawn over them.
-  void drawOnto(const PixelImage& image, double red, double green, double blue, const FrameCover* hidden = nullptr);
+  // `afterBand(firstRow, endRow)` runs once the lines of those rows are composed, on the thread
+  // that drew them (bands of rows are drawn on two threads at once when there are many lines),
+  // so what goes over the lines can be laid band by band too.
+  using BandDone = std::function<void(int firstRow, int endRow)>;
+  void drawOnto(const PixelImage& image, double red, double green, double blue, const FrameCover* hidden = nullptr,
+                const BandDone& afterBand = {});
 
  private:
   // A line along its major axis: `steep` lines run along y, and their x and y are swapped here.
@@ -39,11 +45,13 @@ class LineLayer {
     std::vector<uint8_t> hidden;  // 1 per pixel of it that needs no drawing
     std::vector<uint8_t> columnShown;  // 1 per column of the band with a pixel to draw
     std::vector<uint8_t> rowShown;     // 1 per row of it with one
+    std::vector<uint64_t> columnHidden;  // per column of it, bit k: `hidden` at its row k
+    std::vector<PixelRun> visible;       // the uncovered stretches of the row being composed
   };
   void drawBand(const Line& line, int firstRow, int endRow, Scratch& scratch) const;
   // Bands firstBand, firstBand + step, ... drawn with `scratch` and composed onto `image`.
   void drawBands(const PixelImage& image, double red, double green, double blue, const FrameCover* hidden,
-                 int firstBand, int step, Scratch& scratch) const;
+                 const BandDone& afterBand, int firstBand, int step, Scratch& scratch) const;
 
   int width_ = 0;
   int height_ = 0;

@@ -43,11 +43,15 @@ void SpriteStack::push(const Sprite& sprite, int x, int y) {
   laid_.push_back({&sprite, x, y, firstSpan, spans_.size()});
 }
 
-void SpriteStack::drawOnto(const PixelImage& frame) const {
+void SpriteStack::drawOnto(const PixelImage& frame) const { drawRowsOnto(frame, 0, cover_.height()); }
+
+void SpriteStack::drawRowsOnto(const PixelImage& frame, int firstRow, int endRow) const {
   for (auto laid = laid_.rbegin(); laid != laid_.rend(); ++laid) {
     const Sprite& sprite = *laid->sprite;
+    if (laid->y >= endRow || laid->y + sprite.height <= firstRow) continue;
     for (size_t i = laid->firstSpan; i < laid->endSpan; ++i) {
       const Span& span = spans_[i];
+      if (span.row < firstRow || span.row >= endRow) continue;
       const uint32_t* source = sprite.pixels + static_cast<size_t>(span.row - laid->y) * sprite.stride;
       uint32_t* destination = frame.pixels + static_cast<size_t>(span.row) * frame.stride;
       for (int x = span.run.begin; x < span.run.end; ++x) {

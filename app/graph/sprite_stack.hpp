@@ -33,6 +33,8 @@ class SpriteStack {
   void push(const Sprite& sprite, int x, int y);
   // Draws the sprites onto `frame` (of the stack's size), the last pushed first.
   void drawOnto(const PixelImage& frame) const;
+  // The same for the frame's rows [firstRow, endRow) only; rows apart may be drawn at once.
+  void drawRowsOnto(const PixelImage& frame, int firstRow, int endRow) const;
   // What the sprites' opaque pixels cover: what is drawn under them there cannot show.
   const FrameCover& cover() const { return cover_; }
 

@@ -1,7 +1,8 @@
 // The graph's painter on an image surface, read back pixel by pixel: the colours and opacity of
 // the open note, existing notes and notes not written yet, the dashed ring of the last, links
-// only between nodes of the graph, chips drawn with the first placed on top, and the focus ring
-// 2 pixels wide at zoom 2, and chips drawn again for a new title, zoom or theme.
+// only between nodes of the graph and following merges, drags and scope switches, chips drawn with the first
+// placed on top, the focus ring 2 pixels wide at zoom 2, and chips drawn again for a new title,
+// zoom or theme.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -107,6 +108,31 @@ TEST_F(GraphPainterTest, LinksAreDrawnOnlyBetweenNodesOfTheGraph) {
   // Nothing from C towards where an unknown node could be, nor anywhere off the A–B line.
   for (int x = 60; x < 240; x += 10) EXPECT_TRUE(isBackground(x, 300)) << x;
   EXPECT_TRUE(isBackground(150, 200));
+}
+
+TEST_F(GraphPainterTest, LinksFollowMergesDragsAndScopeSwitches) {
+  engine.placed = {{"A", {50, 100}}, {"B", {250, 100}}, {"C", {50, 300}}};
+  panel.mergeGraphData(graphOf({"A", "B", "C"}, {{"A", "B"}}));
+  paint();
+  const ProbedPixel link = over(kPalette.textSecondary, 0.6);
+  EXPECT_TRUE(near(at(150, 100), link));
+  // The same painter once the links change: the old one gone, the new one drawn.
+  panel.mergeGraphData(graphOf({"A", "B", "C"}, {{"A", "C"}}));
+  paint();
+  EXPECT_TRUE(isBackground(150, 100));
+  EXPECT_TRUE(near(at(50, 200), link));
+  // A dragged node takes its link along.
+  panel.dragChanged({{50, 300}, {250, 300}, {200, 0}});
+  paint();
+  EXPECT_TRUE(isBackground(50, 200));
+  EXPECT_TRUE(near(at(150, 200), link));
+  // A scope switch empties the canvas; the same data refills it.
+  panel.clearForScopeSwitch();
+  paint();
+  EXPECT_TRUE(isBackground(150, 200));
+  panel.mergeGraphData(graphOf({"A", "B", "C"}, {{"A", "B"}}));
+  paint();
+  EXPECT_TRUE(near(at(150, 100), link));
 }
 
 TEST_F(GraphPainterTest, TheFirstPlacedChipIsDrawnLastOnTop) {

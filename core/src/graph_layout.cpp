@@ -1,5 +1,6 @@
 #include "graph_layout.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <string_view>
 #include <unordered_map>
@@ -148,12 +149,18 @@ bool has_avx() {
 #endif
 }
 
+// Node i's own sum of its pushes on the later nodes runs one subtraction after another, in order;
+// the sums of a few consecutive nodes are independent, so they are taken side by side.
+constexpr size_t ROWS_AT_ONCE = 8;
+
 // Repulsion between every pair i < j. Each node takes its pushes in the order of the other
 // node's index, exactly as a double loop over i < j adds them: from earlier nodes as their
-// turns come, then node i's pushes on the later ones, summed in order.
+// turns come, then node i's pushes on the later ones, summed in order. Pushes of the nodes of one
+// group land only on later nodes, so the group's own sums can wait until all its pushes are made.
 void repel(std::vector<LayoutNode>& nodes, const std::vector<char>& is_free, const LayoutParams& p) {
   const size_t count = nodes.size();
-  std::vector<double> xs(count), ys(count), vxs(count), vys(count), free_masks(count), pushes_x(count), pushes_y(count);
+  std::vector<double> xs(count), ys(count), vxs(count), vys(count), free_masks(count);
+  std::vector<double> pushes_x(ROWS_AT_ONCE * count), pushes_y(ROWS_AT_ONCE * count);
   for (size_t i = 0; i < count; ++i) {
     xs[i] = nodes[i].x;
     ys[i] = nodes[i].y;
@@ -161,19 +168,39 @@ void repel(std::vector<LayoutNode>& nodes, const std::vector<char>& is_free, con
     vys[i] = nodes[i].vy;
     free_masks[i] = is_free[i] ? 1.0 : 0.0;
   }
-  const Repulsion repulsion{xs.data(), ys.data(), free_masks.data(), vxs.data(), vys.data(), pushes_x.data(),
-                            pushes_y.data(), p.repulsion_threshold, p.repulsion_strength, p.alpha,
-                            has_avx()};
-  for (size_t i = 0; i < count; ++i) {
-    repulsion.push_later(i, count);
-    if (!is_free[i]) continue;
-    double vx = vxs[i], vy = vys[i];
-    for (size_t j = i + 1; j < count; ++j) {
-      vx -= pushes_x[j];
-      vy -= pushes_y[j];
+  for (size_t first = 0; first < count; first += ROWS_AT_ONCE) {
+    const size_t rows = std::min(ROWS_AT_ONCE, count - first);
+    for (size_t r = 0; r < rows; ++r) {
+      const Repulsion repulsion{xs.data(), ys.data(), free_masks.data(), vxs.data(), vys.data(),
+                                pushes_x.data() + r * count, pushes_y.data() + r * count, p.repulsion_threshold,
+                                p.repulsion_strength, p.alpha, has_avx()};
+      repulsion.push_later(first + r, count);
     }
-    vxs[i] = vx;
-    vys[i] = vy;
+    double vx[ROWS_AT_ONCE], vy[ROWS_AT_ONCE];
+    for (size_t r = 0; r < rows; ++r) {
+      vx[r] = vxs[first + r];
+      vy[r] = vys[first + r];
+    }
+    // Inside the group each row starts after itself; past it every row takes every node.
+    for (size_t j = first + 1; j < first + rows; ++j) {
+      for (size_t r = 0; first + r < j; ++r) {
+        vx[r] -= pushes_x[r * count + j];
+        vy[r] -= pushes_y[r * count + j];
+      }
+    }
+    if (rows == ROWS_AT_ONCE) {
+      for (size_t j = first + ROWS_AT_ONCE; j < count; ++j) {
+        for (size_t r = 0; r < ROWS_AT_ONCE; ++r) {
+          vx[r] -= pushes_x[r * count + j];
+          vy[r] -= pushes_y[r * count + j];
+        }
+      }
+    }
+    for (size_t r = 0; r < rows; ++r) {
+      if (!is_free[first + r]) continue;
+      vxs[first + r] = vx[r];
+      vys[first + r] = vy[r];
+    }
   }
   for (size_t i = 0; i < count; ++i) {
     nodes[i].vx = vxs[i];

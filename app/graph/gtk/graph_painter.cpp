@@ -45,14 +45,6 @@ void roundedRect(const Cairo::RefPtr<Cairo::Context>& cr, const Rect& r, double 
 // The whole device pixel nearest `v`, kept far inside int's range for any pan.
 int devicePixel(double v) { return static_cast<int>(std::clamp(std::round(v), -1e9, 1e9)); }
 
-// Later nodes of one id win, as links and the focus ring must find them.
-GraphPainter::NodeTable nodeTable(const std::vector<VisualNode>& nodes) {
-  GraphPainter::NodeTable table;
-  table.reserve(nodes.size());
-  for (const auto& n : nodes) table[n.id] = &n;
-  return table;
-}
-
 }  // namespace
 
 GraphPalette graphPalette(const wrenfold_core::ThemeTokens& t) {
@@ -121,7 +113,7 @@ void GraphPainter::paint(const Cairo::RefPtr<Cairo::Context>& cr, const GraphPan
   // in view points: laying down an image costs far less than filling and stroking a path.
   const double scale = view.zoom * deviceScale;
   if (scale != imageScale_ || !(palette == imagePalette_)) {
-    nodeImages_.clear();
+    nodeImages_ = {};
     imageScale_ = scale;
     imagePalette_ = palette;
   }
@@ -130,22 +122,19 @@ void GraphPainter::paint(const Cairo::RefPtr<Cairo::Context>& cr, const GraphPan
   const int width = static_cast<int>(std::ceil(view.width * deviceScale));
   const int height = static_cast<int>(std::ceil(view.height * deviceScale));
   if (width > 0 && height > 0) {
-    const auto& nodes = model.nodes();
-    const auto table = nodeTable(nodes);
+    const Shape& shape = shapeOf(model);
     const PixelImage frame = beginFrame(width, height, deviceScale, palette);
     // Topmost first, so what they hide is known before anything under them is drawn.
     layChipsAndNodes(model, palette, deviceScale);
-    drawLinks(frame, model, table, palette, deviceScale);
-    stack_.drawOnto(frame);
+    drawLinks(frame, model, palette, deviceScale);
     frame_->mark_dirty();
     cr->set_source(frame_, 0, 0);
     cr->paint();
-    dropChipsOfGoneNodes(nodes);
 
     if (model.canvasFocused() && model.focusedNodeId()) {
-      if (auto focused = table.find(*model.focusedNodeId()); focused != table.end()) {
+      if (auto focused = shape.indexOf.find(*model.focusedNodeId()); focused != shape.indexOf.end()) {
         // In view points: 4 outside the node and 2 wide at every zoom.
-        const VisualNode& n = *focused->second;
+        const VisualNode& n = model.nodes()[focused->second];
         const Point at = view.screenPoint({n.x, n.y});
         cr->begin_new_path();
         circle(cr, at.x, at.y, nodeRadius(n) * view.zoom + kFocusGap);
@@ -174,17 +163,47 @@ PixelImage GraphPainter::beginFrame(int width, int height, double deviceScale, c
   return {reinterpret_cast<uint32_t*>(frame_->get_data()), width, height, frame_->get_stride() / 4};
 }
 
+const GraphPainter::Shape& GraphPainter::shapeOf(const GraphPanelModel& model) {
+  if (shape_.revision == model.shapeRevision()) return shape_;
+  const auto& nodes = model.nodes();
+  dropChipsOfGoneNodes(nodes);
+  Shape shape;
+  shape.revision = model.shapeRevision();
+  shape.indexOf.reserve(nodes.size());
+  for (size_t i = 0; i < nodes.size(); ++i) shape.indexOf[nodes[i].id] = i;
+  for (const auto& edge : model.edges()) {
+    const auto source = shape.indexOf.find(edge.source), target = shape.indexOf.find(edge.target);
+    if (source != shape.indexOf.end() && target != shape.indexOf.end()) shape.links.emplace_back(source->second, target->second);
+  }
+  for (const auto& n : nodes) {
+    Chip& c = chip(n);
+    shape.chips.push_back(&c);
+    shape.chipSizes.push_back(c.size);
+  }
+  shape.chipOrder = labelPlacementOrder(labelRequests(nodes, model.edges(), [&](const VisualNode& n) {
+    return std::optional(shape.chipSizes[static_cast<size_t>(&n - nodes.data())]);
+  }));
+  shape_ = std::move(shape);
+  return shape_;
+}
+
 void GraphPainter::layChipsAndNodes(const GraphPanelModel& model, const GraphPalette& palette, double deviceScale) {
   const auto& nodes = model.nodes();
   const GraphViewport& view = model.viewport();
+  const Shape& shape = shapeOf(model);
   stack_.reset(frame_->get_width(), frame_->get_height());
-  const auto requests = labelRequests(nodes, model.edges(), [this](const VisualNode& n) {
-    return std::optional<Size>(chip(n).size);
-  });
+  // Only where the nodes are changes from frame to frame: the order is the shape's.
+  std::vector<LabelRequest> requests;
+  requests.reserve(shape.chipOrder.size());
+  for (size_t i : shape.chipOrder) {
+    const VisualNode& n = nodes[i];
+    requests.push_back({{}, {}, n.x, n.y, nodeRadius(n), shape.chipSizes[i], n.isCurrent, 0});
+  }
+  const auto placed = placeOrderedLabels(std::move(requests), view.width, view.height);
   // The first placed lies on top: the open note's chip and the best-linked ones.
-  for (const auto& placed : placeLabels(requests, view.width, view.height)) {
-    const Sprite& sprite = chipSprite(chips_.at(placed.id), palette, deviceScale);
-    const Point at = view.screenPoint({placed.rect.x, placed.rect.y});
+  for (size_t k = 0; k < placed.size(); ++k) {
+    const Sprite& sprite = chipSprite(*shape.chips[shape.chipOrder[k]], palette, deviceScale);
+    const Point at = view.screenPoint({placed[k].rect.x, placed[k].rect.y});
     stack_.push(sprite, devicePixel(at.x * deviceScale), devicePixel(at.y * deviceScale));
   }
   // Under every chip, a later node over an earlier one.
@@ -253,22 +272,23 @@ const Sprite& GraphPainter::chipSprite(Chip& c, const GraphPalette& palette, dou
   return c.image.sprite;
 }
 
-void GraphPainter::drawLinks(const PixelImage& frame, const GraphPanelModel& model, const NodeTable& table,
-                             const GraphPalette& palette, double deviceScale) {
+void GraphPainter::drawLinks(const PixelImage& frame, const GraphPanelModel& model, const GraphPalette& palette,
+                             double deviceScale) {
   // Links go through the canvas's own line layer, straight onto the frame, except where a chip
-  // or a node will hide them.
+  // or a node will hide them; then the chips and nodes.
   const GraphViewport& view = model.viewport();
+  const auto& nodes = model.nodes();
   lineLayer_.reset(frame.width, frame.height);
   const Rgba& c = palette.textSecondary;
-  for (const auto& edge : model.edges()) {
-    const auto source = table.find(edge.source), target = table.find(edge.target);
-    if (source == table.end() || target == table.end()) continue;
-    const Point from = view.screenPoint({source->second->x, source->second->y});
-    const Point to = view.screenPoint({target->second->x, target->second->y});
+  for (const auto& [source, target] : shapeOf(model).links) {
+    const Point from = view.screenPoint({nodes[source].x, nodes[source].y});
+    const Point to = view.screenPoint({nodes[target].x, nodes[target].y});
     lineLayer_.addLine(from.x * deviceScale, from.y * deviceScale, to.x * deviceScale, to.y * deviceScale,
                        2 * view.zoom * deviceScale, c.alpha * 0.6);
   }
-  lineLayer_.drawOnto(frame, c.red, c.green, c.blue, &stack_.cover());
+  // The chips and nodes go over the links band by band, as each band's links are done.
+  lineLayer_.drawOnto(frame, c.red, c.green, c.blue, &stack_.cover(),
+                      [&](int firstRow, int endRow) { stack_.drawRowsOnto(frame, firstRow, endRow); });
 }
 
 void GraphPainter::dropChipsOfGoneNodes(const std::vector<VisualNode>& nodes) {

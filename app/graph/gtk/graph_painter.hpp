@@ -7,10 +7,12 @@
 #include <cairomm/cairomm.h>
 #include <pangomm.h>
 
-#include <map>
+#include <array>
+#include <cstdint>
 #include <string>
-#include <string_view>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "graph/graph_panel_model.hpp"
 #include "graph/label_placement.hpp"
@@ -35,8 +37,6 @@ class GraphPainter {
  public:
   GraphPainter();
 
-  using NodeTable = std::unordered_map<std::string_view, const VisualNode*>;
-
   // Paints the whole canvas (`model`'s viewport size) onto `cr`.
   void paint(const Cairo::RefPtr<Cairo::Context>& cr, const GraphPanelModel& model, const GraphPalette& palette);
 
@@ -56,6 +56,17 @@ class GraphPainter {
     double imageScale = 0;
     GraphPalette imagePalette;
   };
+  // What a frame needs of the graph's shape (not of where its nodes are), worked out again only
+  // when the model's shape revision changes.
+  struct Shape {
+    uint64_t revision = ~uint64_t{0};
+    std::vector<size_t> chipOrder;                 // node indices, topmost chip first
+    std::vector<Chip*> chips;                      // per node
+    std::vector<Size> chipSizes;                   // per node, as its chip was measured for it
+    std::vector<std::pair<size_t, size_t>> links;  // node indices of the links' ends
+    std::unordered_map<std::string, size_t> indexOf;  // later nodes of one id win
+  };
+  const Shape& shapeOf(const GraphPanelModel& model);
   // The node's chip, laid out once for its title and kept while they stay the same.
   Chip& chip(const VisualNode& node);
   // The chip's image at the frame's scale in `palette`, drawn again when either changed.
@@ -66,13 +77,14 @@ class GraphPainter {
   PixelImage beginFrame(int width, int height, double deviceScale, const GraphPalette& palette);
   // The chips (topmost first) and then the nodes, onto the stack.
   void layChipsAndNodes(const GraphPanelModel& model, const GraphPalette& palette, double deviceScale);
-  void drawLinks(const PixelImage& frame, const GraphPanelModel& model, const NodeTable& table,
-                 const GraphPalette& palette, double deviceScale);
+  void drawLinks(const PixelImage& frame, const GraphPanelModel& model, const GraphPalette& palette,
+                 double deviceScale);
   void dropChipsOfGoneNodes(const std::vector<VisualNode>& nodes);
 
   Glib::RefPtr<Pango::Context> pango_;
   std::unordered_map<std::string, Chip> chips_;
-  std::map<int, Image> nodeImages_;
+  Shape shape_;
+  std::array<Image, 4> nodeImages_;  // by kind: current, existing
   double imageScale_ = 0;
   GraphPalette imagePalette_;
   // The frame is composed here, then laid onto the canvas in one piece.
