@@ -4,6 +4,7 @@
 // image were drawn whole. On a crowded graph the chips hide most of what lies beneath them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

@@ -1,7 +1,7 @@
 // The menu's keys with real X key events while the editor page has the focus: save, format
 // through the Format menu (once, not also by the page), the view modes, Full Screen, the primary
-// menu and Close Window; every Format item through its action; an SVG note's disabled items; and
-// the shortcuts window made from the table.
+// menu and Close Window; every Format item through its action; an SVG note's disabled items; the
+// primary menu built when first opened; and the shortcuts window made from the table.
 #include <gtest/gtest.h>
 
 #include "dialog_support.hpp"
@@ -55,6 +55,26 @@ class MenuKeysGui : public testing::DocumentWindowFixture {
   static void selectAll(DocumentWindow& window) {
     testing::evaluateToText(window.editor().webView(),
                             "window.editor.setSelection(window.editor.getModel().getFullModelRange()); ''");
+  }
+  // Whether the menu or one of its sections or submenus holds an item of that label.
+  static bool menuHolds(GMenuModel* model, const std::string& label) {
+    for (int i = 0; model && i < g_menu_model_get_n_items(model); ++i) {
+      gchar* text = nullptr;
+      const bool found = g_menu_model_get_item_attribute(model, i, "label", "s", &text) && label == text;
+      g_free(text);
+      if (found) return true;
+      for (const char* link : {G_MENU_LINK_SECTION, G_MENU_LINK_SUBMENU}) {
+        GMenuModel* child = g_menu_model_get_item_link(model, i, link);
+        const bool inChild = child && menuHolds(child, label);
+        if (child) g_object_unref(child);
+        if (inChild) return true;
+      }
+    }
+    return false;
+  }
+  static bool primaryMenuHolds(DocumentWindow& window, const std::string& label) {
+    auto model = window.menuButton().get_menu_model();
+    return model && menuHolds(model->gobj(), label);
   }
   static std::string viewModeState(DocumentWindow& window) {
     GVariant* state = g_action_get_state(G_ACTION(window.lookup_action("view-mode")->gobj()));
@@ -172,6 +192,25 @@ TEST_F(MenuKeysGui, CommitVersionShowsTheHistoryPanelAndNothingElse) {
   window->activate_action("win.commit-version");
   testing::spinFor(100ms);
   EXPECT_TRUE(window->panels().showingTimeline()) << "already shown: it stays";
+}
+
+TEST_F(MenuKeysGui, ThePrimaryMenuIsBuiltWhenFirstOpenedAndThenFollowsTheWindow) {
+  auto window = openReady(notes.write("Note.md", "x"));
+  window->panels().setShowingGraph(true);
+  EXPECT_EQ(window->menuButton().get_popover(), nullptr) << "built before anyone opened it";
+
+  // Built from the window as it is when it opens, not as it was when the window was made.
+  window->activate_action("win.show-menu");
+  ASSERT_TRUE(testing::spinUntil([&] {
+    auto* popover = window->menuButton().get_popover();
+    return popover && popover->get_visible();
+  }));
+  EXPECT_TRUE(primaryMenuHolds(*window, "Hide Knowledge Graph"));
+  window->menuButton().popdown();
+
+  window->panels().setShowingGraph(false);
+  ASSERT_TRUE(testing::spinUntil([&] { return primaryMenuHolds(*window, "Show Knowledge Graph"); }));
+  EXPECT_FALSE(primaryMenuHolds(*window, "Hide Knowledge Graph"));
 }
 
 TEST_F(MenuKeysGui, TheShortcutsWindowListsEveryKeyOfTheTable) {

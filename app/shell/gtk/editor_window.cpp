@@ -31,6 +31,11 @@ EditorWindow::EditorWindow(const Glib::RefPtr<Gtk::Application>& application) : 
   menuButton_.set_icon_name("open-menu-symbolic");
   menuButton_.set_tooltip_text("Main Menu");
   menuButton_.set_primary(true);
+  // The menu's widgets are built when it first opens (by click, F10 or the show-menu action): most
+  // windows never open it, and each menu costs its window most of a megabyte.
+  menuButton_.set_create_popup_func([this] {
+    if (!menuButton_.get_menu_model()) menuButton_.set_menu_model(buildMenu(shownMenu_));
+  });
   adw_header_bar_pack_end(ADW_HEADER_BAR(header_), GTK_WIDGET(menuButton_.gobj()));
   gtk_box_append(root_.gobj(), header_);
 
@@ -64,9 +69,9 @@ void EditorWindow::refreshCommands() {
   actions_.refreshEnabled(context);
   MenuNode plan = planMenu(appActionTable(), context);
   // Rebuilt only when a title or a recent list changed: an open menu is not pulled away at each key.
-  if (plan == shownMenu_ && menuButton_.get_menu_model()) return;
+  if (plan == shownMenu_) return;
   shownMenu_ = std::move(plan);
-  menuButton_.set_menu_model(buildMenu(shownMenu_));
+  if (menuButton_.get_menu_model()) menuButton_.set_menu_model(buildMenu(shownMenu_));
 }
 
 void EditorWindow::attach(std::shared_ptr<DocumentCommands> commands, TakeEditorText takeEditorText) {
