@@ -125,8 +125,8 @@ void GraphPainter::paint(const Cairo::RefPtr<Cairo::Context>& cr, const GraphPan
     const Shape& shape = shapeOf(model);
     const PixelImage frame = beginFrame(width, height, deviceScale, palette);
     // Topmost first, so what they hide is known before anything under them is drawn.
-    layChipsAndNodes(model, palette, deviceScale);
-    drawLinks(frame, model, palette, deviceScale);
+    layChipsAndNodes(model, shape, palette, deviceScale);
+    drawLinks(frame, model, shape, palette, deviceScale);
     frame_->mark_dirty();
     cr->set_source(frame_, 0, 0);
     cr->paint();
@@ -187,10 +187,10 @@ const GraphPainter::Shape& GraphPainter::shapeOf(const GraphPanelModel& model) {
   return shape_;
 }
 
-void GraphPainter::layChipsAndNodes(const GraphPanelModel& model, const GraphPalette& palette, double deviceScale) {
+void GraphPainter::layChipsAndNodes(const GraphPanelModel& model, const Shape& shape, const GraphPalette& palette,
+                                    double deviceScale) {
   const auto& nodes = model.nodes();
   const GraphViewport& view = model.viewport();
-  const Shape& shape = shapeOf(model);
   stack_.reset(frame_->get_width(), frame_->get_height());
   // Only where the nodes are changes from frame to frame: the order is the shape's.
   std::vector<LabelRequest> requests;
@@ -272,15 +272,15 @@ const Sprite& GraphPainter::chipSprite(Chip& c, const GraphPalette& palette, dou
   return c.image.sprite;
 }
 
-void GraphPainter::drawLinks(const PixelImage& frame, const GraphPanelModel& model, const GraphPalette& palette,
-                             double deviceScale) {
+void GraphPainter::drawLinks(const PixelImage& frame, const GraphPanelModel& model, const Shape& shape,
+                             const GraphPalette& palette, double deviceScale) {
   // Links go through the canvas's own line layer, straight onto the frame, except where a chip
   // or a node will hide them; then the chips and nodes.
   const GraphViewport& view = model.viewport();
   const auto& nodes = model.nodes();
   lineLayer_.reset(frame.width, frame.height);
   const Rgba& c = palette.textSecondary;
-  for (const auto& [source, target] : shapeOf(model).links) {
+  for (const auto& [source, target] : shape.links) {
     const Point from = view.screenPoint({nodes[source].x, nodes[source].y});
     const Point to = view.screenPoint({nodes[target].x, nodes[target].y});
     lineLayer_.addLine(from.x * deviceScale, from.y * deviceScale, to.x * deviceScale, to.y * deviceScale,

@@ -76,9 +76,10 @@ class GraphPainter {
   // The frame's image, `width` × `height` device pixels, cleared to the background.
   PixelImage beginFrame(int width, int height, double deviceScale, const GraphPalette& palette);
   // The chips (topmost first) and then the nodes, onto the stack.
-  void layChipsAndNodes(const GraphPanelModel& model, const GraphPalette& palette, double deviceScale);
-  void drawLinks(const PixelImage& frame, const GraphPanelModel& model, const GraphPalette& palette,
-                 double deviceScale);
+  void layChipsAndNodes(const GraphPanelModel& model, const Shape& shape, const GraphPalette& palette,
+                        double deviceScale);
+  void drawLinks(const PixelImage& frame, const GraphPanelModel& model, const Shape& shape,
+                 const GraphPalette& palette, double deviceScale);
   void dropChipsOfGoneNodes(const std::vector<VisualNode>& nodes);
 
   Glib::RefPtr<Pango::Context> pango_;
