@@ -45,6 +45,10 @@ bool ImagePasteModel::pasteImage(std::string_view bytes) {
   return true;
 }
 
+void ImagePasteModel::clipboardUnreadable(const std::string& description) {
+  refuse("Image Paste Failed", description);
+}
+
 void ImagePasteModel::refuse(const std::string& title, const std::string& message) {
   document_.alert.emit(title, message);
 }

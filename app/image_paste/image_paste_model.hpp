@@ -27,6 +27,8 @@ class ImagePasteModel {
   // Stores the image and asks for its link; a refusal or failure raises the window's alert.
   // Whether an image was stored.
   bool pasteImage(std::string_view bytes);
+  // The pasted image's bytes could not be had; `description` says why.
+  void clipboardUnreadable(const std::string& description);
 
   // Text to put around the editor's selection: the image's link as the prefix, no suffix.
   sigc::signal<void(const std::string& prefix, const std::string& suffix)> insert;

@@ -75,9 +75,11 @@ void EditorPageSync::receive(JSCValue* body) {
     if (marker == std::string::npos) return;
     auto bytes = decodeBase64Strict(std::string_view(*dataUrl).substr(marker + 7));
     if (!bytes) return;
-    actions_.dispatchMain([pasted = actions_.imagePasted, bytes = std::move(*bytes)] {
-      if (pasted) pasted(bytes);
-    });
+    // The window behind the action may close before the task runs; its host goes with it.
+    actions_.dispatchMain(
+        [pasted = actions_.imagePasted, bytes = std::move(*bytes), alive = std::weak_ptr<Shown>(shown_)] {
+          if (pasted && alive.lock()) pasted(bytes);
+        });
   }
 }
 

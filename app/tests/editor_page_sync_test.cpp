@@ -251,5 +251,17 @@ TEST_F(EditorPageSyncTest, ActiveBlocksAndPastedImages) {
   EXPECT_EQ(images, (std::vector<std::string>{"\x89PNG\r\n\x1a\n"}));
 }
 
+TEST_F(EditorPageSyncTest, AnImageWaitingOnTheMainQueueIsDroppedWithItsHost) {
+  auto host = std::make_unique<EditorPageSync>(
+      inputs, EditorHostActions{nullptr, [this](Task t) { main.post(std::move(t)); }, nullptr, nullptr,
+                                [this](const std::string& b) { images.push_back(b); }, nullptr, nullptr});
+  JSCValue* body = js.value("({type: 'pasteImage', dataUrl: 'data:image/png;base64,iVBORw0KGgo='})");
+  host->receive(body);
+  g_object_unref(body);
+  host.reset();
+  main.drain();
+  EXPECT_TRUE(images.empty());
+}
+
 }  // namespace
 }  // namespace wren::app

@@ -1,9 +1,13 @@
-// Ctrl+V in a window's editor with real key events: an image on the clipboard lands beside the
-// note and its link in the text; text on the clipboard is the editor's own paste and writes no
-// image; an untitled note asks to be saved first.
+// Pasting into a window's editor with real key events and a clipboard set through GDK: a
+// clipboard that offers an image (alone, beside text, as a texture) pastes that image, stored
+// beside the note and linked at the cursor, for Ctrl+V and Ctrl+Shift+V alike, and never its bytes
+// as text; the page's own paste of an image lands the same way; text is the editor's own paste,
+// plain (unfenced) under Ctrl+Shift+V; an untitled note or a failure says so.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "document_window_fixture.hpp"
 #include "webkit_support.hpp"
@@ -19,6 +23,31 @@ const unsigned char kOnePixelPng[] = {
     0x9c, 0x63, 0xf8, 0xcf, 0xc0, 0xf0, 0x1f, 0x00, 0x05, 0x00, 0x01, 0xff, 0x89, 0x99,
     0x3d, 0x1d, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82,
 };
+const std::string kPng(reinterpret_cast<const char*>(kOnePixelPng), sizeof kOnePixelPng);
+const std::string kDrawing = "<svg viewBox=\"0 0 1 1\"><rect/></svg>";
+
+using Offer = Glib::RefPtr<Gdk::ContentProvider>;
+
+Offer imageOffer() { return Gdk::ContentProvider::create("image/png", Glib::Bytes::create(kPng.data(), kPng.size())); }
+
+Offer textOffer(const std::string& text) {
+  Glib::Value<Glib::ustring> value;
+  value.init(value.value_type());
+  value.set(text);
+  return Gdk::ContentProvider::create(value);
+}
+
+// A picture as another GTK program copies it: a texture, which GDK serialises on request.
+Offer textureOffer() {
+  auto texture = Gdk::Texture::create_from_bytes(Glib::Bytes::create(kPng.data(), kPng.size()));
+  Glib::Value<Glib::RefPtr<Gdk::Texture>> value;
+  value.init(value.value_type());
+  value.set(texture);
+  return Gdk::ContentProvider::create(value);
+}
+
+// How the user pastes.
+enum class Paste { keys, plainKeys, pageEvent };
 
 class ImagePasteGui : public testing::DocumentWindowFixture {
  protected:
@@ -32,60 +61,116 @@ class ImagePasteGui : public testing::DocumentWindowFixture {
     EXPECT_TRUE(testing::spinUntil([&] { return window->get_focus() == &window->editor().widget(); }));
     return window;
   }
-  static void putOnClipboard(DocumentWindow& window, const char* mimeType, const std::string& bytes) {
-    GBytes* data = g_bytes_new(bytes.data(), bytes.size());
-    GdkContentProvider* provider = gdk_content_provider_new_for_bytes(mimeType, data);
-    gdk_clipboard_set_content(gtk_widget_get_clipboard(GTK_WIDGET(window.gobj())), provider);
-    g_object_unref(provider);
-    g_bytes_unref(data);
+  static void putOnClipboard(DocumentWindow& window, const std::vector<Offer>& offers) {
+    window.get_clipboard()->set_content(Gdk::ContentProvider::create(offers));
+  }
+  static void paste(DocumentWindow& window, Paste how) {
+    switch (how) {
+      case Paste::keys:
+        ASSERT_TRUE(testing::xtestKey("v", true));
+        break;
+      case Paste::plainKeys:
+        ASSERT_TRUE(testing::chord("v", {"Control_L", "Shift_L"}));
+        break;
+      case Paste::pageEvent:
+        // A paste the page sees with an image in it, as WebKit hands one over.
+        testing::evaluateToText(window.editor().webView(),
+                                "var data = new DataTransfer();"
+                                "data.items.add(new File([Uint8Array.from(atob('" +
+                                    Glib::Base64::encode(kPng) +
+                                    "'), function (c) { return c.charCodeAt(0); })], 'a.png', {type: 'image/png'}));"
+                                "document.getElementById('container').dispatchEvent(new ClipboardEvent('paste', "
+                                "{clipboardData: data, bubbles: true, cancelable: true})); ''");
+        break;
+    }
   }
   static std::string editorText(DocumentWindow& window) {
     return testing::evaluateToText(window.editor().webView(), "window.editor ? window.editor.getValue() : ''")
         .value_or("");
   }
-  size_t assetCount(const std::string& folder) {
+  std::vector<std::filesystem::path> assets(const std::string& folder) {
     const auto assets = notes.path() / folder / "assets";
-    if (!std::filesystem::exists(assets)) return 0;
-    return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(assets), {}));
+    if (!std::filesystem::exists(assets)) return {};
+    return {std::filesystem::directory_iterator(assets), {}};
+  }
+  static std::string contents(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
   }
 };
 
-TEST_F(ImagePasteGui, AnImageOnTheClipboardLandsBesideTheNoteAndItsLinkInTheText) {
-  const std::string path = notes.write("trip/Note.md", "hello ");
+TEST_F(ImagePasteGui, AClipboardWithAnImagePastesTheImageAndTextIsTheEditorsOwnPaste) {
+  struct Case {
+    const char* name;
+    std::vector<Offer> clipboard;
+    Paste how;
+    // What follows "hello " in the editor; none: a link to the one image stored.
+    std::optional<std::string> text;
+    // The stored image's bytes, when they are known beforehand.
+    bool storedAsGiven = true;
+  };
+  const Case cases[] = {
+      {"an image, Ctrl+V", {imageOffer()}, Paste::keys, std::nullopt},
+      {"an image with text, Ctrl+V", {imageOffer(), textOffer("words")}, Paste::keys, std::nullopt},
+      {"an image, Ctrl+Shift+V", {imageOffer()}, Paste::plainKeys, std::nullopt},
+      {"an image with text, Ctrl+Shift+V", {textOffer("words"), imageOffer()}, Paste::plainKeys, std::nullopt},
+      {"a copied texture, Ctrl+V", {textureOffer()}, Paste::keys, std::nullopt, false},
+      {"the page's own paste of an image", {textOffer("words")}, Paste::pageEvent, std::nullopt},
+      {"text, Ctrl+V", {textOffer("plain words")}, Paste::keys, "plain words"},
+      {"a drawing as text, Ctrl+Shift+V", {textOffer(kDrawing)}, Paste::plainKeys, kDrawing},
+  };
+  const std::string path = notes.write("trip/Note.md", "");
   auto window = openFocused(path);
-  ASSERT_TRUE(testing::spinUntil([&] { return editorText(*window) == "hello "; }));
-  testing::evaluateToText(window->editor().webView(),
-                          "window.editor.setPosition({lineNumber: 1, column: 7}); ''");
-  putOnClipboard(*window, "image/png", std::string(reinterpret_cast<const char*>(kOnePixelPng), sizeof kOnePixelPng));
-  ASSERT_TRUE(testing::xtestKey("v", true));
-  ASSERT_TRUE(testing::spinUntil([&] { return editorText(*window).find("![](assets/pasted-") != std::string::npos; }))
-      << editorText(*window);
-  const std::string text = editorText(*window);
-  EXPECT_TRUE(text.starts_with("hello ![](assets/pasted-")) << text;
-  ASSERT_EQ(assetCount("trip"), 1u);
-  const auto image = std::filesystem::directory_iterator(notes.path() / "trip" / "assets")->path();
-  EXPECT_EQ(text, "hello ![](assets/" + image.filename().string() + ")");
-  EXPECT_EQ(std::filesystem::file_size(image), sizeof kOnePixelPng);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(notes.path() / "trip" / "assets");
+    testing::evaluateToText(window->editor().webView(),
+                            "window.replaceAllUndoable('hello '); window.editor.setPosition({lineNumber: 1, column: 7}); ''");
+    ASSERT_TRUE(testing::spinUntil([&] { return window->model()->markdownText() == "hello "; }));
+    putOnClipboard(*window, c.clipboard);
+    paste(*window, c.how);
+    if (c.text) {
+      ASSERT_TRUE(testing::spinUntil([&] { return editorText(*window) == "hello " + *c.text; })) << editorText(*window);
+      EXPECT_TRUE(assets("trip").empty());
+      continue;
+    }
+    ASSERT_TRUE(testing::spinUntil([&] { return editorText(*window).find(")") != std::string::npos; }))
+        << editorText(*window);
+    const auto stored = assets("trip");
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(editorText(*window), "hello ![](assets/" + stored[0].filename().string() + ")");
+    EXPECT_EQ(stored[0].extension(), ".png");
+    if (c.storedAsGiven) {
+      EXPECT_EQ(contents(stored[0]), kPng);
+    } else {
+      EXPECT_TRUE(contents(stored[0]).starts_with("\x89PNG"));
+    }
+  }
 }
 
-TEST_F(ImagePasteGui, TextOnTheClipboardIsTheEditorsOwnPaste) {
-  const std::string path = notes.write("words/Note.md", "");
-  auto window = openFocused(path);
-  gdk_clipboard_set_text(gtk_widget_get_clipboard(GTK_WIDGET(window->gobj())), "plain words");
-  ASSERT_TRUE(testing::xtestKey("v", true));
-  ASSERT_TRUE(testing::spinUntil([&] { return editorText(*window) == "plain words"; })) << editorText(*window);
-  EXPECT_EQ(assetCount("words"), 0u);
-}
-
-TEST_F(ImagePasteGui, AnUntitledNoteAsksToBeSavedFirst) {
-  auto window = openFocused(std::nullopt);
-  std::vector<std::string> alerts;
-  window->model()->alert.connect([&](const std::string& title, const std::string&) { alerts.push_back(title); });
-  putOnClipboard(*window, "image/png", std::string(reinterpret_cast<const char*>(kOnePixelPng), sizeof kOnePixelPng));
-  ASSERT_TRUE(testing::xtestKey("v", true));
-  ASSERT_TRUE(testing::spinUntil([&] { return !alerts.empty(); }));
-  EXPECT_EQ(alerts, (std::vector<std::string>{"Save First"}));
-  EXPECT_EQ(editorText(*window), "");
+TEST_F(ImagePasteGui, AnImageThatCannotBeStoredSaysWhyAndLeavesTheTextAlone) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> note;
+    Paste how;
+    const char* alert;
+  };
+  const Case cases[] = {
+      {"an untitled note", std::nullopt, Paste::keys, "Save First"},
+      {"a file where the assets folder goes", "blocked/Note.md", Paste::plainKeys, "Image Paste Failed"},
+  };
+  notes.write("blocked/assets", "not a folder");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto window = openFocused(c.note ? std::optional(notes.write(*c.note, "")) : std::nullopt);
+    std::vector<std::string> alerts;
+    window->model()->alert.connect([&](const std::string& title, const std::string&) { alerts.push_back(title); });
+    putOnClipboard(*window, {imageOffer(), textOffer("words")});
+    paste(*window, c.how);
+    ASSERT_TRUE(testing::spinUntil([&] { return !alerts.empty(); }));
+    EXPECT_EQ(alerts, (std::vector<std::string>{c.alert}));
+    EXPECT_EQ(editorText(*window), "");
+  }
 }
 
 }  // namespace

@@ -128,11 +128,13 @@ TEST_F(ImagePasteTest, RefusalsSayWhyAndWriteNothing) {
   std::string huge = png;
   huge.resize(kLargestPastedImage + 1, '\0');
   paste->pasteImage(huge);
+  paste->clipboardUnreadable("The clipboard's owner went away.");
 
   EXPECT_EQ(alerts, (std::vector<std::string>{
                         "Save First: Save the document before pasting images.",
                         "Image Paste Failed: Skrivola can paste PNG, JPEG, GIF, WebP and SVG images.",
                         "Image Paste Failed: The image is larger than 64 MB, the most Skrivola pastes.",
+                        "Image Paste Failed: The clipboard's owner went away.",
                     }));
   EXPECT_TRUE(inserted.empty());
   EXPECT_FALSE(std::filesystem::exists(notes.path() / "assets"));

@@ -116,8 +116,10 @@ test('editor page', async (t) => {
       return event.defaultPrevented;
     }
     const image = { type: 'image/png', getAsFile: () => new window.File(['png'], 'a.png', { type: 'image/png' }) };
+    const words = { type: 'text/plain', getAsFile: () => null };
     const cases = [
       { name: 'image', text: 'a', at: [1, 2], items: [image], result: 'a' },
+      { name: 'image beside a drawing as text', text: 'a', at: [1, 2], items: [words, image], clip: svg, result: 'a' },
       { name: 'drawing mid-line', text: 'ab', at: [1, 2], items: [], clip: svg, result: 'a\n```svg\n' + svg + '\n```\nb' },
       { name: 'drawing at line start', text: 'ab', at: [1, 1], items: [], clip: svg, result: '```svg\n' + svg + '\n```\nab' },
       { name: 'inside a code block', text: '```\nx\n```', at: [2, 1], items: [], clip: svg, result: '```\nx\n```' },
@@ -140,6 +142,11 @@ test('editor page', async (t) => {
     window.dispatchEvent(new window.KeyboardEvent('keydown', { key: 'V', ctrlKey: true, shiftKey: true }));
     paste([], svg);
     assert.strictEqual(editor.getValue(), 'ab', 'within a second of the plain-paste chord');
+    // The plain chord pastes text as it is, and an image still as an image, never as text.
+    clear();
+    assert.ok(paste([image], '\uFFFDPNG'), 'the plain chord\'s image paste is the page\'s');
+    await waitFor(() => sent(window, 'pasteImage').length, { what: 'the image under the plain chord' });
+    assert.strictEqual(editor.getValue(), 'ab');
   });
 
   await t.test('the code editor script is plain ASCII and its grammars still match the characters it escapes', async () => {

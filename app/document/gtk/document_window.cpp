@@ -69,7 +69,10 @@ DocumentWindow::DocumentWindow(const Glib::RefPtr<Gtk::Application>& application
                         [this](const std::string& text) {
                           binding_.editorWrote(text, [this](const std::string& t) { model_->editorTextDidChange(t); });
                         },
-                        nullptr, nullptr, [this] { editorReady(); }, nullptr});
+                        nullptr,
+                        // The page's own paste of an image (the keys' paste is taken before the page).
+                        [this](const std::string& bytes) { imagePaste_->pasteImage(bytes); },
+                        [this] { editorReady(); }, nullptr});
 
   const std::string previewBridge = loadBridgeScript("preview").value_or("");
   const std::string snippetCss = core_->previewSnippetCss();

@@ -12,25 +12,31 @@ namespace {
 constexpr std::array<const char*, 6> kImageTypes = {"image/png",  "image/jpeg",    "image/gif",
                                                     "image/webp", "image/svg+xml", nullptr};
 
+// Ctrl+Shift+V is the plain paste; with an image on the clipboard it pastes the image too, and
+// WebKit, left to it, would read the image's bytes as text.
 bool isPasteKey(guint keyval, Gdk::ModifierType state) {
   const auto mods = state & (Gdk::ModifierType::CONTROL_MASK | Gdk::ModifierType::SHIFT_MASK |
                              Gdk::ModifierType::ALT_MASK);
-  if (mods == Gdk::ModifierType::CONTROL_MASK) return keyval == GDK_KEY_v || keyval == GDK_KEY_V;
+  if (mods == Gdk::ModifierType::CONTROL_MASK ||
+      mods == (Gdk::ModifierType::CONTROL_MASK | Gdk::ModifierType::SHIFT_MASK)) {
+    return keyval == GDK_KEY_v || keyval == GDK_KEY_V;
+  }
   if (mods == Gdk::ModifierType::SHIFT_MASK) return keyval == GDK_KEY_Insert;
   return false;
 }
 
-bool holdsOnlyAnImage(GdkClipboard* clipboard) {
-  GdkContentFormats* formats = gdk_clipboard_get_formats(clipboard);
-  if (gdk_content_formats_contain_gtype(formats, G_TYPE_STRING) ||
-      gdk_content_formats_contain_mime_type(formats, "text/plain") ||
-      gdk_content_formats_contain_mime_type(formats, "text/plain;charset=utf-8")) {
-    return false;
-  }
+// Whether the clipboard can give an image's bytes: a picture another program offers as a file
+// type, or a texture of this one that GDK turns into one. WebKit hands the page no image from a
+// clipboard that holds text as well, so these are never left to it.
+bool offersAnImage(GdkClipboard* clipboard) {
+  GdkContentFormats* formats =
+      gdk_content_formats_union_serialize_mime_types(gdk_content_formats_ref(gdk_clipboard_get_formats(clipboard)));
+  bool image = false;
   for (const char* type : kImageTypes) {
-    if (type && gdk_content_formats_contain_mime_type(formats, type)) return true;
+    if (type && gdk_content_formats_contain_mime_type(formats, type)) image = true;
   }
-  return false;
+  gdk_content_formats_unref(formats);
+  return image;
 }
 
 void pasteClipboardImage(GdkClipboard* clipboard, std::weak_ptr<ImagePasteModel> weak) {
@@ -39,10 +45,22 @@ void pasteClipboardImage(GdkClipboard* clipboard, std::weak_ptr<ImagePasteModel>
       clipboard, const_cast<const char**>(kImageTypes.data()), G_PRIORITY_DEFAULT, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer data) {
         std::unique_ptr<Weak> weak(static_cast<Weak*>(data));
-        GInputStream* stream = gdk_clipboard_read_finish(GDK_CLIPBOARD(source), result, nullptr, nullptr);
-        if (!stream) return;
+        GError* error = nullptr;
+        GInputStream* stream = gdk_clipboard_read_finish(GDK_CLIPBOARD(source), result, nullptr, &error);
+        if (!stream) {
+          const std::string why = error ? error->message : "The clipboard could not be read.";
+          g_clear_error(&error);
+          if (auto paste = weak->lock()) paste->clipboardUnreadable(why);
+          return;
+        }
         readAtMost(stream, kLargestPastedImage, [weak = *weak](std::optional<std::string> bytes) {
-          if (auto paste = weak.lock(); paste && bytes) paste->pasteImage(*bytes);
+          auto paste = weak.lock();
+          if (!paste) return;
+          if (bytes) {
+            paste->pasteImage(*bytes);
+          } else {
+            paste->clipboardUnreadable("The image on the clipboard could not be read.");
+          }
         });
         g_object_unref(stream);
       },
@@ -80,14 +98,14 @@ std::shared_ptr<ImagePasteModel> installImagePaste(WindowContext& window, Editor
   });
   std::weak_ptr<ImagePasteModel> weak = paste;
 
-  // Ahead of the page, which would paste nothing for an image.
+  // Ahead of the page, which would paste nothing for an image (or, for the plain paste, its bytes).
   auto keys = Gtk::EventControllerKey::create();
   keys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
   keys->signal_key_pressed().connect(
       [weak, &editor, &w = window.window](guint keyval, guint, Gdk::ModifierType state) {
         if (!isPasteKey(keyval, state) || w.get_focus() != &editor.widget()) return false;
         GdkClipboard* clipboard = gtk_widget_get_clipboard(editor.widget().gobj());
-        if (!holdsOnlyAnImage(clipboard)) return false;
+        if (!offersAnImage(clipboard)) return false;
         pasteClipboardImage(clipboard, weak);
         return true;
       },

@@ -1,6 +1,7 @@
-// Images pasted (Ctrl+V, Shift+Insert) or dropped onto a window's editor: the clipboard's image
-// bytes, or a dropped image file's, go to the window's image paste; its link goes into the editor.
-// A clipboard that also holds text is the editor's own paste.
+// Images pasted (Ctrl+V, Ctrl+Shift+V, Shift+Insert) or dropped onto a window's editor: the
+// clipboard's image bytes, or a dropped image file's, go to the window's image paste; its link
+// goes into the editor. A clipboard that offers an image is pasted as that image, also when it
+// holds text beside it; one without an image is the editor's own paste.
 #pragma once
 
 #include <memory>
