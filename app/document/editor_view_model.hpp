@@ -9,11 +9,13 @@
 // here one by one.
 //
 // The editor road's one rule: the text on screen is the text a save writes, and any difference
-// between them marks the window unsaved. Every path that puts a text into the window from
-// anywhere but its editor (an open, a reload, a merge, a restore, a commit, a revert, an assistant
-// edit, an outside change) raises the document or the external-edit generation and announces it,
-// whether or not the text changed, so the editor page always ends on the window's generations:
-// a page left on older ones sends every later key as stale, and the window would drop it.
+// between them marks the window unsaved (its title too, from the key on). A save and a commit
+// write the text on screen, the page's last keys included, and leave the window saved. Every path
+// that puts a text into the window from anywhere but its editor (an open, a reload, a merge, a
+// restore, a revert, an assistant edit, an outside change) raises the document or the
+// external-edit generation and announces it, whether or not the text changed, so the editor page
+// always ends on the window's generations: a page left on older ones sends every later key as
+// stale, and the window would drop it.
 #pragma once
 
 #include <sigc++/sigc++.h>
