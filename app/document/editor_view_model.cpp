@@ -49,6 +49,17 @@ core::DocumentState factsOf(core::DocumentSession& session) {
   return state;
 }
 
+// The newest version in the note's history, if any can be read.
+std::optional<std::string> newestVersion(core::DocumentSession& session) {
+  try {
+    auto history = session.getGitHistory();
+    if (!history.commits.empty()) return std::move(history.commits.front().hash);
+  } catch (const core::WrenError&) {
+    // No history to compare with: what the commit answers decides.
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 PreviewRenderer coreRenderer(std::shared_ptr<core::WrenCore> wrenCore) {
@@ -99,6 +110,8 @@ void EditorViewModel::editorTextDidChange(const std::string& text) {
   if (text != *markdownText_) {
     markdownText_ = std::make_shared<const std::string>(text);
     textUpdates.emit(text);
+    // Marked unsaved with the key itself, not once the core has the text.
+    updateWindowTitle();
   }
   std::weak_ptr<EditorViewModel> weak = weak_from_this();
   coreUpdate_ = services_.scheduler.schedule(150ms, [weak, typed = markdownText_] {
@@ -444,14 +457,36 @@ void EditorViewModel::exportHtml(const std::string& path, CommandDone done) {
       });
 }
 
+void EditorViewModel::commitVersion(const std::string& description, VersionCommitted done) {
+  ++writesInFlight_;
+  writeShownText(
+      [description](core::DocumentSession& session, Outcome& outcome) {
+        const auto before = newestVersion(session);
+        std::string hash;
+        if (!attempt(outcome, Outcome::Failed::core, [&] { hash = session.commitCurrentFile(description); })) return;
+        // An unchanged note is answered with the version it already had (or the folder's newest).
+        outcome.recordedVersion = hash != before && newestVersion(session) == hash;
+      },
+      [done = std::move(done)](EditorViewModel& self, Outcome outcome) {
+        --self.writesInFlight_;
+        self.takeFacts(outcome.state);
+        if (outcome.failed == Outcome::Failed::no) self.announceWritten();
+        if (done) done(outcome.error, outcome.recordedVersion);
+      });
+}
+
+void EditorViewModel::announceWritten() {
+  renderPreviewNow();
+  outsideChanges_.documentSaved();
+  saved.emit();
+}
+
 // The text stays as it is: keys typed while the save ran are newer than what was written.
 void EditorViewModel::finishSave(const Outcome& outcome, const std::string& logPrefix, const CommandDone& done) {
   takeFacts(outcome.state);
   switch (outcome.failed) {
     case Outcome::Failed::no:
-      renderPreviewNow();
-      outsideChanges_.documentSaved();
-      saved.emit();
+      announceWritten();
       break;
     case Outcome::Failed::untitled:
       raiseAlert("Unsaved Document", "Please use 'Save As' to save this document.");

@@ -7,6 +7,15 @@
 // The window's other models (workspace, graph, history, assistant, sync…) are members of their
 // own folders' types, which hear the three document events below instead of being called from
 // here one by one.
+//
+// The editor road's one rule: the text on screen is the text a save writes, and any difference
+// between them marks the window unsaved (its title too, from the key on). A save and a commit
+// write the text on screen, the page's last keys included, and leave the window saved. Every path
+// that puts a text into the window from anywhere but its editor (an open, a reload, a merge, a
+// restore, a revert, an assistant edit, an outside change) raises the document or the
+// external-edit generation and announces it, whether or not the text changed, so the editor page
+// always ends on the window's generations: a page left on older ones sends every later key as
+// stale, and the window would drop it.
 #pragma once
 
 #include <sigc++/sigc++.h>
@@ -107,6 +116,12 @@ class EditorViewModel : public DocumentCommands,
   void save(CommandDone done = nullptr) override;
   void saveAs(const std::string& path, CommandDone done = nullptr) override;
   bool hasUnsavedChanges() override;
+  // A commit with a description: the failure, if any, and whether the history gained a version
+  // (it keeps none for a note unchanged since its last one, so the description is not kept).
+  using VersionCommitted = std::function<void(const std::optional<wrenfold_core::WrenError>& error, bool recorded)>;
+  // Writes the text on screen as a save does and commits it to the note's history with
+  // `description`; the window is saved afterwards as after a save.
+  void commitVersion(const std::string& description, VersionCommitted done);
   // Writes the note as one standalone HTML page at `path` (the core replaces a file there whole);
   // a failure raises an alert. `done(true)` once it is written.
   void exportHtml(const std::string& path, CommandDone done = nullptr);
@@ -172,6 +187,7 @@ class EditorViewModel : public DocumentCommands,
     Failed failed = Failed::no;
     std::optional<wrenfold_core::WrenError> error = std::nullopt;
     wrenfold_core::DocumentState state{};  // after the work; the text only when a note was loaded
+    bool recordedVersion = false;  // a commit with a description made a new version
   };
 
   // Runs `work()` on the document line, then `apply(*this, outcome)` on the main thread.
@@ -190,6 +206,9 @@ class EditorViewModel : public DocumentCommands,
   void takeFacts(const wrenfold_core::DocumentState& state);
   void takeLoadedDocument(wrenfold_core::DocumentState state);
   void finishSave(const Outcome& outcome, const std::string& logPrefix, const CommandDone& done);
+  // The note as shown is on disk and in its history: the preview, the banner and the window's
+  // other models follow.
+  void announceWritten();
   void followWikiLink(const WikiLinkAction& action);
   void restoreWorkspace();
   void switchToPath(const std::string& path, bool fromHistory, CommandDone done);

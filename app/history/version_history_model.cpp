@@ -148,17 +148,25 @@ VersionDiff VersionHistoryModel::unsavedDiff() {
   return diff;
 }
 
-VersionHistoryModel::Outcome VersionHistoryModel::commit(const std::string& message) {
+void VersionHistoryModel::commit(const std::string& message, std::function<void(Outcome)> done) {
   const auto document = document_.lock();
-  if (!document) return {Outcome::Kind::failed, "The window is closing."};
-  try {
-    document->session()->commitCurrentFile(message);
-  } catch (const core::WrenError& error) {
-    Log::git.error(std::string("Failed to commit changes: ") + error.what());
-    return {Outcome::Kind::failed, "Couldn't save a version: " + errorSentence(error)};
+  if (!document) {
+    done({Outcome::Kind::failed, "The window is closing."});
+    return;
   }
-  loadFileHistory();
-  return {};
+  // The window's save reloads the list once the version is in.
+  document->commitVersion(message, [done = std::move(done)](const std::optional<core::WrenError>& error, bool recorded) {
+    if (error) {
+      Log::git.error(std::string("Failed to commit changes: ") + error->what());
+      done({Outcome::Kind::failed, "Couldn't save a version: " + errorSentence(*error)});
+    } else if (!recorded) {
+      done({Outcome::Kind::unchanged,
+            "Nothing has changed since the last version: the history records a version only when the "
+            "note changes, so this description was not kept."});
+    } else {
+      done({});
+    }
+  });
 }
 
 VersionHistoryModel::Outcome VersionHistoryModel::revertToCommit(const std::string& hash, bool discardUnsaved) {

@@ -6,6 +6,7 @@
 
 #include <sigc++/sigc++.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -54,12 +55,13 @@ class VersionHistoryModel : public std::enable_shared_from_this<VersionHistoryMo
   VersionDiff unsavedDiff();
 
   struct Outcome {
-    enum class Kind { done, needsConfirmation, failed };
+    enum class Kind { done, needsConfirmation, failed, unchanged };
     Kind kind = Kind::done;
-    std::string error;  // for failed
+    std::string error;  // for failed; for unchanged, why nothing was recorded
   };
-  // Commits the note as it is on disk with `message`.
-  Outcome commit(const std::string& message);
+  // Writes the text on screen and commits it with `message` on the window's document line;
+  // `done` hears the outcome on the main thread.
+  void commit(const std::string& message, std::function<void(Outcome)> done);
   // Puts the note back to the version `hash`. Unsaved edits are never dropped unasked: with
   // them, nothing happens until the call is repeated with `discardUnsaved`.
   Outcome revertToCommit(const std::string& hash, bool discardUnsaved = false);

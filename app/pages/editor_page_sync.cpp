@@ -29,13 +29,18 @@ void EditorPageSync::update(const EditorInputs& inputs) {
   // While changes of the page wait on the main queue, the window's text is older than the
   // page's: sent back, it would undo keys the user has typed since.
   const bool echoOfOlderTyping = shown_->undelivered > 0 && !documentChanged && !externallyEdited;
-  if (inputs.text != lastText_ && !echoOfOlderTyping) {
-    actions_.evaluate(documentChanged ? newDocumentScript(inputs.text, inputs.documentGeneration)
-                                      : undoableTextScript(inputs.text, inputs.externalEditGeneration));
-    lastText_ = inputs.text;
-  } else if (documentChanged) {
-    actions_.evaluate(startPositionScript(inputs.documentGeneration));
+  const bool textChanged = inputs.text != lastText_ && !echoOfOlderTyping;
+  // New generations reach the page whatever the text: a page left on older ones would send
+  // every later change with them, and each would be dropped as stale.
+  if (documentChanged) {
+    actions_.evaluate(textChanged ? newDocumentScript(inputs.text, inputs.documentGeneration)
+                                  : startPositionScript(inputs.documentGeneration));
+    if (externallyEdited) actions_.evaluate(editGenerationScript(inputs.externalEditGeneration));
+  } else if (textChanged || externallyEdited) {
+    // An equal text changes nothing on the page but its generation.
+    actions_.evaluate(undoableTextScript(inputs.text, inputs.externalEditGeneration));
   }
+  if (textChanged) lastText_ = inputs.text;
   if (!lastTheme_ || *lastTheme_ != inputs.theme) {
     actions_.evaluate(themeScript(inputs.theme));
     lastTheme_ = inputs.theme;
@@ -184,9 +189,13 @@ std::string EditorPageSync::languageScript(bool isSvg) {
          (isSvg ? "'xml'" : "'markdown'") + "); }";
 }
 
+std::string EditorPageSync::editGenerationScript(int64_t externalEditGeneration) {
+  return "window.wrenEditGeneration = " + std::to_string(externalEditGeneration) + ";";
+}
+
 std::string EditorPageSync::undoableTextScript(const std::string& text, int64_t externalEditGeneration) {
-  return "window.wrenEditGeneration = " + std::to_string(externalEditGeneration) +
-         "; if (window.editor && window.replaceAllUndoable) { window.replaceAllUndoable(" + jsonArrayOfOne(text) +
+  return editGenerationScript(externalEditGeneration) +
+         " if (window.editor && window.replaceAllUndoable) { window.replaceAllUndoable(" + jsonArrayOfOne(text) +
          "[0]); }";
 }
 

@@ -71,6 +71,8 @@ class EditorPageSync {
 
   static std::string languageScript(bool isSvg);
   // Tells the page the external-edit generation it now shows, which its changes carry back.
+  static std::string editGenerationScript(int64_t externalEditGeneration);
+  // The same, with the text it now shows (nothing changes on the page when it is equal).
   static std::string undoableTextScript(const std::string& text, int64_t externalEditGeneration);
   // Both tell the page the document generation it now shows, which its changes carry back.
   static std::string newDocumentScript(const std::string& text, int64_t documentGeneration);

@@ -111,7 +111,9 @@ void WorkspaceModel::restoreVersion(const std::string& path, const std::string& 
       Log::editor.error(std::string("Failed to revert to version: ") + error.what());
       return;
     }
-    window.applyExternalEdit(window.session()->getDocumentState().content);
+    // As the timeline's restore: the session holds the restored note, saved, and the window takes
+    // it as a new document (as an edit it would count as unsaved and be saved again).
+    window.takeRevertedDocument(window.session()->getDocumentState());
   });
 }
 

@@ -189,6 +189,56 @@ TEST_F(EditorPageSyncTest, ChangesOverTakenByAnOutsideEditOrANewDocumentAreDropp
   EXPECT_EQ(texts, (std::vector<std::string>{"# other typed"}));
 }
 
+// Whatever the window takes in (an outside edit or a document equal to the text on screen, or
+// not), the page ends on the window's text and generations: the change it sends for the next key
+// carries them and reaches the window. Run against a stub page that keeps its text and its
+// generations as the real one does.
+TEST_F(EditorPageSyncTest, ThePageEndsOnTheWindowsGenerationsWhateverTheText) {
+  struct Case {
+    const char* taken;
+    int64_t document;
+    int64_t externalEdit;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"an outside edit equal to the text", 0, 1, "# start"},
+      {"another outside edit equal to the text", 0, 2, "# start"},
+      {"an outside edit of another text", 0, 3, "# reloaded"},
+      {"the same text as a new document", 1, 3, "# reloaded"},
+      {"another document", 2, 3, "# other"},
+      {"a new document and an outside edit at once, the text equal", 3, 4, "# other"},
+      {"a new document and an outside edit at once, another text", 4, 5, "# last"},
+  };
+  js.run(
+      "var pageText = '# start';"
+      "window.editor = { setValue: function (t) { pageText = t; }, setPosition: function () {},"
+      "                  setScrollTop: function () {} };"
+      "window.replaceAllUndoable = function (t) { pageText = t; };");
+  becomeReady();
+  echoToHost = true;
+  for (const Case& taken : cases) {
+    SCOPED_TRACE(taken.taken);
+    inputs.text = taken.text;
+    inputs.documentGeneration = taken.document;
+    inputs.externalEditGeneration = taken.externalEdit;
+    sync.update(inputs);
+    for (const auto& script : scripts) EXPECT_EQ(js.run(script), "") << script;
+    scripts.clear();
+    EXPECT_EQ(js.run("pageText"), taken.text) << "the page shows the window's text";
+    texts.clear();
+    js.run("pageText += ' typed';");
+    post("{type: 'change', text: pageText, generation: window.wrenDocumentGeneration,"
+         " editGeneration: window.wrenEditGeneration}");
+    main.drain();
+    EXPECT_EQ(texts, (std::vector<std::string>{std::string(taken.text) + " typed"})) << "the key reaches the window";
+    // The word is deleted again: the next case starts from the text this one took in.
+    js.run("pageText = '" + std::string(taken.text) + "';");
+    post("{type: 'change', text: pageText, generation: window.wrenDocumentGeneration,"
+         " editGeneration: window.wrenEditGeneration}");
+    main.drain();
+  }
+}
+
 // Save asks the page for its text, and asks again until the page has seen every key the window
 // sent it: keys still queued inside WebKit when Save was pressed are in the text that is saved.
 TEST_F(EditorPageSyncTest, TheCurrentTextHoldsEveryKeySentBeforeItWasAskedFor) {

@@ -6,9 +6,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "document/editor_view_model.hpp"
 #include "support/error_text.hpp"
@@ -161,6 +163,50 @@ TEST_F(EditorViewModelTest, AnExternalEditCommitsAtOnceAndNoPendingKeystrokeOver
   settle();
   EXPECT_EQ(content(model), "from the assistant");
   EXPECT_EQ(texts, 2);
+}
+
+// The editor road's rule: every text the window takes in from anywhere but its editor, equal to
+// the one shown or not, raises a generation and tells the views, so the editor page moves to it;
+// the next key typed then marks the window unsaved and is what a save writes.
+TEST_F(EditorViewModelTest, EveryTextTakenInRaisesAGenerationAndTheNextKeyIsSaved) {
+  struct Case {
+    const char* way;
+    std::function<void(EditorViewModel&)> takeIn;
+  };
+  const Case cases[] = {
+      {"an outside edit equal to the text", [](EditorViewModel& m) { m.applyExternalEdit(m.markdownText()); }},
+      {"the session's note as it is", [](EditorViewModel& m) { m.showSessionDocument(m.session()->getDocumentState()); }},
+      {"the session's note as a new document",
+       [](EditorViewModel& m) { m.takeRevertedDocument(m.session()->getDocumentState()); }},
+      {"an appended answer", [](EditorViewModel& m) { m.appendToDocument("an answer"); }},
+  };
+  const std::string path = notes.write("note.md", "# Note\n");
+  auto model = makeModel();
+  model->openPath(path);
+  settle();
+  const auto generations = [&] { return std::pair(model->documentGeneration(), model->externalEditGeneration()); };
+  for (const Case& taken : cases) {
+    SCOPED_TRACE(taken.way);
+    const auto before = generations();
+    bool announced = false;
+    sigc::connection heard = model->changed.connect([&] { announced = announced || generations() != before; });
+    taken.takeIn(*model);
+    settle();
+    heard.disconnect();
+    EXPECT_NE(generations(), before);
+    EXPECT_TRUE(announced);
+    model->save();
+    settle();
+    const std::string typed = model->markdownText() + "typed\n";
+    model->editorTextDidChange(typed);
+    EXPECT_TRUE(model->hasUnsavedChanges());
+    EXPECT_EQ(model->windowTitle(), "\u2022 note.md");
+    model->save();
+    settle();
+    EXPECT_EQ(read_all(path), typed);
+    EXPECT_FALSE(model->hasUnsavedChanges());
+    EXPECT_EQ(model->windowTitle(), "note.md");
+  }
 }
 
 TEST_F(EditorViewModelTest, OpeningAndSavingRenderThePreviewOffTheMainThread) {

@@ -147,7 +147,7 @@ TEST_F(TimelinePanelGui, AFailedCommitShowsWhyAndKeepsTheMessage) {
   panel.message().set_text("first draft");
   EXPECT_TRUE(panel.commitButton().get_sensitive());
   panel.commitTyped();
-  EXPECT_TRUE(panel.problem().get_visible());
+  ASSERT_TRUE(testing::spinUntil([&] { return panel.problem().get_visible(); }));
   EXPECT_TRUE(panel.problem().get_text().raw().starts_with("Couldn't save a version: ")) << panel.problem().get_text();
   EXPECT_EQ(panel.message().get_text().raw(), "first draft");
 }

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "history/version_history_model.hpp"
 #include "view_model_fixture.hpp"
@@ -172,9 +173,59 @@ TEST_F(VersionHistoryTest, FailedCommitsAndRestoresAreReturned) {
   auto untitled = makeModel();
   auto untitledHistory = historyOf(untitled);
   EXPECT_TRUE(untitledHistory->fileHistory().empty());
-  const auto refused = untitledHistory->commit("a message");
+  VersionHistoryModel::Outcome refused{OutcomeKind::done, {}};
+  bool answered = false;
+  untitledHistory->commit("a message", [&](VersionHistoryModel::Outcome outcome) {
+    refused = std::move(outcome);
+    answered = true;
+  });
+  settle();
+  ASSERT_TRUE(answered);
   EXPECT_EQ(refused.kind, OutcomeKind::failed);
   EXPECT_TRUE(refused.error.starts_with("Couldn't save a version: ")) << refused.error;
+}
+
+// A commit with a description writes the text on screen, keys of the last moment included, and
+// leaves the window saved; a note unchanged since its last version gains none (the history keeps
+// no version without a change) and the outcome says why the description was not kept.
+TEST_F(VersionHistoryTest, ACommitRecordsTheTextOnScreenWithItsDescriptionOrSaysWhyNot) {
+  struct Case {
+    const char* edit;  // typed just before the commit; none: the note is left as saved
+    bool savedFirst;   // the edit was saved (and so kept as a version) before the commit
+    const char* description;
+    OutcomeKind outcome;
+    size_t versions;  // listed afterwards
+  };
+  const Case cases[] = {
+      {"one\ntwo\n", false, "second draft", OutcomeKind::done, 2},
+      {nullptr, false, "nothing new", OutcomeKind::unchanged, 2},
+      {"one\ntwo\nthree\n", true, "saved a moment ago", OutcomeKind::unchanged, 3},
+      {"one\n", false, "back to one line", OutcomeKind::done, 4},
+  };
+  auto model = noteWithVersions("a.md", {"one\n"});
+  auto history = historyOf(model);
+  for (const Case& commit : cases) {
+    SCOPED_TRACE(commit.description);
+    // Typed well within the 150 ms the text waits before it goes to the core.
+    if (commit.edit) model->editorTextDidChange(commit.edit);
+    if (commit.savedFirst) model->save();
+    std::optional<VersionHistoryModel::Outcome> outcome;
+    history->commit(commit.description, [&](VersionHistoryModel::Outcome done) { outcome = std::move(done); });
+    settle();  // the commit, then the list it reloads
+    settleHistory(*history, *model);
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->kind, commit.outcome) << outcome->error;
+    EXPECT_FALSE(model->hasUnsavedChanges());
+    EXPECT_EQ(model->windowTitle(), "a.md");
+    EXPECT_EQ(wren::testing::read_all((notes.path() / "a.md").string()), model->markdownText());
+    ASSERT_EQ(history->fileHistory().size(), commit.versions);
+    if (commit.outcome == OutcomeKind::done) {
+      EXPECT_EQ(history->fileHistory().front().message, commit.description);
+    } else {
+      EXPECT_NE(history->fileHistory().front().message, commit.description);
+      EXPECT_NE(outcome->error.find("not kept"), std::string::npos) << outcome->error;
+    }
+  }
 }
 
 TEST_F(VersionHistoryTest, AQuickSwitchOfNotesNeverShowsTheNoteLeft) {

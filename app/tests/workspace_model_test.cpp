@@ -116,10 +116,20 @@ TEST_F(WorkspaceModelTest, RestoreThisVersionRevertsOnlyANoteThatOpenedHere) {
   window->navigate(linker);
   settle();
 
+  const auto generation = window->documentGeneration();
   workspace->restoreVersion(target, firstVersion);
   settle();
   EXPECT_EQ(window->documentPath(), target);
   EXPECT_EQ(window->markdownText(), "# Target\nfirst\n");
+  // The restored note is saved as restored: the window takes it as a new document, shows it
+  // saved, and a save adds no version.
+  EXPECT_GT(window->documentGeneration(), generation + 1) << "the open, then the restore";
+  EXPECT_FALSE(window->hasUnsavedChanges());
+  EXPECT_EQ(window->windowTitle(), "Target.md");
+  const auto versions = window->session()->getGitHistory().commits.size();
+  window->save();
+  settle();
+  EXPECT_EQ(window->session()->getGitHistory().commits.size(), versions);
 
   // A note shown by another window is not this window's to restore.
   auto other = makeModel();

@@ -110,7 +110,8 @@ DocumentWindow::DocumentWindow(const Glib::RefPtr<Gtk::Application>& application
   const auto openSettings = [application] { application->activate_action("settings"); };
   gitRemoteSync_->setOpenSettings(openSettings);
   outsideChanges_ = installOutsideChanges(context, model_);
-  std::tie(history_, workspaceHistory_) = installHistory(context, model_, app_, workers, mainQueue);
+  std::tie(history_, workspaceHistory_) = installHistory(
+      context, model_, app_, workers, mainQueue, [this](std::function<void()> then) { takeEditorText(std::move(then)); });
   setCommandContext([this] { return commandContext(); });
   sidebar_ = installSidebar(context, model_, {services.scheduler, services.workers, mainQueue});
   graph_ = installGraph(context, model_, {services.scheduler, services.workers, mainQueue});

@@ -10,7 +10,7 @@ namespace wren::app {
 
 std::pair<std::shared_ptr<VersionHistoryModel>, std::shared_ptr<WorkspaceHistoryModel>> installHistory(
     WindowContext& window, const std::shared_ptr<EditorViewModel>& document, AppModel& app, WorkerQueue& workers,
-    MainQueue& main) {
+    MainQueue& main, TakeEditorText takeEditorText) {
   auto model = VersionHistoryModel::create(document, workers, main);
   // Lives with the window's panel registry, so it hears other windows' restores while hidden.
   auto workspace = WorkspaceHistoryModel::create(document, workers, main, app.workspaceRestored);
@@ -22,14 +22,16 @@ std::pair<std::shared_ptr<VersionHistoryModel>, std::shared_ptr<WorkspaceHistory
         return key.empty() ? std::nullopt : std::optional<std::string>(key);
       });
   window.content.registerPanel({PanelState::ActivePane::timeline, kTimelineDivider, "timelineSidebarWidth", 280.0,
-                                [weak, workspace, summaries, &parent, &appearance = document->appearance()]() -> std::unique_ptr<Gtk::Widget> {
+                                [weak, workspace, summaries, &parent, &appearance = document->appearance(),
+                                 takeEditorText = std::move(takeEditorText)]() -> std::unique_ptr<Gtk::Widget> {
                                   auto model = weak.lock();
                                   if (!model) return std::make_unique<Gtk::Box>();
                                   return std::make_unique<TimelinePanel>(
                                       model, workspace, parent, appearance,
                                       [summaries](const std::string& from, const std::optional<std::string>& to) {
                                         summaries->summarise(from, to);
-                                      });
+                                      },
+                                      takeEditorText);
                                 }});
   PanelState& panels = window.panels;
   window.actions.on("win.toggle-history", [&panels] { panels.toggle(PanelState::ActivePane::timeline); });

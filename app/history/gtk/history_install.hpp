@@ -5,6 +5,7 @@
 #include <memory>
 #include <utility>
 
+#include "document/leave_document.hpp"
 #include "history/version_history_model.hpp"
 #include "shell/gtk/window_context.hpp"
 
@@ -14,9 +15,10 @@ class AppModel;
 
 class WorkspaceHistoryModel;
 
-// The note's and the workspace's version models.
+// The note's and the workspace's version models; a commit first takes the editor page's text
+// through `takeEditorText`.
 std::pair<std::shared_ptr<VersionHistoryModel>, std::shared_ptr<WorkspaceHistoryModel>> installHistory(
     WindowContext& window, const std::shared_ptr<EditorViewModel>& document, AppModel& app, WorkerQueue& workers,
-    MainQueue& main);
+    MainQueue& main, TakeEditorText takeEditorText);
 
 }  // namespace wren::app

@@ -40,19 +40,21 @@ struct TimelineRow : Gtk::Box {
 }  // namespace
 
 TimelinePanel::TimelinePanel(std::shared_ptr<VersionHistoryModel> model, std::shared_ptr<WorkspaceHistoryModel> workspace,
-                             Gtk::Window& parent, AppearanceModel& appearance, WorkspaceTimeline::Summarise summarise)
+                             Gtk::Window& parent, AppearanceModel& appearance, WorkspaceTimeline::Summarise summarise,
+                             TakeEditorText takeEditorText)
     : Gtk::Box(Gtk::Orientation::VERTICAL),
       model_(std::move(model)),
       workspace_(std::move(workspace)),
       parent_(parent),
       appearance_(appearance),
-      summarise_(std::move(summarise)) {
+      summarise_(std::move(summarise)),
+      takeEditorText_(std::move(takeEditorText)) {
   set_name("rt.history.panel");
   message_.set_placeholder_text("Describe this version");
   message_.set_hexpand(true);
   message_.set_name("rt.history.message.entry");
   commit_.set_sensitive(false);
-  message_.signal_changed().connect([this] { commit_.set_sensitive(!message_.get_text().empty()); });
+  message_.signal_changed().connect([this] { commit_.set_sensitive(!committing_ && !message_.get_text().empty()); });
   message_.signal_activate().connect([this] { commitTyped(); });
   commit_.signal_clicked().connect([this] { commitTyped(); });
   commitRow_.append(message_);
@@ -182,15 +184,28 @@ void TimelinePanel::bindRow(const Glib::RefPtr<Gtk::ListItem>& item) {
 
 void TimelinePanel::commitTyped() {
   const std::string typed = message_.get_text();
-  if (typed.empty()) return;
-  const auto outcome = model_->commit(typed);
-  if (outcome.kind == VersionHistoryModel::Outcome::Kind::failed) {
-    // The message stays for another try.
-    showProblem(outcome.error);
-    return;
+  if (typed.empty() || committing_) return;
+  committing_ = true;
+  commit_.set_sensitive(false);
+  std::weak_ptr<bool> alive = alive_;
+  auto commit = [this, alive, typed] {
+    if (alive.expired()) return;
+    model_->commit(typed, [this, alive, typed](VersionHistoryModel::Outcome outcome) {
+      if (alive.expired()) return;
+      committing_ = false;
+      // A message that failed or recorded nothing stays for another try.
+      const bool recorded = outcome.kind == VersionHistoryModel::Outcome::Kind::done;
+      showProblem(outcome.error);
+      if (recorded && message_.get_text().raw() == typed) message_.set_text("");
+      commit_.set_sensitive(!message_.get_text().empty());
+    });
+  };
+  // The keys the editor page still holds belong in the version.
+  if (takeEditorText_) {
+    takeEditorText_(std::move(commit));
+  } else {
+    commit();
   }
-  showProblem({});
-  message_.set_text("");
 }
 
 void TimelinePanel::restore(unsigned index) {

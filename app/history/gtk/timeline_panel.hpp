@@ -1,14 +1,16 @@
 // The file timeline beside the editor: a box to commit the note with a message, the note's
 // versions newest first in a list that builds rows only as they scroll into view, each with its
 // View Diff and Restore buttons, the unsaved edits' diff while there are any, and one line that
-// says what went wrong. Restoring over unsaved edits asks first; a failed commit keeps the message
-// typed; a version that cannot be read opens no diff.
+// says what went wrong. A commit first takes the editor page's text, as a save does; restoring
+// over unsaved edits asks first; a commit that failed or found nothing to record keeps the
+// message typed and says why; a version that cannot be read opens no diff.
 #pragma once
 
 #include <gtkmm.h>
 
 #include <memory>
 
+#include "document/leave_document.hpp"
 #include "history/gtk/deferred_drop.hpp"
 #include "history/gtk/diff_sheet.hpp"
 #include "history/gtk/workspace_timeline.hpp"
@@ -20,7 +22,8 @@ namespace wren::app {
 class TimelinePanel : public Gtk::Box {
  public:
   TimelinePanel(std::shared_ptr<VersionHistoryModel> model, std::shared_ptr<WorkspaceHistoryModel> workspace,
-                Gtk::Window& parent, AppearanceModel& appearance, WorkspaceTimeline::Summarise summarise = nullptr);
+                Gtk::Window& parent, AppearanceModel& appearance, WorkspaceTimeline::Summarise summarise = nullptr,
+                TakeEditorText takeEditorText = nullptr);
   ~TimelinePanel() override;
 
   Gtk::ListView& list() { return list_; }
@@ -61,6 +64,8 @@ class TimelinePanel : public Gtk::Box {
   Gtk::Window& parent_;
   AppearanceModel& appearance_;
   WorkspaceTimeline::Summarise summarise_;
+  TakeEditorText takeEditorText_;
+  bool committing_ = false;
   Gtk::Box scopeRow_{Gtk::Orientation::HORIZONTAL};
   Gtk::ToggleButton fileScope_{"File"};
   Gtk::ToggleButton workspaceScope_{"Workspace"};
