@@ -18,7 +18,7 @@
 #include "support/user_defaults.hpp"
 #include "support/worker_queue.hpp"
 #include "sync/folder_sync_exchange.hpp"
-#include "sync/folder_sync_location.hpp"
+#include "sync/sync_location.hpp"
 
 namespace wren::app {
 

@@ -1,4 +1,4 @@
-#include "assistant/assistant_model.hpp"
+#include "assistant/ai_assistant_model.hpp"
 
 #include <algorithm>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "shell/gtk/application.hpp"
+#include "shell/gtk/wrenfold_application.hpp"
 
 #include <adwaita.h>
 
