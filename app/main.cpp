@@ -1,5 +1,5 @@
 #include "platform/page_script_engine.hpp"
-#include "shell/gtk/application.hpp"
+#include "shell/gtk/wrenfold_application.hpp"
 #include "shell/gtk/smoke_test_host.hpp"
 
 int main(int argc, char** argv) {

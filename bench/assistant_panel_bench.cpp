@@ -15,7 +15,7 @@
 #include <optional>
 #include <thread>
 
-#include "assistant/assistant_model.hpp"
+#include "assistant/ai_assistant_model.hpp"
 #include "pages/gtk/chat_web_view.hpp"
 #include "platform/gtk_renderer_choice.hpp"
 #include "support/text_trim.hpp"

@@ -4,6 +4,7 @@
 
 #include "document/editor_view_model.hpp"
 #include "support/error_text.hpp"
+#include "support/file_name.hpp"
 #include "support/logger.hpp"
 
 namespace wren::app {

@@ -6,7 +6,9 @@
 
 #include "support/atomic_file.hpp"
 #include "support/error_text.hpp"
+#include "support/file_name.hpp"
 #include "support/logger.hpp"
+#include "support/text_trim.hpp"
 #include "pages/launch_policy.hpp"
 #include "pages/wiki_link_target.hpp"
 
@@ -91,7 +93,7 @@ EditorViewModel::EditorViewModel(EditorServices services)
 template <class Work, class Apply>
 void EditorViewModel::onDocumentLine(Work work, Apply apply) {
   ++documentWorkInFlight_;
-  runInOrderOffMain(documentLine_, services_.mainQueue, shared_from_this(), std::move(work),
+  runEveryOffMain(documentLine_, services_.mainQueue, shared_from_this(), std::move(work),
                     [apply = std::move(apply)](EditorViewModel& self, auto result) mutable {
                       --self.documentWorkInFlight_;
                       apply(self, std::move(result));
@@ -166,9 +168,8 @@ void EditorViewModel::applyExternalEdit(const std::string& text) {
 }
 
 void EditorViewModel::appendToDocument(const std::string& text) {
-  const auto first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return;
-  const std::string trimmed = text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+  const std::string trimmed = trimWhitespace(text);
+  if (trimmed.empty()) return;
   std::string separator;
   const std::string& current = *markdownText_;
   if (current.empty() || current.ends_with("\n\n")) {
@@ -258,7 +259,7 @@ void EditorViewModel::takeLoadedDocument(core::DocumentState state) {
 }
 
 std::string EditorViewModel::titleFor(const std::optional<std::string>& path, bool dirty) {
-  std::string name = path ? path->substr(path->rfind('/') + 1) : "Untitled";
+  std::string name = path ? fileNameOf(*path) : "Untitled";
   return dirty ? "\u2022 " + name : name;
 }
 
@@ -391,9 +392,7 @@ void EditorViewModel::workspaceUnreadable() {
 }
 
 std::string EditorViewModel::folderOpenErrorMessage(const core::WrenError& error, const std::string& folder) {
-  std::string name = std::filesystem::path(folder).filename().string();
-  if (name.empty()) name = std::filesystem::path(folder).parent_path().filename().string();
-  const std::string quoted = "\"" + name + "\"";
+  const std::string quoted = "\"" + fileNameOf(folder) + "\"";
   const std::string* message = nullptr;
   if (const auto* io = std::get_if<core::WrenError::IoError>(&error.value())) message = &io->message;
   if (const auto* generic = std::get_if<core::WrenError::Generic>(&error.value())) message = &generic->message;
@@ -509,7 +508,7 @@ bool EditorViewModel::hasUnsavedChanges() {
 bool EditorViewModel::isUntitled() { return !facts_.path; }
 
 std::string EditorViewModel::documentFileName() {
-  return facts_.path ? facts_.path->substr(facts_.path->rfind('/') + 1) : "Untitled";
+  return facts_.path ? fileNameOf(*facts_.path) : "Untitled";
 }
 
 void EditorViewModel::reloadRecents() {
@@ -688,9 +687,8 @@ void EditorViewModel::createNoteForWikiLink(const std::string& name) {
     }
     cleaned += name[i];
   }
-  const auto first = cleaned.find_first_not_of(" \t\r\n\v\f");
-  if (first == std::string::npos) return;
-  cleaned = cleaned.substr(first, cleaned.find_last_not_of(" \t\r\n\v\f") - first + 1);
+  cleaned = trimWhitespace(cleaned);
+  if (cleaned.empty()) return;
   // A hidden note would be one the workspace never lists.
   if (cleaned.starts_with('.')) return;
   if (hasControlCharacter(cleaned)) {

@@ -7,12 +7,6 @@
 
 namespace wren::app {
 
-bool nodeOrder(const VisualNode& a, const VisualNode& b) {
-  const std::string ka = lowerCanonicalKey(a.title), kb = lowerCanonicalKey(b.title);
-  if (ka != kb) return ka < kb;
-  return a.id < b.id;
-}
-
 std::vector<std::string> orderedNodeIds(const std::vector<VisualNode>& nodes) {
   // Keys once per node, not once per comparison.
   std::vector<std::string> keys;

@@ -11,7 +11,6 @@
 
 namespace wren::app {
 
-bool nodeOrder(const VisualNode& a, const VisualNode& b);
 // Ids in node order (stable: two nodes with one id keep their list order).
 std::vector<std::string> orderedNodeIds(const std::vector<VisualNode>& nodes);
 // Where keyboard focus goes when the graph changes: it stays on its node while that is there,

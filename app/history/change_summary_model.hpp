@@ -1,7 +1,7 @@
 // The AI's prose summary of what changed between two workspace versions, as it streams in. The
 // core calls back on a thread of its own; every change reaches the fields on the main queue, in
-// order. Each request has a generation: what an older, cancelled or dismissed request still
-// sends is dropped, so one sheet never shows two answers mixed.
+// order. What an older, cancelled or dismissed request still sends is dropped, so one sheet
+// never shows two answers mixed.
 #pragma once
 
 #include <sigc++/sigc++.h>
@@ -12,6 +12,7 @@
 #include <string>
 
 #include "support/main_queue.hpp"
+#include "support/off_main.hpp"
 #include "wrenfold_core/wrenfold_core.hpp"
 
 namespace wren::app {
@@ -32,10 +33,10 @@ class ChangeSummaryModel : public std::enable_shared_from_this<ChangeSummaryMode
   bool isStreaming() const { return streaming_; }
   const std::optional<std::string>& errorMessage() const { return error_; }
 
-  // Called on the main queue for the request of `generation`.
-  void appendToken(uint64_t generation, const std::string& token);
-  void finishStream(uint64_t generation);
-  void failStream(uint64_t generation, const std::string& message);
+  // Called on the main queue for the current request only.
+  void appendToken(const std::string& token);
+  void finishStream();
+  void failStream(const std::string& message);
 
   sigc::signal<void()> changed;
 
@@ -45,7 +46,7 @@ class ChangeSummaryModel : public std::enable_shared_from_this<ChangeSummaryMode
 
   std::shared_ptr<wrenfold_core::DocumentSession> session_;
   MainQueue& main_;
-  uint64_t generation_ = 0;
+  LatestRequest requests_;
   std::string text_;
   bool streaming_ = false;
   std::optional<std::string> error_;

@@ -79,7 +79,6 @@ class OutsideChangeModel {
   const std::optional<ExternalChangeState>& banner() const { return banner_; }
   // The merge window on screen, if any.
   const std::shared_ptr<MergeWindowModel>& mergeWindow() const { return merge_; }
-  bool checkPending() const { return check_.pending(); }
 
   sigc::signal<void()> bannerChanged;
   sigc::signal<void()> mergeChanged;  // the merge window opens or closes

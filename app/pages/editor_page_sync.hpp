@@ -57,7 +57,8 @@ class EditorPageSync {
   void update(const EditorInputs& inputs);
   // A body posted to the "monacoEditor" handler.
   void receive(JSCValue* body);
-  // A format command for this editor (the caller checks that its window is the key window).
+  // Wraps the editor's selection in `prefix` and `suffix` (a format command, or a pasted image's
+  // markup). Only this window's actions send it, so no other window's editor is touched.
   void format(const std::string& prefix, const std::string& suffix);
 
   bool isReady() const { return isReady_; }

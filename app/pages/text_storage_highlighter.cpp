@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "support/off_main.hpp"
+
 namespace wren::app {
 
 namespace {
@@ -75,14 +77,13 @@ void TextStorageHighlighter::submitStep(uint64_t generation,
                                         std::function<wrenfold_core::HlUpdate(wrenfold_core::HighlightSessionProtocol&)> work) {
   // The step holds the session, never the highlighter: it runs even after a release, and only its
   // result is dropped.
-  std::weak_ptr<TextStorageHighlighter> weak = weak_from_this();
-  highlightQueue_.submit([session = session_, work = std::move(work), generation, weak, &main = main_] {
-    wrenfold_core::HlUpdate update = work(*session);
-    std::vector<wrenfold_core::HlStyle> styles = session->styleTable();
-    main.post([weak, step = Step{std::move(update), std::move(styles), generation}]() mutable {
-      if (auto self = weak.lock()) self->handleResult(std::move(step));
-    });
-  });
+  runEveryOffMain(
+      highlightQueue_, main_, shared_from_this(),
+      [session = session_, work = std::move(work), generation] {
+        wrenfold_core::HlUpdate update = work(*session);
+        return Step{std::move(update), session->styleTable(), generation};
+      },
+      [](TextStorageHighlighter& self, Step step) { self.handleResult(std::move(step)); });
 }
 
 void TextStorageHighlighter::handleResult(Step step) {

@@ -66,9 +66,6 @@ class TextStorageHighlighter : public TextStorageDelegate,
   uint64_t generation() const { return generation_; }
   bool isConverged() const { return isConverged_; }
   bool didCompleteInitialSetText() const { return didCompleteInitialSetText_; }
-  const wrenfold_core::ThemeTokens& currentTheme() const { return currentTheme_; }
-  const std::vector<wrenfold_core::HlStyle>& currentStyles() const { return currentStyles_; }
-  const std::vector<HighlightAttributes>& attributeCache() const { return attributeCache_; }
 
  private:
   struct Step {

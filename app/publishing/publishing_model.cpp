@@ -5,6 +5,7 @@
 #include "support/error_text.hpp"
 #include "support/logger.hpp"
 #include "support/off_main.hpp"
+#include "support/text_trim.hpp"
 
 namespace wren::app {
 namespace core = wrenfold_core;
@@ -16,12 +17,6 @@ constexpr const char* kInsecureUrl =
     "The site URL must start with \"https://\" (plain \"http://\" only for localhost or 127.0.0.1).";
 constexpr const char* kUserInfoInUrl = "The site URL must not hold a user name or password.";
 constexpr const char* kLegacyDefaultKey = "defaultPublishingProfileId";
-
-std::string trimmed(const std::string& text) {
-  const auto first = text.find_first_not_of(" \t\r\n\v\f");
-  if (first == std::string::npos) return "";
-  return text.substr(first, text.find_last_not_of(" \t\r\n\v\f") - first + 1);
-}
 
 // `text` with every copy of `secret` blotted out, so no error line carries the key.
 std::string withoutSecret(std::string text, const std::string& secret) {
@@ -51,8 +46,8 @@ PublishingModel::PublishingModel(PublishingServices services) : services_(std::m
 PublishingModel::~PublishingModel() { profilesChanged_.disconnect(); }
 
 std::optional<std::string> PublishingModel::validateProfile(const std::string& name, const std::string& siteUrl) {
-  if (trimmed(name).empty()) return kNameMissing;
-  const std::string url = trimmed(siteUrl);
+  if (trimWhitespace(name).empty()) return kNameMissing;
+  const std::string url = trimWhitespace(siteUrl);
   // The scheme is matched as written: "HTTPS://" is not taken for https.
   const bool secure = url.starts_with("https://");
   if (!secure && !url.starts_with("http://")) return kInsecureUrl;

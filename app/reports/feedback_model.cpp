@@ -3,6 +3,8 @@
 #include <sys/utsname.h>
 
 #include "support/logger.hpp"
+#include "support/off_main.hpp"
+#include "support/text_trim.hpp"
 
 namespace wren::app {
 namespace core = wrenfold_core;
@@ -11,7 +13,7 @@ namespace {
 
 constexpr const char* kNoReason = "Could not send that — please try again.";
 
-bool isBlank(const std::string& text) { return text.find_first_not_of(" \t\r\n\v\f") == std::string::npos; }
+bool isBlank(const std::string& text) { return trimWhitespace(text).empty(); }
 
 }  // namespace
 
@@ -75,26 +77,22 @@ void FeedbackModel::submit() {
   isSending_ = true;
   outcome_.reset();
   changed.emit();
-  std::weak_ptr<FeedbackModel> weak = shared_from_this();
-  auto core = services_.core;
-  MainQueue& main = services_.main;
-  services_.userInitiated.submit([weak, core, &main, draft = draft()] {
-    if (weak.expired()) return;
-    core::FeedbackSubmitResult result = core->submitFeedback(draft);
-    main.post([weak, result = std::move(result)] {
-      auto self = weak.lock();
-      if (!self) return;
-      self->isSending_ = false;
-      if (result.success) {
-        self->outcome_ = Sent{result.duplicate};
-      } else {
-        const std::string text = result.errorMessage.value_or(kNoReason);
-        Log::editor.error("Feedback submit failed: " + text);
-        self->outcome_ = Failed{text};
-      }
-      self->changed.emit();
-    });
-  });
+  runEveryOffMain(
+      services_.userInitiated, services_.main, shared_from_this(),
+      [core = services_.core, draft = draft()] { return core->submitFeedback(draft); },
+      [](FeedbackModel& self, const core::FeedbackSubmitResult& result) { self.sent(result); }, IfOwnerGone::skipWork);
+}
+
+void FeedbackModel::sent(const core::FeedbackSubmitResult& result) {
+  isSending_ = false;
+  if (result.success) {
+    outcome_ = Sent{result.duplicate};
+  } else {
+    const std::string text = result.errorMessage.value_or(kNoReason);
+    Log::editor.error("Feedback submit failed: " + text);
+    outcome_ = Failed{text};
+  }
+  changed.emit();
 }
 
 }  // namespace wren::app

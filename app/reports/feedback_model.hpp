@@ -66,6 +66,7 @@ class FeedbackModel : public std::enable_shared_from_this<FeedbackModel> {
 
  private:
   explicit FeedbackModel(FeedbackServices services) : services_(std::move(services)) {}
+  void sent(const wrenfold_core::FeedbackSubmitResult& result);
 
   FeedbackServices services_;
   std::string feedbackEndpoint_;

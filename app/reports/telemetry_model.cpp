@@ -1,6 +1,7 @@
 #include "reports/telemetry_model.hpp"
 
 #include "support/logger.hpp"
+#include "support/off_main.hpp"
 
 namespace wren::app {
 namespace core = wrenfold_core;
@@ -33,16 +34,10 @@ void TelemetryModel::submitPendingReport() {
   core::ErrorReport copy = *pending_;
   copy.userDescription = description_.empty() ? std::nullopt : std::optional<std::string>(description_);
   changed.emit();
-  std::weak_ptr<TelemetryModel> weak = shared_from_this();
-  auto core = services_.core;
-  MainQueue& main = services_.main;
-  services_.utility.submit([weak, core, &main, copy = std::move(copy)] {
-    if (weak.expired()) return;
-    core::ReportSubmitResult result = core->submitErrorReport(copy);
-    main.post([weak, result = std::move(result)] {
-      if (auto self = weak.lock()) self->sent(result);
-    });
-  });
+  runEveryOffMain(
+      services_.utility, services_.main, shared_from_this(),
+      [core = services_.core, copy = std::move(copy)] { return core->submitErrorReport(copy); },
+      [](TelemetryModel& self, const core::ReportSubmitResult& result) { self.sent(result); }, IfOwnerGone::skipWork);
 }
 
 void TelemetryModel::sent(const core::ReportSubmitResult& result) {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "assistant/assistant_model.hpp"
+#include "assistant/ai_assistant_model.hpp"
 #include "document/ai_key.hpp"
 
 namespace wren::app {

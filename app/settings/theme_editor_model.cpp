@@ -5,25 +5,13 @@
 #include <algorithm>
 
 #include "support/error_text.hpp"
+#include "support/text_trim.hpp"
 
 namespace wren::app {
 
 namespace core = wrenfold_core;
 
 namespace {
-
-// Blanks and line breaks of any script, at both ends.
-std::string trimmedText(const std::string& text) {
-  const char* begin = text.c_str();
-  const char* end = begin + text.size();
-  while (begin < end && g_unichar_isspace(g_utf8_get_char(begin))) begin = g_utf8_next_char(begin);
-  while (end > begin) {
-    const char* last = g_utf8_find_prev_char(begin, end);
-    if (!last || !g_unichar_isspace(g_utf8_get_char(last))) break;
-    end = last;
-  }
-  return std::string(begin, end);
-}
 
 std::string lowerCased(const std::string& text) {
   gchar* lower = g_utf8_strdown(text.c_str(), static_cast<gssize>(text.size()));
@@ -84,7 +72,7 @@ void ThemeEditorModel::setName(const std::string& name) {
   changed.emit();
 }
 
-std::string ThemeEditorModel::trimmedName() const { return trimmedText(name_); }
+std::string ThemeEditorModel::trimmedName() const { return trimWhitespace(name_); }
 
 std::optional<std::string> ThemeEditorModel::saveBlockedReason() const {
   if (parseError_) return "Fix the theme string before saving.";

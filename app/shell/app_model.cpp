@@ -78,7 +78,6 @@ void AppModel::loadPreferences() {
   appearance_.setSyntaxTheme(prefs.selectedSyntaxTheme);
   if (feedback_) feedback_->setFeedbackEndpoint(prefs.feedbackEndpoint);
   if (telemetry_) telemetry_->applyPreferences(prefs);
-  preferencesApplied.emit(prefs);
   citations_.applyPreferences();
 }
 

@@ -73,9 +73,6 @@ class AppModel {
   sigc::signal<void()> publishingProfilesChanged;
   // The core forgot every unlocked encryption key; each window unlocks its workspace again.
   sigc::signal<void()> encryptionKeysForgotten;
-  // After the stored preferences were applied: the app-wide models of telemetry and feedback take
-  // their part here (the citations model is applied right after).
-  sigc::signal<void(const wrenfold_core::UserPreferences&)> preferencesApplied;
   // A window wrote the preferences (as written): the other windows take what they show of them.
   sigc::signal<void(const wrenfold_core::UserPreferences&)> preferencesSaved;
 

@@ -23,8 +23,6 @@ class BookmarkStore {
   bool hasBookmark(const std::string& path) const { return bookmarks_.contains(path); }
   void stopAccessing(const std::string& path) { active_.erase(path); }
 
-  const std::filesystem::path& fileUrl() const { return file_; }
-
  private:
   std::filesystem::path file_;
   std::map<std::string, std::string> bookmarks_;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string_view>
 
+#include "support/file_name.hpp"
+
 namespace wren::app {
 
 namespace {
@@ -39,11 +41,6 @@ MenuNode& childNamed(MenuNode& parent, MenuNode::Kind kind, const std::string& l
   }
   parent.children.push_back(MenuNode{kind, label});
   return parent.children.back();
-}
-
-std::string lastComponent(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // GVariant text of a string: single-quoted, with backslash and quote escaped.
@@ -127,7 +124,7 @@ MenuNode listSubmenu(const std::string& title, const std::vector<std::string>& p
   }
   MenuNode items{MenuNode::Kind::section};
   for (const auto& path : paths) {
-    items.children.push_back({MenuNode::Kind::item, lastComponent(path), openAction, quotedVariantString(path), "s"});
+    items.children.push_back({MenuNode::Kind::item, fileNameOf(path), openAction, quotedVariantString(path), "s"});
   }
   submenu.children.push_back(std::move(items));
   submenu.children.push_back(

@@ -8,6 +8,7 @@
 
 #include "support/off_main.hpp"
 #include "support/scheduler.hpp"
+#include "support/worker_queue.hpp"
 
 namespace wren::app {
 

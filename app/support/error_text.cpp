@@ -1,6 +1,6 @@
 #include "support/error_text.hpp"
 
-#include <filesystem>
+#include "support/file_name.hpp"
 
 namespace wren::app {
 
@@ -26,12 +26,5 @@ struct Sentence {
 }  // namespace
 
 std::string errorSentence(const wrenfold_core::WrenError& error) { return std::visit(Sentence{}, error.value()); }
-
-std::string fileNameOf(const std::string& path) {
-  std::filesystem::path p(path);
-  std::string name = p.filename().string();
-  if (name.empty()) name = p.parent_path().filename().string();
-  return name.empty() ? path : name;
-}
 
 }  // namespace wren::app

@@ -10,7 +10,5 @@ namespace wren::app {
 
 // "stream did not contain valid UTF-8", "“a.md” changed on disk since it was opened. …"
 std::string errorSentence(const wrenfold_core::WrenError& error);
-// The last component of a path, as an alert names a file.
-std::string fileNameOf(const std::string& path);
 
 }  // namespace wren::app

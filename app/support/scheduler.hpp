@@ -41,18 +41,4 @@ class Scheduler {
   virtual Millis now() const = 0;
 };
 
-// Cancel-and-restart debounce: only the last call within `delay` runs.
-class Debouncer {
- public:
-  Debouncer(Scheduler& scheduler, Millis delay) : scheduler_(scheduler), delay_(delay) {}
-  void call(Task task) { timer_ = scheduler_.schedule(delay_, std::move(task)); }
-  void cancel() { timer_.cancel(); }
-  bool pending() const { return timer_.pending(); }
-
- private:
-  Scheduler& scheduler_;
-  Millis delay_;
-  TimerHandle timer_;
-};
-
 }  // namespace wren::app

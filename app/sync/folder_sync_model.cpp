@@ -1,9 +1,9 @@
 #include "sync/folder_sync_model.hpp"
 
 #include <algorithm>
-#include <filesystem>
 
 #include "support/atomic_file.hpp"
+#include "support/file_name.hpp"
 #include "support/logger.hpp"
 #include "sync/device_identity.hpp"
 #include "sync/folder_sync_conflicts.hpp"
@@ -17,7 +17,7 @@ std::shared_ptr<FolderSyncModel> FolderSyncModel::create(FolderSyncServices serv
 
 void FolderSyncModel::setWorkspaceRoot(const std::optional<std::string>& root) {
   root_ = root;
-  ++generation_;
+  exchanges_.invalidate();
   statusLine_.reset();
   errorMessage_.reset();
   successMessage_.reset();
@@ -66,23 +66,23 @@ void FolderSyncModel::sync(core::SyncTrigger trigger, bool userInitiated) {
                             lastImportedFingerprint_, trigger, userInitiated, services_.now()};
   WorkerQueue& queue = trigger == core::SyncTrigger::periodic && !userInitiated ? services_.utility
                                                                                  : services_.userInitiated;
-  std::weak_ptr<FolderSyncModel> weak = weak_from_this();
-  MainQueue& main = services_.main;
-  const uint64_t generation = generation_;
-  queue.submit([weak, &main, input = std::move(input), generation] {
-    FolderExchangeOutcome outcome = runFolderExchange(input);
-    main.post([weak, outcome = std::move(outcome), generation, userInitiated = input.userInitiated] {
-      auto self = weak.lock();
-      if (!self) return;
-      // An exchange of a workspace the window has left reports nothing about the new one.
-      if (generation == self->generation_) self->applyOutcome(outcome, userInitiated);
-      self->isBusy_ = false;
-      self->changed.emit();
-      auto waiting = std::move(self->afterExchange_);
-      self->afterExchange_.clear();
-      for (auto& then : waiting) then();
-    });
-  });
+  // An exchange of a workspace the window has left reports nothing about the new one.
+  runOffMainIfCurrent(
+      queue, services_.main, shared_from_this(), exchanges_, exchanges_.current(),
+      [input = std::move(input)] { return runFolderExchange(input); },
+      [userInitiated](FolderSyncModel& self, const FolderExchangeOutcome& outcome) {
+        self.applyOutcome(outcome, userInitiated);
+        self.endExchange();
+      },
+      [](FolderSyncModel& self) { self.endExchange(); });
+}
+
+void FolderSyncModel::endExchange() {
+  isBusy_ = false;
+  changed.emit();
+  auto waiting = std::move(afterExchange_);
+  afterExchange_.clear();
+  for (auto& then : waiting) then();
 }
 
 void FolderSyncModel::whenIdle(std::function<void()> then) {
@@ -162,7 +162,7 @@ core::SyncAffordances FolderSyncModel::syncAffordances(bool hasWorkspace, bool h
 
 void FolderSyncModel::keepConflictVersion(const std::string& path, const std::string& computerName,
                                           const std::string& contents) {
-  const std::string name = std::filesystem::path(path).filename().string();
+  const std::string name = fileNameOf(path);
   try {
     const std::string kept = keepBeside(path, computerName, contents);
     auto entry = std::find_if(providerConflicts_.begin(), providerConflicts_.end(),
@@ -184,7 +184,7 @@ void FolderSyncModel::noticeProviderConflicts(const std::string& path) {
   std::vector<std::string> copies = providerConflictCopiesOf(path);
   if (copies.empty()) return;
   std::erase_if(providerConflicts_, [&](const ProviderConflict& conflict) { return conflict.path == path; });
-  providerConflicts_.push_back({path, std::filesystem::path(path).filename().string(), std::move(copies)});
+  providerConflicts_.push_back({path, fileNameOf(path), std::move(copies)});
   changed.emit();
 }
 

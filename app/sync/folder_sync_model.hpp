@@ -13,11 +13,12 @@
 
 #include "support/keychain.hpp"
 #include "support/main_queue.hpp"
+#include "support/off_main.hpp"
 #include "support/scheduler.hpp"
 #include "support/user_defaults.hpp"
 #include "support/worker_queue.hpp"
 #include "sync/folder_sync_exchange.hpp"
-#include "sync/folder_sync_location.hpp"
+#include "sync/sync_location.hpp"
 
 namespace wren::app {
 
@@ -93,6 +94,8 @@ class FolderSyncModel : public std::enable_shared_from_this<FolderSyncModel> {
  private:
   explicit FolderSyncModel(FolderSyncServices services) : services_(std::move(services)) {}
   void applyOutcome(const FolderExchangeOutcome& outcome, bool userInitiated);
+  // The exchange under way has come back: the model is idle again and runs what waited for it.
+  void endExchange();
   void scheduleTick();
   static std::string enabledKey(const std::string& root) { return "wren.foldersync.enabled." + root; }
 
@@ -109,7 +112,8 @@ class FolderSyncModel : public std::enable_shared_from_this<FolderSyncModel> {
   std::optional<std::string> statusLine_, errorMessage_, successMessage_;
   std::vector<ProviderConflict> providerConflicts_;
   TimerHandle tick_;
-  uint64_t generation_ = 0;  // raised by each workspace change
+  // A workspace change makes every exchange of the old one stale: it applies nothing, but still ends.
+  LatestRequest exchanges_;
 };
 
 }  // namespace wren::app

@@ -22,7 +22,7 @@ std::shared_ptr<SyncModel> SyncModel::create(SyncModelServices services) {
 
 void SyncModel::setWorkspaceRoot(const std::optional<std::string>& root) {
   root_ = root;
-  ++generation_;
+  runs_.invalidate();
   status_.reset();
   errorMessage_.reset();
   errorKind_.reset();
@@ -116,17 +116,11 @@ void SyncModel::testConnection() {
 }
 
 void SyncModel::syncNow() {
-  std::weak_ptr<SyncModel> weak = weak_from_this();
-  MainQueue& main = services_.main;
-  const uint64_t generation = generation_;
-  run(kSyncedMessage, [weak, &main, generation](core::WrenCoreProtocol& core, const std::string& root,
-                                                const std::string& token) {
+  run(kSyncedMessage, [weak = weak_from_this(), &main = services_.main, &runs = runs_, generation = runs_.current()](
+                          core::WrenCoreProtocol& core, const std::string& root, const std::string& token) {
     const core::PullResult pull = core.syncPull(root, token);
     // Queued before the push starts, so a push failure shows beside what the pull brought.
-    main.post([weak, generation, pull] {
-      auto self = weak.lock();
-      if (self && self->generation_ == generation) self->applyPull(pull);
-    });
+    postIfCurrent(main, weak, runs, generation, [pull](SyncModel& self) { self.applyPull(pull); });
     core.syncPush(root, token);
   });
 }
@@ -147,38 +141,41 @@ void SyncModel::run(std::string successMessage, Operation operation) {
   successMessage_.reset();
   changed.emit();
 
-  std::weak_ptr<SyncModel> weak = weak_from_this();
-  MainQueue& main = services_.main;
-  services_.workers.submit([weak, &main, core = services_.core, root = *root_, token = *token,
-                            generation = generation_, operation = std::move(operation),
-                            successMessage = std::move(successMessage)] {
+  struct Outcome {
     std::exception_ptr failure;
-    try {
-      operation(*core, root, token);
-    } catch (...) {
-      failure = std::current_exception();
-    }
     std::optional<core::SyncStatus> fetched;
-    try {
-      fetched = core->syncFetch(root, token);
-    } catch (...) {
-      // The status stays as it was; the operation's own outcome is what is reported.
-    }
-    main.post([weak, generation, failure, fetched, successMessage] {
-      auto self = weak.lock();
-      if (!self) return;
-      if (self->generation_ == generation) {
-        if (failure) {
-          self->showFailure(failure);
-        } else {
-          self->successMessage_ = successMessage;
+  };
+  runOffMainIfCurrent(
+      services_.workers, services_.main, shared_from_this(), runs_, runs_.current(),
+      [core = services_.core, root = *root_, token = *token, operation = std::move(operation)] {
+        Outcome outcome;
+        try {
+          operation(*core, root, token);
+        } catch (...) {
+          outcome.failure = std::current_exception();
         }
-        if (fetched) self->status_ = fetched;
-      }
-      self->isBusy_ = false;
-      self->changed.emit();
-    });
-  });
+        try {
+          outcome.fetched = core->syncFetch(root, token);
+        } catch (...) {
+          // The status stays as it was; the operation's own outcome is what is reported.
+        }
+        return outcome;
+      },
+      [successMessage = std::move(successMessage)](SyncModel& self, const Outcome& outcome) {
+        if (outcome.failure) {
+          self.showFailure(outcome.failure);
+        } else {
+          self.successMessage_ = successMessage;
+        }
+        if (outcome.fetched) self.status_ = outcome.fetched;
+        self.endRun();
+      },
+      [](SyncModel& self) { self.endRun(); });
+}
+
+void SyncModel::endRun() {
+  isBusy_ = false;
+  changed.emit();
 }
 
 void SyncModel::showFailure(std::exception_ptr failure) {

@@ -16,6 +16,7 @@
 
 #include "support/keychain.hpp"
 #include "support/main_queue.hpp"
+#include "support/off_main.hpp"
 #include "support/worker_queue.hpp"
 #include "wrenfold_core/wrenfold_core.hpp"
 
@@ -89,6 +90,7 @@ class SyncModel : public std::enable_shared_from_this<SyncModel> {
   void setStatusState(wrenfold_core::SyncState state);
   void showFailure(std::exception_ptr failure);
   void applyPull(const wrenfold_core::PullResult& pull);
+  void endRun();
 
   SyncModelServices services_;
   std::optional<std::string> root_;
@@ -100,7 +102,8 @@ class SyncModel : public std::enable_shared_from_this<SyncModel> {
   std::vector<std::string> conflictedCopies_, lastPullUpdated_;
   std::string urlDraft_, usernameDraft_, tokenDraft_;
   bool hasStoredToken_ = false;
-  uint64_t generation_ = 0;  // raised by each workspace change: a run of the old one applies nothing
+  // A workspace change makes every run of the old one stale: it applies nothing, but still ends.
+  LatestRequest runs_;
 };
 
 }  // namespace wren::app

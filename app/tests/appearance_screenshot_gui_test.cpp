@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "support/glib_scheduler.hpp"
-#include "platform/gtk_style_manager.hpp"
+#include "platform/style_manager.hpp"
 #include "support/main_queue.hpp"
 #include "support/worker_queue.hpp"
 #include "temp_dir.hpp"

@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "assistant/assistant_model.hpp"
+#include "assistant/ai_assistant_model.hpp"
 #include "document/gtk/document_window.hpp"
 #include "pages/gtk/chat_web_view.hpp"
 #include "platform/secret_keychain.hpp"

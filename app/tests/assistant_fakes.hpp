@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "assistant/assistant_model.hpp"
+#include "assistant/ai_assistant_model.hpp"
 #include "support/main_queue.hpp"
 
 namespace wren::app::testing {

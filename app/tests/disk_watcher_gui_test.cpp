@@ -27,7 +27,7 @@ class DiskWatcherTest : public ::testing::Test {
   void SetUp() override {
     testing::startGtk();
     std::ofstream(note) << "first\n";
-    watcher = std::make_unique<DiskWatcher>(note, [this] { fold.call([this] { ++checks; }); });
+    watcher = std::make_unique<DiskWatcher>(note, [this] { fold = scheduler.schedule(OutsideChangeModel::kCheckDelay, [this] { ++checks; }); });
     ASSERT_TRUE(watcher->watching());
   }
   // Runs `script` in another process (sh), with NOTE and DIR set.
@@ -51,7 +51,7 @@ class DiskWatcherTest : public ::testing::Test {
   wren::testing::TempDir folder;
   std::string note = folder.str() + "/note.md";
   GlibScheduler scheduler;
-  Debouncer fold{scheduler, OutsideChangeModel::kCheckDelay};
+  TimerHandle fold;  // restarted by every event, as the window folds them
   std::unique_ptr<DiskWatcher> watcher;
   int checks = 0;
 };

@@ -378,7 +378,7 @@ TEST_F(EditorViewModelTest, TitlesAndAppendSeparators) {
       {std::nullopt, true, "\u2022 Untitled"},
       {"/notes/a.md", false, "a.md"},
       {"/notes/a.md", true, "\u2022 a.md"},
-      {"/notes/", false, ""},
+      {"/notes/", false, "notes"},
   };
   for (const auto& [path, dirty, title] : titles) EXPECT_EQ(EditorViewModel::titleFor(path, dirty), title);
 

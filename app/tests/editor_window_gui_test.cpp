@@ -3,7 +3,7 @@
 
 #include "dialog_support.hpp"
 
-#include "shell/gtk/application.hpp"
+#include "shell/gtk/wrenfold_application.hpp"
 #include "gtk_support.hpp"
 #include "shell/gtk/editor_window.hpp"
 

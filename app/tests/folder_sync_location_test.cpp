@@ -3,7 +3,7 @@
 
 #include <set>
 
-#include "sync/folder_sync_location.hpp"
+#include "sync/sync_location.hpp"
 
 namespace wren::app {
 namespace {

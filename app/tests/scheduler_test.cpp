@@ -57,22 +57,6 @@ TEST(ManualScheduler, TimersScheduledByATimerRunInsideTheSameStep) {
   EXPECT_EQ(clock.now(), 25ms);
 }
 
-TEST(Debouncer, OnlyTheLastCallWithinTheDelayRuns) {
-  ManualScheduler clock;
-  Debouncer debounce(clock, 150ms);
-  std::vector<int> ran;
-  for (int i = 0; i < 5; ++i) {
-    debounce.call([&, i] { ran.push_back(i); });
-    clock.advance(50ms);
-  }
-  EXPECT_TRUE(ran.empty());
-  clock.advance(99ms);
-  EXPECT_TRUE(ran.empty());
-  clock.advance(1ms);
-  EXPECT_EQ(ran, (std::vector<int>{4}));
-  EXPECT_FALSE(debounce.pending());
-}
-
 TEST(ManualMainQueue, DrainsInPostOrderIncludingTasksPostedWhileDraining) {
   ManualMainQueue queue;
   std::vector<int> order;
@@ -126,7 +110,7 @@ TEST(SerialQueue, RunsOneTaskAtATimeInOrderOnThePoolsThreads) {
   auto owner = std::make_shared<Owner>();
   constexpr int kTasks = 40;
   for (int i = 0; i < kTasks; ++i) {
-    runInOrderOffMain(line, main, owner, [&, i] {
+    runEveryOffMain(line, main, owner, [&, i] {
       if (++running > 1) ++overlaps;
       if (std::this_thread::get_id() == caller) ++onCaller;
       std::this_thread::sleep_for(std::chrono::microseconds(200));
@@ -147,7 +131,7 @@ TEST(SerialQueue, RunsOneTaskAtATimeInOrderOnThePoolsThreads) {
   EXPECT_EQ(onCaller.load(), 0);
 
   std::promise<void> ran;
-  runInOrderOffMain(line, main, owner, [&] {
+  runEveryOffMain(line, main, owner, [&] {
     ran.set_value();
     return 1;
   }, [](Owner& self, int i) { self.applied.push_back(i); });

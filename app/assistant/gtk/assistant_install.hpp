@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "assistant/assistant_model.hpp"
+#include "assistant/ai_assistant_model.hpp"
 #include "document/editor_view_model.hpp"
 #include "shell/gtk/window_context.hpp"
 

@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "assistant/assistant_model.hpp"
+#include "assistant/ai_assistant_model.hpp"
 #include "assistant/prompt_history.hpp"
 #include "pages/gtk/chat_web_view.hpp"
 #include "shell/appearance_model.hpp"

@@ -27,11 +27,8 @@ class GraphCanvas : public Gtk::Overlay {
   // Frames stepped since the canvas was made, and whether frames are being asked for now.
   uint64_t framesStepped() const { return framesStepped_; }
   bool ticking() const { return tickId_ != 0; }
-  // The canvas's accessible label and description as last set.
+  // The canvas's accessible label as last set.
   const std::string& accessibleLabel() const { return label_; }
-  const std::string& accessibleHint() const { return hint_; }
-  // The text last said to assistive technology.
-  std::string lastAnnouncement() const { return announcer_.get_text(); }
   void announce(const std::string& text);
 
  private:

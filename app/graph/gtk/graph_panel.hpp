@@ -27,9 +27,6 @@ class GraphPanel : public Gtk::Box {
 
   GraphPanelModel& model() { return model_; }
   GraphCanvas& canvas() { return *canvas_; }
-  Gtk::Button& scopeButton() { return scope_; }
-  Gtk::Button& recenterButton() { return recenter_; }
-  Gtk::Label& truncatedNotice() { return notice_; }
 
  private:
   void refreshToolbar();

@@ -16,11 +16,7 @@ class RestorePreviewSheet : public Gtk::Window {
   RestorePreviewSheet(Gtk::Window& parent, std::shared_ptr<WorkspaceHistoryModel> model);
   ~RestorePreviewSheet() override;
 
-  Gtk::Button& restoreButton() { return restore_; }
   Gtk::Button& cancelButton() { return cancel_; }
-  const Gtk::Box& countLines() const { return counts_; }
-  const Gtk::Box& fileRows() const { return files_; }
-  bool hasFileList() const { return scroller_.get_visible(); }
 
  private:
   void fill();

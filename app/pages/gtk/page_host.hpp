@@ -30,7 +30,7 @@ class PageHost {
   Gtk::Widget& widget() { return *widget_; }
 
   void loadHtml(const std::string& html, const std::string& baseUrl);
-  // Evaluates without waiting; a failure is logged with `what`.
+  // Evaluates without waiting; the value and any failure are dropped.
   void evaluate(const std::string& script);
   // `done` gets the script's value, or null when it failed or the page went away.
   void evaluateForResult(const std::string& script, std::function<void(JSCValue* value)> done);

@@ -33,7 +33,6 @@ class TextBufferStorage : public TextStorage {
   // and of text in the base font alone.
   const std::vector<Glib::RefPtr<Gtk::TextTag>>& styleTags() const { return styleTags_; }
   size_t styleCount() const { return tagsInUse_; }
-  const Glib::RefPtr<Gtk::TextTag>& baseTag() const { return baseTag_; }
   const Glib::RefPtr<Gtk::TextTag>& codeBlockTag() const { return codeBlockTag_; }
 
   Gtk::TextIter iterAt(uint64_t utf16Offset) const;

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "document/editor_view_model.hpp"
-#include "reports/gtk/error_report_dialog.hpp"
-#include "reports/gtk/feedback_form.hpp"
+#include "reports/gtk/error_report_sheet.hpp"
+#include "reports/gtk/feedback_sheet.hpp"
 #include "shell/app_model.hpp"
 #include "shell/gtk/window_context.hpp"
 

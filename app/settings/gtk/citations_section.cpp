@@ -8,6 +8,7 @@
 #include "settings/general_labels.hpp"
 #include "settings/gtk/settings_page.hpp"
 #include "support/error_text.hpp"
+#include "support/file_name.hpp"
 
 namespace wren::app {
 

@@ -1,7 +1,8 @@
 // What an editor window shows under its header bar: a column of banners, then the row of side
 // panels, the editor and preview area and the assistant, laid out by planLayout; below 700
-// pixels the panels float over the editor instead. Panels and banners are registered by the
-// feature folders that own them: the view knows none of them by name.
+// pixels the panels float over the editor instead. The feature folders that own the panels and
+// banners register them and build them; the view knows each panel only by its pane, which
+// planLayout places (its width, and the assistant's on the trailing side).
 #pragma once
 
 #include <gtkmm.h>

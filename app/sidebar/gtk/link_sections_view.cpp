@@ -1,9 +1,8 @@
 #include "sidebar/gtk/link_sections_view.hpp"
 
-#include <filesystem>
-
 #include "sidebar/gtk/sidebar_rows.hpp"
 #include "sidebar/sidebar_names.hpp"
+#include "support/file_name.hpp"
 
 namespace wren::app {
 
@@ -110,7 +109,7 @@ void TagFilesView::update() {
   none_.set_visible(!any);
   if (!any) return;
   for (const auto& path : *paths) {  // a set: ascending by the whole path
-    Gtk::Box& label = fileLabel(std::filesystem::path(path).filename().string());
+    Gtk::Box& label = fileLabel(fileNameOf(path));
     files_.append(hoverRow(label, [this, path] { open_(path); }));
   }
 }

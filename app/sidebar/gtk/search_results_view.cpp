@@ -1,10 +1,9 @@
 #include "sidebar/gtk/search_results_view.hpp"
 
-#include <filesystem>
-
 #include "sidebar/gtk/sidebar_rows.hpp"
 #include "sidebar/highlighted_snippet.hpp"
 #include "sidebar/sidebar_names.hpp"
+#include "support/file_name.hpp"
 
 namespace wren::app {
 
@@ -121,7 +120,7 @@ void SearchResultsView::addHistory(const WorkspaceSearchResults& results) {
     entry->set_margin_top(4);
     entry->set_margin_bottom(4);
     auto* title = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
-    Gtk::Box& name = fileLabel(std::filesystem::path(hit.filePath).filename().string());
+    Gtk::Box& name = fileLabel(fileNameOf(hit.filePath));
     name.set_hexpand(true);
     title->append(name);
     if (hit.deletedSince) {

@@ -1,4 +1,4 @@
-#include "shell/gtk/application.hpp"
+#include "shell/gtk/wrenfold_application.hpp"
 
 #include <adwaita.h>
 
@@ -82,13 +82,11 @@ void WrenfoldApplication::on_open(const type_vec_files& files, const Glib::ustri
 
 EditorWindow* WrenfoldApplication::openWindow(const std::optional<std::string>& file,
                                               const std::optional<std::string>& folder) {
-  EditorWindow* window = factory_ ? factory_(*this, file, folder) : nullptr;
-  if (!window) {
-    window = new DocumentWindow(Glib::RefPtr<Gtk::Application>(this, [](Gtk::Application*) {}),
-                                EditorServices{appModel_->core(), scheduler_, executors_->main(), executors_->userInitiated(),
-                                               coreRenderer(appModel_->core()), *appModel_}, file,
-                                folder);
-  }
+  EditorWindow* window =
+      new DocumentWindow(Glib::RefPtr<Gtk::Application>(this, [](Gtk::Application*) {}),
+                         EditorServices{appModel_->core(), scheduler_, executors_->main(), executors_->userInitiated(),
+                                        coreRenderer(appModel_->core()), *appModel_},
+                         file, folder);
   window->set_application(Glib::RefPtr<Gtk::Application>(this, [](Gtk::Application*) {}));
   // Closing hides the window rather than destroying it under its C++ object; the object goes once
   // the hide is over, and with it the window's document session.

@@ -1,4 +1,4 @@
-#include "assistant/assistant_model.hpp"
+#include "assistant/ai_assistant_model.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -93,33 +93,32 @@ void AiAssistantModel::takeSavedSettings(const core::AiConfig& config) {
 void AiAssistantModel::fetchModels() {
   if (fetchingModels_) return;
   fetchingModels_ = true;
-  std::weak_ptr<AiAssistantModel> weak = weak_from_this();
-  services_.workers.submit([weak, backend = services_.backend, provider = aiProvider_,
-                            endpoint = trimWhitespace(aiEndpoint_), key = effectiveApiKey(), &main = services_.main] {
-    std::optional<std::vector<std::string>> models;
-    std::string failure;
-    try {
-      models = backend->listModels(provider, endpoint, key);
-    } catch (const core::WrenError& error) {
-      failure = error.what();
-    }
-    main.post([weak, provider, models = std::move(models), failure] {
-      if (auto self = weak.lock()) self->takeModels(provider, models, failure);
-    });
-  });
+  runEveryOffMain(
+      services_.workers, services_.main, shared_from_this(),
+      [backend = services_.backend, provider = aiProvider_, endpoint = trimWhitespace(aiEndpoint_),
+       key = effectiveApiKey()] {
+        ModelList list{provider, std::nullopt, {}};
+        try {
+          list.models = backend->listModels(provider, endpoint, key);
+        } catch (const core::WrenError& error) {
+          list.failure = error.what();
+        }
+        return list;
+      },
+      [](AiAssistantModel& self, const ModelList& list) { self.takeModels(list); });
   changed.emit();
 }
 
-void AiAssistantModel::takeModels(const std::string& provider, const std::optional<std::vector<std::string>>& models,
-                                  const std::string& failure) {
+void AiAssistantModel::takeModels(const ModelList& list) {
   fetchingModels_ = false;
-  if (provider != aiProvider_) {
+  const std::optional<std::vector<std::string>>& models = list.models;
+  if (list.provider != aiProvider_) {
     Log::ai.debug("a model list for a provider no longer chosen was dropped");
     fetchModels();
     return;
   }
   if (!models) {
-    Log::ai.error("fetchModels failed: " + failure);
+    Log::ai.error("fetchModels failed: " + list.failure);
   } else if (!models->empty()) {
     availableModels_ = *models;
     if (std::find(models->begin(), models->end(), aiModel_) == models->end()) {
@@ -145,16 +144,6 @@ void AiAssistantModel::setPlanningMode(bool planning) {
   changed.emit();
 }
 
-template <class Apply>
-void AiAssistantModel::onMainIfCurrent(uint64_t generation, Apply apply) {
-  std::weak_ptr<AiAssistantModel> weak = weak_from_this();
-  services_.main.post([weak, generation, apply = std::move(apply)]() mutable {
-    auto self = weak.lock();
-    if (!self || self->generation_ != generation) return;
-    apply(*self);
-  });
-}
-
 void AiAssistantModel::send(const std::string& prompt) {
   const std::string trimmed = trimWhitespace(prompt);
   if (trimmed.empty()) return;
@@ -164,28 +153,25 @@ void AiAssistantModel::send(const std::string& prompt) {
   std::vector<core::ChatMessage> request = toCoreMessages(messages_);
   messages_.push_back(makeChatMessage(core::Role::assistant, ""));
   responding_ = true;
-  const uint64_t generation = ++generation_;
+  const uint64_t generation = requests_.begin();
   liveGeneration_->store(generation);
   sentText_ = services_.document->text();
 
-  std::weak_ptr<AiAssistantModel> weak = weak_from_this();
+  // Called on the request's thread: each event goes to the main thread, and is dropped there
+  // once a newer request or a stop has made this one stale.
+  auto onMain = [weak = weak_from_this(), &main = services_.main, &requests = requests_, generation](auto apply) {
+    postIfCurrent(main, weak, requests, generation, std::move(apply));
+  };
   auto handler = std::make_shared<StreamHandler>(StreamHandler::Closures{
-      [weak, generation](const std::string& token) {
-        if (auto self = weak.lock())
-          self->onMainIfCurrent(generation, [token](AiAssistantModel& model) { model.takeToken(token); });
+      [onMain](const std::string& token) { onMain([token](AiAssistantModel& model) { model.takeToken(token); }); },
+      [onMain](const std::string& content) {
+        onMain([content](AiAssistantModel& model) { model.takeDocumentEdit(content); });
       },
-      [weak, generation](const std::string& content) {
-        if (auto self = weak.lock())
-          self->onMainIfCurrent(generation, [content](AiAssistantModel& model) { model.takeDocumentEdit(content); });
+      [onMain, generation](const std::string& reply) {
+        onMain([reply, generation](AiAssistantModel& model) { model.finishReply(reply, generation); });
       },
-      [weak, generation](const std::string& reply) {
-        if (auto self = weak.lock())
-          self->onMainIfCurrent(generation,
-                                [reply, generation](AiAssistantModel& model) { model.finishReply(reply, generation); });
-      },
-      [weak, generation](const core::AiStreamError& error) {
-        if (auto self = weak.lock())
-          self->onMainIfCurrent(generation, [error](AiAssistantModel& model) { model.failReply(error); });
+      [onMain](const core::AiStreamError& error) {
+        onMain([error](AiAssistantModel& model) { model.failReply(error); });
       },
   });
   services_.document->whenCoreHoldsText([backend = services_.backend, live = liveGeneration_, generation,
@@ -200,7 +186,8 @@ void AiAssistantModel::send(const std::string& prompt) {
 
 void AiAssistantModel::endRequest() {
   responding_ = false;
-  liveGeneration_->store(++generation_);
+  requests_.invalidate();
+  liveGeneration_->store(requests_.current());
 }
 
 void AiAssistantModel::takeToken(const std::string& token) {
@@ -218,16 +205,10 @@ void AiAssistantModel::followModeSwitch(const std::string& reply) {
 }
 
 void AiAssistantModel::finishReply(const std::string& reply, uint64_t generation) {
-  const std::string noteNow = services_.document->text();
-  std::weak_ptr<AiAssistantModel> weak = weak_from_this();
-  services_.workers.submit([weak, generation, reply, sent = sentText_, noteNow, &main = services_.main] {
-    std::optional<ReplyEdit> edit = replyEdit(reply, sent, noteNow);
-    main.post([weak, generation, reply, edit = std::move(edit)] {
-      auto self = weak.lock();
-      if (!self || self->generation_ != generation) return;
-      self->landReplyEdit(edit, reply);
-    });
-  });
+  runOffMainIfCurrent(
+      services_.workers, services_.main, shared_from_this(), requests_, generation,
+      [reply, sent = sentText_, noteNow = services_.document->text()] { return replyEdit(reply, sent, noteNow); },
+      [reply](AiAssistantModel& self, const std::optional<ReplyEdit>& edit) { self.landReplyEdit(edit, reply); });
 }
 
 void AiAssistantModel::landReplyEdit(const std::optional<ReplyEdit>& edit, const std::string& reply) {
@@ -271,7 +252,7 @@ void AiAssistantModel::stop() {
   // A request still on its way to the core is ended there too, in order with the requests
   // sent after this stop.
   services_.document->whenCoreHoldsText([backend = services_.backend, live = liveGeneration_,
-                                         stopped = generation_ + 1] {
+                                         stopped = requests_.current() + 1] {
     if (live->load() == stopped) backend->cancel();
   });
   if (responding_ && !messages_.empty() && messages_.back().role == core::Role::assistant) {
@@ -292,25 +273,25 @@ void AiAssistantModel::saveCurrentSession() {
   if (messages_.empty()) return;
   if (!activeSessionId_) activeSessionId_ = newMessageId();
   core::ChatSession chat{*activeSessionId_, chatSessionName(messages_), 0, toCoreMessages(messages_)};
-  std::weak_ptr<AiAssistantModel> weak = weak_from_this();
-  saves_.submit([weak, backend = services_.backend, chat = std::move(chat), &main = services_.main] {
-    try {
-      backend->saveChat(chat);
-    } catch (const core::WrenError& error) {
-      Log::chat.error(std::string("Failed to save session: ") + error.what());
-      return;
-    }
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
-        std::chrono::system_clock::now().time_since_epoch()).count();
-    main.post([weak, id = chat.id, name = chat.name, seconds] {
-      auto self = weak.lock();
-      if (!self) return;
-      std::erase_if(self->sessions_, [&](const core::ChatSessionMeta& meta) { return meta.id == id; });
-      self->sessions_.insert(self->sessions_.begin(),
-                             core::ChatSessionMeta{id, name, static_cast<uint64_t>(std::max<int64_t>(seconds, 0))});
-      self->changed.emit();
-    });
-  });
+  runEveryOffMain(
+      saves_, services_.main, shared_from_this(),
+      [backend = services_.backend, chat = std::move(chat)]() -> std::optional<core::ChatSessionMeta> {
+        try {
+          backend->saveChat(chat);
+        } catch (const core::WrenError& error) {
+          Log::chat.error(std::string("Failed to save session: ") + error.what());
+          return std::nullopt;
+        }
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
+            std::chrono::system_clock::now().time_since_epoch()).count();
+        return core::ChatSessionMeta{chat.id, chat.name, static_cast<uint64_t>(std::max<int64_t>(seconds, 0))};
+      },
+      [](AiAssistantModel& self, const std::optional<core::ChatSessionMeta>& saved) {
+        if (!saved) return;
+        std::erase_if(self.sessions_, [&](const core::ChatSessionMeta& meta) { return meta.id == saved->id; });
+        self.sessions_.insert(self.sessions_.begin(), *saved);
+        self.changed.emit();
+      });
 }
 
 void AiAssistantModel::loadSession(const std::string& id) {

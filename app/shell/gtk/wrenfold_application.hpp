@@ -11,7 +11,7 @@
 
 #include "shell/app_model.hpp"
 #include "support/glib_scheduler.hpp"
-#include "platform/gtk_style_manager.hpp"
+#include "platform/style_manager.hpp"
 #include "shell/gtk/action_installer.hpp"
 #include "support/executors.hpp"
 #include "shell/gtk/appearance_binding.hpp"
@@ -24,14 +24,9 @@ class WrenfoldApplication : public Gtk::Application {
  public:
   static Glib::RefPtr<WrenfoldApplication> create();
 
-  // Builds a window for a file or folder (none: an untitled document). The document controller
-  // plugs in here.
-  using WindowFactory = std::function<EditorWindow*(WrenfoldApplication&, const std::optional<std::string>& file,
-                                                    const std::optional<std::string>& folder)>;
-  void setWindowFactory(WindowFactory factory) { factory_ = std::move(factory); }
+  // Builds a window for a file or folder (none: an untitled document).
   EditorWindow* openWindow(const std::optional<std::string>& file, const std::optional<std::string>& folder);
 
-  const std::shared_ptr<AppModel>& appModel() const { return appModel_; }
   // The platform's light and dark appearance (tests switch the system's choice through it).
   StyleManager& styleManager() { return *styleManager_; }
 
@@ -44,7 +39,6 @@ class WrenfoldApplication : public Gtk::Application {
  private:
   void quitAfterAsking();
 
-  WindowFactory factory_;
   // Shared by every window: one core holds every document claim.
   std::shared_ptr<AppModel> appModel_;
   std::unique_ptr<StyleManager> styleManager_;

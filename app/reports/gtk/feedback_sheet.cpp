@@ -1,4 +1,4 @@
-#include "reports/gtk/feedback_form.hpp"
+#include "reports/gtk/feedback_sheet.hpp"
 
 namespace wren::app {
 

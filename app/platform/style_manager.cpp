@@ -1,4 +1,4 @@
-#include "platform/gtk_style_manager.hpp"
+#include "platform/style_manager.hpp"
 
 #include <adwaita.h>
 

@@ -1,4 +1,4 @@
-#include "sync/folder_sync_location.hpp"
+#include "sync/sync_location.hpp"
 
 #include <sys/stat.h>
 

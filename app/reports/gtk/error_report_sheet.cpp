@@ -1,4 +1,4 @@
-#include "reports/gtk/error_report_dialog.hpp"
+#include "reports/gtk/error_report_sheet.hpp"
 
 namespace wren::app {
 

@@ -94,9 +94,13 @@ class AiAssistantModel : public std::enable_shared_from_this<AiAssistantModel> {
  private:
   explicit AiAssistantModel(Services services);
 
-  // Runs `apply(model)` on the main thread if `generation` is still the running request's.
-  template <class Apply>
-  void onMainIfCurrent(uint64_t generation, Apply apply);
+  // A model list as it came back, with the provider it was asked of.
+  struct ModelList {
+    std::string provider;
+    std::optional<std::vector<std::string>> models;
+    std::string failure;
+  };
+
   void endRequest();
   void takeToken(const std::string& token);
   void followModeSwitch(const std::string& reply);
@@ -105,8 +109,7 @@ class AiAssistantModel : public std::enable_shared_from_this<AiAssistantModel> {
   void takeDocumentEdit(const std::string& content);
   void failReply(const wrenfold_core::AiStreamError& error);
   void appendToLastMessage(const std::string& text);
-  void takeModels(const std::string& provider, const std::optional<std::vector<std::string>>& models,
-                  const std::string& failure);
+  void takeModels(const ModelList& list);
 
   Services services_;
   std::string aiProvider_;
@@ -123,9 +126,10 @@ class AiAssistantModel : public std::enable_shared_from_this<AiAssistantModel> {
   PromptHistory history_;
   std::vector<wrenfold_core::ChatSessionMeta> sessions_;
   std::optional<std::string> activeSessionId_;
-  // The running request's generation; raised by every send and stop. The atomic copy lets a
-  // request still queued behind the note's hand-over see that it was stopped before it started.
-  uint64_t generation_ = 0;
+  // The running request; every send and stop makes the one before stale. The atomic copy of its
+  // generation lets a request still queued behind the note's hand-over see that it was stopped
+  // before it started.
+  LatestRequest requests_;
   std::shared_ptr<std::atomic<uint64_t>> liveGeneration_ = std::make_shared<std::atomic<uint64_t>>(0);
   // The note the running request carried.
   std::string sentText_;
