@@ -103,7 +103,7 @@ TEST(AssistantEndToEnd, AnAnswerStreamsInEditsTheNoteIsUndoneAndASecondIsStopped
   ASSERT_TRUE(testing::xdotool({"type", "--delay", "20", "Change the old line"}));
   ASSERT_TRUE(testing::xdotool({"key", "Return"}));
 
-  AiAssistantModel& assistant = *window.assistant();
+  AiAssistantModel& assistant = *window.parts().find<AiAssistantModel>();
   ASSERT_TRUE(testing::spinUntil([&] { return assistant.isAiResponding(); }));
   const auto lastBubble = [&]() -> std::string {
     WebKitWebView* chat = ChatWebView::latest();
