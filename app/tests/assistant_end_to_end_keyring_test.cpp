@@ -12,6 +12,7 @@
 
 #include "assistant/assistant_model.hpp"
 #include "document/gtk/document_window.hpp"
+#include "features.hpp"
 #include "pages/gtk/chat_web_view.hpp"
 #include "platform/secret_keychain.hpp"
 #include "scripted_provider.hpp"
@@ -84,8 +85,9 @@ TEST(AssistantEndToEnd, AnAnswerStreamsInEditsTheNoteIsUndoneAndASecondIsStopped
   GlibScheduler scheduler;
   GlibMainQueue main;
   WorkerQueue workers{1};
-  DocumentWindow window(application, EditorServices{core, scheduler, main, workers, coreRenderer(core), *app}, notePath,
-                        notes.str());
+  auto shown = makeDocumentWindow(application, EditorServices{core, scheduler, main, workers, coreRenderer(core), *app}, notePath,
+                                  notes.str());
+  DocumentWindow& window = *shown;
   window.set_default_size(1200, 760);
   window.present();
   const auto editorText = [&] {

@@ -1,6 +1,6 @@
-// What an editor window shows under its header bar: a column of banners, then the row of side
-// panels, the editor and preview area and the assistant, laid out by planLayout; below 700
-// pixels the panels float over the editor instead. Panels and banners are registered by the
+// What an editor window shows under its header bar: a column of banners, then the row of the
+// leading panels, the editor and preview area and the trailing panels, laid out by planLayout;
+// below 700 pixels the panels float over the editor instead. Panels and banners are registered by the
 // feature folders that own them: the view knows none of them by name.
 #pragma once
 
