@@ -199,7 +199,7 @@ void DocumentWindow::runAfterReady() {
 
 bool DocumentWindow::holdKey(guint keyval, Gdk::ModifierType state) {
   if (keysGoToEditor()) return false;
-  // Keys typed into another field of the window (the sidebar's search) are that field's.
+  // Keys typed into another field of the window (a search field) are that field's.
   if (Gtk::Widget* focus = get_focus(); focus && GTK_IS_EDITABLE(focus->gobj())) return false;
   // Shortcuts keep working; only what would type text is held.
   if ((state & (Gdk::ModifierType::CONTROL_MASK | Gdk::ModifierType::ALT_MASK)) != Gdk::ModifierType{}) return false;
