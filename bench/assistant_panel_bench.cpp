@@ -286,7 +286,7 @@ int main() {
     return 1;
   }
   window->activate_action("win.toggle-assistant");
-  AiAssistantModel& assistant = *window->assistant();
+  AiAssistantModel& assistant = *window->parts().find<AiAssistantModel>();
 
   // The figure of the goal at about 60 tokens a second, then a burst at 500 a second.
   for (const auto interval : {16000us, 2000us}) {

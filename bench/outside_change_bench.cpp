@@ -16,7 +16,7 @@ int main() {
   std::ofstream(note) << "# Note\n";
   auto window = bench.openWindow(note);
   if (!window) return 1;
-  auto& banner = window->outsideChanges().banner();
+  auto& banner = window->parts().find<OutsideChangeWindowPart>()->banner();
   auto& changes = window->model()->outsideChanges();
   std::vector<double> opened, slidIn;
   for (int i = 0; i < 10; ++i) {

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "history/gtk/timeline_panel.hpp"
+#include "history/version_history_model.hpp"
 #include "window_bench_support.hpp"
 
 int main() {
@@ -28,7 +29,7 @@ int main() {
   std::printf("made %d versions in %.1f s\n", kVersions, wren::bench::millisSince(setupStart) / 1000);
   auto window = bench.openWindow(note);
   if (!window) return 1;
-  auto& history = *window->history();
+  auto& history = *window->parts().find<VersionHistoryModel>();
   std::vector<double> loads, shown;
   for (int run = 0; run < 10; ++run) {
     auto start = Clock::now();

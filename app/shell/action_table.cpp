@@ -2,15 +2,6 @@
 
 #include <algorithm>
 
-#include "assistant/assistant_actions.hpp"
-#include "document/document_actions.hpp"
-#include "graph/graph_actions.hpp"
-#include "history/history_actions.hpp"
-#include "publishing/publishing_actions.hpp"
-#include "reports/reports_actions.hpp"
-#include "shell/shell_actions.hpp"
-#include "sidebar/sidebar_actions.hpp"
-
 namespace wren::app {
 
 void ActionTable::add(std::vector<ActionRow> rows) {
@@ -33,22 +24,6 @@ std::vector<std::string> ActionTable::sections() const {
     if (std::find(sections.begin(), sections.end(), row.section) == sections.end()) sections.push_back(row.section);
   }
   return sections;
-}
-
-const ActionTable& appActionTable() {
-  static const ActionTable table = [] {
-    ActionTable t;
-    t.add(shellActionRows());
-    t.add(documentActionRows());
-    t.add(sidebarActionRows());
-    t.add(graphActionRows());
-    t.add(historyActionRows());
-    t.add(assistantActionRows());
-    t.add(publishingActionRows());
-    t.add(reportsActionRows());
-    return t;
-  }();
-  return table;
 }
 
 }  // namespace wren::app

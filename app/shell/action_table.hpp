@@ -44,7 +44,7 @@ class ActionTable {
   std::vector<ActionRow> rows_;
 };
 
-// The whole app's table: the rows of every feature folder.
+// The whole app's table: the rows of every feature folder, listed by the top file (features.cpp).
 const ActionTable& appActionTable();
 
 }  // namespace wren::app

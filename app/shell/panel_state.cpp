@@ -12,6 +12,25 @@ std::optional<PanelState::ActivePane> PanelState::paneFromRawValue(std::string_v
   return std::nullopt;
 }
 
+bool PanelState::showing(ActivePane pane) const {
+  switch (pane) {
+    case ActivePane::workspace: return showingWorkspace_;
+    case ActivePane::graph: return showingGraph_;
+    case ActivePane::timeline: return showingTimeline_;
+    case ActivePane::aiAssistant: return isAiAssistantOpen_;
+  }
+  return false;
+}
+
+void PanelState::setShowing(ActivePane pane, bool value) {
+  switch (pane) {
+    case ActivePane::workspace: setShowingWorkspace(value); return;
+    case ActivePane::graph: setShowingGraph(value); return;
+    case ActivePane::timeline: setShowingTimeline(value); return;
+    case ActivePane::aiAssistant: setAiAssistantOpen(value); return;
+  }
+}
+
 void PanelState::toggle(ActivePane pane) {
   if (pane == ActivePane::aiAssistant) {
     setAiAssistantOpen(!isAiAssistantOpen_);

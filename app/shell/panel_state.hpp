@@ -24,6 +24,7 @@ class PanelState {
   SettingsTab settingsTab() const { return settingsTab_; }
   bool expandGitRemoteSettings() const { return expandGitRemoteSettings_; }
   int viewMode() const { return viewMode_; }
+  bool showing(ActivePane pane) const;
 
   void setShowingWorkspace(bool value) { set(showingWorkspace_, value); }
   void setShowingGraph(bool value) { set(showingGraph_, value); }
@@ -32,6 +33,7 @@ class PanelState {
   void setSettingsTab(SettingsTab value) { set(settingsTab_, value); }
   void setExpandGitRemoteSettings(bool value) { set(expandGitRemoteSettings_, value); }
   void setViewMode(int value) { set(viewMode_, value); }
+  void setShowing(ActivePane pane, bool value);
 
   // Opening one of the three left panels closes the other two; the assistant is independent.
   void toggle(ActivePane pane);

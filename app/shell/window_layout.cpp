@@ -4,29 +4,21 @@
 
 namespace wren::app {
 
-LayoutPlan planLayout(double windowWidth, const PanelState& panels, const PanelWidths& widths) {
-  using Pane = PanelState::ActivePane;
+LayoutPlan planLayout(double windowWidth, const std::vector<LayoutPanel>& panels) {
   LayoutPlan plan;
   plan.narrow = windowWidth < 700;
-  const struct {
-    Pane pane;
-    bool shown;
-    double width;
-  } left[] = {{Pane::workspace, panels.showingWorkspace(), widths.workspace},
-              {Pane::graph, panels.showingGraph(), widths.graph},
-              {Pane::timeline, panels.showingTimeline(), widths.timeline}};
-  if (plan.narrow) {
-    const double floatingWidth = std::min(0.85 * windowWidth, 320.0);
-    for (const auto& panel : left) {
-      if (panel.shown) plan.floating.push_back({panel.pane, floatingWidth, false});
+  const double floatingWidth = std::min(0.85 * windowWidth, 320.0);
+  // Narrow: the leading panels float first, then the trailing ones over them.
+  for (const PanelSide side : {PanelSide::leading, PanelSide::trailing}) {
+    for (const auto& panel : panels) {
+      if (!panel.shown || panel.side != side) continue;
+      if (plan.narrow) {
+        plan.floating.push_back({panel.pane, floatingWidth, false});
+      } else {
+        (side == PanelSide::leading ? plan.leading : plan.trailing).push_back({panel.pane, panel.width, true});
+      }
     }
-    if (panels.isAiAssistantOpen()) plan.floating.push_back({Pane::aiAssistant, floatingWidth, false});
-    return plan;
   }
-  for (const auto& panel : left) {
-    if (panel.shown) plan.leading.push_back({panel.pane, panel.width, true});
-  }
-  if (panels.isAiAssistantOpen()) plan.trailing.push_back({Pane::aiAssistant, widths.assistant, true});
   return plan;
 }
 

@@ -8,23 +8,22 @@
 
 namespace wren::app {
 
-struct PanelWidths {
-  double assistant = 350;
-  double graph = 280;
-  double timeline = 300;
-  double workspace = 240;
-};
-
+// A divider's drag range; an inverted divider stands at its panel's leading edge.
 struct DividerBounds {
   double min;
   double max;
   bool inverted;
 };
 
-inline constexpr DividerBounds kWorkspaceDivider{200, 400, false};
-inline constexpr DividerBounds kGraphDivider{220, 500, false};
-inline constexpr DividerBounds kTimelineDivider{220, 500, false};
-inline constexpr DividerBounds kAssistantDivider{220, 500, true};
+enum class PanelSide { leading, trailing };
+
+// A registered panel as the plan sees it: where it stands, how wide it is, whether it shows.
+struct LayoutPanel {
+  PanelState::ActivePane pane;
+  PanelSide side;
+  double width;
+  bool shown;
+};
 
 struct PlacedPanel {
   PanelState::ActivePane pane;
@@ -34,13 +33,14 @@ struct PlacedPanel {
 
 struct LayoutPlan {
   bool narrow = false;
-  // Wide layout: left panels in order, then the editor area, then the assistant.
+  // Wide layout: the leading panels in order, then the editor area, then the trailing ones.
   std::vector<PlacedPanel> leading;
   std::vector<PlacedPanel> trailing;
   // Narrow layout: overlays in stacking order, each min(0.85 × width, 320) wide.
   std::vector<PlacedPanel> floating;
 };
 
-LayoutPlan planLayout(double windowWidth, const PanelState& panels, const PanelWidths& widths);
+// `panels` in registration order.
+LayoutPlan planLayout(double windowWidth, const std::vector<LayoutPanel>& panels);
 
 }  // namespace wren::app

@@ -53,9 +53,7 @@ class AiAssistantPageGui : public ::testing::Test, public testing::ViewModelFixt
     model->loadStateFromCore();
     settle();
     assistant = makeWindowAssistant(model, *app, main, workers);
-    SettingsTarget target{*app, *model, panels, nullptr, nullptr};
-    target.assistant = assistant;
-    page = std::make_unique<AiAssistantPage>(target);
+    page = std::make_unique<AiAssistantPage>(SettingsHost{*app, *model, panels}, assistant);
   }
   GtkWidget* named(const char* name) {
     GtkWidget* widget = findIn(page->widget(), name);

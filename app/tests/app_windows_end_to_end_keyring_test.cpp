@@ -11,8 +11,9 @@
 #include <fstream>
 
 #include "dialog_support.hpp"
+#include "features.hpp"
 #include "document/gtk/document_window.hpp"
-#include "shell/gtk/application.hpp"
+#include "shell/gtk/wrenfold_application.hpp"
 #include "temp_dir.hpp"
 #include "webkit_support.hpp"
 #include "x_input.hpp"
@@ -34,7 +35,7 @@ class AppWindows : public ::testing::Test {
                         g_printerr("Gtk-CRITICAL: %s\n", message);
                       },
                       nullptr);
-    application = WrenfoldApplication::create();
+    application = WrenfoldApplication::create(appFeatures());
     ASSERT_TRUE(application->register_application());
   }
 

@@ -14,6 +14,7 @@
 #include "temp_dir.hpp"
 #include "shell/gtk/appearance_binding.hpp"
 #include "document/gtk/document_window.hpp"
+#include "features.hpp"
 #include "webkit_support.hpp"
 #include "x11_support.hpp"
 
@@ -115,7 +116,7 @@ class AppearanceScreenshotGui : public ::testing::Test {
 
 TEST_F(AppearanceScreenshotGui, LightAndDarkThemesShowTheirColoursAndTheHeading) {
   const std::string note = notes.write("Harbour.md", "# Harbour Lights\n\nBoats come in at dusk.\n");
-  window = std::make_unique<DocumentWindow>(
+  window = makeDocumentWindow(
       application, EditorServices{app->core(), scheduler, main, workers, coreRenderer(app->core()), *app}, note,
       notes.str());
   window->set_default_size(1100, 720);

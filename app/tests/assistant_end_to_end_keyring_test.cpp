@@ -12,6 +12,7 @@
 
 #include "assistant/ai_assistant_model.hpp"
 #include "document/gtk/document_window.hpp"
+#include "features.hpp"
 #include "pages/gtk/chat_web_view.hpp"
 #include "platform/secret_keychain.hpp"
 #include "scripted_provider.hpp"
@@ -84,8 +85,9 @@ TEST(AssistantEndToEnd, AnAnswerStreamsInEditsTheNoteIsUndoneAndASecondIsStopped
   GlibScheduler scheduler;
   GlibMainQueue main;
   WorkerQueue workers{1};
-  DocumentWindow window(application, EditorServices{core, scheduler, main, workers, coreRenderer(core), *app}, notePath,
-                        notes.str());
+  auto shown = makeDocumentWindow(application, EditorServices{core, scheduler, main, workers, coreRenderer(core), *app}, notePath,
+                                  notes.str());
+  DocumentWindow& window = *shown;
   window.set_default_size(1200, 760);
   window.present();
   const auto editorText = [&] {
@@ -103,7 +105,7 @@ TEST(AssistantEndToEnd, AnAnswerStreamsInEditsTheNoteIsUndoneAndASecondIsStopped
   ASSERT_TRUE(testing::xdotool({"type", "--delay", "20", "Change the old line"}));
   ASSERT_TRUE(testing::xdotool({"key", "Return"}));
 
-  AiAssistantModel& assistant = *window.assistant();
+  AiAssistantModel& assistant = *window.parts().find<AiAssistantModel>();
   ASSERT_TRUE(testing::spinUntil([&] { return assistant.isAiResponding(); }));
   const auto lastBubble = [&]() -> std::string {
     WebKitWebView* chat = ChatWebView::latest();

@@ -177,7 +177,10 @@ GtkWidget* openFileChooser() {
 }
 
 TEST_F(CitationsSectionGui, TheGroupFollowsTheDailyNotesAndItsChooserOffersBibliographies) {
-  GeneralPage page(SettingsTarget{*app, *model, panels, nullptr, nullptr});
+  const SettingsHost host{*app, *model, panels};
+  std::vector<std::unique_ptr<SettingsSection>> sections;
+  sections.push_back(citationsSection(host));
+  GeneralPage page(host, std::move(sections));
   std::vector<std::string> titles;
   collectGroupTitles(page.widget(), titles);
   ASSERT_GE(titles.size(), 3u);

@@ -29,8 +29,10 @@ class ContentViewGui : public ::testing::Test {
     window->content().setUserDefaults(&defaults);
     for (const auto& [pane, key] : {std::pair{Pane::workspace, "workspaceSidebarWidth"},
                                     std::pair{Pane::timeline, "timelineSidebarWidth"}}) {
-      const DividerBounds bounds = pane == Pane::workspace ? kWorkspaceDivider : kTimelineDivider;
-      window->content().registerPanel({pane, bounds, key, pane == Pane::workspace ? 240.0 : 300.0, [this, pane = pane] {
+      const DividerBounds bounds = pane == Pane::workspace ? DividerBounds{200, 400, false} : DividerBounds{220, 500, false};
+      window->content().registerPanel({pane, PanelSide::leading, bounds, key, pane == Pane::workspace ? 240.0 : 300.0,
+                                       pane == Pane::workspace ? "win.toggle-workspace" : "win.toggle-history",
+                                       [this, pane = pane] {
                                          ++built[pane];
                                          return std::make_unique<Gtk::Label>("panel");
                                        }});

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "document/gtk/document_window.hpp"
+#include "features.hpp"
 #include "gtk_support.hpp"
 #include "support/glib_scheduler.hpp"
 #include "support/main_queue.hpp"
@@ -30,8 +31,8 @@ class DocumentWindowFixture : public ::testing::Test {
   // A window on `file` in `folder`, not yet shown.
   std::unique_ptr<DocumentWindow> makeWindow(const std::optional<std::string>& file,
                                              const std::optional<std::string>& folder) {
-    return std::make_unique<DocumentWindow>(
-        application, EditorServices{core, scheduler, main, workers, coreRenderer(core), *app}, file, folder);
+    return makeDocumentWindow(application, EditorServices{core, scheduler, main, workers, coreRenderer(core), *app}, file,
+                              folder);
   }
 
   static inline Glib::RefPtr<Gtk::Application> application;

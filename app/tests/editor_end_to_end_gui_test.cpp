@@ -14,6 +14,7 @@
 #include "support/worker_queue.hpp"
 #include "temp_dir.hpp"
 #include "document/gtk/document_window.hpp"
+#include "features.hpp"
 #include "webkit_support.hpp"
 #include "x_input.hpp"
 
@@ -38,8 +39,9 @@ TEST(EditorEndToEndGui, TypedKeysReachThePreviewAndCtrlSSavesAndCommits) {
   GlibScheduler scheduler;
   GlibMainQueue main;
   WorkerQueue workers{1};
-  DocumentWindow window(application, EditorServices{core, scheduler, main, workers, coreRenderer(core), *app}, notePath,
-                        notes.str());
+  auto shown = makeDocumentWindow(application, EditorServices{core, scheduler, main, workers, coreRenderer(core), *app}, notePath,
+                                  notes.str());
+  DocumentWindow& window = *shown;
   window.present();
 
   const auto editorText = [&] {

@@ -72,7 +72,7 @@ class EditorRoadGui : public testing::DocumentWindowFixture {
         << "the window holds \"" << model->markdownText() << "\", the editor \"" << editorText() << "\"";
   }
   void clickBanner(const std::string& label) {
-    for (auto* button : window->outsideChanges().banner().buttons()) {
+    for (auto* button : window->parts().find<OutsideChangeWindowPart>()->banner().buttons()) {
       if (button->get_label().raw() == label) {
         g_signal_emit_by_name(button->gobj(), "clicked");
         return;
@@ -81,8 +81,8 @@ class EditorRoadGui : public testing::DocumentWindowFixture {
     ADD_FAILURE() << "no banner button " << label;
   }
   bool bannerOffers(const std::string& label) {
-    for (auto* button : window->outsideChanges().banner().buttons()) {
-      if (button->get_label().raw() == label && window->outsideChanges().banner().get_child_revealed()) return true;
+    for (auto* button : window->parts().find<OutsideChangeWindowPart>()->banner().buttons()) {
+      if (button->get_label().raw() == label && window->parts().find<OutsideChangeWindowPart>()->banner().get_child_revealed()) return true;
     }
     return false;
   }
@@ -158,14 +158,14 @@ TEST_F(EditorRoadGui, AfterAnEqualTextIsTakenInTheNextWordIsUnsavedAndCtrlSWrite
          t.clickBanner("Resolve\u2026");
          MergeWindow* merge = nullptr;
          ASSERT_TRUE(testing::spinUntil([&] {
-           merge = t.window->outsideChanges().mergeWindow();
+           merge = t.window->parts().find<OutsideChangeWindowPart>()->mergeWindow();
            return merge && merge->get_mapped() && merge->ready();
          }));
          for (const char* button : {"take-yours", "apply"}) {
            testing::evaluateToText(merge->page().view(),
                                    std::string("document.getElementById('") + button + "').click(); ''");
          }
-         ASSERT_TRUE(testing::spinUntil([&] { return !t.window->outsideChanges().mergeWindow(); }, 10s));
+         ASSERT_TRUE(testing::spinUntil([&] { return !t.window->parts().find<OutsideChangeWindowPart>()->mergeWindow(); }, 10s));
          t.waitForNewGenerations(from);
          EXPECT_EQ(t.model->markdownText(), mine) << "yours is the text on screen";
          t.focusEditor();
@@ -187,7 +187,7 @@ TEST_F(EditorRoadGui, AfterAnEqualTextIsTakenInTheNextWordIsUnsavedAndCtrlSWrite
          t.typeAtEnd(" kept");
          ASSERT_TRUE(testing::xtestKey("s", true));
          t.waitUntilSaved();
-         const auto& history = t.window->history();
+         const auto& history = t.window->parts().share<VersionHistoryModel>();
          ASSERT_TRUE(testing::spinUntil([&] { return !history->loading() && !history->fileHistory().empty(); }));
          const auto from = t.generations();
          ASSERT_EQ(history->revertToCommit(history->fileHistory().front().hash).kind,

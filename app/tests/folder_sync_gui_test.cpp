@@ -45,7 +45,7 @@ TEST_F(FolderSyncGui, BecomingActiveAndLeavingTheWindowEachRunAnExchange) {
   ASSERT_TRUE(testing::spinUntil([&] { return window->is_active(); }, std::chrono::seconds(5)))
       << "the window never became active";
   EXPECT_TRUE(testing::spinUntil([&] { return published(); })) << "activation publishes the first time";
-  ASSERT_TRUE(testing::spinUntil([&] { return !window->folderSync().isBusy(); }));
+  ASSERT_TRUE(testing::spinUntil([&] { return !window->parts().find<FolderSyncModel>()->isBusy(); }));
 
   // The provider lost the folder; another window takes the focus and the first one publishes again.
   fs::remove_all(notes.path() / ".wren");

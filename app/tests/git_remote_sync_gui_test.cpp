@@ -26,7 +26,7 @@ class GitRemoteSyncGui : public testing::DocumentWindowFixture {
     testing::spinUntil([&] { return !model().isBusy(); });
     window->close();
   }
-  SyncModel& model() { return window->gitRemoteSync().model(); }
+  SyncModel& model() { return *window->parts().find<SyncModel>(); }
   Gtk::Button& gitButton() {
     return *dynamic_cast<Gtk::Button*>(findNamed(*window, sync_toolbar_names::kGitButton));
   }
@@ -66,7 +66,7 @@ TEST_F(GitRemoteSyncGui, AMissingTokenOffersTheSettingsUnfoldedAtTheRemote) {
   model().setWorkspaceRoot(std::nullopt);
   model().setWorkspaceRoot(notes.str());
   int opened = 0;
-  window->gitRemoteSync().setOpenSettings([&] { ++opened; });
+  window->parts().find<GitRemoteSyncInstall>()->setOpenSettings([&] { ++opened; });
   gitButton().activate();
   ASSERT_TRUE(testing::spinUntil([&] { return banner().get_visible(); }));
   EXPECT_EQ(bannerText(), SyncModel::kNoTokenMessage);
@@ -98,7 +98,7 @@ TEST_F(GitRemoteSyncGui, TheGitButtonWaitsWhileItsSyncRunsAndAFailureOffersNoAct
 }
 
 TEST_F(GitRemoteSyncGui, TheFolderSyncMessageBannerShowsTheExchangesOutcomeUntilDismissed) {
-  FolderSyncModel& folder = window->folderSync();
+  FolderSyncModel& folder = *window->parts().find<FolderSyncModel>();
   ASSERT_TRUE(testing::spinUntil([&] { return !folder.isBusy(); }));
   folder.sync(wrenfold_core::SyncTrigger::appForegrounded, true);
   ASSERT_TRUE(testing::spinUntil([&] { return !folder.isBusy(); }));

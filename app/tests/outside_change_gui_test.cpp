@@ -38,7 +38,7 @@ class OutsideChangeGui : public testing::DocumentWindowFixture {
     testing::spinFor(50ms);
   }
   void disk(const std::string& text) { std::ofstream(path, std::ios::trunc) << text; }
-  OutsideChangeBanner& banner() { return window->outsideChanges().banner(); }
+  OutsideChangeBanner& banner() { return window->parts().find<OutsideChangeWindowPart>()->banner(); }
   bool bannerShows(const char* identifier) {
     return banner().get_child_revealed() && banner().get_child()->get_name().raw() == identifier;
   }
@@ -65,7 +65,7 @@ class OutsideChangeGui : public testing::DocumentWindowFixture {
     click("Merge\u2026");
     MergeWindow* merge = nullptr;
     EXPECT_TRUE(testing::spinUntil([&] {
-      merge = window->outsideChanges().mergeWindow();
+      merge = window->parts().find<OutsideChangeWindowPart>()->mergeWindow();
       return merge && merge->get_mapped() && merge->ready();
     })) << (merge ? "window" : "no window") << (merge && merge->get_mapped() ? " mapped" : "") << " banner "
         << (model->outsideChanges().banner() ? bannerMessage(*model->outsideChanges().banner()) : "none");
@@ -109,7 +109,7 @@ TEST_F(OutsideChangeGui, TheMergeWindowCancelledBringsTheBannerBackAndAppliedAft
   EXPECT_FALSE(banner().get_reveal_child());
   pressInPage(*merge, "cancel");
   ASSERT_TRUE(testing::spinUntil([&] { return bannerShows("externalChangeConflict"); }, 10s));
-  EXPECT_FALSE(window->outsideChanges().mergeWindow());
+  EXPECT_FALSE(window->parts().find<OutsideChangeWindowPart>()->mergeWindow());
   EXPECT_TRUE(model->outsideChanges().banner()->refusedSave) << "the banner comes back as it was";
 
   merge = openMergeWindow();
@@ -118,7 +118,7 @@ TEST_F(OutsideChangeGui, TheMergeWindowCancelledBringsTheBannerBackAndAppliedAft
   pressInPage(*merge, "take-both-yours");
   pressInPage(*merge, "apply");
   ASSERT_TRUE(testing::spinUntil([&] { return read_all(path) == "base\nmine\ntheirs\n"; }, 10s)) << read_all(path);
-  EXPECT_TRUE(testing::spinUntil([&] { return !window->outsideChanges().mergeWindow(); }));
+  EXPECT_TRUE(testing::spinUntil([&] { return !window->parts().find<OutsideChangeWindowPart>()->mergeWindow(); }));
   EXPECT_EQ(model->markdownText(), "base\nmine\ntheirs\n");
   EXPECT_TRUE(testing::spinUntil([&] { return window->get_title() == "Note.md"; }));
   std::vector<std::string> messages;

@@ -56,10 +56,11 @@ TEST(PanelDivider, ClampsFromTheWidthAtTheStartOfTheDrag) {
     double start, dx;
     DividerBounds bounds;
     double expected;
-  } cases[] = {
-      {240, 50, kWorkspaceDivider, 290}, {240, 300, kWorkspaceDivider, 400}, {240, -100, kWorkspaceDivider, 200},
-      {350, -40, kAssistantDivider, 390}, {150, 20, kWorkspaceDivider, 200}, {150, 80, kWorkspaceDivider, 230},
-      {300, 600, kTimelineDivider, 500},
+  };
+  constexpr DividerBounds workspace{200, 400, false}, assistant{220, 500, true}, timeline{220, 500, false};
+  const Case cases[] = {
+      {240, 50, workspace, 290}, {240, 300, workspace, 400}, {240, -100, workspace, 200}, {350, -40, assistant, 390},
+      {150, 20, workspace, 200}, {150, 80, workspace, 230},  {300, 600, timeline, 500},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(dividerDragWidth(c.start, c.dx, c.bounds.min, c.bounds.max, c.bounds.inverted), c.expected)
@@ -67,20 +68,28 @@ TEST(PanelDivider, ClampsFromTheWidthAtTheStartOfTheDrag) {
   }
 }
 
+// The panels as a window registers them: three at the leading side, the assistant trailing.
+std::vector<LayoutPanel> registered(const PanelState& panels) {
+  return {{Pane::workspace, PanelSide::leading, 240, panels.showingWorkspace()},
+          {Pane::graph, PanelSide::leading, 280, panels.showingGraph()},
+          {Pane::timeline, PanelSide::leading, 300, panels.showingTimeline()},
+          {Pane::aiAssistant, PanelSide::trailing, 350, panels.isAiAssistantOpen()}};
+}
+
 TEST(WindowLayout, NarrowWindowsFloatTheirPanels) {
   PanelState panels;
   panels.setShowingWorkspace(true);
-  auto narrow = planLayout(699, panels, {});
+  auto narrow = planLayout(699, registered(panels));
   EXPECT_TRUE(narrow.narrow);
   EXPECT_TRUE(narrow.leading.empty());
   ASSERT_EQ(narrow.floating.size(), 1u);
   EXPECT_EQ(narrow.floating[0].width, 320);
   EXPECT_FALSE(narrow.floating[0].withDivider);
-  EXPECT_DOUBLE_EQ(planLayout(300, panels, {}).floating[0].width, 255);
+  EXPECT_DOUBLE_EQ(planLayout(300, registered(panels)).floating[0].width, 255);
 
   panels.setShowingTimeline(true);
   panels.setAiAssistantOpen(true);
-  auto wide = planLayout(700, panels, {});
+  auto wide = planLayout(700, registered(panels));
   EXPECT_FALSE(wide.narrow);
   ASSERT_EQ(wide.leading.size(), 2u);
   EXPECT_EQ(wide.leading[0].pane, Pane::workspace);
@@ -89,7 +98,7 @@ TEST(WindowLayout, NarrowWindowsFloatTheirPanels) {
   EXPECT_TRUE(wide.leading[1].withDivider);
   ASSERT_EQ(wide.trailing.size(), 1u);
   EXPECT_EQ(wide.trailing[0].width, 350);
-  EXPECT_EQ(planLayout(500, panels, {}).floating.back().pane, Pane::aiAssistant);
+  EXPECT_EQ(planLayout(500, registered(panels)).floating.back().pane, Pane::aiAssistant);
 }
 
 }  // namespace

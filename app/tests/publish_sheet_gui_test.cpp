@@ -31,8 +31,8 @@ class PublishSheetGui : public testing::DocumentWindowFixture {
     ASSERT_TRUE(testing::spinUntil([&] { return window->get_title() == "Post.md"; }));
   }
   void TearDown() override {
-    testing::spinUntil([&] { return !window->publishing()->isPublishing(); });
-    window->publishing()->setShowingPublishSheet(false);
+    testing::spinUntil([&] { return !window->parts().find<PublishingModel>()->isPublishing(); });
+    window->parts().find<PublishingModel>()->setShowingPublishSheet(false);
     window.reset();
     testing::spinFor(std::chrono::milliseconds(50));
   }
@@ -68,7 +68,7 @@ TEST_F(PublishSheetGui, WithoutADefaultTheSheetOnlySaysSo) {
   EXPECT_EQ(std::string(part<Gtk::Button>(publish_sheet_names::kClose).get_label()), "Cancel");
   part<Gtk::Button>(publish_sheet_names::kClose).activate();
   ASSERT_TRUE(testing::spinUntil([&] { return sheet() == nullptr; }));
-  EXPECT_FALSE(window->publishing()->showingPublishSheet());
+  EXPECT_FALSE(window->parts().find<PublishingModel>()->showingPublishSheet());
 }
 
 TEST_F(PublishSheetGui, SettingsLeadsToTheSettingsWindowOnItsPublishingTab) {
@@ -86,7 +86,7 @@ TEST_F(PublishSheetGui, SettingsLeadsToTheSettingsWindowOnItsPublishingTab) {
     return settings != nullptr;
   }));
   EXPECT_EQ(sheet(), nullptr);
-  EXPECT_FALSE(window->publishing()->showingPublishSheet());
+  EXPECT_FALSE(window->parts().find<PublishingModel>()->showingPublishSheet());
   EXPECT_EQ(window->panels().settingsTab(), PanelState::SettingsTab::publishing);
   gtk_window_destroy(settings->gobj());
 }
@@ -94,7 +94,7 @@ TEST_F(PublishSheetGui, SettingsLeadsToTheSettingsWindowOnItsPublishingTab) {
 TEST_F(PublishSheetGui, TheMenuItemPublishesToTheDefaultProfileAndShowsWhereThePostIs) {
   wren::testing::GhostSite site;
   site.post_delay = std::chrono::milliseconds(500);
-  auto& publishing = *window->publishing();
+  auto& publishing = *window->parts().find<PublishingModel>();
   ASSERT_TRUE(publishing.addProfile(core::PublishingProfile{"p", "Garden Blog", core::PublishingPlatform::ghost,
                                                             site.server.url("/blog/"), wren::testing::ghost_api_key,
                                                             true}));

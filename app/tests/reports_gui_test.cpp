@@ -59,7 +59,7 @@ class ReportsGui : public testing::DocumentWindowFixture {
   std::vector<DocumentWindow*> showing(Sheet* (ReportsInstall::*sheet)()) {
     std::vector<DocumentWindow*> found;
     for (auto& window : windows) {
-      Sheet* shown = (window->reports().*sheet)();
+      Sheet* shown = (window->parts().find<ReportsInstall>()->*sheet)();
       if (shown && shown->shown() && shown->shown()->get_mapped()) found.push_back(window.get());
     }
     return found;
@@ -93,7 +93,7 @@ TEST_F(ReportsGui, SendFeedbackOpensTheFormInOneWindowAndSendsOnce) {
   testing::spinFor(100ms);
   const auto hosts = showing(&ReportsInstall::feedback);
   ASSERT_EQ(hosts.size(), 1u) << "an app-wide sheet shows in one window";
-  Gtk::Window& form = *hosts[0]->reports().feedback()->shown();
+  Gtk::Window& form = *hosts[0]->parts().find<ReportsInstall>()->feedback()->shown();
 
   auto& send = partOf<Gtk::Button>(form, feedback_form_names::kSend);
   auto& message = partOf<Gtk::TextView>(form, feedback_form_names::kMessage);
@@ -109,7 +109,7 @@ TEST_F(ReportsGui, SendFeedbackOpensTheFormInOneWindowAndSendsOnce) {
   DocumentWindow* host = hosts[0];
   windows.erase(std::find_if(windows.begin(), windows.end(), [&](const auto& w) { return w.get() == host; }));
   ASSERT_TRUE(testing::spinUntil([&] { return showing(&ReportsInstall::feedback).size() == 1; }));
-  Gtk::Window& moved = *windows[0]->reports().feedback()->shown();
+  Gtk::Window& moved = *windows[0]->parts().find<ReportsInstall>()->feedback()->shown();
   EXPECT_EQ(std::string(partOf<Gtk::TextView>(moved, feedback_form_names::kMessage).get_buffer()->get_text()),
             "The graph view is lovely.");
 
@@ -158,7 +158,7 @@ TEST_F(ReportsGui, SimulateCrashOnThePrivacyTabOffersTheReportInOneWindow) {
   testing::spinFor(100ms);
   const auto hosts = showing(&ReportsInstall::errorReport);
   ASSERT_EQ(hosts.size(), 1u) << "an app-wide sheet shows in one window";
-  Gtk::Window& dialog = *hosts[0]->reports().errorReport()->shown();
+  Gtk::Window& dialog = *hosts[0]->parts().find<ReportsInstall>()->errorReport()->shown();
   EXPECT_EQ(std::string(partOf<Gtk::Label>(dialog, error_report_names::kType).get_text()), "Error Type: SimulatedCrash");
   EXPECT_EQ(std::string(partOf<Gtk::Label>(dialog, error_report_names::kMessage).get_text()),
             "This is a test crash triggered from Settings.");
@@ -180,7 +180,7 @@ TEST_F(ReportsGui, SimulateCrashOnThePrivacyTabOffersTheReportInOneWindow) {
   ASSERT_TRUE(testing::focusAndClick(*settings, control(privacy_names::kSimulateCrash)));
   ASSERT_TRUE(testing::spinUntil([&] { return showing(&ReportsInstall::errorReport).size() == 1; }));
   ASSERT_TRUE(core->getPendingErrorReport());
-  Gtk::Window& again = *showing(&ReportsInstall::errorReport)[0]->reports().errorReport()->shown();
+  Gtk::Window& again = *showing(&ReportsInstall::errorReport)[0]->parts().find<ReportsInstall>()->errorReport()->shown();
   ASSERT_TRUE(testing::focusAndClick(again, partOf(again, error_report_names::kType)));
   ASSERT_TRUE(testing::xtestKey("Escape"));
   ASSERT_TRUE(testing::spinUntil([&] { return showing(&ReportsInstall::errorReport).empty(); }));

@@ -44,7 +44,7 @@ class SettingsPagesGui : public ::testing::Test, public testing::ViewModelFixtur
     model->loadStateFromCore();
     settle();
   }
-  SettingsTarget target() { return SettingsTarget{*app, *model, panels, nullptr, nullptr}; }
+  SettingsHost target() { return SettingsHost{*app, *model, panels}; }
   core::UserPreferences stored() { return app->core()->getPreferences(); }
   void storeTheme(core::AppTheme theme) {
     auto prefs = stored();
@@ -172,7 +172,7 @@ TEST_F(SettingsPagesGui, TypingTheDailyNoteFolderSavesOnceHalfASecondAfterTheLas
   settle();
   EXPECT_EQ(other->dailyNotes().folder(), "Journal");
   PanelState otherPanels;
-  GeneralPage otherPage(SettingsTarget{*app, *other, otherPanels, nullptr, nullptr});
+  GeneralPage otherPage(SettingsHost{*app, *other, otherPanels});
   EXPECT_STREQ(gtk_editable_get_text(GTK_EDITABLE(findIn(otherPage.widget(), general_names::kDailyFolder))), "Journal");
 }
 

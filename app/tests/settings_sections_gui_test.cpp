@@ -138,7 +138,7 @@ TEST_F(SettingsSectionsGui, EncryptingAsksFirstAndOnlyAConfirmationThatHasGoneEn
   const fs::path root = fs::canonical(notes.path()) / "vault";
   testing::EncryptionWorkspace workspace(*core, root, {""}, 1, 3);
   openWindow(root, std::nullopt);
-  EncryptionModel& model = window->encryption();
+  EncryptionModel& model = *window->parts().find<EncryptionModel>();
   GtkWindow* settings = openSettings(PanelState::SettingsTab::appearance);
   ASSERT_TRUE(shown(settings, encryption_names::kSection)) << "a window with a workspace has the section";
   EXPECT_FALSE(shown(settings, encryption_names::kStatus));
@@ -173,7 +173,7 @@ TEST_F(SettingsSectionsGui, EncryptingAsksFirstAndOnlyAConfirmationThatHasGoneEn
   }
 
   // The timeline was never shown, so only the confirmation's reload lists the workspace's versions.
-  const auto& timeline = *window->workspaceHistory();
+  const auto& timeline = *window->parts().find<WorkspaceHistoryModel>();
   ASSERT_TRUE(timeline.history().empty()) << "nothing reloaded the timeline";
 
   // Return confirms; the key is made once the sheet has gone and its code shows over the settings.
@@ -207,14 +207,14 @@ TEST_F(SettingsSectionsGui, EncryptingAsksFirstAndOnlyAConfirmationThatHasGoneEn
   EXPECT_TRUE(shown(settings, encryption_names::kEnable));
   EXPECT_FALSE(shown(settings, encryption_names::kError));
   // The window goes only once the note's timeline has its answer.
-  EXPECT_TRUE(testing::spinUntil([&] { return !window->history()->loading(); }));
+  EXPECT_TRUE(testing::spinUntil([&] { return !window->parts().find<VersionHistoryModel>()->loading(); }));
 }
 
 TEST_F(SettingsSectionsGui, OpenSyncSettingsShowsTheGitRemoteUnfoldedInTheGeneralTab) {
   const std::string note = notes.write("Plan.md", "# Plan\n");
   core->setSyncRemote(notes.str(), "https://git.example.org/ada/notes.git", "ada");
   openWindow(notes.path(), note);
-  SyncModel& sync = window->gitRemoteSync().model();
+  SyncModel& sync = *window->parts().find<SyncModel>();
   sync.setWorkspaceRoot(std::nullopt);
   sync.setWorkspaceRoot(notes.str());
   ASSERT_FALSE(shownToplevel(settings_names::kWindow));
@@ -269,7 +269,7 @@ TEST_F(SettingsSectionsGui, TheProfilesTabAddsMarksEditsAndDeletesAndARefusedPro
   click(form, publishing_names::kSave);
   ASSERT_TRUE(testing::spinUntil([&] { return !shownToplevel(publishing_names::kSheet); }));
 
-  auto& publishing = *window->publishing();
+  auto& publishing = *window->parts().find<PublishingModel>();
   ASSERT_EQ(publishing.publishingProfiles().size(), 1u);
   const core::PublishingProfile first = publishing.publishingProfiles()[0];
   EXPECT_EQ(first.name, "Field Notes");
@@ -316,7 +316,7 @@ TEST_F(SettingsSectionsGui, TheProfilesTabAddsMarksEditsAndDeletesAndARefusedPro
 TEST_F(SettingsSectionsGui, DeletingTheDefaultLeavesNoMarkAndThePublishSheetLeadsToTheTab) {
   const std::string note = notes.write("Post.md", "# Post\n\nHello.\n");
   openWindow(notes.path(), note);
-  auto& publishing = *window->publishing();
+  auto& publishing = *window->parts().find<PublishingModel>();
   ASSERT_TRUE(publishing.addProfile({"a", "First", core::PublishingPlatform::ghost, "https://a.example", "ka", true}));
   ASSERT_TRUE(publishing.addProfile({"b", "Second", core::PublishingPlatform::ghost, "https://b.example", "kb", true}));
   publishing.setDefaultProfile("a");

@@ -168,9 +168,9 @@ TEST_F(SettingsWindowGui, CtrlCommaOpensTheWindowsTabAndEveryTabShowsLightAndDar
   auto window = openReady("Harbour.md");
   window->panels().setSettingsTab(PanelState::SettingsTab::general);
   window->panels().setExpandGitRemoteSettings(true);
-  ASSERT_TRUE(window->publishing()->addProfile(
+  ASSERT_TRUE(window->parts().find<PublishingModel>()->addProfile(
       {"field-notes", "Field Notes", core::PublishingPlatform::ghost, "https://notes.example", "key", true}));
-  window->publishing()->setDefaultProfile("field-notes");
+  window->parts().find<PublishingModel>()->setDefaultProfile("field-notes");
   GtkWindow* settings = pressCtrlComma(*window);
   ASSERT_TRUE(settings);
   EXPECT_EQ(visiblePage(settings), "general");

@@ -2,23 +2,26 @@
 
 #include "assistant/gtk/assistant_panel.hpp"
 #include "assistant/window_assistant.hpp"
-#include "shell/window_layout.hpp"
+#include "settings/gtk/ai_assistant_page.hpp"
 
 namespace wren::app {
 
-std::shared_ptr<AiAssistantModel> installAssistant(WindowContext& window, const std::shared_ptr<EditorViewModel>& document,
-                                                   AppModel& app, MainQueue& main, WorkerQueue& workers) {
-  auto model = makeWindowAssistant(document, app, main, workers);
+void installAssistant(WindowContext& window) {
+  const std::shared_ptr<EditorViewModel>& document = window.document;
+  AppModel& app = window.app;
+  auto model = makeWindowAssistant(document, app, window.main, window.workers);
   std::weak_ptr<AiAssistantModel> weakModel = model;
   std::weak_ptr<EditorViewModel> weakDocument = document;
   PanelState& panels = window.panels;
   Gtk::Window& parent = window.window;
-  window.content.registerPanel(
-      {PanelState::ActivePane::aiAssistant, kAssistantDivider, "aiAssistantWidth", 350.0,
+  window.addPanel(
+      {PanelState::ActivePane::aiAssistant, PanelSide::trailing, {220, 500, true}, "aiAssistantWidth", 350.0,
+       "win.toggle-assistant",
        [weakModel, weakDocument, &panels, &app, &parent]() -> std::unique_ptr<Gtk::Widget> {
          auto model = weakModel.lock();
          auto document = weakDocument.lock();
          if (!model || !document) return std::make_unique<Gtk::Box>();
+         // Without the settings action (a window outside the app) the panel offers no settings.
          std::function<void()> openSettings;
          if (auto application = parent.get_application(); application && application->has_action("settings")) {
            openSettings = [application] { application->activate_action("settings"); };
@@ -33,14 +36,18 @@ std::shared_ptr<AiAssistantModel> installAssistant(WindowContext& window, const 
                                        },
                                        std::move(openSettings)});
        }});
-  window.actions.on("win.toggle-assistant", [&panels] { panels.toggle(PanelState::ActivePane::aiAssistant); });
   window.actions.on("win.new-chat", [weakModel] {
     if (auto model = weakModel.lock()) model->newChat();
   });
   window.actions.on("win.stop-answer", [weakModel] {
     if (auto model = weakModel.lock()) model->stop();
   });
-  return model;
+  window.settings.addPage([weakModel](const SettingsHost& host) -> std::unique_ptr<SettingsPage> {
+    auto model = weakModel.lock();
+    if (!model) return nullptr;
+    return std::make_unique<AiAssistantPage>(host, model);
+  });
+  window.parts.add(std::move(model));
 }
 
 }  // namespace wren::app

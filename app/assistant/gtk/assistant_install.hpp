@@ -6,12 +6,11 @@
 #include <memory>
 
 #include "assistant/ai_assistant_model.hpp"
-#include "document/editor_view_model.hpp"
-#include "shell/gtk/window_context.hpp"
+#include "document/gtk/window_context.hpp"
 
 namespace wren::app {
 
-std::shared_ptr<AiAssistantModel> installAssistant(WindowContext& window, const std::shared_ptr<EditorViewModel>& document,
-                                                   AppModel& app, MainQueue& main, WorkerQueue& workers);
+// The model is the window's part; the settings get its tab.
+void installAssistant(WindowContext& window);
 
 }  // namespace wren::app

@@ -12,8 +12,10 @@ std::string stringParameter(const Glib::VariantBase& parameter) {
 
 }  // namespace
 
-void installDocument(WindowContext& window, EditorViewModel& model, EditorWebView& editor) {
+void installDocument(WindowContext& window) {
   EditorWindow& w = window.window;
+  EditorViewModel& model = *window.document;
+  EditorWebView& editor = window.editor;
   // The decisions that may ask the user first live in the window's LeaveDocument.
   window.actions.on("win.new", [&w] { w.leaveDocument()->newDocument(); });
   window.actions.on("win.open", [&w] { w.leaveDocument()->open(); });

@@ -4,23 +4,10 @@
 #include <tuple>
 #include <utility>
 
-#include "assistant/gtk/assistant_install.hpp"
-#include "document/gtk/document_install.hpp"
-#include "export/gtk/pdf_export_install.hpp"
-#include "image_paste/gtk/image_paste_install.hpp"
-#include "graph/gtk/graph_install.hpp"
-#include "history/gtk/history_install.hpp"
-#include "history/workspace_history_model.hpp"
-#include "outside_changes/gtk/outside_change_install.hpp"
-#include "encryption/gtk/encryption_install.hpp"
-#include "publishing/gtk/publishing_install.hpp"
-#include "reports/gtk/reports_install.hpp"
 #include "platform/gtk_dialogs.hpp"
 #include "platform/webkit_hosting.hpp"
 #include "support/logger.hpp"
 #include "support/web_resources.hpp"
-#include "sync/gtk/folder_sync_install.hpp"
-#include "sync/gtk/git_remote_sync_install.hpp"
 
 namespace wren::app {
 
@@ -41,11 +28,13 @@ DocumentWindow::DocumentWindow(const Glib::RefPtr<Gtk::Application>& application
                                const std::optional<std::string>& file, const std::optional<std::string>& folder)
     : EditorWindow(application),
       app_(services.app),
+      scheduler_(services.scheduler),
+      mainQueue_(services.mainQueue),
+      workers_(services.workers),
       core_(services.core),
       model_(EditorViewModel::create(std::move(services))) {
   // The reference in the moved-from services still names the application's queue.
   MainQueue& mainQueue = services.mainQueue;
-  WorkerQueue& workers = services.workers;
   const auto dispatchMain = [&mainQueue](Task task) { mainQueue.post(std::move(task)); };
 
   connections_.push_back(model_->alert.connect([this](const std::string& title, const std::string& message) {
@@ -81,8 +70,7 @@ DocumentWindow::DocumentWindow(const Glib::RefPtr<Gtk::Application>& application
                           binding_.editorWrote(text, [this](const std::string& t) { model_->editorTextDidChange(t); });
                         },
                         nullptr,
-                        // The page's own paste of an image (the keys' paste is taken before the page).
-                        [this](const std::string& bytes) { imagePaste_->pasteImage(bytes); },
+                        [this](const std::string& bytes) { editorImagePasted_.emit(bytes); },
                         [this] { editorReady(); }, nullptr});
 
   const std::string previewBridge = loadBridgeScript("preview").value_or("");
@@ -110,32 +98,29 @@ DocumentWindow::DocumentWindow(const Glib::RefPtr<Gtk::Application>& application
   if (panels().viewMode() != PanelState::previewOnly) editor_->widget().grab_focus();
   // Every save and every leaving of the note first takes the text on screen.
   attach(model_, [this](std::function<void()> then) { takeEditorText(std::move(then)); });
-  // Each feature of the window adds its actions, panels and banners here.
-  WindowContext context(*this);
-  installDocument(context, *model_, *editor_);
-  pdfExport_ = installPdfExport(context, *model_, services.scheduler, mainQueue);
-  imagePaste_ = installImagePaste(context, *model_, *editor_);
-  folderSync_ = std::make_unique<FolderSyncInstall>(context, *model_, app_, services.scheduler, mainQueue);
-  gitRemoteSync_ = std::make_unique<GitRemoteSyncInstall>(context, *model_, app_, *folderSync_, services.scheduler, mainQueue);
-  // The settings window opens for the active window, which is this one when its button is pressed.
-  const auto openSettings = [application] { application->activate_action("settings"); };
-  gitRemoteSync_->setOpenSettings(openSettings);
-  outsideChanges_ = installOutsideChanges(context, model_);
-  std::tie(history_, workspaceHistory_) = installHistory(
-      context, model_, app_, workers, mainQueue, [this](std::function<void()> then) { takeEditorText(std::move(then)); });
+}
+
+WindowContext DocumentWindow::context() {
+  return WindowContext{.window = *this,
+                       .actions = actions(),
+                       .content = content(),
+                       .panels = panels(),
+                       .document = model_,
+                       .editor = *editor_,
+                       .editorImagePasted = editorImagePasted_,
+                       .takeEditorText = [this](std::function<void()> then) { takeEditorText(std::move(then)); },
+                       .app = app_,
+                       .scheduler = scheduler_,
+                       .main = mainQueue_,
+                       .workers = workers_,
+                       .windowId = windowId_,
+                       .parts = parts_,
+                       .settings = settings_,
+                       .closing = closing_};
+}
+
+void DocumentWindow::featuresInstalled() {
   setCommandContext([this] { return commandContext(); });
-  sidebar_ = installSidebar(context, model_, {services.scheduler, services.workers, mainQueue});
-  graph_ = installGraph(context, model_, {services.scheduler, services.workers, mainQueue});
-  assistant_ = installAssistant(context, model_, app_, mainQueue, workers);
-  publishing_ = installPublishing(context, *model_, app_, workers, mainQueue, [this] {
-    panels().setSettingsTab(PanelState::SettingsTab::publishing);
-  }, [this] {
-    if (auto application = get_application(); application && application->has_action("settings")) {
-      application->activate_action("settings");
-    }
-  });
-  encryption_ = std::make_unique<EncryptionInstall>(context, *model_, app_);
-  reports_ = std::make_unique<ReportsInstall>(context, app_, *model_, windowId_);
   installActions();
 
   loading_.set_name("rt.editor.loading");
@@ -176,10 +161,11 @@ DocumentWindow::DocumentWindow(const Glib::RefPtr<Gtk::Application>& application
 
 DocumentWindow::~DocumentWindow() {
   afterReadyTimer_.disconnect();
-  reports_.reset();
+  closing_.emit();
   for (auto& connection : connections_) connection.disconnect();
   app_.windows()->unregisterWindow(windowId_);
   Gtk::StyleContext::remove_provider_for_display(get_display(), background_);
+  parts_.clear();
 }
 
 void DocumentWindow::firstNoteSettled(bool opened) {
@@ -215,14 +201,6 @@ Gtk::Window* DocumentWindow::otherShownWindow() {
   }
   return nullptr;
 }
-
-FolderSyncModel& DocumentWindow::folderSync() { return folderSync_->model(); }
-
-const std::shared_ptr<PublishingModel>& DocumentWindow::publishing() const { return publishing_->model; }
-
-EncryptionModel& DocumentWindow::encryption() { return encryption_->model(); }
-
-RecoveryCodeSheet& DocumentWindow::recoveryCodeSheet() { return encryption_->recoveryCodeSheet(); }
 
 // A theme or font size change reaches both pages by script; neither page reloads.
 void DocumentWindow::appearanceChanged() {
@@ -268,7 +246,7 @@ void DocumentWindow::runAfterReady() {
 
 bool DocumentWindow::holdKey(guint keyval, Gdk::ModifierType state) {
   if (keysGoToEditor()) return false;
-  // Keys typed into another field of the window (the sidebar's search) are that field's.
+  // Keys typed into another field of the window (a search field) are that field's.
   if (Gtk::Widget* focus = get_focus(); focus && GTK_IS_EDITABLE(focus->gobj())) return false;
   // Shortcuts keep working; only what would type text is held.
   if ((state & (Gdk::ModifierType::CONTROL_MASK | Gdk::ModifierType::ALT_MASK)) != Gdk::ModifierType{}) return false;
@@ -353,13 +331,8 @@ void DocumentWindow::updatePreview() {
 
 CommandContext DocumentWindow::commandContext() {
   CommandContext context{.hasEditor = true, .markdown = model_->documentKind() == core::DocumentKind::markdown};
-  const PanelState& state = panels();
-  const std::pair<const char*, bool> toggles[] = {{"win.toggle-workspace", state.showingWorkspace()},
-                                                  {"win.toggle-graph", state.showingGraph()},
-                                                  {"win.toggle-history", state.showingTimeline()},
-                                                  {"win.toggle-assistant", state.isAiAssistantOpen()}};
-  for (auto [action, shown] : toggles) {
-    if (shown) context.panelsShown.insert(action);
+  for (const auto& panel : content().panelSpecs()) {
+    if (panels().showing(panel.pane)) context.panelsShown.insert(panel.toggleAction);
   }
   context.lists["win.open-recent-file"] = model_->recentFiles();
   context.lists["win.open-recent-workspace"] = model_->recentWorkspaces();

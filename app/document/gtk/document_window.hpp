@@ -1,5 +1,7 @@
 // One open document on screen: the window shell, its view model, and the editor and preview
-// pages the core builds, kept in step with the model's text, renders and title. Until its editor
+// pages the core builds, kept in step with the model's text, renders and title. The features
+// come from the top file's list of installs, each given the window's context(); the window keeps
+// what they leave in its parts and knows none of them. Until its editor
 // can take keys the window shows a loading state and types the keys typed meanwhile into the
 // note's text, where the editor will show that text as it stands, or else holds them; it holds
 // them too while another note is on its way in, and types them into that note.
@@ -11,43 +13,32 @@
 
 #include "document/editor_text_binding.hpp"
 #include "document/editor_view_model.hpp"
+#include "document/gtk/window_context.hpp"
 #include "document/held_keys.hpp"
 #include "pages/gtk/editor_web_view.hpp"
 #include "pages/gtk/preview_web_view.hpp"
 #include "shell/gtk/editor_window.hpp"
-#include "sidebar/gtk/sidebar_install.hpp"
 
 namespace wren::app {
 
-class AiAssistantModel;
-class OutsideChangeWindowPart;
-class PdfExportModel;
-class ImagePasteModel;
-class VersionHistoryModel;
-
 class DocumentWindow : public EditorWindow {
  public:
-  // `file` opens in the window; `folder` becomes its workspace.
+  // `file` opens in the window; `folder` becomes its workspace. The window is ready once its
+  // features are installed through context() and featuresInstalled() has been called.
   DocumentWindow(const Glib::RefPtr<Gtk::Application>& application, EditorServices services,
                  const std::optional<std::string>& file, const std::optional<std::string>& folder);
   ~DocumentWindow() override;
 
+  // What each feature's install is given.
+  WindowContext context();
+  // Makes the actions the features added and starts following the model.
+  void featuresInstalled();
+
   const std::shared_ptr<EditorViewModel>& model() const { return model_; }
   EditorWebView& editor() { return *editor_; }
   PreviewWebView& preview() { return *preview_; }
-  // The window's history sync through its workspace folder (the settings and banners bind to it).
-  class FolderSyncModel& folderSync();
-  // The window's git remote sync (the settings bind to its model and fill its settings hook).
-  class GitRemoteSyncInstall& gitRemoteSync() { return *gitRemoteSync_; }
-  OutsideChangeWindowPart& outsideChanges() { return *outsideChanges_; }
-  const std::shared_ptr<VersionHistoryModel>& history() const { return history_; }
-  const std::shared_ptr<AiAssistantModel>& assistant() const { return assistant_; }
-  const std::shared_ptr<class PublishingModel>& publishing() const;
-  class EncryptionModel& encryption();
-  // The window's part in the app-wide error reports and feedback.
-  class ReportsInstall& reports() { return *reports_; }
-  class RecoveryCodeSheet& recoveryCodeSheet();
-  const std::shared_ptr<class WorkspaceHistoryModel>& workspaceHistory() const { return workspaceHistory_; }
+  WindowParts& parts() { return parts_; }
+  const SettingsRegistry& settings() const { return settings_; }
 
   void presentWhenReady() override;
 
@@ -87,6 +78,9 @@ class DocumentWindow : public EditorWindow {
   void updatePreview();
 
   AppModel& app_;
+  Scheduler& scheduler_;
+  MainQueue& mainQueue_;
+  WorkerQueue& workers_;
   std::string windowId_ = newWindowId();
   Glib::RefPtr<Gtk::CssProvider> background_ = Gtk::CssProvider::create();
 
@@ -107,24 +101,16 @@ class DocumentWindow : public EditorWindow {
   sigc::connection afterReadyTimer_;
   Gtk::Label loading_{"Loading the editor\u2026"};
   Glib::RefPtr<Gtk::EventControllerKey> holdKeys_ = Gtk::EventControllerKey::create();
-  std::unique_ptr<class FolderSyncInstall> folderSync_;
-  std::unique_ptr<class GitRemoteSyncInstall> gitRemoteSync_;
   std::vector<sigc::connection> connections_;
-  std::unique_ptr<OutsideChangeWindowPart> outsideChanges_;
-  std::shared_ptr<VersionHistoryModel> history_;
-  std::shared_ptr<class WorkspaceHistoryModel> workspaceHistory_;
-  std::unique_ptr<InstalledSidebar> sidebar_;
-  std::shared_ptr<PdfExportModel> pdfExport_;
-  std::shared_ptr<ImagePasteModel> imagePaste_;
-  std::shared_ptr<class GraphDataModel> graph_;
-  std::shared_ptr<AiAssistantModel> assistant_;
-  std::unique_ptr<struct PublishingInstall> publishing_;
-  std::unique_ptr<class EncryptionInstall> encryption_;
-  std::unique_ptr<class ReportsInstall> reports_;
   bool openingFirstNote_ = false;
   std::optional<Alert> firstOpenAlert_;
   // Dropped with the window, so work that finishes after it does nothing.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  sigc::signal<void(const std::string&)> editorImagePasted_;
+  sigc::signal<void()> closing_;
+  SettingsRegistry settings_;
+  // Declared last: the features' parts go before everything they were given.
+  WindowParts parts_;
 };
 
 }  // namespace wren::app

@@ -6,12 +6,13 @@
 #include <optional>
 #include <string>
 
-#include "document/editor_view_model.hpp"
+#include "document/gtk/window_context.hpp"
 #include "encryption/gtk/recovery_code_view.hpp"
-#include "shell/app_model.hpp"
-#include "shell/gtk/window_context.hpp"
 
 namespace wren::app {
+
+// The install and its model are the window's parts; the General tab gets the Encryption section.
+void installEncryption(WindowContext& window);
 
 class EncryptionInstall {
  public:

@@ -5,9 +5,8 @@
 
 namespace wren::app {
 
-std::shared_ptr<PdfExportModel> installPdfExport(WindowContext& window, EditorViewModel& model, Scheduler& scheduler,
-                                                 MainQueue& mainQueue) {
-  auto pdf = PdfExportModel::create(model, mainQueue, webkitPdfRenderer(scheduler));
+void installPdfExport(WindowContext& window) {
+  auto pdf = PdfExportModel::create(*window.document, window.main, webkitPdfRenderer(window.scheduler));
   std::weak_ptr<PdfExportModel> weak = pdf;
   window.actions.on("win.export-pdf", [weak] {
     if (auto pdf = weak.lock()) pdf->exportPdf();
@@ -19,7 +18,7 @@ std::shared_ptr<PdfExportModel> installPdfExport(WindowContext& window, EditorVi
       if (pdf && path) pdf->save(*path);
     });
   });
-  return pdf;
+  window.parts.add(std::move(pdf));
 }
 
 }  // namespace wren::app

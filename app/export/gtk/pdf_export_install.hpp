@@ -5,12 +5,11 @@
 #include <memory>
 
 #include "export/pdf_export_model.hpp"
-#include "shell/gtk/window_context.hpp"
+#include "document/gtk/window_context.hpp"
 
 namespace wren::app {
 
-// `model` outlives the returned export, which the window keeps.
-std::shared_ptr<PdfExportModel> installPdfExport(WindowContext& window, EditorViewModel& model, Scheduler& scheduler,
-                                                 MainQueue& mainQueue);
+// The export is the window's part.
+void installPdfExport(WindowContext& window);
 
 }  // namespace wren::app

@@ -5,11 +5,10 @@
 #include <memory>
 
 #include "graph/graph_data_model.hpp"
-#include "shell/gtk/window_context.hpp"
+#include "document/gtk/window_context.hpp"
 
 namespace wren::app {
 
-std::shared_ptr<GraphDataModel> installGraph(WindowContext& window, const std::shared_ptr<EditorViewModel>& model,
-                                             BackgroundServices services);
+void installGraph(WindowContext& window);
 
 }  // namespace wren::app

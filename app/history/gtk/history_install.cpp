@@ -3,14 +3,24 @@
 #include "document/editor_view_model.hpp"
 #include "history/gtk/change_summary_presenter.hpp"
 #include "history/gtk/timeline_panel.hpp"
+#include "history/orphaned_history_model.hpp"
 #include "history/workspace_history_model.hpp"
+#include "settings/gtk/hosted_sections.hpp"
 #include "shell/app_model.hpp"
 
 namespace wren::app {
 
-std::pair<std::shared_ptr<VersionHistoryModel>, std::shared_ptr<WorkspaceHistoryModel>> installHistory(
-    WindowContext& window, const std::shared_ptr<EditorViewModel>& document, AppModel& app, WorkerQueue& workers,
-    MainQueue& main, TakeEditorText takeEditorText) {
+void installAppHistory(AppContext& context) {
+  Executors& executors = context.executors;
+  context.app.setOrphanedHistory(OrphanedHistoryModel::create(OrphanedHistoryCalls::of(context.app.core()),
+                                                              executors.userInitiated(), executors.main()));
+}
+
+void installHistory(WindowContext& window) {
+  const std::shared_ptr<EditorViewModel>& document = window.document;
+  AppModel& app = window.app;
+  WorkerQueue& workers = window.workers;
+  MainQueue& main = window.main;
   auto model = VersionHistoryModel::create(document, workers, main);
   // Lives with the window's panel registry, so it hears other windows' restores while hidden.
   auto workspace = WorkspaceHistoryModel::create(document, workers, main, app.workspaceRestored);
@@ -21,9 +31,10 @@ std::pair<std::shared_ptr<VersionHistoryModel>, std::shared_ptr<WorkspaceHistory
         const std::string& key = app.aiKey().value();
         return key.empty() ? std::nullopt : std::optional<std::string>(key);
       });
-  window.content.registerPanel({PanelState::ActivePane::timeline, kTimelineDivider, "timelineSidebarWidth", 280.0,
+  window.addPanel({PanelState::ActivePane::timeline, PanelSide::leading, {220, 500, false}, "timelineSidebarWidth",
+                   280.0, "win.toggle-history",
                                 [weak, workspace, summaries, &parent, &appearance = document->appearance(),
-                                 takeEditorText = std::move(takeEditorText)]() -> std::unique_ptr<Gtk::Widget> {
+                                 takeEditorText = window.takeEditorText]() -> std::unique_ptr<Gtk::Widget> {
                                   auto model = weak.lock();
                                   if (!model) return std::make_unique<Gtk::Box>();
                                   return std::make_unique<TimelinePanel>(
@@ -34,12 +45,15 @@ std::pair<std::shared_ptr<VersionHistoryModel>, std::shared_ptr<WorkspaceHistory
                                       takeEditorText);
                                 }});
   PanelState& panels = window.panels;
-  window.actions.on("win.toggle-history", [&panels] { panels.toggle(PanelState::ActivePane::timeline); });
   // Only the history panel opens; whatever else is shown stays.
   window.actions.on("win.commit-version", [&panels] {
     if (!panels.showingTimeline()) panels.setShowingTimeline(true);
   });
-  return {model, workspace};
+  window.parts.add(std::move(model));
+  window.parts.add(std::move(workspace));
+  if (auto orphaned = app.orphanedHistory()) {
+    window.settings.addGeneralSection([orphaned](const SettingsHost&) { return orphanedHistorySettings(orphaned); });
+  }
 }
 
 }  // namespace wren::app

@@ -5,20 +5,16 @@
 #include <memory>
 #include <utility>
 
-#include "document/leave_document.hpp"
+#include "document/gtk/window_context.hpp"
 #include "history/version_history_model.hpp"
-#include "shell/gtk/window_context.hpp"
+#include "shell/gtk/wrenfold_application.hpp"
 
 namespace wren::app {
 
-class AppModel;
-
-class WorkspaceHistoryModel;
-
-// The note's and the workspace's version models; a commit first takes the editor page's text
-// through `takeEditorText`.
-std::pair<std::shared_ptr<VersionHistoryModel>, std::shared_ptr<WorkspaceHistoryModel>> installHistory(
-    WindowContext& window, const std::shared_ptr<EditorViewModel>& document, AppModel& app, WorkerQueue& workers,
-    MainQueue& main, TakeEditorText takeEditorText);
+// The note's and the workspace's version models are the window's parts; a commit first takes the
+// editor page's text. The General tab shows the process's orphaned histories.
+void installHistory(WindowContext& window);
+// The app's part: the model of the histories whose notes are gone, which every window's settings show.
+void installAppHistory(AppContext& context);
 
 }  // namespace wren::app

@@ -30,6 +30,7 @@ class TimelinePanel : public Gtk::Box {
   Gtk::Entry& message() { return message_; }
   Gtk::Button& commitButton() { return commit_; }
   const Gtk::Label& problem() const { return problem_; }
+  const Gtk::Label& truncationNote() const { return truncated_; }
   // The versions the list holds (rows exist only for those in view).
   unsigned listedCount() const { return items_->get_n_items(); }
 

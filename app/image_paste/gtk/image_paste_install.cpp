@@ -90,13 +90,16 @@ void pasteImageFile(GFile* file, std::weak_ptr<ImagePasteModel> weak) {
 
 }  // namespace
 
-std::shared_ptr<ImagePasteModel> installImagePaste(WindowContext& window, EditorViewModel& model,
-                                                   EditorWebView& editor) {
-  auto paste = std::make_shared<ImagePasteModel>(model);
+void installImagePaste(WindowContext& window) {
+  EditorWebView& editor = window.editor;
+  auto paste = std::make_shared<ImagePasteModel>(*window.document);
   paste->insert.connect([&editor](const std::string& prefix, const std::string& suffix) {
     editor.format(prefix, suffix);
   });
   std::weak_ptr<ImagePasteModel> weak = paste;
+  window.editorImagePasted.connect([weak](const std::string& bytes) {
+    if (auto paste = weak.lock()) paste->pasteImage(bytes);
+  });
 
   // Ahead of the page, which would paste nothing for an image (or, for the plain paste, its bytes).
   auto keys = Gtk::EventControllerKey::create();
@@ -132,7 +135,7 @@ std::shared_ptr<ImagePasteModel> installImagePaste(WindowContext& window, Editor
       [](gpointer data, GClosure*) { delete static_cast<std::weak_ptr<ImagePasteModel>*>(data); },
       GConnectFlags{});
   gtk_widget_add_controller(editor.widget().gobj(), GTK_EVENT_CONTROLLER(drop));
-  return paste;
+  window.parts.add(std::move(paste));
 }
 
 }  // namespace wren::app

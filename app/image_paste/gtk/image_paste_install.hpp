@@ -7,13 +7,11 @@
 #include <memory>
 
 #include "image_paste/image_paste_model.hpp"
-#include "pages/gtk/editor_web_view.hpp"
-#include "shell/gtk/window_context.hpp"
+#include "document/gtk/window_context.hpp"
 
 namespace wren::app {
 
-// `model` and `editor` outlive the returned paste, which the window keeps.
-std::shared_ptr<ImagePasteModel> installImagePaste(WindowContext& window, EditorViewModel& model,
-                                                   EditorWebView& editor);
+// The paste is the window's part; the editor page's own pastes of an image reach it too.
+void installImagePaste(WindowContext& window);
 
 }  // namespace wren::app

@@ -5,20 +5,13 @@
 
 namespace wren::app {
 
-namespace {
-
-// Just under the conflicted-copies notice, above every other banner.
-constexpr int kBannerPosition = 1;
-
-}  // namespace
-
 OutsideChangeWindowPart::OutsideChangeWindowPart(WindowContext& window, std::shared_ptr<EditorViewModel> model)
     : window_(window.window), model_(std::move(model)), banner_(model_->outsideChanges()) {
   OutsideChangeModel& changes = model_->outsideChanges();
   changes.setWatchFactory([](const std::string& path, std::function<void()> onEvent) -> std::shared_ptr<void> {
     return std::make_shared<DiskWatcher>(path, std::move(onEvent));
   });
-  window.content.addBanner(kBannerPosition, banner_);
+  window.content.addBanner("outside-change", banner_);
   connections_.push_back(changes.mergeChanged.connect([this] { followMerge(); }));
 }
 
@@ -44,9 +37,8 @@ void OutsideChangeWindowPart::followMerge() {
 
 void OutsideChangeWindowPart::dropClosedMergeWindow() { closing_.reset(); }
 
-std::unique_ptr<OutsideChangeWindowPart> installOutsideChanges(WindowContext& window,
-                                                               std::shared_ptr<EditorViewModel> model) {
-  return std::make_unique<OutsideChangeWindowPart>(window, std::move(model));
+void installOutsideChanges(WindowContext& window) {
+  window.parts.add(std::make_shared<OutsideChangeWindowPart>(window, window.document));
 }
 
 }  // namespace wren::app

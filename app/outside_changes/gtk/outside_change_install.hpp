@@ -5,9 +5,8 @@
 
 #include <memory>
 
-#include "document/editor_view_model.hpp"
+#include "document/gtk/window_context.hpp"
 #include "outside_changes/gtk/outside_change_banner.hpp"
-#include "shell/gtk/window_context.hpp"
 
 namespace wren::app {
 
@@ -34,7 +33,7 @@ class OutsideChangeWindowPart : public sigc::trackable {
   std::vector<sigc::connection> connections_;
 };
 
-std::unique_ptr<OutsideChangeWindowPart> installOutsideChanges(WindowContext& window,
-                                                               std::shared_ptr<EditorViewModel> model);
+// The part is the window's.
+void installOutsideChanges(WindowContext& window);
 
 }  // namespace wren::app

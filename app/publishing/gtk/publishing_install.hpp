@@ -5,10 +5,8 @@
 #include <functional>
 #include <memory>
 
-#include "document/editor_view_model.hpp"
+#include "document/gtk/window_context.hpp"
 #include "publishing/gtk/publish_sheet.hpp"
-#include "shell/app_model.hpp"
-#include "shell/gtk/window_context.hpp"
 
 namespace wren::app {
 
@@ -17,10 +15,8 @@ struct PublishingInstall {
   std::unique_ptr<PublishSheet> sheet;
 };
 
-// The sheet's "Settings..." calls `choosePublishingTab`, then `openSettings` (see PublishSheet).
-std::unique_ptr<PublishingInstall> installPublishing(WindowContext& window, EditorViewModel& document, AppModel& app,
-                                                     WorkerQueue& workers, MainQueue& main,
-                                                     std::function<void()> choosePublishingTab = {},
-                                                     std::function<void()> openSettings = {});
+// The install and its model are the window's parts; the settings get the Publishing tab, which
+// the sheet's "Settings..." opens.
+void installPublishing(WindowContext& window);
 
 }  // namespace wren::app

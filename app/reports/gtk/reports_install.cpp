@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string_view>
 
+#include "settings/gtk/privacy_page.hpp"
+
 namespace wren::app {
 
 namespace {
@@ -37,8 +39,24 @@ ReportsInstall::ReportsInstall(WindowContext& window, AppModel& app, EditorViewM
   follow();
 }
 
-ReportsInstall::~ReportsInstall() {
+void installReports(WindowContext& window) {
+  auto installed = std::make_shared<ReportsInstall>(window, window.app, *window.document, window.windowId);
+  window.closing.connect([weak = std::weak_ptr<ReportsInstall>(installed)] {
+    if (auto reports = weak.lock()) reports->close();
+  });
+  if (window.app.telemetry()) {
+    window.settings.addPage([](const SettingsHost& host) { return std::make_unique<PrivacyPage>(host); });
+  }
+  window.parts.add(std::move(installed));
+}
+
+ReportsInstall::~ReportsInstall() { close(); }
+
+void ReportsInstall::close() {
   for (auto& connection : connections_) connection.disconnect();
+  connections_.clear();
+  errorReport_.reset();
+  feedback_.reset();
 }
 
 void ReportsInstall::follow() {

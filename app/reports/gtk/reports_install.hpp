@@ -5,13 +5,14 @@
 
 #include <string>
 
-#include "document/editor_view_model.hpp"
+#include "document/gtk/window_context.hpp"
 #include "reports/gtk/error_report_sheet.hpp"
 #include "reports/gtk/feedback_sheet.hpp"
-#include "shell/app_model.hpp"
-#include "shell/gtk/window_context.hpp"
 
 namespace wren::app {
+
+// The install is the window's part; the settings get the Privacy tab.
+void installReports(WindowContext& window);
 
 class ReportsInstall {
  public:
@@ -24,6 +25,9 @@ class ReportsInstall {
 
   ErrorReportSheet* errorReport() { return errorReport_.get(); }
   FeedbackSheet* feedback() { return feedback_.get(); }
+  // The sheets go with the window, before it leaves the registry: a sheet that moves to another
+  // window is not taken as dismissed here.
+  void close();
 
  private:
   void follow();

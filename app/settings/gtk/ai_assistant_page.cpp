@@ -26,10 +26,10 @@ guint aiListPosition(const std::optional<size_t>& index) {
 
 }  // namespace
 
-AiAssistantPage::AiAssistantPage(SettingsTarget target)
+AiAssistantPage::AiAssistantPage(const SettingsHost& target, std::shared_ptr<AiAssistantModel> assistant)
     : SettingsPage(PanelState::SettingsTab::aiAssistant, "AI Assistant", "starred-symbolic"),
       model_(std::make_unique<AiSettingsModel>(
-          target.assistant, target.app.aiKey(),
+          std::move(assistant), target.app.aiKey(),
           AiSettingsModel::Saves{[&model = target.model] { model.savePreferences(); },
                                  [&model = target.model] { model.schedulePreferencesSave(); }})) {
   addGroup(configurationGroup());

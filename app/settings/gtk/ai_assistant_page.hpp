@@ -8,7 +8,7 @@
 
 #include "settings/ai_settings_model.hpp"
 #include "settings/gtk/settings_page.hpp"
-#include "settings/gtk/settings_target.hpp"
+#include "document/gtk/settings_registry.hpp"
 
 namespace wren::app {
 
@@ -28,8 +28,7 @@ inline constexpr char kKeyKept[] = "rt.settings.ai.keyKept";
 
 class AiAssistantPage : public SettingsPage {
  public:
-  // `target.assistant` must be set.
-  explicit AiAssistantPage(SettingsTarget target);
+  AiAssistantPage(const SettingsHost& host, std::shared_ptr<AiAssistantModel> assistant);
 
   AiSettingsModel& model() { return *model_; }
 

@@ -59,7 +59,7 @@ std::vector<std::string> labelsOf(const std::vector<ThemeChoice>& choices) {
 
 }  // namespace
 
-AppearancePage::AppearancePage(SettingsTarget target)
+AppearancePage::AppearancePage(const SettingsHost& target)
     : SettingsPage(PanelState::SettingsTab::appearance, "Appearance", "applications-graphics-symbolic"), target_(target) {
   GtkWidget* group = settingsGroup("Theme");
 

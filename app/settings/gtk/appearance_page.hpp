@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "settings/gtk/settings_page.hpp"
-#include "settings/gtk/settings_target.hpp"
+#include "document/gtk/settings_registry.hpp"
 #include "settings/theme_picker.hpp"
 
 namespace wren::app {
@@ -22,7 +22,7 @@ inline constexpr char kThemeDivider[] = "rt.settings.themeDivider";
 
 class AppearancePage : public SettingsPage {
  public:
-  explicit AppearancePage(SettingsTarget target);
+  explicit AppearancePage(const SettingsHost& host);
 
   const std::vector<ThemeChoice>& choices() const { return choices_; }
 
@@ -34,7 +34,7 @@ class AppearancePage : public SettingsPage {
   static void setUpChoiceItem(GtkSignalListItemFactory*, GtkListItem* item, gpointer);
   static void bindChoiceItem(GtkSignalListItemFactory*, GtkListItem* item, gpointer self);
 
-  SettingsTarget target_;
+  SettingsHost target_;
   std::vector<ThemeChoice> choices_;
   std::vector<wrenfold_core::ThemeListing> shownThemes_;
   bool showing_ = false;  // set while the model is put on the widgets

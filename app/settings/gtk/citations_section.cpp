@@ -138,7 +138,7 @@ void CitationsSection::chooseFile() {
   });
 }
 
-std::unique_ptr<SettingsSection> citationsSection(const SettingsTarget& target) {
+std::unique_ptr<SettingsSection> citationsSection(const SettingsHost& target) {
   GtkWindow* over = target.settingsWindow;
   return std::make_unique<CitationsSection>(target.app.citations(), [over](auto chosen) {
     chooseBibliography(over, std::move(chosen));

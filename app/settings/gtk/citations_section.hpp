@@ -61,6 +61,6 @@ class CitationsSection : public SettingsSection {
 };
 
 // The section as the settings window shows it: the file chooser stands over that window.
-std::unique_ptr<SettingsSection> citationsSection(const SettingsTarget& target);
+std::unique_ptr<SettingsSection> citationsSection(const SettingsHost& host);
 
 }  // namespace wren::app

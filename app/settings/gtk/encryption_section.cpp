@@ -88,13 +88,13 @@ namespace {
 
 class EncryptionSettings : public SettingsSection {
  public:
-  explicit EncryptionSettings(const SettingsTarget& target)
-      : model_(*target.encryption),
+  EncryptionSettings(const SettingsHost& target, EncryptionSectionParts parts)
+      : model_(parts.encryption),
         session_(target.model.session()),
         settingsWindow_(target.settingsWindow ? Glib::wrap(target.settingsWindow) : nullptr),
-        recoveryCode_(target.recoveryCode),
-        fileHistory_(target.fileHistory),
-        workspaceHistory_(target.workspaceHistory),
+        recoveryCode_(parts.recoveryCode),
+        fileHistory_(std::move(parts.fileHistory)),
+        workspaceHistory_(std::move(parts.workspaceHistory)),
         flow_(EncryptionConfirmationSteps{
             [this] { model_.dismissPreflight(); }, [this] { return session_->getWorkspaceRoot(); },
             [this](const std::string& root) { model_.enable(root); },
@@ -247,9 +247,8 @@ class EncryptionSettings : public SettingsSection {
 
 }  // namespace
 
-std::unique_ptr<SettingsSection> makeEncryptionSection(const SettingsTarget& target) {
-  if (!target.encryption) return nullptr;
-  return std::make_unique<EncryptionSettings>(target);
+std::unique_ptr<SettingsSection> makeEncryptionSection(const SettingsHost& host, EncryptionSectionParts parts) {
+  return std::make_unique<EncryptionSettings>(host, std::move(parts));
 }
 
 }  // namespace wren::app

@@ -41,7 +41,19 @@ class EnableEncryptionConfirmation : public Gtk::Box {
   Gtk::Button* confirm_ = nullptr;
 };
 
-// Null when the target has no encryption model.
-std::unique_ptr<SettingsSection> makeEncryptionSection(const SettingsTarget& target);
+class RecoveryCodeSheet;
+class VersionHistoryModel;
+class WorkspaceHistoryModel;
+
+// What the section works on: the window's encryption model, its recovery code sheet (put over the
+// settings while they show) and the histories reloaded once encryption is on (either may be null).
+struct EncryptionSectionParts {
+  EncryptionModel& encryption;
+  RecoveryCodeSheet* recoveryCode = nullptr;
+  std::shared_ptr<VersionHistoryModel> fileHistory = nullptr;
+  std::shared_ptr<WorkspaceHistoryModel> workspaceHistory = nullptr;
+};
+
+std::unique_ptr<SettingsSection> makeEncryptionSection(const SettingsHost& host, EncryptionSectionParts parts);
 
 }  // namespace wren::app

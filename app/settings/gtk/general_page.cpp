@@ -1,7 +1,6 @@
 #include "settings/gtk/general_page.hpp"
 
 #include "settings/general_labels.hpp"
-#include "settings/gtk/citations_section.hpp"
 
 namespace wren::app {
 
@@ -23,12 +22,12 @@ void showText(GtkWidget* field, const std::string& text) {
 
 }  // namespace
 
-GeneralPage::GeneralPage(SettingsTarget target)
-    : SettingsPage(PanelState::SettingsTab::general, "General", "emblem-system-symbolic"), target_(target) {
+GeneralPage::GeneralPage(const SettingsHost& target, std::vector<std::unique_ptr<SettingsSection>> sections)
+    : SettingsPage(PanelState::SettingsTab::general, "General", "emblem-system-symbolic"),
+      target_(target),
+      sections_(std::move(sections)) {
   addGroup(editorGroup());
   addGroup(dailyNotesGroup());
-  sections_ = hostedGeneralSections(target_);
-  sections_.insert(sections_.begin(), citationsSection(target_));
   for (auto& section : sections_) addGroup(section->group());
 
   keep(target_.app.appearance().changed.connect([this] { show(); }));

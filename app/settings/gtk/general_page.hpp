@@ -9,7 +9,7 @@
 
 #include "settings/gtk/settings_page.hpp"
 #include "settings/gtk/settings_section.hpp"
-#include "settings/gtk/settings_target.hpp"
+#include "document/gtk/settings_registry.hpp"
 
 namespace wren::app {
 
@@ -23,7 +23,8 @@ inline constexpr char kDailyTemplate[] = "rt.settings.dailyTemplate";
 
 class GeneralPage : public SettingsPage {
  public:
-  explicit GeneralPage(SettingsTarget target);
+  // `sections` stand below the tab's own groups, in their order.
+  GeneralPage(const SettingsHost& host, std::vector<std::unique_ptr<SettingsSection>> sections = {});
 
  private:
   GtkWidget* editorGroup();
@@ -33,7 +34,7 @@ class GeneralPage : public SettingsPage {
   void mergePicked(guint index);
   void dailyFieldEdited(GtkWidget* field);
 
-  SettingsTarget target_;
+  SettingsHost target_;
   bool showing_ = false;  // set while the models are put on the widgets
   GtkWidget* fontSize_ = nullptr;
   GtkWidget* fontSizeLabel_ = nullptr;

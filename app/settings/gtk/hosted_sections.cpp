@@ -1,12 +1,12 @@
+#include "settings/gtk/hosted_sections.hpp"
+
+#include <adwaita.h>
+
 #include "history/gtk/orphaned_history_section.hpp"
-#include "settings/gtk/encryption_section.hpp"
-#include "settings/gtk/settings_section.hpp"
 #include "sync/gtk/advanced_sync_section.hpp"
 #include "sync/gtk/folder_sync_section.hpp"
 
 namespace wren::app {
-
-namespace {
 
 // A section that is a column of its own groups stands below the list of a titleless group.
 GtkWidget* groupHosting(Gtk::Widget& child) {
@@ -14,6 +14,10 @@ GtkWidget* groupHosting(Gtk::Widget& child) {
   adw_preferences_group_add(ADW_PREFERENCES_GROUP(group), GTK_WIDGET(child.gobj()));
   return group;
 }
+
+namespace {
+
+bool hasWorkspace(const SettingsHost& host) { return host.model.session()->getWorkspaceRoot().has_value(); }
 
 class FolderSyncSettings : public SettingsSection {
  public:
@@ -54,16 +58,16 @@ class OrphanedHistorySettings : public SettingsSection {
 
 }  // namespace
 
-std::vector<std::unique_ptr<SettingsSection>> hostedGeneralSections(const SettingsTarget& target) {
-  const bool hasWorkspace = target.model.session()->getWorkspaceRoot().has_value();
-  std::vector<std::unique_ptr<SettingsSection>> sections;
-  if (auto encryption = makeEncryptionSection(target)) sections.push_back(std::move(encryption));
-  if (target.folderSync) {
-    sections.push_back(std::make_unique<FolderSyncSettings>(*target.folderSync, target.model.core(), hasWorkspace));
-  }
-  if (target.gitRemote) sections.push_back(std::make_unique<AdvancedSyncSettings>(*target.gitRemote, hasWorkspace, target.panels));
-  if (target.app.orphanedHistory()) sections.push_back(std::make_unique<OrphanedHistorySettings>(target.app.orphanedHistory()));
-  return sections;
+std::unique_ptr<SettingsSection> folderSyncSettings(const SettingsHost& host, FolderSyncModel& model) {
+  return std::make_unique<FolderSyncSettings>(model, host.model.core(), hasWorkspace(host));
+}
+
+std::unique_ptr<SettingsSection> advancedSyncSettings(const SettingsHost& host, SyncModel& model) {
+  return std::make_unique<AdvancedSyncSettings>(model, hasWorkspace(host), host.panels);
+}
+
+std::unique_ptr<SettingsSection> orphanedHistorySettings(std::shared_ptr<OrphanedHistoryModel> model) {
+  return std::make_unique<OrphanedHistorySettings>(std::move(model));
 }
 
 }  // namespace wren::app

@@ -18,7 +18,7 @@ void showPrivacyText(GtkWidget* field, const std::string& text) {
 
 }  // namespace
 
-PrivacyPage::PrivacyPage(SettingsTarget target)
+PrivacyPage::PrivacyPage(const SettingsHost& target)
     : SettingsPage(PanelState::SettingsTab::privacy, "Privacy", "security-high-symbolic"), target_(target) {
   addGroup(telemetryGroup());
   addGroup(feedbackGroup());

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "settings/gtk/settings_page.hpp"
-#include "settings/gtk/settings_target.hpp"
+#include "document/gtk/settings_registry.hpp"
 
 namespace wren::app {
 
@@ -19,7 +19,7 @@ inline constexpr char kFeedbackEndpoint[] = "rt.settings.feedbackEndpoint";
 class PrivacyPage : public SettingsPage {
  public:
   // Needs the app's report models (AppModel::startReports).
-  explicit PrivacyPage(SettingsTarget target);
+  explicit PrivacyPage(const SettingsHost& host);
 
  private:
   GtkWidget* telemetryGroup();
@@ -28,7 +28,7 @@ class PrivacyPage : public SettingsPage {
   void crashReportingSwitched(bool enabled);
   void endpointEdited(GtkWidget* field);
 
-  SettingsTarget target_;
+  SettingsHost target_;
   bool showing_ = false;  // set while the models are put on the widgets
   GtkWidget* crashReporting_ = nullptr;
   GtkWidget* telemetryEndpoint_ = nullptr;

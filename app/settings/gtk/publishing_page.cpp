@@ -31,10 +31,10 @@ Gtk::Label* formLine(const char* name, const char* tone) {
 
 }  // namespace
 
-PublishingPage::PublishingPage(SettingsTarget target)
+PublishingPage::PublishingPage(const SettingsHost& target, std::shared_ptr<PublishingModel> publishing)
     : SettingsPage(PanelState::SettingsTab::publishing, "Publishing", "mail-send-symbolic"),
       target_(target),
-      publishing_(target.publishing) {
+      publishing_(std::move(publishing)) {
   GtkWidget* group = settingsGroup("Publishing Profiles");
   empty_.set_name(publishing_names::kEmpty);
   empty_.add_css_class("dim-label");

@@ -10,7 +10,7 @@
 #include "platform/sheet_holder.hpp"
 #include "publishing/publishing_model.hpp"
 #include "settings/gtk/settings_page.hpp"
-#include "settings/gtk/settings_target.hpp"
+#include "document/gtk/settings_registry.hpp"
 #include "settings/profile_form.hpp"
 
 namespace wren::app {
@@ -38,8 +38,7 @@ inline constexpr char kSave[] = "rt.publishing.form.save";
 
 class PublishingPage : public SettingsPage {
  public:
-  // `target.publishing` must be set.
-  explicit PublishingPage(SettingsTarget target);
+  PublishingPage(const SettingsHost& host, std::shared_ptr<PublishingModel> publishing);
   ~PublishingPage() override;
 
   const ProfileForm& form() const { return form_; }
@@ -51,7 +50,7 @@ class PublishingPage : public SettingsPage {
   void showForm();
   void formEdited();
 
-  SettingsTarget target_;
+  SettingsHost target_;
   std::shared_ptr<PublishingModel> publishing_;
   ProfileForm form_;
   Gtk::Box content_{Gtk::Orientation::VERTICAL, 8};

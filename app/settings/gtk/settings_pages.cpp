@@ -1,20 +1,24 @@
 #include "settings/gtk/settings_pages.hpp"
 
-#include "settings/gtk/ai_assistant_page.hpp"
+#include <algorithm>
+
 #include "settings/gtk/appearance_page.hpp"
 #include "settings/gtk/general_page.hpp"
-#include "settings/gtk/privacy_page.hpp"
-#include "settings/gtk/publishing_page.hpp"
 
 namespace wren::app {
 
-std::vector<std::unique_ptr<SettingsPage>> settingsPages(const SettingsTarget& target) {
+std::vector<std::unique_ptr<SettingsPage>> settingsPages(const SettingsRegistry& registry, const SettingsHost& host) {
+  std::vector<std::unique_ptr<SettingsSection>> sections;
+  for (const auto& make : registry.generalSections()) {
+    if (auto section = make(host)) sections.push_back(std::move(section));
+  }
   std::vector<std::unique_ptr<SettingsPage>> pages;
-  pages.push_back(std::make_unique<AppearancePage>(target));
-  pages.push_back(std::make_unique<GeneralPage>(target));
-  if (target.assistant) pages.push_back(std::make_unique<AiAssistantPage>(target));
-  if (target.app.telemetry()) pages.push_back(std::make_unique<PrivacyPage>(target));
-  if (target.publishing) pages.push_back(std::make_unique<PublishingPage>(target));
+  pages.push_back(std::make_unique<AppearancePage>(host));
+  pages.push_back(std::make_unique<GeneralPage>(host, std::move(sections)));
+  for (const auto& make : registry.pages()) {
+    if (auto page = make(host)) pages.push_back(std::move(page));
+  }
+  std::stable_sort(pages.begin(), pages.end(), [](const auto& a, const auto& b) { return a->tab() < b->tab(); });
   return pages;
 }
 

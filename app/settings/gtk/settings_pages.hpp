@@ -1,14 +1,16 @@
-// The tabs of the settings window, in display order; each tab is its own file.
+// The tabs of the settings window for one window, in display order: Appearance and General,
+// the General tab holding the sections the window's features registered, then the features'
+// own tabs. Each tab is its own file.
 #pragma once
 
 #include <memory>
 #include <vector>
 
+#include "document/gtk/settings_registry.hpp"
 #include "settings/gtk/settings_page.hpp"
-#include "settings/gtk/settings_target.hpp"
 
 namespace wren::app {
 
-std::vector<std::unique_ptr<SettingsPage>> settingsPages(const SettingsTarget& target);
+std::vector<std::unique_ptr<SettingsPage>> settingsPages(const SettingsRegistry& registry, const SettingsHost& host);
 
 }  // namespace wren::app

@@ -1,13 +1,13 @@
-// A section of the General tab that another folder owns (encryption, folder sync, the git remote,
-// orphaned history): one preferences group, told whether the window has a workspace.
+// A section of the General tab that a feature registers (encryption, folder sync, the git remote,
+// orphaned history, citations): one preferences group, told whether the window has a workspace.
 #pragma once
 
-#include <gtk/gtk.h>
+#include <gtkmm.h>
 
 #include <memory>
 #include <vector>
 
-#include "settings/gtk/settings_target.hpp"
+#include "document/gtk/settings_registry.hpp"
 
 namespace wren::app {
 
@@ -18,7 +18,7 @@ class SettingsSection {
   virtual void setHasWorkspace(bool hasWorkspace) = 0;
 };
 
-// The hosted sections in the order they stand below the tab's own groups.
-std::vector<std::unique_ptr<SettingsSection>> hostedGeneralSections(const SettingsTarget& target);
+// A section that is a column of its own widgets, in a titleless group.
+GtkWidget* groupHosting(Gtk::Widget& child);
 
 }  // namespace wren::app

@@ -8,7 +8,6 @@
 #include "document/gtk/document_window.hpp"
 #include "settings/gtk/settings_pages.hpp"
 #include "settings/gtk/signal_handlers.hpp"
-#include "sync/gtk/git_remote_sync_install.hpp"
 
 namespace wren::app {
 
@@ -104,19 +103,11 @@ class SettingsWindow {
       return;
     }
     panels_ = &window->panels();
-    const SettingsTarget target{.app = app_,
-                                .model = *window->model(),
-                                .panels = window->panels(),
-                                .folderSync = &window->folderSync(),
-                                .settingsWindow = GTK_WINDOW(window_),
-                                .assistant = window->assistant(),
-                                .encryption = &window->encryption(),
-                                .recoveryCode = &window->recoveryCodeSheet(),
-                                .fileHistory = window->history(),
-                                .workspaceHistory = window->workspaceHistory(),
-                                .gitRemote = &window->gitRemoteSync().model(),
-                                .publishing = window->publishing()};
-    pages_ = settingsPages(target);
+    const SettingsHost host{.app = app_,
+                            .model = *window->model(),
+                            .panels = window->panels(),
+                            .settingsWindow = GTK_WINDOW(window_)};
+    pages_ = settingsPages(window->settings(), host);
     building_ = true;
     for (const auto& page : pages_) adw_preferences_window_add(ADW_PREFERENCES_WINDOW(window_), ADW_PREFERENCES_PAGE(page->widget()));
     building_ = false;
@@ -200,5 +191,7 @@ GtkWindow* showSettingsWindow(Gtk::Application& application, AppModel& app) {
 void addSettingsAction(ActionHandlers& actions, Gtk::Application& application, AppModel& app) {
   actions.on("app.settings", [&application, &app] { showSettingsWindow(application, app); });
 }
+
+void installAppSettings(AppContext& context) { addSettingsAction(context.actions, context.application, context.app); }
 
 }  // namespace wren::app

@@ -6,7 +6,7 @@
 #include <gtkmm.h>
 
 #include "shell/app_model.hpp"
-#include "shell/gtk/action_installer.hpp"
+#include "shell/gtk/wrenfold_application.hpp"
 
 namespace wren::app {
 
@@ -19,5 +19,7 @@ inline constexpr char kNotice[] = "rt.settings.notice";
 GtkWindow* showSettingsWindow(Gtk::Application& application, AppModel& app);
 // Adds the handler of "app.settings" (Ctrl+,) to the application's actions.
 void addSettingsAction(ActionHandlers& actions, Gtk::Application& application, AppModel& app);
+// The app's part of the settings: that handler.
+void installAppSettings(AppContext& context);
 
 }  // namespace wren::app

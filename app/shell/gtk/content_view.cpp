@@ -1,6 +1,7 @@
 #include "shell/gtk/content_view.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "shell/gtk/panel_divider.hpp"
 #include "support/logger.hpp"
@@ -9,19 +10,6 @@
 namespace wren::app {
 
 using Pane = PanelState::ActivePane;
-
-namespace {
-
-void setFlag(PanelState& panels, Pane pane, bool value) {
-  switch (pane) {
-    case Pane::workspace: panels.setShowingWorkspace(value); return;
-    case Pane::graph: panels.setShowingGraph(value); return;
-    case Pane::timeline: panels.setShowingTimeline(value); return;
-    case Pane::aiAssistant: panels.setAiAssistantOpen(value); return;
-  }
-}
-
-}  // namespace
 
 ContentView::ContentView(PanelState& panels) : panels_(panels) {
   set_name("rt.content");
@@ -77,9 +65,16 @@ void ContentView::registerPanel(PanelSpec spec) {
   relayout();
 }
 
-void ContentView::addBanner(int position, Gtk::Widget& banner) {
+void ContentView::setBannerOrder(std::vector<std::string> slots) { bannerOrder_ = std::move(slots); }
+
+void ContentView::addBanner(const std::string& slot, Gtk::Widget& banner) {
+  const auto found = std::find(bannerOrder_.begin(), bannerOrder_.end(), slot);
+  if (found == bannerOrder_.end()) {
+    Log::editor.error("A banner without a slot in the banner order: " + slot);
+    std::abort();
+  }
   for (auto& [at, widget] : banners_) bannerColumn_.remove(*widget);
-  banners_.emplace_back(position, &banner);
+  banners_.emplace_back(found - bannerOrder_.begin(), &banner);
   std::stable_sort(banners_.begin(), banners_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   for (auto& [at, widget] : banners_) bannerColumn_.append(*widget);
 }
@@ -153,12 +148,11 @@ void ContentView::detach(Shown& shown) {
 }
 
 void ContentView::relayout() {
-  PanelWidths widths;
-  widths.workspace = widthOf(Pane::workspace);
-  widths.graph = widthOf(Pane::graph);
-  widths.timeline = widthOf(Pane::timeline);
-  widths.assistant = widthOf(Pane::aiAssistant);
-  plan_ = planLayout(windowWidth(), panels_, widths);
+  std::vector<LayoutPanel> registered;
+  for (const auto& spec : specs_) {
+    registered.push_back({spec.pane, spec.side, widthOf(spec.pane), panels_.showing(spec.pane)});
+  }
+  plan_ = planLayout(windowWidth(), registered);
 
   // Hidden panels are dropped, so each is built anew when its flag shows it again.
   std::vector<Pane> placed;
@@ -190,7 +184,7 @@ void ContentView::place(const PlacedPanel& placed, bool floating) {
   Gtk::Widget& widget = *shown.widget;
   widget.set_size_request(static_cast<int>(placed.width), -1);
   widget.set_vexpand(true);
-  const bool trailing = placed.pane == Pane::aiAssistant;
+  const bool trailing = spec->side == PanelSide::trailing;
   if (floating) {
     shown.layer = std::make_unique<Gtk::Box>(Gtk::Orientation::HORIZONTAL);
     shown.scrim = std::make_unique<Gtk::Box>();
@@ -198,7 +192,7 @@ void ContentView::place(const PlacedPanel& placed, bool floating) {
     shown.scrim->set_hexpand(true);
     auto click = Gtk::GestureClick::create();
     click->signal_released().connect([this, pane = placed.pane](int, double, double) {
-      Glib::signal_idle().connect_once([this, pane] { setFlag(panels_, pane, false); });
+      Glib::signal_idle().connect_once([this, pane] { panels_.setShowing(pane, false); });
     });
     shown.scrim->add_controller(click);
     widget.add_css_class("wren-floating-panel");

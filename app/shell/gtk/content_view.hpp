@@ -1,8 +1,7 @@
-// What an editor window shows under its header bar: a column of banners, then the row of side
-// panels, the editor and preview area and the assistant, laid out by planLayout; below 700
-// pixels the panels float over the editor instead. The feature folders that own the panels and
-// banners register them and build them; the view knows each panel only by its pane, which
-// planLayout places (its width, and the assistant's on the trailing side).
+// What an editor window shows under its header bar: a column of banners, then the row of the
+// leading panels, the editor and preview area and the trailing panels, laid out by planLayout;
+// below 700 pixels the panels float over the editor instead. Panels and banners are registered by the
+// feature folders that own them: the view knows none of them by name.
 #pragma once
 
 #include <gtkmm.h>
@@ -23,10 +22,13 @@ class PanelDivider;
 
 struct PanelSpec {
   PanelState::ActivePane pane;
+  PanelSide side;
   DividerBounds bounds;
   // The user default that keeps the width ("workspaceSidebarWidth"), shared by all windows.
   std::string widthKey;
   double defaultWidth;
+  // The window action that shows and hides the panel ("win.toggle-graph").
+  std::string toggleAction;
   // Builds the panel anew each time its flag shows it.
   std::function<std::unique_ptr<Gtk::Widget>()> create;
 };
@@ -39,8 +41,12 @@ class ContentView : public Gtk::Overlay {
   // Where the panel widths are kept; without it the defaults are used and nothing is stored.
   void setUserDefaults(UserDefaults* defaults);
   void registerPanel(PanelSpec spec);
-  // Banners stand above the row in the order of their positions.
-  void addBanner(int position, Gtk::Widget& banner);
+  const std::vector<PanelSpec>& panelSpecs() const { return specs_; }
+  // The banners' slots from top to bottom, set before any banner is added.
+  void setBannerOrder(std::vector<std::string> slots);
+  // Banners stand above the row in the order of their slots; a slot the order lacks is a
+  // programming error and aborts.
+  void addBanner(const std::string& slot, Gtk::Widget& banner);
   void setEditor(Gtk::Widget& widget);
   void setPreview(Gtk::Widget& widget);
 
@@ -71,7 +77,8 @@ class ContentView : public Gtk::Overlay {
   std::vector<PanelSpec> specs_;
   std::map<PanelState::ActivePane, Shown> shown_;
   std::map<PanelState::ActivePane, double> dragged_;
-  std::vector<std::pair<int, Gtk::Widget*>> banners_;
+  std::vector<std::string> bannerOrder_;
+  std::vector<std::pair<size_t, Gtk::Widget*>> banners_;
   LayoutPlan plan_;
 
   Gtk::Box column_{Gtk::Orientation::VERTICAL};

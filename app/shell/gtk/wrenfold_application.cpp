@@ -7,13 +7,10 @@
 #include "platform/gtk_dialogs.hpp"
 #include "platform/gtk_renderer_choice.hpp"
 #include "platform/secret_keychain.hpp"
-#include "settings/gtk/settings_window.hpp"
 #include "shell/gtk/app_icon.hpp"
 #include "shell/gtk/app_windows.hpp"
 #include "shell/gtk/smoke_test_host.hpp"
 #include "support/logger.hpp"
-#include "document/gtk/document_window.hpp"
-#include "history/orphaned_history_model.hpp"
 
 #ifndef WREN_APP_VERSION
 #define WREN_APP_VERSION ""
@@ -21,15 +18,16 @@
 
 namespace wren::app {
 
-Glib::RefPtr<WrenfoldApplication> WrenfoldApplication::create() {
-  return Glib::make_refptr_for_instance<WrenfoldApplication>(new WrenfoldApplication());
+Glib::RefPtr<WrenfoldApplication> WrenfoldApplication::create(AppFeatures features) {
+  return Glib::make_refptr_for_instance<WrenfoldApplication>(new WrenfoldApplication(std::move(features)));
 }
 
 // A self-test run never hands its work to an app already running.
-WrenfoldApplication::WrenfoldApplication()
+WrenfoldApplication::WrenfoldApplication(AppFeatures features)
     : Gtk::Application(kAppId, smokeConfig().enabled
                                    ? Gio::Application::Flags::HANDLES_OPEN | Gio::Application::Flags::NON_UNIQUE
-                                   : Gio::Application::Flags::HANDLES_OPEN) {}
+                                   : Gio::Application::Flags::HANDLES_OPEN),
+      features_(std::move(features)) {}
 
 void WrenfoldApplication::on_startup() {
   Gtk::Application::on_startup();
@@ -52,13 +50,12 @@ void WrenfoldApplication::on_startup() {
   appearanceBinding_ = std::make_unique<AppearanceBinding>(*appModel_, *styleManager_);
   executors_ = std::make_unique<Executors>(std::make_unique<GlibMainQueue>());
   appModel_->startReports(executors_->main(), executors_->userInitiated(), executors_->utility(), WREN_APP_VERSION);
-  appModel_->setOrphanedHistory(OrphanedHistoryModel::create(OrphanedHistoryCalls::of(appModel_->core()),
-                                                             executors_->userInitiated(), executors_->main()));
   actions_.on("app.new-window", [this] { openWindow(std::nullopt, std::nullopt); });
   actions_.on("app.quit", [this] { quitAfterAsking(); });
   actions_.on("app.about", [this] { showAboutWindow(*this); });
   actions_.on("app.shortcuts", [this] { showShortcutsWindow(*this); });
-  addSettingsAction(actions_, *this, *appModel_);
+  AppContext context{*this, actions_, *appModel_, *executors_};
+  for (const auto& install : features_.installs) install(context);
   actions_.install(*this, "app");
   installAccelerators(*this);
 }
@@ -82,11 +79,7 @@ void WrenfoldApplication::on_open(const type_vec_files& files, const Glib::ustri
 
 EditorWindow* WrenfoldApplication::openWindow(const std::optional<std::string>& file,
                                               const std::optional<std::string>& folder) {
-  EditorWindow* window =
-      new DocumentWindow(Glib::RefPtr<Gtk::Application>(this, [](Gtk::Application*) {}),
-                         EditorServices{appModel_->core(), scheduler_, executors_->main(), executors_->userInitiated(),
-                                        coreRenderer(appModel_->core()), *appModel_},
-                         file, folder);
+  EditorWindow* window = features_.makeWindow(*this, file, folder);
   window->set_application(Glib::RefPtr<Gtk::Application>(this, [](Gtk::Application*) {}));
   // Closing hides the window rather than destroying it under its C++ object; the object goes once
   // the hide is over, and with it the window's document session.

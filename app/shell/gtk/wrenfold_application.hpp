@@ -1,5 +1,6 @@
 // The GTK application: one process per user (default uniqueness, so one core holds every
 // document claim); a file argument opens in a window, a folder becomes that window's workspace.
+// What its windows hold and what it adds itself come from the top file's lists (AppFeatures).
 #pragma once
 
 #include <gtkmm.h>
@@ -20,18 +21,40 @@
 
 namespace wren::app {
 
+class WrenfoldApplication;
+
+// What an app-level install may use and extend: the application, its actions and its model.
+struct AppContext {
+  WrenfoldApplication& application;
+  ActionHandlers& actions;
+  AppModel& app;
+  Executors& executors;
+};
+
+struct AppFeatures {
+  // A new window for a file or folder (none: an untitled document), every window feature in it.
+  std::function<EditorWindow*(WrenfoldApplication&, const std::optional<std::string>& file,
+                              const std::optional<std::string>& folder)>
+      makeWindow;
+  // Run once at startup, in order, before the app's actions are made.
+  std::vector<std::function<void(AppContext&)>> installs;
+};
+
 class WrenfoldApplication : public Gtk::Application {
  public:
-  static Glib::RefPtr<WrenfoldApplication> create();
+  static Glib::RefPtr<WrenfoldApplication> create(AppFeatures features);
 
   // Builds a window for a file or folder (none: an untitled document).
   EditorWindow* openWindow(const std::optional<std::string>& file, const std::optional<std::string>& folder);
 
+  const std::shared_ptr<AppModel>& appModel() const { return appModel_; }
+  Scheduler& scheduler() { return scheduler_; }
+  Executors& executors() { return *executors_; }
   // The platform's light and dark appearance (tests switch the system's choice through it).
   StyleManager& styleManager() { return *styleManager_; }
 
  protected:
-  WrenfoldApplication();
+  explicit WrenfoldApplication(AppFeatures features);
   void on_startup() override;
   void on_activate() override;
   void on_open(const type_vec_files& files, const Glib::ustring& hint) override;
@@ -39,6 +62,7 @@ class WrenfoldApplication : public Gtk::Application {
  private:
   void quitAfterAsking();
 
+  AppFeatures features_;
   // Shared by every window: one core holds every document claim.
   std::shared_ptr<AppModel> appModel_;
   std::unique_ptr<StyleManager> styleManager_;

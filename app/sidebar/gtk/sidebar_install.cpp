@@ -1,20 +1,19 @@
 #include "sidebar/gtk/sidebar_install.hpp"
 
 #include "daily/todays_note.hpp"
-#include "shell/window_layout.hpp"
 #include "sidebar/gtk/sidebar_view.hpp"
 
 namespace wren::app {
 
-std::unique_ptr<InstalledSidebar> installSidebar(WindowContext& window, const std::shared_ptr<EditorViewModel>& model,
-                                                 BackgroundServices services) {
-  auto installed = std::make_unique<InstalledSidebar>();
+void installSidebar(WindowContext& window) {
+  const std::shared_ptr<EditorViewModel>& model = window.document;
+  BackgroundServices services{window.scheduler, window.workers, window.main};
+  auto installed = std::make_shared<InstalledSidebar>();
   auto workspace = installed->workspace = WorkspaceModel::create(model, services);
   EditorWindow& w = window.window;
-  window.content.registerPanel({PanelState::ActivePane::workspace, kWorkspaceDivider, "workspaceSidebarWidth", 250.0,
-                                [workspace, &w] { return std::make_unique<SidebarView>(workspace, w); }});
+  window.addPanel({PanelState::ActivePane::workspace, PanelSide::leading, {200, 400, false}, "workspaceSidebarWidth",
+                   250.0, "win.toggle-workspace", [workspace, &w] { return std::make_unique<SidebarView>(workspace, w); }});
   PanelState& panels = window.panels;
-  window.actions.on("win.toggle-workspace", [&panels] { panels.toggle(PanelState::ActivePane::workspace); });
   window.actions.on("win.go-back", [&model = *model] { model.goBack(); });
   window.actions.on("win.go-forward", [&model = *model] { model.goForward(); });
   window.actions.on("win.todays-note", [&model = *model] { openTodaysNote(model, todaysDailyNoteDates()); });
@@ -25,7 +24,8 @@ std::unique_ptr<InstalledSidebar> installSidebar(WindowContext& window, const st
   // Only a folder opened in the window shows it: a window that starts on a folder keeps its
   // keys in the editor.
   installed->showOnOpen = model->workspaceOpened.connect(show);
-  return installed;
+  window.parts.add(std::move(workspace));
+  window.parts.add(std::move(installed));
 }
 
 }  // namespace wren::app

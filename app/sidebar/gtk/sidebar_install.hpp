@@ -4,22 +4,20 @@
 
 #include <memory>
 
-#include "document/editor_view_model.hpp"
-#include "shell/gtk/window_context.hpp"
+#include "document/gtk/window_context.hpp"
 #include "sidebar/refresh_slot.hpp"
 
 namespace wren::app {
 
 class WorkspaceModel;
 
-// What the window keeps of its sidebar: the workspace model and its tie to the panel state.
+// What the window keeps of its sidebar (a part): the workspace model and its tie to the panel state.
 struct InstalledSidebar {
   std::shared_ptr<WorkspaceModel> workspace;
   sigc::connection showOnOpen;
   ~InstalledSidebar() { showOnOpen.disconnect(); }
 };
 
-std::unique_ptr<InstalledSidebar> installSidebar(WindowContext& window, const std::shared_ptr<EditorViewModel>& model,
-                                                 BackgroundServices services);
+void installSidebar(WindowContext& window);
 
 }  // namespace wren::app

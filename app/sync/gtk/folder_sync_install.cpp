@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "settings/gtk/hosted_sections.hpp"
 #include "shell/app_model.hpp"
 #include "sync/device_identity.hpp"
 
@@ -10,18 +11,28 @@ namespace core = wrenfold_core;
 
 namespace {
 
-constexpr int kProviderConflictsBannerPosition = 20;
-constexpr int kFolderMessageBannerPosition = 40;
-
 int64_t secondsSince1970() {
   return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
 }  // namespace
 
-FolderSyncInstall::FolderSyncInstall(WindowContext& window, EditorViewModel& editor, AppModel& app,
-                                     Scheduler& scheduler, MainQueue& main)
-    : editor_(editor) {
+void installFolderSync(WindowContext& window) {
+  auto installed = std::make_shared<FolderSyncInstall>(window);
+  window.settings.addGeneralSection([weak = std::weak_ptr<FolderSyncModel>(installed->shared())](
+                                        const SettingsHost& host) -> std::unique_ptr<SettingsSection> {
+    auto model = weak.lock();
+    return model ? folderSyncSettings(host, *model) : nullptr;
+  });
+  window.parts.add(installed->shared());
+  window.parts.add(std::move(installed));
+}
+
+FolderSyncInstall::FolderSyncInstall(WindowContext& window) : editor_(*window.document) {
+  AppModel& app = window.app;
+  EditorViewModel& editor = editor_;
+  Scheduler& scheduler = window.scheduler;
+  MainQueue& main = window.main;
   model_ = FolderSyncModel::create(FolderSyncServices{app.core(), app.userDefaults(), *app.keychain(), scheduler, main,
                                                       line_, line_, secondsSince1970, currentDeviceLabel()});
   followWorkspace();
@@ -45,17 +56,15 @@ FolderSyncInstall::FolderSyncInstall(WindowContext& window, EditorViewModel& edi
     });
   }));
   model_->startPeriodicSync();
-  // After the outside-change banner, before the sync message banners.
   conflictsBanner_ = makeProviderConflictsBanner(*model_, app.core());
-  window.content.addBanner(kProviderConflictsBannerPosition, *conflictsBanner_);
-  // Last of the banners, after the git remote's message.
+  window.content.addBanner("sync.provider-conflicts", *conflictsBanner_);
   messageBanner_ = std::make_unique<SyncBanner>(
       "rt.folderSync.message",
       SyncBannerSource{model_->changed, [this] { return model_->errorMessage(); },
                        [this] { return model_->successMessage(); }, [] { return std::nullopt; },
                        [this] { model_->dismissMessages(); }},
       scheduler);
-  window.content.addBanner(kFolderMessageBannerPosition, *messageBanner_);
+  window.content.addBanner("sync.folder-message", *messageBanner_);
 }
 
 FolderSyncInstall::~FolderSyncInstall() {

@@ -6,22 +6,23 @@
 
 #include <memory>
 
-#include "document/editor_view_model.hpp"
-#include "shell/gtk/window_context.hpp"
+#include "document/gtk/window_context.hpp"
 #include "sync/folder_sync_model.hpp"
 #include "sync/gtk/provider_conflicts_banner.hpp"
 #include "sync/gtk/sync_banner.hpp"
 
 namespace wren::app {
 
+// The install and its model are the window's parts; the General tab gets the folder sync section.
+void installFolderSync(WindowContext& window);
+
 class FolderSyncInstall {
  public:
-  // `editor` lives as long as the window, which owns this.
-  FolderSyncInstall(WindowContext& window, EditorViewModel& editor, AppModel& app, Scheduler& scheduler,
-                    MainQueue& main);
+  explicit FolderSyncInstall(WindowContext& window);
   ~FolderSyncInstall();
 
   FolderSyncModel& model() { return *model_; }
+  const std::shared_ptr<FolderSyncModel>& shared() const { return model_; }
   // The window's one line of sync work: remote runs go on it too, so no two syncs of the
   // workspace's history overlap.
   WorkerQueue& line() { return line_; }

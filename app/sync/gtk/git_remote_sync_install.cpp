@@ -1,30 +1,47 @@
 #include "sync/gtk/git_remote_sync_install.hpp"
 
+#include <cstdlib>
+
+#include "settings/gtk/hosted_sections.hpp"
 #include "shell/app_model.hpp"
+#include "support/logger.hpp"
 
 namespace wren::app {
 
-namespace {
+void installGitRemoteSync(WindowContext& window) {
+  FolderSyncInstall* folder = window.parts.find<FolderSyncInstall>();
+  if (!folder) {
+    Log::editor.error("The git remote sync is installed before the window's folder sync");
+    std::abort();
+  }
+  auto installed = std::make_shared<GitRemoteSyncInstall>(window, *folder);
+  installed->setOpenSettings(window.openSettings());
+  window.settings.addGeneralSection(
+      [weak = std::weak_ptr<SyncModel>(installed->shared())](const SettingsHost& host) -> std::unique_ptr<SettingsSection> {
+        auto model = weak.lock();
+        return model ? advancedSyncSettings(host, *model) : nullptr;
+      });
+  window.parts.add(installed->shared());
+  window.parts.add(std::move(installed));
+}
 
-constexpr int kGitCopiesBannerPosition = 0;
-constexpr int kGitMessageBannerPosition = 30;
-
-}  // namespace
-
-GitRemoteSyncInstall::GitRemoteSyncInstall(WindowContext& window, EditorViewModel& editor, AppModel& app,
-                                           FolderSyncInstall& folder, Scheduler& scheduler, MainQueue& main)
-    : editor_(editor) {
+GitRemoteSyncInstall::GitRemoteSyncInstall(WindowContext& window, FolderSyncInstall& folder)
+    : editor_(*window.document) {
+  AppModel& app = window.app;
+  EditorViewModel& editor = editor_;
+  Scheduler& scheduler = window.scheduler;
+  MainQueue& main = window.main;
   model_ = SyncModel::create(SyncModelServices{app.core(), *app.keychain(), main, folder.line()});
   followWorkspace();
   connections_.push_back(editor.changed.connect([this] { followWorkspace(); }));
 
   toolbar_ = std::make_unique<SyncToolbarButton>(*model_, folder.model(), [this] { return editor_.hasWorkspace(); });
-  window.window.packHeaderEnd(*toolbar_);
+  window.packHeaderEnd(*toolbar_);
 
   messageBanner_ = makeGitRemoteMessageBanner(*model_, &window.panels, openSettings_, scheduler);
-  window.content.addBanner(kGitMessageBannerPosition, *messageBanner_);
+  window.content.addBanner("sync.remote-message", *messageBanner_);
   copiesBanner_ = makeConflictedCopiesBanner(*model_);
-  window.content.addBanner(kGitCopiesBannerPosition, *copiesBanner_);
+  window.content.addBanner("sync.conflicted-copies", *copiesBanner_);
 }
 
 GitRemoteSyncInstall::~GitRemoteSyncInstall() {

@@ -8,8 +8,7 @@
 #include <functional>
 #include <memory>
 
-#include "document/editor_view_model.hpp"
-#include "shell/gtk/window_context.hpp"
+#include "document/gtk/window_context.hpp"
 #include "sync/gtk/folder_sync_install.hpp"
 #include "sync/gtk/git_remote_banners.hpp"
 #include "sync/gtk/sync_toolbar_button.hpp"
@@ -17,14 +16,18 @@
 
 namespace wren::app {
 
+// Needs the window's folder sync (its part) installed first. The install and its model are the
+// window's parts; the General tab gets the remote's section.
+void installGitRemoteSync(WindowContext& window);
+
 class GitRemoteSyncInstall {
  public:
-  // `editor` and `folder` live as long as the window, which owns this.
-  GitRemoteSyncInstall(WindowContext& window, EditorViewModel& editor, AppModel& app, FolderSyncInstall& folder,
-                       Scheduler& scheduler, MainQueue& main);
+  // `folder` lives as long as the window, which owns this.
+  GitRemoteSyncInstall(WindowContext& window, FolderSyncInstall& folder);
   ~GitRemoteSyncInstall();
 
   SyncModel& model() { return *model_; }
+  const std::shared_ptr<SyncModel>& shared() const { return model_; }
   // What "Open Sync Settings" opens once the flags are set.
   void setOpenSettings(std::function<void()> openSettings) { openSettings_ = std::move(openSettings); }
 

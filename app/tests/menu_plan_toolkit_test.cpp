@@ -1,5 +1,6 @@
 // The menu's rules without a display: which commands a window's state enables, the panel
-// titles, the recent submenus' shapes, and the primary menu's layout from the app's table.
+// titles, the recent submenus' shapes, and the primary menu's layout from the app's table (which
+// the top file lists, so the test links the widgets' library).
 #include <gtest/gtest.h>
 #include <glib.h>
 
