@@ -10,10 +10,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "assistant/ai_key.hpp"
 #include "assistant/assistant_model.hpp"
 #include "document/gtk/document_window.hpp"
 #include "features.hpp"
-#include "pages/gtk/chat_web_view.hpp"
+#include "assistant/gtk/chat_web_view.hpp"
 #include "platform/secret_keychain.hpp"
 #include "scripted_provider.hpp"
 #include "support/glib_scheduler.hpp"

@@ -11,6 +11,7 @@
 
 #include "document/gtk/document_window.hpp"
 #include "features.hpp"
+#include "settings/preferences_model.hpp"
 #include "gtk_support.hpp"
 #include "support/glib_scheduler.hpp"
 #include "support/main_queue.hpp"
@@ -21,7 +22,6 @@ namespace wren::app::testing {
 
 class DocumentWindowFixture : public ::testing::Test {
  protected:
-  DocumentWindowFixture() { app->startReports(main, workers, workers, "1.2.3"); }
   static void startApplication(const char* id) {
     startGtk();
     adw_init();
@@ -31,11 +31,26 @@ class DocumentWindowFixture : public ::testing::Test {
   // A window on `file` in `folder`, not yet shown.
   std::unique_ptr<DocumentWindow> makeWindow(const std::optional<std::string>& file,
                                              const std::optional<std::string>& folder) {
+    installAppParts();
     return makeDocumentWindow(application, EditorServices{core, scheduler, main, workers, coreRenderer(core), *app}, file,
                               folder);
   }
 
+  // The app installs, as the app runs them at start; made with the first window, so a test
+  // connects its keychain first.
+  void installAppParts() {
+    if (app->parts().find<PreferencesModel>()) return;
+    AppContext context{*application, appActions, *app, scheduler, main, workers, workers, "1.2.3"};
+    for (const auto& install : appFeatures().installs) install(context);
+  }
+  template <class Part>
+  Part& appPart() {
+    installAppParts();
+    return *app->parts().find<Part>();
+  }
+
   static inline Glib::RefPtr<Gtk::Application> application;
+  ActionHandlers appActions;
   wren::testing::TempDir appData, notes;
   std::shared_ptr<AppModel> app = std::make_shared<AppModel>(appData.str());
   std::shared_ptr<wrenfold_core::WrenCore> core = app->core();

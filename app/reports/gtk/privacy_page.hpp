@@ -6,6 +6,7 @@
 
 #include "settings/gtk/settings_page.hpp"
 #include "document/gtk/settings_registry.hpp"
+#include "reports/app_reports.hpp"
 
 namespace wren::app {
 
@@ -18,8 +19,7 @@ inline constexpr char kFeedbackEndpoint[] = "rt.settings.feedbackEndpoint";
 
 class PrivacyPage : public SettingsPage {
  public:
-  // Needs the app's report models (AppModel::startReports).
-  explicit PrivacyPage(const SettingsHost& host);
+  PrivacyPage(const SettingsHost& host, AppReports& reports);
 
  private:
   GtkWidget* telemetryGroup();
@@ -29,6 +29,7 @@ class PrivacyPage : public SettingsPage {
   void endpointEdited(GtkWidget* field);
 
   SettingsHost target_;
+  AppReports& reports_;
   bool showing_ = false;  // set while the models are put on the widgets
   GtkWidget* crashReporting_ = nullptr;
   GtkWidget* telemetryEndpoint_ = nullptr;

@@ -1,4 +1,4 @@
-#include "settings/ai_settings_model.hpp"
+#include "assistant/ai_settings_model.hpp"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
-// The parts a window's features leave with it, found by their type: a feature finds another's
-// model here (parts.find<FolderSyncModel>()), and tests reach a window's features the same way.
-// Parts go newest first, so a part goes before the parts it was built on.
+// The parts features leave with their owner (a window, or the app), found by their type: a
+// feature finds another's model here (parts.find<FolderSyncModel>()), and tests reach the
+// features the same way. Parts go newest first, so a part goes before the parts it was built on.
 #pragma once
 
 #include <memory>
@@ -10,12 +10,12 @@
 
 namespace wren::app {
 
-class WindowParts {
+class Parts {
  public:
-  WindowParts() = default;
-  WindowParts(const WindowParts&) = delete;
-  WindowParts& operator=(const WindowParts&) = delete;
-  ~WindowParts() { clear(); }
+  Parts() = default;
+  Parts(const Parts&) = delete;
+  Parts& operator=(const Parts&) = delete;
+  ~Parts() { clear(); }
 
   // One part per type: a second of the same type is not found.
   template <class T>
@@ -25,7 +25,7 @@ class WindowParts {
     return added;
   }
 
-  // Null when no feature of the window added one.
+  // Null when no feature added one.
   template <class T>
   std::shared_ptr<T> share() const {
     for (const auto& [type, part] : parts_) {

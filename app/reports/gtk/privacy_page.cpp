@@ -1,4 +1,4 @@
-#include "settings/gtk/privacy_page.hpp"
+#include "reports/gtk/privacy_page.hpp"
 
 namespace wren::app {
 
@@ -18,12 +18,14 @@ void showPrivacyText(GtkWidget* field, const std::string& text) {
 
 }  // namespace
 
-PrivacyPage::PrivacyPage(const SettingsHost& target)
-    : SettingsPage(PanelState::SettingsTab::privacy, "Privacy", "security-high-symbolic"), target_(target) {
+PrivacyPage::PrivacyPage(const SettingsHost& target, AppReports& reports)
+    : SettingsPage(PanelState::SettingsTab::privacy, "Privacy", "security-high-symbolic"),
+      target_(target),
+      reports_(reports) {
   addGroup(telemetryGroup());
   addGroup(feedbackGroup());
-  keep(target_.app.telemetry()->changed.connect([this] { show(); }));
-  keep(target_.app.feedback()->changed.connect([this] { show(); }));
+  keep(reports_.telemetry()->changed.connect([this] { show(); }));
+  keep(reports_.feedback()->changed.connect([this] { show(); }));
   show();
 }
 
@@ -61,7 +63,7 @@ GtkWidget* PrivacyPage::telemetryGroup() {
   gtk_widget_set_halign(simulateCrash_, GTK_ALIGN_START);
   gtk_widget_set_margin_top(simulateCrash_, 4 + 6);
   connectSignal(simulateCrash_, "clicked", G_CALLBACK(+[](GtkButton*, gpointer self) {
-                  static_cast<PrivacyPage*>(self)->target_.app.telemetry()->reportError(
+                  static_cast<PrivacyPage*>(self)->reports_.telemetry()->reportError(
                       "SimulatedCrash", "This is a test crash triggered from Settings.", std::nullopt);
                 }),
                 this);
@@ -85,7 +87,7 @@ GtkWidget* PrivacyPage::feedbackGroup() {
 
 void PrivacyPage::show() {
   showing_ = true;
-  const TelemetryModel& telemetry = *target_.app.telemetry();
+  const TelemetryModel& telemetry = *reports_.telemetry();
   const bool enabled = telemetry.telemetryPromptEnabled();
   if (gtk_switch_get_active(GTK_SWITCH(crashReporting_)) != enabled) {
     gtk_switch_set_active(GTK_SWITCH(crashReporting_), enabled);
@@ -93,25 +95,25 @@ void PrivacyPage::show() {
   gtk_widget_set_visible(telemetryEndpoint_, enabled);
   gtk_widget_set_visible(simulateCrash_, enabled);
   showPrivacyText(telemetryEndpoint_, telemetry.telemetryEndpoint());
-  showPrivacyText(feedbackEndpoint_, target_.app.feedback()->feedbackEndpoint());
+  showPrivacyText(feedbackEndpoint_, reports_.feedback()->feedbackEndpoint());
   showing_ = false;
 }
 
 void PrivacyPage::crashReportingSwitched(bool enabled) {
   if (showing_) return;
-  target_.app.telemetry()->setTelemetryPromptEnabled(enabled);
-  target_.model.savePreferences();
+  reports_.telemetry()->setTelemetryPromptEnabled(enabled);
+  savePreferences(target_);
 }
 
 void PrivacyPage::endpointEdited(GtkWidget* field) {
   if (showing_) return;
   const std::string text = gtk_editable_get_text(GTK_EDITABLE(field));
   if (field == telemetryEndpoint_) {
-    target_.app.telemetry()->setTelemetryEndpoint(text);
+    reports_.telemetry()->setTelemetryEndpoint(text);
   } else {
-    target_.app.feedback()->setFeedbackEndpoint(text);
+    reports_.feedback()->setFeedbackEndpoint(text);
   }
-  target_.model.schedulePreferencesSave();
+  schedulePreferencesSave(target_);
 }
 
 }  // namespace wren::app

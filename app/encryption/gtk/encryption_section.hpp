@@ -10,7 +10,7 @@
 
 #include "encryption/encryption_model.hpp"
 #include "platform/sheet_holder.hpp"
-#include "settings/encryption_confirmation.hpp"
+#include "encryption/encryption_confirmation.hpp"
 #include "settings/gtk/settings_section.hpp"
 
 namespace wren::app {

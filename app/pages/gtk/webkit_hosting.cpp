@@ -1,4 +1,4 @@
-#include "platform/webkit_hosting.hpp"
+#include "pages/gtk/webkit_hosting.hpp"
 
 #include <gio/gio.h>
 

@@ -1,4 +1,4 @@
-#include "settings/encryption_confirmation.hpp"
+#include "encryption/encryption_confirmation.hpp"
 
 namespace wren::app {
 

@@ -1,4 +1,4 @@
-#include "pages/chat_page_sync.hpp"
+#include "assistant/chat_page_sync.hpp"
 
 #include "pages/page_message.hpp"
 #include "support/logger.hpp"

@@ -1,4 +1,5 @@
-// A window's loading of its state and its preference saves, on the real core.
+// The app's preferences on the real core: applied once, as the first window loads its state; saves
+// now or after half a second, with a window's part or without one.
 #include <gtest/gtest.h>
 
 #include "view_model_fixture.hpp"
@@ -22,7 +23,7 @@ class PreferencesTest : public ::testing::Test, public testing::ViewModelFixture
 TEST_F(PreferencesTest, OnlyTheFirstWindowAppliesTheStoredPreferences) {
   store(18);
   auto first = makeModel();
-  EXPECT_TRUE(app->preferencesLoaded());
+  EXPECT_TRUE(preferences().loaded());
   EXPECT_EQ(app->appearance().fontSize(), 18);
   app->appearance().setFontSize(21);  // changed in the first window's settings, not saved yet
   auto second = makeModel();
@@ -34,7 +35,7 @@ TEST_F(PreferencesTest, ASaveWritesTheAppearanceAndRefreshesTheResolvedTheme) {
   app->appearance().setTheme(core::AppTheme{core::AppTheme::Dark{}});
   app->appearance().setFontSize(16);
   model->setOutsideChangeMerge(core::OutsideChangeMerge::review);
-  model->savePreferences();
+  preferences().save(model->preferencesPart());
   const auto prefs = stored();
   EXPECT_EQ(prefs.selectedTheme, core::AppTheme{core::AppTheme::Dark{}});
   EXPECT_EQ(prefs.editorFontSize, 16);
@@ -42,11 +43,26 @@ TEST_F(PreferencesTest, ASaveWritesTheAppearanceAndRefreshesTheResolvedTheme) {
   EXPECT_TRUE(app->appearance().resolvedTheme().isDark);
 }
 
+// Settings with no window open: the app's part is written, the window's stored values stay.
+TEST_F(PreferencesTest, ASaveWithoutItsWindowWritesTheAppsPartAndKeepsTheWindowsStoredValues) {
+  auto model = makeModel();
+  model->setOutsideChangeMerge(core::OutsideChangeMerge::review);
+  preferences().save(model->preferencesPart());
+  model->setOutsideChangeMerge(core::OutsideChangeMerge::automatic);  // not saved
+  auto part = model->preferencesPart();
+  settle();
+  model.reset();
+  app->appearance().setFontSize(22);
+  preferences().save(part);
+  EXPECT_EQ(stored().editorFontSize, 22);
+  EXPECT_EQ(stored().outsideChangeMerge, core::OutsideChangeMerge::review);
+}
+
 TEST_F(PreferencesTest, SeveralRequestsGiveOneSaveHalfASecondAfterTheLast) {
   auto model = makeModel();
   for (double size : {15.0, 16.0, 17.0}) {
     app->appearance().setFontSize(size);
-    model->schedulePreferencesSave();
+    preferences().scheduleSave(model->preferencesPart());
     clock.advance(100ms);
   }
   clock.advance(399ms);
@@ -60,7 +76,7 @@ TEST_F(PreferencesTest, LoadingTheStateRunsAPendingSaveFirst) {
   auto model = makeModel();
   app->appearance().setFontSize(19);
   model->setOutsideChangeMerge(core::OutsideChangeMerge::review);
-  model->schedulePreferencesSave();
+  preferences().scheduleSave(model->preferencesPart());
   model->newDocument();  // loads the window's state again from the core
   settle();
   EXPECT_EQ(stored().editorFontSize, 19);
@@ -78,8 +94,8 @@ TEST_F(PreferencesTest, NoSaveRunsWhileThePreferencesFileHoldsAnApiKey) {
   ASSERT_EQ(stored().aiConfig.apiKey, "sk-stored-key");
   auto model = makeModel();
   app->appearance().setFontSize(20);
-  model->savePreferences();
-  model->schedulePreferencesSave();
+  preferences().save(model->preferencesPart());
+  preferences().scheduleSave(model->preferencesPart());
   clock.advance(1s);
   EXPECT_EQ(wren::testing::read_all(file), before) << "the key is never dropped";
 }

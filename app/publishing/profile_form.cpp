@@ -1,4 +1,4 @@
-#include "settings/profile_form.hpp"
+#include "publishing/profile_form.hpp"
 
 #include "support/random_uuid.hpp"
 #include "support/text_trim.hpp"

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "shell/app_model.hpp"
+#include "shell/gtk/application.hpp"
 #include "shell/smoke_run.hpp"
 
 namespace wren::app {
@@ -37,15 +38,12 @@ class GtkSmokeHost : public SmokeHost {
   std::weak_ptr<class EditorViewModel> target_;
 };
 
-// The self-test's configuration, read once from the process environment.
-const SmokeConfig& smokeConfig();
-
 // When the self-test is asked for and no display can be opened: prints the no-window outcome and
 // gives the exit status. Nothing otherwise (the app starts as usual).
 std::optional<int> smokeTestWithoutDisplay();
 
-// Starts the run on the main loop's first turn when the environment asks for it; the run lives as
-// long as the process.
-void startSmokeTestIfRequested(Gtk::Application& application, AppModel& app, Scheduler& scheduler);
+// The app install: starts the run on the main loop's first turn when the environment asks for
+// it; the run lives as long as the process.
+void installSmokeTest(AppContext& context);
 
 }  // namespace wren::app

@@ -1,4 +1,4 @@
-#include "settings/gtk/publishing_page.hpp"
+#include "publishing/gtk/publishing_page.hpp"
 
 #include <adwaita.h>
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "assistant/assistant_model.hpp"
-#include "document/ai_key.hpp"
+#include "assistant/ai_key.hpp"
 
 namespace wren::app {
 

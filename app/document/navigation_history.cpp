@@ -1,4 +1,4 @@
-#include "navigation/navigation_history.hpp"
+#include "document/navigation_history.hpp"
 
 namespace wren::app {
 

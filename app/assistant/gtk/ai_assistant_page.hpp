@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "settings/ai_settings_model.hpp"
+#include "assistant/ai_settings_model.hpp"
 #include "settings/gtk/settings_page.hpp"
 #include "document/gtk/settings_registry.hpp"
 
@@ -28,7 +28,7 @@ inline constexpr char kKeyKept[] = "rt.settings.ai.keyKept";
 
 class AiAssistantPage : public SettingsPage {
  public:
-  AiAssistantPage(const SettingsHost& host, std::shared_ptr<AiAssistantModel> assistant);
+  AiAssistantPage(const SettingsHost& host, std::shared_ptr<AiAssistantModel> assistant, AiKey& aiKey);
 
   AiSettingsModel& model() { return *model_; }
 

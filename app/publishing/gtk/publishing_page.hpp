@@ -11,7 +11,7 @@
 #include "publishing/publishing_model.hpp"
 #include "settings/gtk/settings_page.hpp"
 #include "document/gtk/settings_registry.hpp"
-#include "settings/profile_form.hpp"
+#include "publishing/profile_form.hpp"
 
 namespace wren::app {
 

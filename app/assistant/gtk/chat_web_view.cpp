@@ -1,4 +1,4 @@
-#include "pages/gtk/chat_web_view.hpp"
+#include "assistant/gtk/chat_web_view.hpp"
 
 #include "support/logger.hpp"
 #include "support/web_resources.hpp"

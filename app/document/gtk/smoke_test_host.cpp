@@ -1,4 +1,4 @@
-#include "shell/gtk/smoke_test_host.hpp"
+#include "document/gtk/smoke_test_host.hpp"
 
 #include <unistd.h>
 
@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "document/gtk/document_window.hpp"
-#include "platform/webkit_hosting.hpp"
+#include "pages/gtk/webkit_hosting.hpp"
 
 namespace wren::app {
 
@@ -28,14 +28,6 @@ size_t characters(const std::string& text) { return g_utf8_strlen(text.data(), s
 
 }  // namespace
 
-const SmokeConfig& smokeConfig() {
-  static const SmokeConfig config = readSmokeConfig([](const char* name) -> std::optional<std::string> {
-    const char* value = std::getenv(name);
-    return value ? std::optional<std::string>(value) : std::nullopt;
-  });
-  return config;
-}
-
 std::optional<int> smokeTestWithoutDisplay() {
   if (!smokeConfig().enabled || gtk_init_check()) return std::nullopt;
   ConsoleSmokeOutput output;
@@ -43,9 +35,10 @@ std::optional<int> smokeTestWithoutDisplay() {
   return output.status_;
 }
 
-void startSmokeTestIfRequested(Gtk::Application& application, AppModel& app, Scheduler& scheduler) {
+void installSmokeTest(AppContext& context) {
   if (!smokeConfig().enabled) return;
-  static GtkSmokeHost host(application, app);
+  static GtkSmokeHost host(context.application, context.app);
+  Scheduler& scheduler = context.scheduler;
   static SmokeRun run(host, scheduler, smokeConfig().timeoutSeconds,
                       SmokeScripts{wrenfold_core::smokeDocument(), [] { return wrenfold_core::smokeEditorProbe(); },
                                    [] { return wrenfold_core::smokePreviewProbe(); }});

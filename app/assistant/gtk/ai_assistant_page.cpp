@@ -1,4 +1,4 @@
-#include "settings/gtk/ai_assistant_page.hpp"
+#include "assistant/gtk/ai_assistant_page.hpp"
 
 namespace wren::app {
 
@@ -26,12 +26,11 @@ guint aiListPosition(const std::optional<size_t>& index) {
 
 }  // namespace
 
-AiAssistantPage::AiAssistantPage(const SettingsHost& target, std::shared_ptr<AiAssistantModel> assistant)
+AiAssistantPage::AiAssistantPage(const SettingsHost& target, std::shared_ptr<AiAssistantModel> assistant, AiKey& aiKey)
     : SettingsPage(PanelState::SettingsTab::aiAssistant, "AI Assistant", "starred-symbolic"),
       model_(std::make_unique<AiSettingsModel>(
-          std::move(assistant), target.app.aiKey(),
-          AiSettingsModel::Saves{[&model = target.model] { model.savePreferences(); },
-                                 [&model = target.model] { model.schedulePreferencesSave(); }})) {
+          std::move(assistant), aiKey,
+          AiSettingsModel::Saves{[target] { savePreferences(target); }, [target] { schedulePreferencesSave(target); }})) {
   addGroup(configurationGroup());
   GtkWidget* noteGroup = settingsGroup(nullptr);
   GtkWidget* note = settingsCaption(ai_settings_text::kServerNote);

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "pages/chat_page_sync.hpp"
+#include "assistant/chat_page_sync.hpp"
 #include "pages/gtk/page_host.hpp"
-#include "platform/webkit_hosting.hpp"
+#include "pages/gtk/webkit_hosting.hpp"
 
 namespace wren::app {
 

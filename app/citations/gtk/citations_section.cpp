@@ -1,4 +1,4 @@
-#include "settings/gtk/citations_section.hpp"
+#include "citations/gtk/citations_section.hpp"
 
 #include <adwaita.h>
 
@@ -139,7 +139,9 @@ void CitationsSection::chooseFile() {
 
 std::unique_ptr<SettingsSection> citationsSection(const SettingsHost& target) {
   GtkWindow* over = target.settingsWindow;
-  return std::make_unique<CitationsSection>(target.app.citations(), [over](auto chosen) {
+  CitationsModel* citations = target.app.parts().find<CitationsModel>();
+  if (!citations) return nullptr;
+  return std::make_unique<CitationsSection>(*citations, [over](auto chosen) {
     chooseBibliography(over, std::move(chosen));
   });
 }

@@ -1,4 +1,4 @@
-#include "document/ai_key.hpp"
+#include "assistant/ai_key.hpp"
 
 namespace wren::app {
 

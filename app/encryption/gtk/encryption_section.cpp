@@ -1,4 +1,4 @@
-#include "settings/gtk/encryption_section.hpp"
+#include "encryption/gtk/encryption_section.hpp"
 
 #include <adwaita.h>
 
