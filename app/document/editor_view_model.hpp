@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "shell/app_model.hpp"
-#include "daily/daily_notes_model.hpp"
+#include "document/daily_notes_model.hpp"
 #include "document/document_commands.hpp"
 #include "document/navigation_history.hpp"
 #include "outside_changes/outside_change_model.hpp"

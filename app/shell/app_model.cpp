@@ -28,7 +28,7 @@ AppModel::AppModel(std::optional<std::string> appDataDir)
       core_(std::make_shared<core::WrenCore>(appDataDir_)),
       bookmarks_(BookmarkStore::chooseFolder(appDataDir_)) {}
 
-AppModel::~AppModel() { parts_.clear(); }
+AppModel::~AppModel() = default;
 
 UserDefaults& AppModel::userDefaults() {
   if (!userDefaults_) userDefaults_ = std::make_unique<UserDefaults>(UserDefaults::standardPath());

@@ -1,7 +1,6 @@
 // The one model of the process: the core, the app-wide appearance and the window registry, the
 // user's small settings and the keychain, the resolved theme, the announcements that every window
-// listens to, and the parts the app-level installs leave (the preferences, the AI key, the
-// citations, the reports, the orphaned histories).
+// listens to, and the parts the app-level installs leave (the preferences model among them).
 #pragma once
 
 #include <sigc++/sigc++.h>

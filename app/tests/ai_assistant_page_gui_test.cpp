@@ -11,7 +11,7 @@
 #include "assistant/window_assistant.hpp"
 #include "document_window_fixture.hpp"
 #include "fake_keychain.hpp"
-#include "platform/gtk_style_manager.hpp"
+#include "shell/gtk/gtk_style_manager.hpp"
 #include "assistant/gtk/ai_assistant_page.hpp"
 #include "settings/gtk/settings_window.hpp"
 #include "shell/gtk/appearance_binding.hpp"

@@ -13,6 +13,7 @@
 #include "assistant/ai_key.hpp"
 #include "assistant/assistant_model.hpp"
 #include "document/gtk/document_window.hpp"
+#include "document_window_fixture.hpp"
 #include "features.hpp"
 #include "assistant/gtk/chat_web_view.hpp"
 #include "platform/secret_keychain.hpp"
@@ -86,6 +87,7 @@ TEST(AssistantEndToEnd, AnAnswerStreamsInEditsTheNoteIsUndoneAndASecondIsStopped
   GlibScheduler scheduler;
   GlibMainQueue main;
   WorkerQueue workers{1};
+  testing::installAppParts(*application, *app, scheduler, main, workers);
   auto shown = makeDocumentWindow(application, EditorServices{core, scheduler, main, workers, coreRenderer(core), *app}, notePath,
                                   notes.str());
   DocumentWindow& window = *shown;

@@ -20,6 +20,16 @@
 
 namespace wren::app::testing {
 
+// Runs the app installs on `app`, as the app does at start (once; later calls do nothing), with a
+// keychain connected before then.
+inline void installAppParts(Gtk::Application& application, AppModel& app, Scheduler& scheduler, MainQueue& main,
+                            WorkerQueue& workers) {
+  if (app.parts().find<PreferencesModel>()) return;
+  static ActionHandlers unused;  // the app's actions are not installed in tests
+  AppContext context{application, unused, app, scheduler, main, workers, workers, "1.2.3"};
+  for (const auto& install : appFeatures().installs) install(context);
+}
+
 class DocumentWindowFixture : public ::testing::Test {
  protected:
   static void startApplication(const char* id) {
@@ -38,11 +48,7 @@ class DocumentWindowFixture : public ::testing::Test {
 
   // The app installs, as the app runs them at start; made with the first window, so a test
   // connects its keychain first.
-  void installAppParts() {
-    if (app->parts().find<PreferencesModel>()) return;
-    AppContext context{*application, appActions, *app, scheduler, main, workers, workers, "1.2.3"};
-    for (const auto& install : appFeatures().installs) install(context);
-  }
+  void installAppParts() { testing::installAppParts(*application, *app, scheduler, main, workers); }
   template <class Part>
   Part& appPart() {
     installAppParts();
@@ -50,7 +56,6 @@ class DocumentWindowFixture : public ::testing::Test {
   }
 
   static inline Glib::RefPtr<Gtk::Application> application;
-  ActionHandlers appActions;
   wren::testing::TempDir appData, notes;
   std::shared_ptr<AppModel> app = std::make_shared<AppModel>(appData.str());
   std::shared_ptr<wrenfold_core::WrenCore> core = app->core();

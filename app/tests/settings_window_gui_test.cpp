@@ -14,7 +14,7 @@
 #include "document_window_fixture.hpp"
 #include "history/orphaned_history_model.hpp"
 #include "publishing/publishing_model.hpp"
-#include "platform/gtk_style_manager.hpp"
+#include "shell/gtk/gtk_style_manager.hpp"
 #include "settings/gtk/appearance_page.hpp"
 #include "settings/gtk/settings_window.hpp"
 #include "settings/gtk/theme_editor_sheet.hpp"

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "shell/app_model.hpp"
-#include "platform/gtk_style_manager.hpp"
+#include "shell/gtk/gtk_style_manager.hpp"
 
 namespace wren::app {
 

@@ -12,7 +12,7 @@
 
 #include "shell/app_model.hpp"
 #include "support/glib_scheduler.hpp"
-#include "platform/gtk_style_manager.hpp"
+#include "shell/gtk/gtk_style_manager.hpp"
 #include "shell/gtk/action_installer.hpp"
 #include "support/executors.hpp"
 #include "shell/gtk/appearance_binding.hpp"

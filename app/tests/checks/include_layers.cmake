@@ -18,20 +18,15 @@ set(layers
     "pages"
     "shell"
     "document"
-    "assistant,citations,daily,encryption,export,graph,history,image_paste,merge,outside_changes,publishing,reports,settings,sidebar,sync")
+    "assistant,citations,encryption,export,graph,history,image_paste,merge,outside_changes,publishing,reports,settings,sidebar,sync")
 
 # Climbs that stand until their code moves to the folder it belongs in, each as
 # "including file|included file". A listed climb that is gone fails too, so the list only shrinks.
 set(known_climbs
-    # The platform's style manager reports in the appearance model's terms.
-    "platform/gtk_style_manager.hpp|shell/appearance_model.hpp"
-    # The editor page's sync marks the block the document's active-block rule picks.
-    "pages/editor_page_sync.hpp|document/active_block.hpp"
-    # The window shell runs the document's leave decisions.
+    # The window shell runs the document's leave decisions (its close request, the app's quit).
     "shell/gtk/editor_window.hpp|document/document_commands.hpp"
     "shell/gtk/editor_window.hpp|document/leave_document.hpp"
-    # The document model is composed of these folders' models.
-    "document/editor_view_model.hpp|daily/daily_notes_model.hpp"
+    # The document model holds the outside-change model as a member.
     "document/editor_view_model.hpp|outside_changes/outside_change_model.hpp")
 
 if(NOT APP_DIR)

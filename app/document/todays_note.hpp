@@ -2,7 +2,7 @@
 // is missing (never over a note made meanwhile), then switches the window to it.
 #pragma once
 
-#include "daily/daily_note_dates.hpp"
+#include "document/daily_note_dates.hpp"
 #include "document/editor_view_model.hpp"
 
 namespace wren::app {

@@ -1,4 +1,4 @@
-#include "daily/daily_notes_model.hpp"
+#include "document/daily_notes_model.hpp"
 
 namespace wren::app {
 

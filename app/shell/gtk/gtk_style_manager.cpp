@@ -1,4 +1,4 @@
-#include "platform/gtk_style_manager.hpp"
+#include "shell/gtk/gtk_style_manager.hpp"
 
 #include <adwaita.h>
 

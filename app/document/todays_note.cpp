@@ -1,4 +1,4 @@
-#include "daily/todays_note.hpp"
+#include "document/todays_note.hpp"
 
 #include "support/error_text.hpp"
 #include "support/logger.hpp"

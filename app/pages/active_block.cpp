@@ -1,4 +1,4 @@
-#include "document/active_block.hpp"
+#include "pages/active_block.hpp"
 
 #include "support/markup_escape.hpp"
 

@@ -1,4 +1,4 @@
-#include "daily/daily_note_dates.hpp"
+#include "document/daily_note_dates.hpp"
 
 #include <unicode/datefmt.h>
 #include <unicode/smpdtfmt.h>
