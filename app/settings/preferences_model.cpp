@@ -16,8 +16,8 @@ PreferencesModel::PreferencesModel(AppModel& app, Scheduler& scheduler) : app_(a
 
 PreferencesModel::~PreferencesModel() { windowLoading_.disconnect(); }
 
-PreferencesModel& PreferencesModel::of(const AppModel& app) {
-  auto* preferences = const_cast<AppModel&>(app).parts().find<PreferencesModel>();
+PreferencesModel& PreferencesModel::of(AppModel& app) {
+  auto* preferences = app.parts().find<PreferencesModel>();
   if (!preferences) throw std::logic_error("the app has no preferences model");
   return *preferences;
 }

@@ -29,7 +29,7 @@ class PreferencesModel {
   PreferencesModel& operator=(const PreferencesModel&) = delete;
 
   // The one the settings' app-level install left on the app.
-  static PreferencesModel& of(const AppModel& app);
+  static PreferencesModel& of(AppModel& app);
 
   // The stored preferences applied, the first time only (as the first window loads its state).
   void loadOnce();
