@@ -5,6 +5,7 @@
 #include "citations/gtk/citations_install.hpp"
 #include "document/document_actions.hpp"
 #include "document/gtk/document_install.hpp"
+#include "document/gtk/smoke_test_host.hpp"
 #include "encryption/gtk/encryption_install.hpp"
 #include "export/gtk/pdf_export_install.hpp"
 #include "graph/graph_actions.hpp"
@@ -36,7 +37,9 @@ void (*const kWindowInstalls[])(WindowContext&) = {
     installHistory,     installAssistant,      installPublishing,     installReports,
 };
 
-void (*const kAppInstalls[])(AppContext&) = {installAppSettings, installAppHistory};
+// The app installs in order: the preferences model first, which the others' parts are built on.
+void (*const kAppInstalls[])(AppContext&) = {installAppSettings,  installAppAssistant, installAppReports,
+                                             installAppCitations, installAppHistory,   installSmokeTest};
 
 // The banners over the document, top to bottom: the slots the installs name.
 std::vector<std::string> bannerOrder() {

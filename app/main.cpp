@@ -1,7 +1,7 @@
 #include "features.hpp"
 #include "platform/page_script_engine.hpp"
 #include "shell/gtk/wrenfold_application.hpp"
-#include "shell/gtk/smoke_test_host.hpp"
+#include "document/gtk/smoke_test_host.hpp"
 
 int main(int argc, char** argv) {
   wren::app::tunePageScriptEngine();

@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "assistant/ai_assistant_model.hpp"
-#include "pages/gtk/chat_web_view.hpp"
+#include "assistant/gtk/chat_web_view.hpp"
 #include "platform/gtk_renderer_choice.hpp"
 #include "support/text_trim.hpp"
 #include "webkit_support.hpp"

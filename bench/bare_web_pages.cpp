@@ -10,7 +10,7 @@
 #include <cstdlib>
 
 #include "platform/gtk_renderer_choice.hpp"
-#include "platform/webkit_hosting.hpp"
+#include "pages/gtk/webkit_hosting.hpp"
 
 namespace {
 

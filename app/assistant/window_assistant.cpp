@@ -1,5 +1,8 @@
 #include "assistant/window_assistant.hpp"
 
+#include "assistant/ai_key.hpp"
+#include "settings/preferences_model.hpp"
+
 namespace wren::app {
 
 namespace core = wrenfold_core;
@@ -49,9 +52,12 @@ class WindowDocument final : public AssistantDocument {
   void whenCoreHoldsText(std::function<void()> ask) override {
     if (auto window = window_.lock()) window->whenSessionHoldsText(std::move(ask));
   }
-  std::string typedApiKey() override { return app_.aiKey().value(); }
+  std::string typedApiKey() override {
+    const AiKey* key = app_.parts().find<AiKey>();
+    return key ? key->value() : std::string();
+  }
   void savePreferences() override {
-    if (auto window = window_.lock()) window->savePreferences();
+    if (auto window = window_.lock()) PreferencesModel::of(app_).save(window->preferencesPart());
   }
 
  private:
@@ -67,7 +73,7 @@ std::shared_ptr<AiAssistantModel> makeWindowAssistant(const std::shared_ptr<Edit
                                          std::make_shared<WindowDocument>(window, app), main, workers});
   // Saves carry this window's provider settings; saves of other windows reach this assistant, so
   // its next request goes to the provider chosen there.
-  model->followPreferences(window->preferencesSaving, app.preferencesSaved);
+  model->followPreferences(window->preferencesSaving, PreferencesModel::of(app).saved);
   return model;
 }
 

@@ -11,8 +11,12 @@ namespace wren::app {
 
 namespace core = wrenfold_core;
 
-CitationsModel::CitationsModel(std::shared_ptr<core::WrenCore> core, BookmarkStore& bookmarks)
-    : core_(std::move(core)), bookmarks_(bookmarks), availableStyles_(core_->availableCitationStyles()) {}
+CitationsModel::CitationsModel(AppModel& app, PreferencesModel& preferences)
+    : core_(app.core()), bookmarks_(app.bookmarks()), availableStyles_(core_->availableCitationStyles()) {
+  applied_ = preferences.applied.connect([this](const core::UserPreferences&) { applyPreferences(); });
+}
+
+CitationsModel::~CitationsModel() { applied_.disconnect(); }
 
 void CitationsModel::applyPreferences() {
   const core::UserPreferences prefs = core_->getPreferences();

@@ -1,6 +1,7 @@
 // The process's bibliography and citation style: which BibLaTeX file the core renders citations
-// against, how many entries it holds, the chosen style and the last problem with either. Every
-// change makes each live window render its preview again.
+// against, how many entries it holds, the chosen style and the last problem with either. The
+// stored ones are taken each time the preferences are applied. Every change makes each live
+// window render its preview again.
 #pragma once
 
 #include <sigc++/sigc++.h>
@@ -10,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/bookmark_store.hpp"
+#include "settings/preferences_model.hpp"
+#include "shell/app_model.hpp"
 #include "wrenfold_core/wrenfold_core.hpp"
 
 namespace wren::app {
@@ -19,7 +21,10 @@ class EditorViewModel;
 
 class CitationsModel {
  public:
-  CitationsModel(std::shared_ptr<wrenfold_core::WrenCore> core, BookmarkStore& bookmarks);
+  CitationsModel(AppModel& app, PreferencesModel& preferences);
+  ~CitationsModel();
+  CitationsModel(const CitationsModel&) = delete;
+  CitationsModel& operator=(const CitationsModel&) = delete;
 
   // The stored bibliography and style, loaded again now that the file's access is back.
   void applyPreferences();
@@ -50,6 +55,7 @@ class CitationsModel {
   std::optional<std::string> errorMessage_;
   std::vector<std::string> availableStyles_;
   std::vector<std::weak_ptr<EditorViewModel>> windows_;
+  sigc::connection applied_;
 };
 
 }  // namespace wren::app

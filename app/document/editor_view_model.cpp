@@ -73,8 +73,6 @@ PreviewRenderer coreRenderer(std::shared_ptr<core::WrenCore> wrenCore) {
 std::shared_ptr<EditorViewModel> EditorViewModel::create(EditorServices services) {
   std::shared_ptr<EditorViewModel> model(new EditorViewModel(std::move(services)));
   model->hasWorkspace_ = model->session_->getWorkspaceRoot().has_value();
-  // Its preview renders again whenever the bibliography or the citation style changes.
-  model->services_.app.citations().registerWindow(model);
   // A session just made is shared with no one: asking it here waits for nothing.
   model->takeLoadedDocument(model->session_->getDocumentState());
   std::weak_ptr<EditorViewModel> weak = model;
@@ -517,23 +515,21 @@ void EditorViewModel::reloadRecents() {
 }
 
 void EditorViewModel::loadStateFromCore() {
-  if (preferencesSave_.pending()) {
-    preferencesSave_.cancel();
-    savePreferences();
-  }
+  // Posted: a window loads its state before its view listens for alerts.
+  std::weak_ptr<EditorViewModel> weak = weak_from_this();
+  services_.app.windowLoadingPreferences.emit([weak, &main = services_.mainQueue](const std::string& title,
+                                                                                  const std::string& message) {
+    main.post([weak, title, message] {
+      if (auto self = weak.lock()) self->raiseAlert(title, message);
+    });
+  });
   reloadRecents();
   services_.app.recentsChanged.emit();
   hasWorkspace_ = session_->getWorkspaceRoot().has_value();
   restoreWorkspace();
-  AppModel& app = services_.app;
-  if (!app.preferencesLoaded()) {
-    app.setPreferencesLoaded();
-    app.loadPreferences();
-  }
   const core::UserPreferences prefs = services_.core->getPreferences();
   outsideChangeMerge_ = prefs.outsideChangeMerge;
   dailyNotes_.load(prefs.dailyNotes);
-  loadAiKey(prefs.aiConfig.apiKey);
   changed.emit();
 }
 
@@ -548,68 +544,15 @@ void EditorViewModel::restoreWorkspace() {
   hasWorkspace_ = false;
 }
 
-void EditorViewModel::loadAiKey(const std::optional<std::string>& inPreferences) {
-  AiKey& key = services_.app.aiKey();
-  if (!inPreferences || inPreferences->empty()) {
-    key.loadFromKeyring();
-    return;
-  }
-  switch (key.adoptFromPreferences(*inPreferences)) {
-    case AiKey::Adoption::moved: savePreferences(); return;
-    case AiKey::Adoption::notStored: {
-      // Posted: a window loads its state before its view listens for alerts.
-      std::weak_ptr<EditorViewModel> weak = weak_from_this();
-      services_.mainQueue.post([weak] {
-        if (auto self = weak.lock())
-          self->raiseAlert("AI Key Not Stored",
-                           "The system keyring did not take the AI key, so it stays in the preferences file for "
-                           "now. Unlock or set up the keyring and open a window again to move it there.");
-      });
-      return;
-    }
-    case AiKey::Adoption::stillNotStored: return;
-  }
-}
-
-void EditorViewModel::schedulePreferencesSave() {
+std::function<void(core::UserPreferences&)> EditorViewModel::preferencesPart() {
   std::weak_ptr<EditorViewModel> weak = weak_from_this();
-  preferencesSave_ = services_.scheduler.schedule(500ms, [weak] {
-    if (auto self = weak.lock()) self->savePreferences();
-  });
-}
-
-void EditorViewModel::savePreferences() {
-  AiKey& aiKey = services_.app.aiKey();
-  aiKey.storeTyped();
-  core::UserPreferences prefs = services_.core->getPreferences();
-  // The preferences are written without the key: a key the file still holds is dropped only once
-  // the keyring gives it back, or holds the key the user typed since.
-  if (prefs.aiConfig.apiKey && !prefs.aiConfig.apiKey->empty() && !aiKey.userKeyStored() &&
-      !aiKey.keyringHolds(*prefs.aiConfig.apiKey)) {
-    Log::editor.error("Error saving preferences: the keyring does not hold the API key the file still holds");
-    return;
-  }
-  const AppearanceModel& look = services_.app.appearance();
-  prefs.selectedTheme = look.theme();
-  prefs.editorFontSize = look.fontSize();
-  prefs.selectedSyntaxTheme = look.syntaxTheme();
-  preferencesSaving.emit(prefs);
-  prefs.aiConfig.apiKey.reset();
-  prefs.outsideChangeMerge = outsideChangeMerge_;
-  prefs.dailyNotes = dailyNotes_.settings();
-  if (const auto& telemetry = services_.app.telemetry()) {
-    prefs.telemetryPromptEnabled = telemetry->telemetryPromptEnabled();
-    prefs.telemetryEndpoint = telemetry->telemetryEndpoint();
-  }
-  if (const auto& feedback = services_.app.feedback()) prefs.feedbackEndpoint = feedback->feedbackEndpoint();
-  try {
-    services_.core->savePreferences(prefs);
-  } catch (const core::WrenError& error) {
-    Log::editor.error(std::string("Error saving preferences: ") + error.what());
-    return;
-  }
-  services_.app.refreshResolvedTheme();
-  services_.app.preferencesSaved.emit(prefs);
+  return [weak](core::UserPreferences& prefs) {
+    auto self = weak.lock();
+    if (!self) return;
+    self->preferencesSaving.emit(prefs);
+    prefs.outsideChangeMerge = self->outsideChangeMerge_;
+    prefs.dailyNotes = self->dailyNotes_.settings();
+  };
 }
 
 void EditorViewModel::navigate(const std::string& path, bool fromHistory, CommandDone done) {

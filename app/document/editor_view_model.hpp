@@ -28,9 +28,9 @@
 #include <vector>
 
 #include "shell/app_model.hpp"
-#include "daily/daily_notes_model.hpp"
+#include "document/daily_notes_model.hpp"
 #include "document/document_commands.hpp"
-#include "navigation/navigation_history.hpp"
+#include "document/navigation_history.hpp"
 #include "outside_changes/outside_change_model.hpp"
 #include "support/main_queue.hpp"
 #include "support/off_main.hpp"
@@ -83,13 +83,14 @@ class EditorViewModel : public DocumentCommands,
   void schedulePreviewRender();
   // Starts a render of the current text at once; any earlier one is dropped when it finishes.
   void renderPreviewNow();
-  // Recent lists, the app-wide preferences (first window only) and the window's own preference
-  // values; a preferences save still pending runs first, so no change of the user's is lost.
+  // Recent lists and the window's own preference values, after the app's preferences had their
+  // turn (AppModel::windowLoadingPreferences): a save still pending runs first, so no change of
+  // the user's is lost.
   void loadStateFromCore();
 
-  // Preferences: written through the core now, or 0.5 s after the last of several requests.
-  void savePreferences();
-  void schedulePreferencesSave();
+  // The window's part of a preferences save (its models' values through `preferencesSaving`, its
+  // merge choice and daily notes); it puts nothing in once the window has gone.
+  std::function<void(wrenfold_core::UserPreferences&)> preferencesPart();
   wrenfold_core::OutsideChangeMerge outsideChangeMerge() const { return outsideChangeMerge_; }
   void setOutsideChangeMerge(wrenfold_core::OutsideChangeMerge merge) { outsideChangeMerge_ = merge; }
   AppearanceModel& appearance() { return services_.app.appearance(); }
@@ -223,7 +224,6 @@ class EditorViewModel : public DocumentCommands,
   // An AlreadyOpen whose window was brought forward instead.
   bool raisedWindowHoldingIt(const wrenfold_core::WrenError& error);
   void reloadRecents();
-  void loadAiKey(const std::optional<std::string>& inPreferences);
 
   // OutsideChangeHost.
   const std::shared_ptr<wrenfold_core::DocumentSession>& documentSession() override { return session_; }
@@ -263,7 +263,6 @@ class EditorViewModel : public DocumentCommands,
   NavigationHistory history_;
   TimerHandle coreUpdate_;
   TimerHandle render_;
-  TimerHandle preferencesSave_;
   OutsideChangeModel outsideChanges_{*this, services_.scheduler};
   DailyNotesModel dailyNotes_;
 };

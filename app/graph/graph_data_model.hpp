@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "sidebar/refresh_slot.hpp"
+#include "support/refresh_slot.hpp"
 #include "wrenfold_core/wrenfold_core.hpp"
 
 namespace wren::app {

@@ -12,7 +12,7 @@ namespace {
 
 constexpr int kLastNumberedName = 99;
 
-std::string randomUuid() {
+std::string randomLowercaseUuid() {
   gchar* uuid = g_uuid_string_random();
   std::string text(uuid);
   g_free(uuid);
@@ -34,7 +34,7 @@ std::string storePastedImage(const std::filesystem::path& folder, std::string_vi
     if (createFileAtomically(folder / name, bytes)) return name;
   }
   for (;;) {
-    const std::string name = base + "-" + randomUuid() + dotExtension;
+    const std::string name = base + "-" + randomLowercaseUuid() + dotExtension;
     if (createFileAtomically(folder / name, bytes)) return name;
   }
 }

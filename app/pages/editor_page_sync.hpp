@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "document/active_block.hpp"
+#include "pages/active_block.hpp"
 #include "support/scheduler.hpp"
 
 namespace wren::app {

@@ -8,7 +8,7 @@ namespace wren::app {
 
 namespace {
 
-AdwMessageDialog* messageDialog(GtkWindow* parent, const std::string& heading, const std::string& body) {
+AdwMessageDialog* newMessageDialog(GtkWindow* parent, const std::string& heading, const std::string& body) {
   GtkWidget* dialog = adw_message_dialog_new(parent, heading.c_str(), body.c_str());
   gtk_widget_set_name(dialog, "rt.alert");
   return ADW_MESSAGE_DIALOG(dialog);
@@ -64,13 +64,17 @@ void choose(GtkWindow* parent, Gtk::FileChooser::Action action, ChooserFiles fil
 
 }  // namespace
 
+AdwMessageDialog* messageDialog(Gtk::Window& parent, const std::string& heading, const std::string& body) {
+  return newMessageDialog(parent.gobj(), heading, body);
+}
+
 void showAlert(Gtk::Window& parent, const std::string& title, const std::string& message) {
-  presentAlert(messageDialog(parent.gobj(), title, message));
+  presentAlert(newMessageDialog(parent.gobj(), title, message));
 }
 
 void showAlert(Gtk::Application& application, Gtk::Window* parent, const std::string& title,
                const std::string& message) {
-  AdwMessageDialog* dialog = messageDialog(parent ? parent->gobj() : nullptr, title, message);
+  AdwMessageDialog* dialog = newMessageDialog(parent ? parent->gobj() : nullptr, title, message);
   if (!parent) gtk_window_set_application(GTK_WINDOW(dialog), application.gobj());
   presentAlert(dialog);
 }
@@ -95,30 +99,6 @@ void askToConfirm(GtkWindow* parent, const std::string& title, const std::string
   gtk_window_present(GTK_WINDOW(dialog));
 }
 
-void askUnsaved(Gtk::Window& parent, const UnsavedPrompt& prompt, std::function<void(UnsavedChoice)> answer) {
-  AdwMessageDialog* dialog = messageDialog(parent.gobj(), prompt.heading, prompt.body);
-  adw_message_dialog_add_response(dialog, "cancel", prompt.cancelLabel.c_str());
-  adw_message_dialog_add_response(dialog, "discard", prompt.discardLabel.c_str());
-  adw_message_dialog_set_response_appearance(dialog, "discard", ADW_RESPONSE_DESTRUCTIVE);
-  if (!prompt.saveLabel.empty()) {
-    adw_message_dialog_add_response(dialog, "save", prompt.saveLabel.c_str());
-    adw_message_dialog_set_response_appearance(dialog, "save", ADW_RESPONSE_SUGGESTED);
-    adw_message_dialog_set_default_response(dialog, "save");
-  } else {
-    adw_message_dialog_set_default_response(dialog, "cancel");
-  }
-  adw_message_dialog_set_close_response(dialog, "cancel");
-  auto* callback = new std::function<void(UnsavedChoice)>(std::move(answer));
-  g_signal_connect_data(
-      dialog, "response", G_CALLBACK(+[](AdwMessageDialog*, const char* response, gpointer data) {
-        auto& answer = *static_cast<std::function<void(UnsavedChoice)>*>(data);
-        const std::string id = response ? response : "cancel";
-        answer(id == "save" ? UnsavedChoice::save : id == "discard" ? UnsavedChoice::discard : UnsavedChoice::cancel);
-      }),
-      callback, [](gpointer data, GClosure*) { delete static_cast<std::function<void(UnsavedChoice)>*>(data); },
-      GConnectFlags(0));
-  gtk_window_present(GTK_WINDOW(dialog));
-}
 
 void chooseFileToOpen(Gtk::Window& parent, std::function<void(std::optional<std::string>)> chosen) {
   choose(parent.gobj(), Gtk::FileChooser::Action::OPEN, ChooserFiles::notes, "Open", "_Open", "", std::move(chosen));

@@ -3,14 +3,12 @@
 // neither GtkFileDialog nor GtkAlertDialog).
 #pragma once
 
+#include <adwaita.h>
 #include <gtkmm.h>
 
 #include <functional>
 #include <optional>
 #include <string>
-
-#include "document/document_commands.hpp"
-#include "document/leave_document.hpp"
 
 namespace wren::app {
 
@@ -20,12 +18,13 @@ void showAlert(Gtk::Window& parent, const std::string& title, const std::string&
 void showAlert(Gtk::Application& application, Gtk::Window* parent, const std::string& title,
                const std::string& message);
 
+// An alert over the parent, named as every alert is, with no responses yet and not shown.
+AdwMessageDialog* messageDialog(Gtk::Window& parent, const std::string& heading, const std::string& body);
+
 // A destructive step asked first: `answer(true)` only for `confirmLabel`; Cancel and Escape
 // answer false.
 void askToConfirm(GtkWindow* parent, const std::string& title, const std::string& message,
                   const std::string& confirmLabel, std::function<void(bool)> answer);
-
-void askUnsaved(Gtk::Window& parent, const UnsavedPrompt& prompt, std::function<void(UnsavedChoice)> answer);
 
 // Each calls back once with the chosen path, or nothing when the user cancels.
 void chooseFileToOpen(Gtk::Window& parent, std::function<void(std::optional<std::string>)> chosen);
@@ -34,24 +33,5 @@ void chooseSavePath(Gtk::Window& parent, const std::string& suggestedName,
 void chooseFolder(Gtk::Window& parent, std::function<void(std::optional<std::string>)> chosen);
 // A BibLaTeX file; the parent may be none.
 void chooseBibliography(GtkWindow* parent, std::function<void(std::optional<std::string>)> chosen);
-
-// A window's questions about its document, as dialogs over that window.
-class GtkDocumentAsker : public DocumentAsker {
- public:
-  explicit GtkDocumentAsker(Gtk::Window& parent) : parent_(parent) {}
-  void askUnsaved(const UnsavedPrompt& prompt, std::function<void(UnsavedChoice)> answer) override {
-    wren::app::askUnsaved(parent_, prompt, std::move(answer));
-  }
-  void chooseSavePath(const std::string& suggestedName,
-                      std::function<void(std::optional<std::string>)> chosen) override {
-    wren::app::chooseSavePath(parent_, suggestedName, std::move(chosen));
-  }
-  void chooseFileToOpen(std::function<void(std::optional<std::string>)> chosen) override {
-    wren::app::chooseFileToOpen(parent_, std::move(chosen));
-  }
-
- private:
-  Gtk::Window& parent_;
-};
 
 }  // namespace wren::app

@@ -26,28 +26,9 @@ AppModel::AppModel(std::optional<std::string> appDataDir)
     : windows_(std::make_shared<WindowRegistry>()),
       appDataDir_(appDataDir ? std::move(*appDataDir) : defaultAppDataDir()),
       core_(std::make_shared<core::WrenCore>(appDataDir_)),
-      bookmarks_(BookmarkStore::chooseFolder(appDataDir_)),
-      citations_(core_, bookmarks_) {}
+      bookmarks_(BookmarkStore::chooseFolder(appDataDir_)) {}
 
-AppModel::~AppModel() {
-  telemetryChanged_.disconnect();
-  feedbackChanged_.disconnect();
-}
-
-void AppModel::startReports(MainQueue& main, WorkerQueue& userInitiated, WorkerQueue& utility,
-                            const std::string& appVersion) {
-  if (telemetry_) return;
-  const std::string version = appVersion.empty() ? "unknown" : appVersion;
-  const std::string platform = FeedbackModel::thisPlatform();
-  telemetry_ = TelemetryModel::create(TelemetryServices{core_, main, utility, version, platform});
-  feedback_ = FeedbackModel::create(FeedbackServices{core_, main, userInitiated, version, platform});
-  // While either sheet shows, the registry keeps it in the window that was active when it opened.
-  const auto route = [this] {
-    windows_->setAppSheetShowing(telemetry_->showingErrorReportDialog() || feedback_->showingFeedbackSheet());
-  };
-  telemetryChanged_ = telemetry_->changed.connect(route);
-  feedbackChanged_ = feedback_->changed.connect(route);
-}
+AppModel::~AppModel() = default;
 
 UserDefaults& AppModel::userDefaults() {
   if (!userDefaults_) userDefaults_ = std::make_unique<UserDefaults>(UserDefaults::standardPath());
@@ -56,7 +37,6 @@ UserDefaults& AppModel::userDefaults() {
 
 void AppModel::connectKeychain(std::shared_ptr<Keychain> keychain) {
   keychain_ = std::move(keychain);
-  aiKey_.useKeychain(keychain_);
 }
 
 std::string AppModel::themeName(const core::AppTheme& theme) {
@@ -67,18 +47,6 @@ std::string AppModel::themeName(const core::AppTheme& theme) {
     std::string operator()(const core::AppTheme::Named& named) const { return named.value; }
   };
   return std::visit(Namer{}, theme.value);
-}
-
-void AppModel::loadPreferences() {
-  const core::UserPreferences prefs = core_->getPreferences();
-  appearance_.setFontSize(prefs.editorFontSize);
-  appearance_.setTheme(prefs.selectedTheme);
-  refreshResolvedTheme();
-  appearance_.setAvailableThemes(core_->listThemes());
-  appearance_.setSyntaxTheme(prefs.selectedSyntaxTheme);
-  if (feedback_) feedback_->setFeedbackEndpoint(prefs.feedbackEndpoint);
-  if (telemetry_) telemetry_->applyPreferences(prefs);
-  citations_.applyPreferences();
 }
 
 void AppModel::refreshResolvedTheme() {

@@ -1,28 +1,24 @@
 // The one model of the process: the core, the app-wide appearance and the window registry, the
-// once-per-process application of the stored preferences, the resolved theme, and the two
-// announcements that every window listens to.
+// user's small settings and the keychain, the resolved theme, the announcements that every window
+// listens to, and the parts the app-level installs leave (the preferences model among them).
 #pragma once
 
 #include <sigc++/sigc++.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
-#include "citations/citations_model.hpp"
-#include "document/ai_key.hpp"
-#include "reports/feedback_model.hpp"
-#include "reports/telemetry_model.hpp"
 #include "shell/appearance_model.hpp"
 #include "shell/bookmark_store.hpp"
 #include "shell/window_registry.hpp"
 #include "support/keychain.hpp"
+#include "support/parts.hpp"
 #include "support/user_defaults.hpp"
 #include "wrenfold_core/wrenfold_core.hpp"
 
 namespace wren::app {
-
-class OrphanedHistoryModel;
 
 class AppModel {
  public:
@@ -38,31 +34,18 @@ class AppModel {
   UserDefaults& userDefaults();
   // The process's secrets. Until a keyring is connected every keychain call fails.
   const std::shared_ptr<Keychain>& keychain() const { return keychain_; }
+  // Set once at start, before the parts that use the keychain are made.
   void connectKeychain(std::shared_ptr<Keychain> keychain);
-  AiKey& aiKey() { return aiKey_; }
   // The files and folders the user picked ($WREN_BOOKMARK_DIR, else the data folder).
   BookmarkStore& bookmarks() { return bookmarks_; }
-  // The bibliography and citation style every window renders with.
-  CitationsModel& citations() { return citations_; }
-  // Creates the app-wide error-report and feedback models over the process's queues, and routes
-  // their sheets to the one window that hosts app-wide sheets. Until then both are null.
-  void startReports(MainQueue& main, WorkerQueue& userInitiated, WorkerQueue& utility, const std::string& appVersion);
-  const std::shared_ptr<TelemetryModel>& telemetry() const { return telemetry_; }
-  const std::shared_ptr<FeedbackModel>& feedback() const { return feedback_; }
-  // The process's one list of histories whose folder has gone (none until the app sets it up).
-  const std::shared_ptr<OrphanedHistoryModel>& orphanedHistory() const { return orphanedHistory_; }
-  void setOrphanedHistory(std::shared_ptr<OrphanedHistoryModel> model) { orphanedHistory_ = std::move(model); }
+  // What the app-level installs made, found by type (parts().find<PreferencesModel>()).
+  Parts& parts() { return parts_; }
 
-  // Applies the stored font size, themes, syntax theme and citations; the first window that
-  // loads its state calls it once (see `preferencesLoaded`).
-  void loadPreferences();
   void refreshResolvedTheme();
   // A window saw the system's light or dark appearance; the theme "System" follows it.
   void systemAppearanceChanged(bool isDark);
 
   bool systemIsDark() const { return systemIsDark_; }
-  bool preferencesLoaded() const { return preferencesLoaded_; }
-  void setPreferencesLoaded() { preferencesLoaded_ = true; }
 
   // The name the core resolves a theme by: "System", "Light", "Dark" or the theme's own name.
   static std::string themeName(const wrenfold_core::AppTheme& theme);
@@ -73,8 +56,10 @@ class AppModel {
   sigc::signal<void()> publishingProfilesChanged;
   // The core forgot every unlocked encryption key; each window unlocks its workspace again.
   sigc::signal<void()> encryptionKeysForgotten;
-  // A window wrote the preferences (as written): the other windows take what they show of them.
-  sigc::signal<void(const wrenfold_core::UserPreferences&)> preferencesSaved;
+  // A window loads its state from the stored preferences: whoever keeps them writes a save still
+  // pending first and applies the stored ones once. `alert` tells that window (later, posted).
+  using WindowAlert = std::function<void(const std::string& title, const std::string& message)>;
+  sigc::signal<void(const WindowAlert& alert)> windowLoadingPreferences;
 
  private:
   AppearanceModel appearance_;
@@ -83,15 +68,10 @@ class AppModel {
   std::shared_ptr<wrenfold_core::WrenCore> core_;
   std::unique_ptr<UserDefaults> userDefaults_;
   std::shared_ptr<Keychain> keychain_ = std::make_shared<NoKeyring>();
-  AiKey aiKey_{keychain_};
   BookmarkStore bookmarks_;
-  CitationsModel citations_;
-  std::shared_ptr<TelemetryModel> telemetry_;
-  std::shared_ptr<FeedbackModel> feedback_;
-  sigc::connection telemetryChanged_, feedbackChanged_;
-  std::shared_ptr<OrphanedHistoryModel> orphanedHistory_;
   bool systemIsDark_ = false;
-  bool preferencesLoaded_ = false;
+  // Last: the parts go first, as they were built on the rest.
+  Parts parts_;
 };
 
 }  // namespace wren::app

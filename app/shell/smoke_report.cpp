@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdlib>
 #include <cmath>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -148,5 +149,13 @@ const char* const kSmokePageStateScript =
     "'none' }).src.slice(0, 60), xhr: (function () { try { var x = new XMLHttpRequest(); x.open('GET', "
     "'wren-bundle:///katex.min.js', false); x.send(); return x.status + ':' + x.responseText.length; } catch (e) "
     "{ return 'threw ' + e.name; } })() })";
+
+const SmokeConfig& smokeConfig() {
+  static const SmokeConfig config = readSmokeConfig([](const char* name) -> std::optional<std::string> {
+    const char* value = std::getenv(name);
+    return value ? std::optional<std::string>(value) : std::nullopt;
+  });
+  return config;
+}
 
 }  // namespace wren::app

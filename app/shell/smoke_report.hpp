@@ -20,6 +20,8 @@ struct SmokeConfig {
 // `env` reads one variable (nothing when unset). Only "1" turns the test on; a time limit that is
 // not wholly a finite number above 0 (and at most a million seconds) is 120.
 SmokeConfig readSmokeConfig(const std::function<std::optional<std::string>(const char*)>& env);
+// The self-test's configuration, read once from the process environment.
+const SmokeConfig& smokeConfig();
 double parseSmokeTimeout(const std::optional<std::string>& text);
 
 enum class SmokeStage { editor, preview };

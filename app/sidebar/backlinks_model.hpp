@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "sidebar/refresh_slot.hpp"
+#include "support/refresh_slot.hpp"
 #include "wrenfold_core/wrenfold_core.hpp"
 
 namespace wren::app {

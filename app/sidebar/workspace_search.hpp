@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "sidebar/refresh_slot.hpp"
+#include "support/refresh_slot.hpp"
 #include "sidebar/search_results.hpp"
 
 namespace wren::app {

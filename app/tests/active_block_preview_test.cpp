@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "document/active_block.hpp"
+#include "pages/active_block.hpp"
 
 namespace wren::app {
 namespace {

@@ -11,8 +11,8 @@
 #include "assistant/window_assistant.hpp"
 #include "document_window_fixture.hpp"
 #include "fake_keychain.hpp"
-#include "platform/style_manager.hpp"
-#include "settings/gtk/ai_assistant_page.hpp"
+#include "shell/gtk/style_manager.hpp"
+#include "assistant/gtk/ai_assistant_page.hpp"
 #include "settings/gtk/settings_window.hpp"
 #include "shell/gtk/appearance_binding.hpp"
 #include "view_model_fixture.hpp"
@@ -53,7 +53,7 @@ class AiAssistantPageGui : public ::testing::Test, public testing::ViewModelFixt
     model->loadStateFromCore();
     settle();
     assistant = makeWindowAssistant(model, *app, main, workers);
-    page = std::make_unique<AiAssistantPage>(SettingsHost{*app, *model, panels}, assistant);
+    page = std::make_unique<AiAssistantPage>(SettingsHost{*app, *model, panels}, assistant, aiKey());
   }
   GtkWidget* named(const char* name) {
     GtkWidget* widget = findIn(page->widget(), name);

@@ -34,7 +34,7 @@ TEST_F(AiKeyKeyringTest, AStoppedKeyringLeavesThePreferencesByteIdentical) {
   auto model = makeModel();
   settle();
   EXPECT_EQ(wren::testing::read_all(file), kKeyringFileWithKey);
-  EXPECT_EQ(app->aiKey().value(), "sk-keyring-move");
+  EXPECT_EQ(aiKey().value(), "sk-keyring-move");
   EXPECT_EQ(alerts.size(), 1u);
 }
 

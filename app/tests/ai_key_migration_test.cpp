@@ -30,7 +30,7 @@ TEST_F(AiKeyMigrationTest, AWorkingKeyringTakesTheKeyAndThePreferencesAreRewritt
   EXPECT_EQ(prefs.aiConfig.apiKey, std::nullopt);
   EXPECT_EQ(prefs.aiConfig.provider, "p") << "the rest of the preferences survive";
   EXPECT_EQ(wren::testing::read_all(file).find("sk-old"), std::string::npos);
-  EXPECT_EQ(app->aiKey().value(), " sk-old key ");
+  EXPECT_EQ(aiKey().value(), " sk-old key ");
   settle();
   EXPECT_TRUE(alerts.empty());
 }
@@ -48,13 +48,13 @@ TEST_P(AiKeyMigrationFailureTest, LeavesTheFileAsItIsKeepsTheKeyAndAlertsOnce) {
   auto model = makeModel();
   settle();
   EXPECT_EQ(wren::testing::read_all(file), kFileWithKey);
-  EXPECT_EQ(app->aiKey().value(), " sk-old key ") << "usable in this run";
+  EXPECT_EQ(aiKey().value(), " sk-old key ") << "usable in this run";
   ASSERT_EQ(alerts.size(), 1u);
   EXPECT_NE(alerts[0].find("AI Key Not Stored"), std::string::npos);
 
   // Later saves and windows neither drop the key nor alert again.
   app->appearance().setFontSize(20);
-  model->schedulePreferencesSave();
+  preferences().scheduleSave(model->preferencesPart());
   clock.advance(1s);
   auto second = makeModel();
   model->newDocument();
@@ -85,11 +85,11 @@ TEST_F(AiKeyMigrationTest, AKeyringThatRecoversLaterTakesTheKeyThen) {
 TEST_F(AiKeyMigrationTest, WithoutAKeyInThePreferencesTheKeyringsKeyIsUsedAndNothingIsWritten) {
   keychain->items["ai-api-key"] = {"sk-in-keyring", false};
   auto model = makeModel();
-  EXPECT_EQ(app->aiKey().value(), "sk-in-keyring");
+  EXPECT_EQ(aiKey().value(), "sk-in-keyring");
   keychain->items.clear();
   model->newDocument();
   settle();
-  EXPECT_EQ(app->aiKey().value(), "") << "a missing item reads as empty";
+  EXPECT_EQ(aiKey().value(), "") << "a missing item reads as empty";
   EXPECT_TRUE(alerts.empty());
 }
 

@@ -8,7 +8,7 @@
 
 #include "assistant_fakes.hpp"
 #include "fake_keychain.hpp"
-#include "settings/ai_settings_model.hpp"
+#include "assistant/ai_settings_model.hpp"
 #include "support/plain_http.hpp"
 
 namespace wren::app {

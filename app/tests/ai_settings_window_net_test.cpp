@@ -12,7 +12,7 @@
 #include "assistant/window_assistant.hpp"
 #include "fake_keychain.hpp"
 #include "loopback_server.hpp"
-#include "settings/ai_settings_model.hpp"
+#include "assistant/ai_settings_model.hpp"
 #include "view_model_fixture.hpp"
 
 namespace wren::app {
@@ -95,8 +95,9 @@ class AiSettingsWindowTest : public ::testing::Test, public testing::ViewModelFi
     window.assistant = makeWindowAssistant(window.model, *app, main, workers);
     auto* model = window.model.get();
     window.settings = std::make_unique<AiSettingsModel>(
-        window.assistant, app->aiKey(),
-        AiSettingsModel::Saves{[model] { model->savePreferences(); }, [model] { model->schedulePreferencesSave(); }});
+        window.assistant, aiKey(),
+        AiSettingsModel::Saves{[this, model] { preferences().save(model->preferencesPart()); },
+                               [this, model] { preferences().scheduleSave(model->preferencesPart()); }});
     return window;
   }
   size_t presetRow(const Window& window, const std::string& provider) {

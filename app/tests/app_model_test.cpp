@@ -1,10 +1,12 @@
-// The app model and the appearance on the real core: stored preferences applied once, the
+// The app model and the appearance on the real core: stored preferences applied, the
 // resolved theme following the selected theme and the system's appearance.
 #include <gtest/gtest.h>
 
 #include "app_themes.hpp"
 
+#include "settings/preferences_model.hpp"
 #include "shell/app_model.hpp"
+#include "support/manual_scheduler.hpp"
 #include "temp_dir.hpp"
 
 namespace wren::app {
@@ -33,7 +35,8 @@ TEST(AppModel, StartsWithTheBuiltInLightLookAndAppliesTheStoredPreferences) {
 
   int notices = 0;
   look.changed.connect([&] { ++notices; });
-  app.loadPreferences();
+  ManualScheduler clock;
+  PreferencesModel(app, clock).loadOnce();
   EXPECT_EQ(look.fontSize(), 17.0);
   EXPECT_EQ(look.theme(), testing::kDarkTheme);
   EXPECT_EQ(look.syntaxTheme(), core::SyntaxTheme::monokai);

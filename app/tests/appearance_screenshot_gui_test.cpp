@@ -8,12 +8,13 @@
 #include <filesystem>
 
 #include "support/glib_scheduler.hpp"
-#include "platform/style_manager.hpp"
+#include "shell/gtk/style_manager.hpp"
 #include "support/main_queue.hpp"
 #include "support/worker_queue.hpp"
 #include "temp_dir.hpp"
 #include "shell/gtk/appearance_binding.hpp"
 #include "document/gtk/document_window.hpp"
+#include "document_window_fixture.hpp"
 #include "features.hpp"
 #include "webkit_support.hpp"
 #include "x11_support.hpp"
@@ -116,6 +117,7 @@ class AppearanceScreenshotGui : public ::testing::Test {
 
 TEST_F(AppearanceScreenshotGui, LightAndDarkThemesShowTheirColoursAndTheHeading) {
   const std::string note = notes.write("Harbour.md", "# Harbour Lights\n\nBoats come in at dusk.\n");
+  testing::installAppParts(*application, *app, scheduler, main, workers);
   window = makeDocumentWindow(
       application, EditorServices{app->core(), scheduler, main, workers, coreRenderer(app->core()), *app}, note,
       notes.str());

@@ -10,10 +10,12 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "assistant/ai_key.hpp"
 #include "assistant/ai_assistant_model.hpp"
 #include "document/gtk/document_window.hpp"
+#include "document_window_fixture.hpp"
 #include "features.hpp"
-#include "pages/gtk/chat_web_view.hpp"
+#include "assistant/gtk/chat_web_view.hpp"
 #include "platform/secret_keychain.hpp"
 #include "scripted_provider.hpp"
 #include "support/glib_scheduler.hpp"
@@ -85,6 +87,7 @@ TEST(AssistantEndToEnd, AnAnswerStreamsInEditsTheNoteIsUndoneAndASecondIsStopped
   GlibScheduler scheduler;
   GlibMainQueue main;
   WorkerQueue workers{1};
+  testing::installAppParts(*application, *app, scheduler, main, workers);
   auto shown = makeDocumentWindow(application, EditorServices{core, scheduler, main, workers, coreRenderer(core), *app}, notePath,
                                   notes.str());
   DocumentWindow& window = *shown;

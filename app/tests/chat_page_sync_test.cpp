@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "js_context.hpp"
-#include "pages/chat_page_sync.hpp"
+#include "assistant/chat_page_sync.hpp"
 #include "shell/app_model.hpp"
 #include "temp_dir.hpp"
 

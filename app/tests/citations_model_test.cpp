@@ -1,6 +1,6 @@
 // The bibliography and citation style of the process, on the real core: a file that does not
 // parse keeps the previous one, and every change renders each live window's preview again (each
-// window joins the app's model when it is made).
+// window joins the app's model as its citations are installed).
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -18,12 +18,15 @@ class CitationsModelTest : public ::testing::Test, public testing::ViewModelFixt
  protected:
   // A window whose renders are counted.
   std::shared_ptr<EditorViewModel> countedWindow() {
-    return EditorViewModel::create(EditorServices{app->core(), clock, main, workers,
-                                                  [this](const std::string&, wrenfold_core::DocumentKind) {
-                                                    ++renders;
-                                                    return std::string("<p></p>");
-                                                  },
-                                                  *app});
+    addAppParts();
+    auto window = EditorViewModel::create(EditorServices{app->core(), clock, main, workers,
+                                                         [this](const std::string&, wrenfold_core::DocumentKind) {
+                                                           ++renders;
+                                                           return std::string("<p></p>");
+                                                         },
+                                                         *app});
+    citations.registerWindow(window);  // as the window's citations install does
+    return window;
   }
   // Renders that run once 200 ms have passed.
   int rendersAfterTheWait() {
@@ -35,7 +38,7 @@ class CitationsModelTest : public ::testing::Test, public testing::ViewModelFixt
     return renders - before;
   }
 
-  CitationsModel& citations = app->citations();
+  CitationsModel& citations = ViewModelFixture::citations();
   std::atomic<int> renders{0};
 };
 

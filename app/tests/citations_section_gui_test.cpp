@@ -9,7 +9,7 @@
 #include <filesystem>
 
 #include "gtk_support.hpp"
-#include "settings/gtk/citations_section.hpp"
+#include "citations/gtk/citations_section.hpp"
 #include "settings/gtk/general_page.hpp"
 #include "view_model_fixture.hpp"
 #include "widget_lookup.hpp"
@@ -60,7 +60,7 @@ class CitationsSectionGui : public ::testing::Test, public testing::ViewModelFix
     if (group) g_object_unref(group);
   }
   GtkWidget* makeSection() {
-    section = std::make_unique<CitationsSection>(app->citations(), scripted());
+    section = std::make_unique<CitationsSection>(citations(), scripted());
     group = GTK_WIDGET(g_object_ref_sink(section->group()));
     return group;
   }
@@ -72,7 +72,7 @@ class CitationsSectionGui : public ::testing::Test, public testing::ViewModelFix
     };
   }
   guint pickerIndexOf(const std::string& style) {
-    const auto& styles = app->citations().availableStyles();
+    const auto& styles = citations().availableStyles();
     return static_cast<guint>(std::find(styles.begin(), styles.end(), style) - styles.begin());
   }
 
@@ -97,7 +97,7 @@ TEST_F(CitationsSectionGui, ChoosingCancellingABadFileAndClearing) {
   click(group, citation_names::kSelect);
   EXPECT_EQ(asked, 1);
   EXPECT_TRUE(shownIn(group, citation_names::kHint));
-  EXPECT_EQ(app->citations().bibliographyPath(), std::nullopt);
+  EXPECT_EQ(citations().bibliographyPath(), std::nullopt);
 
   answer = notes.write("one.bib", kOneEntry);
   click(group, citation_names::kSelect);
@@ -122,19 +122,19 @@ TEST_F(CitationsSectionGui, ChoosingCancellingABadFileAndClearing) {
   EXPECT_TRUE(gtk_widget_has_css_class(findWidget(group, citation_names::kError), "warning"));
 
   click(group, citation_names::kClear);
-  EXPECT_EQ(app->citations().bibliographyPath(), std::nullopt);
+  EXPECT_EQ(citations().bibliographyPath(), std::nullopt);
   EXPECT_EQ(app->core()->getPreferences().bibliographyPath, std::nullopt);
   EXPECT_TRUE(shownIn(group, citation_names::kHint) && shownIn(group, citation_names::kSelect));
   EXPECT_FALSE(shownIn(group, citation_names::kFileName) || shownIn(group, citation_names::kError));
 }
 
 TEST_F(CitationsSectionGui, ThePickerChoosesAStyleAndGoesBackWhenTheCoreRefusesOne) {
-  app->citations().setBibliography(notes.write("refs.bib", kTwoEntries));
+  citations().setBibliography(notes.write("refs.bib", kTwoEntries));
   makeSection();
   GtkWidget* picker = findWidget(group, citation_names::kStyle);
   ASSERT_TRUE(picker);
   GListModel* listed = adw_combo_row_get_model(ADW_COMBO_ROW(picker));
-  const auto& styles = app->citations().availableStyles();
+  const auto& styles = citations().availableStyles();
   ASSERT_GE(styles.size(), 2u);
   ASSERT_EQ(g_list_model_get_n_items(listed), styles.size());
   for (guint i = 0; i < styles.size(); ++i) EXPECT_EQ(gtk_string_list_get_string(GTK_STRING_LIST(listed), i), styles[i]);
@@ -142,7 +142,7 @@ TEST_F(CitationsSectionGui, ThePickerChoosesAStyleAndGoesBackWhenTheCoreRefusesO
 
   const std::string other = styles.back() == "APA" ? styles.front() : styles.back();
   adw_combo_row_set_selected(ADW_COMBO_ROW(picker), pickerIndexOf(other));
-  EXPECT_EQ(app->citations().selectedStyle(), other);
+  EXPECT_EQ(citations().selectedStyle(), other);
   EXPECT_EQ(app->core()->getPreferences().citationStyle, other);
 
   // The preferences can no longer be written, so the core refuses the next style.
@@ -150,7 +150,7 @@ TEST_F(CitationsSectionGui, ThePickerChoosesAStyleAndGoesBackWhenTheCoreRefusesO
   std::filesystem::remove(preferences);
   std::filesystem::create_directory(preferences);
   adw_combo_row_set_selected(ADW_COMBO_ROW(picker), pickerIndexOf("APA"));
-  EXPECT_EQ(app->citations().selectedStyle(), other);
+  EXPECT_EQ(citations().selectedStyle(), other);
   EXPECT_EQ(adw_combo_row_get_selected(ADW_COMBO_ROW(picker)), pickerIndexOf(other));
   std::filesystem::remove(preferences);
 }
@@ -206,8 +206,8 @@ TEST_F(CitationsSectionGui, TheGroupFollowsTheDailyNotesAndItsChooserOffersBibli
     return true;
   }));
   gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
-  ASSERT_TRUE(testing::spinUntil([&] { return app->citations().bibliographyPath().has_value(); }));
-  EXPECT_EQ(app->citations().bibliographyPath(), chosen);
+  ASSERT_TRUE(testing::spinUntil([&] { return citations().bibliographyPath().has_value(); }));
+  EXPECT_EQ(citations().bibliographyPath(), chosen);
   EXPECT_EQ(labelText(page.widget(), citation_names::kEntryCount), "2 entries");
 }
 

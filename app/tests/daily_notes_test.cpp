@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "daily/todays_note.hpp"
+#include "document/todays_note.hpp"
 #include "view_model_fixture.hpp"
 
 namespace wren::app {

@@ -11,6 +11,7 @@
 
 #include "document/gtk/document_window.hpp"
 #include "features.hpp"
+#include "settings/preferences_model.hpp"
 #include "gtk_support.hpp"
 #include "support/glib_scheduler.hpp"
 #include "support/main_queue.hpp"
@@ -19,9 +20,18 @@
 
 namespace wren::app::testing {
 
+// Runs the app installs on `app`, as the app does at start (once; later calls do nothing), with a
+// keychain connected before then.
+inline void installAppParts(Gtk::Application& application, AppModel& app, Scheduler& scheduler, MainQueue& main,
+                            WorkerQueue& workers) {
+  if (app.parts().find<PreferencesModel>()) return;
+  static ActionHandlers unused;  // the app's actions are not installed in tests
+  AppContext context{application, unused, app, scheduler, main, workers, workers, "1.2.3"};
+  for (const auto& install : appFeatures().installs) install(context);
+}
+
 class DocumentWindowFixture : public ::testing::Test {
  protected:
-  DocumentWindowFixture() { app->startReports(main, workers, workers, "1.2.3"); }
   static void startApplication(const char* id) {
     startGtk();
     adw_init();
@@ -31,8 +41,18 @@ class DocumentWindowFixture : public ::testing::Test {
   // A window on `file` in `folder`, not yet shown.
   std::unique_ptr<DocumentWindow> makeWindow(const std::optional<std::string>& file,
                                              const std::optional<std::string>& folder) {
+    installAppParts();
     return makeDocumentWindow(application, EditorServices{core, scheduler, main, workers, coreRenderer(core), *app}, file,
                               folder);
+  }
+
+  // The app installs, as the app runs them at start; made with the first window, so a test
+  // connects its keychain first.
+  void installAppParts() { testing::installAppParts(*application, *app, scheduler, main, workers); }
+  template <class Part>
+  Part& appPart() {
+    installAppParts();
+    return *app->parts().find<Part>();
   }
 
   static inline Glib::RefPtr<Gtk::Application> application;

@@ -14,6 +14,7 @@
 #include "support/worker_queue.hpp"
 #include "temp_dir.hpp"
 #include "document/gtk/document_window.hpp"
+#include "document_window_fixture.hpp"
 #include "features.hpp"
 #include "webkit_support.hpp"
 #include "x_input.hpp"
@@ -39,6 +40,7 @@ TEST(EditorEndToEndGui, TypedKeysReachThePreviewAndCtrlSSavesAndCommits) {
   GlibScheduler scheduler;
   GlibMainQueue main;
   WorkerQueue workers{1};
+  testing::installAppParts(*application, *app, scheduler, main, workers);
   auto shown = makeDocumentWindow(application, EditorServices{core, scheduler, main, workers, coreRenderer(core), *app}, notePath,
                                   notes.str());
   DocumentWindow& window = *shown;

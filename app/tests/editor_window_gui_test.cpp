@@ -6,6 +6,7 @@
 #include "shell/gtk/wrenfold_application.hpp"
 #include "gtk_support.hpp"
 #include "shell/gtk/editor_window.hpp"
+#include "document/gtk/gtk_document_asker.hpp"
 
 namespace wren::app {
 namespace {
@@ -53,8 +54,9 @@ class EditorWindowGui : public ::testing::Test {
   }
   void SetUp() override {
     window = new EditorWindow(application);
+    asker = std::make_unique<GtkDocumentAsker>(*window);
     commands = std::make_shared<RecordingCommands>();
-    window->attach(commands);
+    window->attach(commands, *asker);
     window->installActions();
     window->present();
     ASSERT_TRUE(testing::spinUntil([&] { return window->get_mapped(); }));
@@ -75,6 +77,7 @@ class EditorWindowGui : public ::testing::Test {
 
   static inline Glib::RefPtr<Gtk::Application> application;
   EditorWindow* window = nullptr;
+  std::unique_ptr<GtkDocumentAsker> asker;
   std::shared_ptr<RecordingCommands> commands;
 };
 

@@ -3,7 +3,7 @@
 // has gone, and only while the window still has a workspace; the timelines reload after it.
 #include <gtest/gtest.h>
 
-#include "settings/encryption_confirmation.hpp"
+#include "encryption/encryption_confirmation.hpp"
 
 namespace wren::app {
 namespace {

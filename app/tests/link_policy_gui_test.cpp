@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "gtk_support.hpp"
-#include "platform/webkit_hosting.hpp"
+#include "pages/gtk/webkit_hosting.hpp"
 #include "temp_dir.hpp"
 
 namespace wren::app {

@@ -1,7 +1,7 @@
 // The back and forward list of a window's files.
 #include <gtest/gtest.h>
 
-#include "navigation/navigation_history.hpp"
+#include "document/navigation_history.hpp"
 
 namespace wren::app {
 namespace {

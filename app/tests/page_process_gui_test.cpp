@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "gtk_support.hpp"
-#include "platform/webkit_hosting.hpp"
+#include "pages/gtk/webkit_hosting.hpp"
 #include "process_tree.hpp"
 #include "webkit_support.hpp"
 

@@ -50,7 +50,7 @@ TEST_F(PreferencesRestoreTest, TheFirstWindowGetsTheWorkspaceBibliographyStyleAn
   EXPECT_EQ(window->dailyNotes().folder(), "Journal");
   EXPECT_EQ(window->dailyNotes().templatePath(), "Templates/day.md");
 
-  CitationsModel& citations = app->citations();
+  CitationsModel& citations = ViewModelFixture::citations();
   EXPECT_EQ(citations.bibliographyPath(), bibliography);
   EXPECT_EQ(citations.entryCount(), 2u);
   EXPECT_EQ(citations.selectedStyle(), style);
@@ -79,10 +79,10 @@ TEST_F(PreferencesRestoreTest, NothingStoredGivesNoWorkspaceNoBibliographyAndApa
   auto window = makeModel();
   settle();
   EXPECT_FALSE(window->hasWorkspace());
-  EXPECT_EQ(app->citations().bibliographyPath(), std::nullopt);
-  EXPECT_EQ(app->citations().entryCount(), 0u);
-  EXPECT_EQ(app->citations().selectedStyle(), "APA");
-  EXPECT_EQ(app->citations().errorMessage(), std::nullopt);
+  EXPECT_EQ(citations().bibliographyPath(), std::nullopt);
+  EXPECT_EQ(citations().entryCount(), 0u);
+  EXPECT_EQ(citations().selectedStyle(), "APA");
+  EXPECT_EQ(citations().errorMessage(), std::nullopt);
 }
 
 TEST_F(PreferencesRestoreTest, AStoredBibliographyThatCannotBeUsedSaysWhyAndKeepsItsPath) {
@@ -109,9 +109,9 @@ TEST_F(PreferencesRestoreTest, AStoredBibliographyThatCannotBeUsedSaysWhyAndKeep
     startWith([&](core::UserPreferences& prefs) { prefs.bibliographyPath = path; });
     auto window = makeModel();
     settle();
-    EXPECT_EQ(app->citations().errorMessage(), c.message);
-    EXPECT_EQ(app->citations().bibliographyPath(), path);
-    EXPECT_EQ(app->citations().entryCount(), 0u);
+    EXPECT_EQ(citations().errorMessage(), c.message);
+    EXPECT_EQ(citations().bibliographyPath(), path);
+    EXPECT_EQ(citations().entryCount(), 0u);
   }
 }
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_keychain.hpp"
-#include "settings/profile_form.hpp"
+#include "publishing/profile_form.hpp"
 #include "temp_dir.hpp"
 
 namespace wren::app {

@@ -11,7 +11,7 @@
 #include "document_window_fixture.hpp"
 #include "recording_server.hpp"
 #include "reports/gtk/reports_install.hpp"
-#include "settings/gtk/privacy_page.hpp"
+#include "reports/gtk/privacy_page.hpp"
 #include "settings/gtk/settings_window.hpp"
 #include "widget_lookup.hpp"
 #include "x11_support.hpp"
@@ -99,7 +99,7 @@ TEST_F(ReportsGui, SendFeedbackOpensTheFormInOneWindowAndSendsOnce) {
   auto& message = partOf<Gtk::TextView>(form, feedback_form_names::kMessage);
   message.get_buffer()->set_text("The graph view is lovely.");
   partOf<Gtk::Entry>(form, feedback_form_names::kContact).set_text("me@example.com");
-  EXPECT_EQ(app->feedback()->message(), "The graph view is lovely.");
+  EXPECT_EQ(appPart<AppReports>().feedback()->message(), "The graph view is lovely.");
   EXPECT_TRUE(send.get_sensitive());
   EXPECT_NE(std::string(partOf<Gtk::Label>(form, feedback_form_names::kCounter).get_text()).find("25/"),
             std::string::npos);
@@ -121,7 +121,7 @@ TEST_F(ReportsGui, SendFeedbackOpensTheFormInOneWindowAndSendsOnce) {
   EXPECT_EQ(server.requests().size(), 1u);
   partOf<Gtk::Button>(moved, feedback_form_names::kDone).activate();
   ASSERT_TRUE(testing::spinUntil([&] { return showing(&ReportsInstall::feedback).empty(); }));
-  EXPECT_FALSE(app->feedback()->showingFeedbackSheet());
+  EXPECT_FALSE(appPart<AppReports>().feedback()->showingFeedbackSheet());
 }
 
 TEST_F(ReportsGui, SimulateCrashOnThePrivacyTabOffersTheReportInOneWindow) {

@@ -63,7 +63,7 @@ class SettingsPagesGui : public ::testing::Test, public testing::ViewModelFixtur
 };
 
 TEST_F(SettingsPagesGui, ThePickerListsBuiltInsThenUserThemesAndFollowsTheModel) {
-  AppearancePage page(target());
+  AppearancePage page(*app, model->preferencesPart(), nullptr);
   GtkWidget* picker = findIn(page.widget(), appearance_names::kThemePicker);
   ASSERT_TRUE(picker);
   EXPECT_EQ(comboLabels(picker), (std::vector<std::string>{"System", "Light", "Dark", "Solarized", "Nord", "Dracula"}));
@@ -86,7 +86,7 @@ TEST_F(SettingsPagesGui, ThePickerListsBuiltInsThenUserThemesAndFollowsTheModel)
 }
 
 TEST_F(SettingsPagesGui, AUserChoiceSavesAtOnceAndTheSameChoiceSavesNothing) {
-  AppearancePage page(target());
+  AppearancePage page(*app, model->preferencesPart(), nullptr);
   GtkWidget* picker = findIn(page.widget(), appearance_names::kThemePicker);
   adw_combo_row_set_selected(ADW_COMBO_ROW(picker), 2);  // Dark
   EXPECT_EQ(app->appearance().theme(), testing::kDarkTheme);

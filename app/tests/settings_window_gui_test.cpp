@@ -14,7 +14,7 @@
 #include "document_window_fixture.hpp"
 #include "history/orphaned_history_model.hpp"
 #include "publishing/publishing_model.hpp"
-#include "platform/style_manager.hpp"
+#include "shell/gtk/style_manager.hpp"
 #include "settings/gtk/appearance_page.hpp"
 #include "settings/gtk/settings_window.hpp"
 #include "settings/gtk/theme_editor_sheet.hpp"
@@ -164,7 +164,6 @@ class SettingsWindowGui : public testing::DocumentWindowFixture {
 };
 
 TEST_F(SettingsWindowGui, CtrlCommaOpensTheWindowsTabAndEveryTabShowsLightAndDark) {
-  app->setOrphanedHistory(OrphanedHistoryModel::create(OrphanedHistoryCalls::of(core), workers, main));
   auto window = openReady("Harbour.md");
   window->panels().setSettingsTab(PanelState::SettingsTab::general);
   window->panels().setExpandGitRemoteSettings(true);
@@ -235,6 +234,33 @@ TEST_F(SettingsWindowGui, TheControlsFollowTheActiveWindowAndANoticeStandsInForN
   EXPECT_TRUE(testing::spinUntil([&] { return namedIn(settings, settings_names::kNotice) != nullptr; }));
   EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(namedIn(settings, settings_names::kNotice))),
                "Open a document window to change its settings.");
+}
+
+// The preferences are the app's: with the last window gone the Appearance tab still saves.
+TEST_F(SettingsWindowGui, WithTheLastWindowClosedTheAppearanceTabStillSavesToThePreferencesFile) {
+  auto window = openReady("Only.md");
+  GtkWindow* settings = pressCtrlComma(*window);
+  ASSERT_TRUE(settings);
+  window->close();
+  window.reset();
+  ASSERT_TRUE(testing::spinUntil([&] { return namedIn(settings, settings_names::kNotice) != nullptr; }));
+
+  GtkWidget* picker = namedIn(settings, appearance_names::kThemePicker);
+  ASSERT_TRUE(picker) << "the Appearance tab stands beside the notice";
+  GListModel* labels = adw_combo_row_get_model(ADW_COMBO_ROW(picker));
+  std::optional<guint> dark;
+  for (guint i = 0; i < g_list_model_get_n_items(labels); ++i) {
+    if (std::string(gtk_string_list_get_string(GTK_STRING_LIST(labels), i)) == "Dark") dark = i;
+  }
+  ASSERT_TRUE(dark);
+  ASSERT_NE(app->appearance().theme(), core::AppTheme{core::AppTheme::Dark{}});
+  adw_combo_row_set_selected(ADW_COMBO_ROW(picker), *dark);
+
+  const fs::path file = appData.path() / "preferences.json";
+  ASSERT_TRUE(testing::spinUntil([&] { return fs::exists(file); }));
+  EXPECT_NE(wren::testing::read_all(file.string()).find("\"Dark\""), std::string::npos)
+      << wren::testing::read_all(file.string());
+  EXPECT_EQ(core->getPreferences().selectedTheme, core::AppTheme{core::AppTheme::Dark{}});
 }
 
 TEST_F(SettingsWindowGui, AThemeMadeInTheEditorRecoloursTheOpenPreviewAndIsSavedAndSelected) {
@@ -323,7 +349,7 @@ TEST_F(SettingsWindowGui, TheThemeEditorAsksBeforeReplacingAndCancelPutsTheLookB
   GtkWindow* settings = pressCtrlComma(*window);
   ASSERT_TRUE(settings);
 
-  GtkWindow* sheet = openThemeEditorSheet(settings, *app, window->model());
+  GtkWindow* sheet = openThemeEditorSheet(settings, *app, window->model()->preferencesPart());
   gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(namedIn(sheet, "rt.theme.mode.dark")), TRUE);
   gtk_editable_set_text(GTK_EDITABLE(namedIn(sheet, theme_editor_names::kName)), " Ocean ");
   g_signal_emit_by_name(namedIn(sheet, theme_editor_names::kSave), "clicked");

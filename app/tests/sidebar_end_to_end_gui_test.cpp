@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "daily/daily_note_dates.hpp"
+#include "document/daily_note_dates.hpp"
 #include "shell/gtk/action_installer.hpp"
 #include "document_window_fixture.hpp"
 #include "sidebar/gtk/sidebar_view.hpp"

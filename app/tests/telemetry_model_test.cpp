@@ -9,7 +9,9 @@
 #include <thread>
 
 #include "recording_server.hpp"
+#include "reports/app_reports.hpp"
 #include "reports/telemetry_model.hpp"
+#include "support/manual_scheduler.hpp"
 #include "shell/app_model.hpp"
 #include "temp_dir.hpp"
 
@@ -32,7 +34,16 @@ class TelemetryModelTest : public ::testing::Test {
     preferences.telemetryEndpoint = endpoint;
     app->core()->savePreferences(preferences);
   }
-  TelemetryModel& telemetry() { return *app->telemetry(); }
+  TelemetryModel& telemetry() { return *reports().telemetry(); }
+  AppReports& reports() { return *app->parts().find<AppReports>(); }
+  // The process starting: its model, the preferences and the reports, as the app installs them.
+  std::unique_ptr<AppModel> startApp() {
+    auto made = std::make_unique<AppModel>(data.str());
+    auto& preferences = made->parts().add(std::make_shared<PreferencesModel>(*made, clock));
+    made->parts().add(std::make_shared<AppReports>(*made, preferences, main, workers, workers, "1.2.3"));
+    return made;
+  }
+  void loadPreferences() { PreferencesModel::of(*app).loadOnce(); }
   bool stored() const { return std::filesystem::exists(data.path() / "pending_error.json"); }
   void settle() {
     for (int turn = 0; turn < 10000 && telemetry().isSending(); ++turn) {
@@ -52,16 +63,13 @@ class TelemetryModelTest : public ::testing::Test {
   wren::testing::TempDir data;
   ManualMainQueue main;
   WorkerQueue workers{1};
-  std::unique_ptr<AppModel> app = [this] {
-    auto made = std::make_unique<AppModel>(data.str());
-    made->startReports(main, workers, workers, "1.2.3");
-    return made;
-  }();
+  ManualScheduler clock;
+  std::unique_ptr<AppModel> app = startApp();
 };
 
 TEST_F(TelemetryModelTest, WithPromptingOffNothingIsMade) {
   storePreferences(false, server.url("/reports"));
-  app->loadPreferences();
+  loadPreferences();
   telemetry().reportError("IoError", "Access to a.md was denied.", std::nullopt);
   EXPECT_EQ(telemetry().pendingErrorReport(), std::nullopt);
   EXPECT_FALSE(telemetry().showingErrorReportDialog());
@@ -69,7 +77,7 @@ TEST_F(TelemetryModelTest, WithPromptingOffNothingIsMade) {
 }
 
 TEST_F(TelemetryModelTest, SendPostsOnceWithTheDescriptionAndClearsTheSentReport) {
-  app->loadPreferences();
+  loadPreferences();
   telemetry().reportError("IoError", "Access to a.md was denied.", std::nullopt);
   ASSERT_TRUE(telemetry().pendingErrorReport());
   EXPECT_TRUE(telemetry().showingErrorReportDialog());
@@ -100,7 +108,7 @@ TEST_F(TelemetryModelTest, SendPostsOnceWithTheDescriptionAndClearsTheSentReport
 }
 
 TEST_F(TelemetryModelTest, AReportMadeWhileOneIsSendingIsKept) {
-  app->loadPreferences();
+  loadPreferences();
   telemetry().reportError("IoError", "first", std::nullopt);
   delay = std::chrono::milliseconds(300);
   telemetry().submitPendingReport();
@@ -125,7 +133,7 @@ TEST_F(TelemetryModelTest, AReportMadeWhileOneIsSendingIsKept) {
 }
 
 TEST_F(TelemetryModelTest, DontSendDeletesTheStoredReport) {
-  app->loadPreferences();
+  loadPreferences();
   telemetry().reportError("SimulatedCrash", "This is a test crash triggered from Settings.", std::nullopt);
   ASSERT_TRUE(stored());
   telemetry().discardPendingReport();
@@ -136,20 +144,19 @@ TEST_F(TelemetryModelTest, DontSendDeletesTheStoredReport) {
 }
 
 TEST_F(TelemetryModelTest, AReportLeftByAnEarlierRunIsOfferedInOneWindowAtTheNextLaunch) {
-  app->loadPreferences();
+  loadPreferences();
   telemetry().reportError("IoError", "left behind", std::nullopt);
   const core::ErrorReport left = *telemetry().pendingErrorReport();
 
   for (const bool prompting : {false, true}) {
     storePreferences(prompting, server.url("/reports"));
     app.reset();
-    app = std::make_unique<AppModel>(data.str());
-    app->startReports(main, workers, workers, "1.2.3");
+    app = startApp();
     auto first = std::make_shared<RegisteredFake>();
     auto second = std::make_shared<RegisteredFake>();
     app->windows()->registerWindow("first", first, nullptr);
     app->windows()->registerWindow("second", second, nullptr);
-    app->loadPreferences();
+    loadPreferences();
     EXPECT_EQ(telemetry().pendingErrorReport(), left) << prompting;
     EXPECT_EQ(telemetry().showingErrorReportDialog(), prompting);
     EXPECT_TRUE(stored()) << "offered or not, it stays stored";
@@ -159,10 +166,10 @@ TEST_F(TelemetryModelTest, AReportLeftByAnEarlierRunIsOfferedInOneWindowAtTheNex
     EXPECT_TRUE(app->windows()->isSheetHost("first"));
     EXPECT_FALSE(app->windows()->isSheetHost("second"));
     // The feedback form keeps the pin while the report's dialog closes.
-    app->feedback()->openFeedbackSheet();
+    reports().feedback()->openFeedbackSheet();
     telemetry().discardPendingReport();
     EXPECT_TRUE(app->windows()->isSheetHost("first"));
-    app->feedback()->setShowingFeedbackSheet(false);
+    reports().feedback()->setShowingFeedbackSheet(false);
     EXPECT_TRUE(app->windows()->isSheetHost("second"));
   }
 }

@@ -7,7 +7,9 @@
 
 #include <filesystem>
 
+#include "settings/preferences_model.hpp"
 #include "settings/theme_editor_model.hpp"
+#include "support/manual_scheduler.hpp"
 #include "temp_dir.hpp"
 
 namespace wren::app {
@@ -25,7 +27,7 @@ const ThemeField& field(const std::string& id) {
 
 class ThemeEditorModelTest : public ::testing::Test {
  protected:
-  ThemeEditorModelTest() { app.loadPreferences(); }
+  ThemeEditorModelTest() { PreferencesModel(app, clock).loadOnce(); }
 
   // A user theme on disk and in the list, built from a built-in's colours.
   void addUserTheme(const std::string& name, const std::string& accent = "#123456") {
@@ -49,6 +51,7 @@ class ThemeEditorModelTest : public ::testing::Test {
 
   TempDir data;
   AppModel app{data.str()};
+  ManualScheduler clock;
   int persisted = 0;
   int lookChanges = 0;
 };

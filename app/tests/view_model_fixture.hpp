@@ -9,6 +9,9 @@
 #include <thread>
 #include <vector>
 
+#include "assistant/ai_key.hpp"
+#include "citations/citations_model.hpp"
+#include "settings/preferences_model.hpp"
 #include "shell/app_model.hpp"
 #include "document/editor_view_model.hpp"
 #include "support/manual_scheduler.hpp"
@@ -46,6 +49,7 @@ bool drainUntil(ManualMainQueue& main, Done done) {
 class ViewModelFixture {
  public:
   std::shared_ptr<EditorViewModel> makeModel() {
+    addAppParts();
     auto model = EditorViewModel::create(EditorServices{
         app->core(), clock, main, workers,
         [](const std::string& text, wrenfold_core::DocumentKind) { return "<p>" + text + "</p>"; }, *app});
@@ -56,6 +60,27 @@ class ViewModelFixture {
     return model;
   }
   void settle() { testing::settle(main, models); }
+
+  // The parts the app's installs leave, over the manual clock: the preferences, the AI key (over
+  // the keychain connected by then) and the library. Made with the first window.
+  void addAppParts() {
+    if (app->parts().find<PreferencesModel>()) return;
+    auto& made = app->parts().add(std::make_shared<PreferencesModel>(*app, clock));
+    app->parts().add(std::make_shared<AiKey>(app->keychain()));
+    app->parts().add(std::make_shared<CitationsModel>(*app, made));
+  }
+  PreferencesModel& preferences() {
+    addAppParts();
+    return PreferencesModel::of(*app);
+  }
+  AiKey& aiKey() {
+    addAppParts();
+    return *app->parts().find<AiKey>();
+  }
+  CitationsModel& citations() {
+    addAppParts();
+    return *app->parts().find<CitationsModel>();
+  }
 
   wren::testing::TempDir appData, notes;
   std::shared_ptr<AppModel> app = std::make_shared<AppModel>(appData.str());

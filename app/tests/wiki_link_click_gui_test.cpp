@@ -8,6 +8,7 @@
 #include "support/worker_queue.hpp"
 #include "temp_dir.hpp"
 #include "document/gtk/document_window.hpp"
+#include "document_window_fixture.hpp"
 #include "features.hpp"
 #include "webkit_support.hpp"
 #include "x11_support.hpp"
@@ -54,6 +55,7 @@ class WikiLinkClickGui : public ::testing::Test {
 TEST_F(WikiLinkClickGui, ClickedLinksCreateAndOpenNotesInTheSameWindow) {
   const std::string current = notes.write("Current.md", "# Current\n\nGo to [[Brand New]] or [[Other]].\n");
   const std::string other = notes.write("Other.md", "# Other\n\nArrived here.\n");
+  testing::installAppParts(*application, *app, scheduler, main, workers);
   window = makeDocumentWindow(
       application, EditorServices{app->core(), scheduler, main, workers, coreRenderer(app->core()), *app}, current,
       notes.str());

@@ -1,8 +1,10 @@
 #include "assistant/gtk/assistant_install.hpp"
 
+#include "assistant/ai_key.hpp"
+
 #include "assistant/gtk/assistant_panel.hpp"
 #include "assistant/window_assistant.hpp"
-#include "settings/gtk/ai_assistant_page.hpp"
+#include "assistant/gtk/ai_assistant_page.hpp"
 
 namespace wren::app {
 
@@ -42,12 +44,15 @@ void installAssistant(WindowContext& window) {
   window.actions.on("win.stop-answer", [weakModel] {
     if (auto model = weakModel.lock()) model->stop();
   });
-  window.settings.addPage([weakModel](const SettingsHost& host) -> std::unique_ptr<SettingsPage> {
+  window.settings.addPage([weakModel, &app](const SettingsHost& host) -> std::unique_ptr<SettingsPage> {
     auto model = weakModel.lock();
-    if (!model) return nullptr;
-    return std::make_unique<AiAssistantPage>(host, model);
+    AiKey* key = app.parts().find<AiKey>();
+    if (!model || !key) return nullptr;
+    return std::make_unique<AiAssistantPage>(host, model, *key);
   });
   window.parts.add(std::move(model));
 }
+
+void installAppAssistant(AppContext& context) { context.app.parts().add(std::make_shared<AiKey>(context.app.keychain())); }
 
 }  // namespace wren::app

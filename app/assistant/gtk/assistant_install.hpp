@@ -7,10 +7,13 @@
 
 #include "assistant/ai_assistant_model.hpp"
 #include "document/gtk/window_context.hpp"
+#include "shell/gtk/wrenfold_application.hpp"
 
 namespace wren::app {
 
 // The model is the window's part; the settings get its tab.
 void installAssistant(WindowContext& window);
+// The AI key, the app's part: one for every window.
+void installAppAssistant(AppContext& context);
 
 }  // namespace wren::app

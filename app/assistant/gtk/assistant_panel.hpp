@@ -13,7 +13,7 @@
 
 #include "assistant/ai_assistant_model.hpp"
 #include "assistant/prompt_history.hpp"
-#include "pages/gtk/chat_web_view.hpp"
+#include "assistant/gtk/chat_web_view.hpp"
 #include "shell/appearance_model.hpp"
 #include "shell/panel_state.hpp"
 

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "platform/gtk_dialogs.hpp"
-#include "platform/webkit_hosting.hpp"
+#include "pages/gtk/webkit_hosting.hpp"
 #include "support/logger.hpp"
 #include "support/web_resources.hpp"
 
@@ -97,7 +97,7 @@ DocumentWindow::DocumentWindow(const Glib::RefPtr<Gtk::Application>& application
   // Typing into a window that has just opened goes into the note, with no click first.
   if (panels().viewMode() != PanelState::previewOnly) editor_->widget().grab_focus();
   // Every save and every leaving of the note first takes the text on screen.
-  attach(model_, [this](std::function<void()> then) { takeEditorText(std::move(then)); });
+  attach(model_, asker_, [this](std::function<void()> then) { takeEditorText(std::move(then)); });
 }
 
 WindowContext DocumentWindow::context() {

@@ -13,6 +13,7 @@
 
 #include "document/editor_text_binding.hpp"
 #include "document/editor_view_model.hpp"
+#include "document/gtk/gtk_document_asker.hpp"
 #include "document/gtk/window_context.hpp"
 #include "document/held_keys.hpp"
 #include "pages/gtk/editor_web_view.hpp"
@@ -37,7 +38,7 @@ class DocumentWindow : public EditorWindow {
   const std::shared_ptr<EditorViewModel>& model() const { return model_; }
   EditorWebView& editor() { return *editor_; }
   PreviewWebView& preview() { return *preview_; }
-  WindowParts& parts() { return parts_; }
+  Parts& parts() { return parts_; }
   const SettingsRegistry& settings() const { return settings_; }
 
   void presentWhenReady() override;
@@ -85,6 +86,7 @@ class DocumentWindow : public EditorWindow {
   Glib::RefPtr<Gtk::CssProvider> background_ = Gtk::CssProvider::create();
 
   std::shared_ptr<wrenfold_core::WrenCore> core_;
+  GtkDocumentAsker asker_{*this};
   std::shared_ptr<EditorViewModel> model_;
   EditorTextBinding binding_;
   std::unique_ptr<EditorWebView> editor_;
@@ -110,7 +112,7 @@ class DocumentWindow : public EditorWindow {
   sigc::signal<void()> closing_;
   SettingsRegistry settings_;
   // Declared last: the features' parts go before everything they were given.
-  WindowParts parts_;
+  Parts parts_;
 };
 
 }  // namespace wren::app

@@ -11,7 +11,7 @@
 
 #include "document/editor_view_model.hpp"
 #include "document/gtk/settings_registry.hpp"
-#include "document/gtk/window_parts.hpp"
+#include "support/parts.hpp"
 #include "document/leave_document.hpp"
 #include "pages/gtk/editor_web_view.hpp"
 #include "shell/gtk/editor_window.hpp"
@@ -34,7 +34,7 @@ struct WindowContext {
   MainQueue& main;
   WorkerQueue& workers;
   const std::string& windowId;
-  WindowParts& parts;
+  Parts& parts;
   SettingsRegistry& settings;
   // Emitted first as the window goes, before it leaves the window registry.
   sigc::signal<void()>& closing;

@@ -2,7 +2,7 @@
 
 #include "history/version_history_model.hpp"
 #include "history/workspace_history_model.hpp"
-#include "settings/gtk/encryption_section.hpp"
+#include "encryption/gtk/encryption_section.hpp"
 
 namespace wren::app {
 

@@ -4,7 +4,7 @@
 
 #include <system_error>
 
-#include "platform/webkit_hosting.hpp"
+#include "pages/gtk/webkit_hosting.hpp"
 #include "support/atomic_file.hpp"
 #include "support/web_resources.hpp"
 

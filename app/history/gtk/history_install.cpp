@@ -1,19 +1,19 @@
 #include "history/gtk/history_install.hpp"
 
+#include "assistant/ai_key.hpp"
 #include "document/editor_view_model.hpp"
 #include "history/gtk/change_summary_presenter.hpp"
 #include "history/gtk/timeline_panel.hpp"
 #include "history/orphaned_history_model.hpp"
 #include "history/workspace_history_model.hpp"
-#include "settings/gtk/hosted_sections.hpp"
+#include "history/gtk/orphaned_history_section.hpp"
 #include "shell/app_model.hpp"
 
 namespace wren::app {
 
 void installAppHistory(AppContext& context) {
-  Executors& executors = context.executors;
-  context.app.setOrphanedHistory(OrphanedHistoryModel::create(OrphanedHistoryCalls::of(context.app.core()),
-                                                              executors.userInitiated(), executors.main()));
+  context.app.parts().add(
+      OrphanedHistoryModel::create(OrphanedHistoryCalls::of(context.app.core()), context.userInitiated, context.main));
 }
 
 void installHistory(WindowContext& window) {
@@ -28,8 +28,9 @@ void installHistory(WindowContext& window) {
   Gtk::Window& parent = window.window;
   auto summaries = std::make_shared<ChangeSummaryPresenter>(
       parent, ChangeSummaryModel::create(document->session(), main), [&app]() -> std::optional<std::string> {
-        const std::string& key = app.aiKey().value();
-        return key.empty() ? std::nullopt : std::optional<std::string>(key);
+        const AiKey* key = app.parts().find<AiKey>();
+        if (!key || key->value().empty()) return std::nullopt;
+        return key->value();
       });
   window.addPanel({PanelState::ActivePane::timeline, PanelSide::leading, {220, 500, false}, "timelineSidebarWidth",
                    280.0, "win.toggle-history",
@@ -51,7 +52,7 @@ void installHistory(WindowContext& window) {
   });
   window.parts.add(std::move(model));
   window.parts.add(std::move(workspace));
-  if (auto orphaned = app.orphanedHistory()) {
+  if (auto orphaned = app.parts().share<OrphanedHistoryModel>()) {
     window.settings.addGeneralSection([orphaned](const SettingsHost&) { return orphanedHistorySettings(orphaned); });
   }
 }

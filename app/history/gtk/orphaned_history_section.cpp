@@ -75,4 +75,24 @@ void OrphanedHistorySection::follow() {
   explanation_.set_visible(!model_->orphans().empty());
 }
 
+namespace {
+
+// Histories are the process's, not the workspace's: the section shows with or without one.
+class OrphanedHistorySettings : public SettingsSection {
+ public:
+  explicit OrphanedHistorySettings(std::shared_ptr<OrphanedHistoryModel> model)
+      : group_(groupHosting(*Gtk::make_managed<OrphanedHistorySection>(std::move(model)))) {}
+  GtkWidget* group() override { return group_; }
+  void setHasWorkspace(bool) override {}
+
+ private:
+  GtkWidget* group_;
+};
+
+}  // namespace
+
+std::unique_ptr<SettingsSection> orphanedHistorySettings(std::shared_ptr<OrphanedHistoryModel> model) {
+  return std::make_unique<OrphanedHistorySettings>(std::move(model));
+}
+
 }  // namespace wren::app

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "history/orphaned_history_model.hpp"
+#include "settings/gtk/settings_section.hpp"
 
 namespace wren::app {
 
@@ -34,5 +35,8 @@ class OrphanedHistorySection : public Gtk::Box {
       "to restore it."};
   sigc::connection changed_;
 };
+
+// The section as the General tab holds it.
+std::unique_ptr<SettingsSection> orphanedHistorySettings(std::shared_ptr<OrphanedHistoryModel> model);
 
 }  // namespace wren::app

@@ -1,7 +1,7 @@
 #include "history/gtk/timeline_panel.hpp"
 
 #include "history/gtk/version_list.hpp"
-#include "platform/gtk_dialogs.hpp"
+#include "document/gtk/gtk_document_asker.hpp"
 
 namespace wren::app {
 

@@ -1,6 +1,6 @@
 #include "pages/gtk/page_host.hpp"
 
-#include "platform/webkit_hosting.hpp"
+#include "pages/gtk/webkit_hosting.hpp"
 
 namespace wren::app {
 

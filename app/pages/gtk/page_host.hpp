@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/webkit_hosting.hpp"
+#include "pages/gtk/webkit_hosting.hpp"
 
 namespace wren::app {
 

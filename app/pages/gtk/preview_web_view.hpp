@@ -13,7 +13,7 @@
 
 #include "pages/gtk/page_host.hpp"
 #include "pages/preview_page_sync.hpp"
-#include "platform/webkit_hosting.hpp"
+#include "pages/gtk/webkit_hosting.hpp"
 
 namespace wren::app {
 

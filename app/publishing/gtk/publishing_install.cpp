@@ -1,6 +1,6 @@
 #include "publishing/gtk/publishing_install.hpp"
 
-#include "settings/gtk/publishing_page.hpp"
+#include "publishing/gtk/publishing_page.hpp"
 
 namespace wren::app {
 

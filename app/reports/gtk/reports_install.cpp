@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "settings/gtk/privacy_page.hpp"
+#include "reports/gtk/privacy_page.hpp"
 
 namespace wren::app {
 
@@ -21,20 +21,21 @@ bool isReportableAlert(const std::string& title) {
 
 ReportsInstall::ReportsInstall(WindowContext& window, AppModel& app, EditorViewModel& document, std::string windowId)
     : app_(app), windowId_(std::move(windowId)) {
-  if (!app.telemetry() || !app.feedback()) return;
-  errorReport_ = std::make_unique<ErrorReportSheet>(window.window, app.telemetry());
-  feedback_ = std::make_unique<FeedbackSheet>(window.window, app.feedback());
-  std::weak_ptr<FeedbackModel> weak = app.feedback();
+  const AppReports* reports = app.parts().find<AppReports>();
+  if (!reports) return;
+  errorReport_ = std::make_unique<ErrorReportSheet>(window.window, reports->telemetry());
+  feedback_ = std::make_unique<FeedbackSheet>(window.window, reports->feedback());
+  std::weak_ptr<FeedbackModel> weak = reports->feedback();
   window.actions.on("win.send-feedback", [weak] {
     if (auto model = weak.lock()) model->openFeedbackSheet();
   });
-  std::weak_ptr<TelemetryModel> telemetry = app.telemetry();
+  std::weak_ptr<TelemetryModel> telemetry = reports->telemetry();
   connections_.push_back(document.alert.connect([telemetry](const std::string& title, const std::string& message) {
     auto model = telemetry.lock();
     if (model && isReportableAlert(title)) model->reportError("IoError", message, std::nullopt);
   }));
-  connections_.push_back(app.telemetry()->changed.connect([this] { follow(); }));
-  connections_.push_back(app.feedback()->changed.connect([this] { follow(); }));
+  connections_.push_back(reports->telemetry()->changed.connect([this] { follow(); }));
+  connections_.push_back(reports->feedback()->changed.connect([this] { follow(); }));
   connections_.push_back(app.windows()->didChange.connect([this] { follow(); }));
   follow();
 }
@@ -44,8 +45,9 @@ void installReports(WindowContext& window) {
   window.closing.connect([weak = std::weak_ptr<ReportsInstall>(installed)] {
     if (auto reports = weak.lock()) reports->close();
   });
-  if (window.app.telemetry()) {
-    window.settings.addPage([](const SettingsHost& host) { return std::make_unique<PrivacyPage>(host); });
+  if (AppReports* reports = window.app.parts().find<AppReports>()) {
+    window.settings.addPage(
+        [reports](const SettingsHost& host) { return std::make_unique<PrivacyPage>(host, *reports); });
   }
   window.parts.add(std::move(installed));
 }
@@ -63,6 +65,11 @@ void ReportsInstall::follow() {
   const bool host = app_.windows()->isSheetHost(windowId_);
   errorReport_->follow(host);
   feedback_->follow(host);
+}
+
+void installAppReports(AppContext& context) {
+  context.app.parts().add(std::make_shared<AppReports>(context.app, PreferencesModel::of(context.app), context.main,
+                                                       context.userInitiated, context.utility, context.appVersion));
 }
 
 }  // namespace wren::app

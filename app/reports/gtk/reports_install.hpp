@@ -6,6 +6,8 @@
 #include <string>
 
 #include "document/gtk/window_context.hpp"
+#include "reports/app_reports.hpp"
+#include "shell/gtk/wrenfold_application.hpp"
 #include "reports/gtk/error_report_sheet.hpp"
 #include "reports/gtk/feedback_sheet.hpp"
 
@@ -13,10 +15,12 @@ namespace wren::app {
 
 // The install is the window's part; the settings get the Privacy tab.
 void installReports(WindowContext& window);
+// The app's report models (AppReports), the app's part; after the settings' install.
+void installAppReports(AppContext& context);
 
 class ReportsInstall {
  public:
-  // Needs the app's report models (AppModel::startReports); without them the window has none.
+  // Needs the app's report models (installAppReports); without them the window has none.
   // The document's failures to open or save a file are offered as error reports.
   ReportsInstall(WindowContext& window, AppModel& app, EditorViewModel& document, std::string windowId);
   ~ReportsInstall();

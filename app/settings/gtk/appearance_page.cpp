@@ -59,8 +59,11 @@ std::vector<std::string> labelsOf(const std::vector<ThemeChoice>& choices) {
 
 }  // namespace
 
-AppearancePage::AppearancePage(const SettingsHost& target)
-    : SettingsPage(PanelState::SettingsTab::appearance, "Appearance", "applications-graphics-symbolic"), target_(target) {
+AppearancePage::AppearancePage(AppModel& app, PreferencesModel::WindowPart window, GtkWindow* settingsWindow)
+    : SettingsPage(PanelState::SettingsTab::appearance, "Appearance", "applications-graphics-symbolic"),
+      app_(app),
+      window_(std::move(window)),
+      settingsWindow_(settingsWindow) {
   GtkWidget* group = settingsGroup("Theme");
 
   picker_ = settingsComboRow(appearance_names::kThemePicker, "App Theme", {});
@@ -105,12 +108,12 @@ AppearancePage::AppearancePage(const SettingsHost& target)
   adw_preferences_group_add(ADW_PREFERENCES_GROUP(group), swatchRow_);
 
   addGroup(group);
-  keep(target_.app.appearance().changed.connect([this] { show(); }));
+  keep(app_.appearance().changed.connect([this] { show(); }));
   show();
 }
 
 void AppearancePage::show() {
-  const AppearanceModel& look = target_.app.appearance();
+  const AppearanceModel& look = app_.appearance();
   showing_ = true;
   if (look.availableThemes() != shownThemes_ || choices_.empty()) showChoices();
   const auto index = themeChoiceIndex(choices_, look.theme());
@@ -127,7 +130,7 @@ void AppearancePage::show() {
 }
 
 void AppearancePage::showChoices() {
-  shownThemes_ = target_.app.appearance().availableThemes();
+  shownThemes_ = app_.appearance().availableThemes();
   choices_ = themeChoices(shownThemes_);
   std::vector<const char*> labels;
   const std::vector<std::string> texts = labelsOf(choices_);
@@ -140,14 +143,14 @@ void AppearancePage::showChoices() {
 
 void AppearancePage::userPicked(guint index) {
   if (showing_ || index >= choices_.size()) return;
-  AppearanceModel& look = target_.app.appearance();
+  AppearanceModel& look = app_.appearance();
   if (look.theme() == choices_[index].theme) return;
   look.setTheme(choices_[index].theme);
-  target_.model.savePreferences();
+  PreferencesModel::of(app_).save(window_);
 }
 
 void AppearancePage::openThemeEditor() {
-  openThemeEditorSheet(target_.settingsWindow, target_.app, target_.model.weak_from_this());
+  openThemeEditorSheet(settingsWindow_, app_, window_);
 }
 
 void AppearancePage::setUpChoiceItem(GtkSignalListItemFactory*, GtkListItem* item, gpointer) {

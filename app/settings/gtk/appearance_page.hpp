@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "settings/gtk/settings_page.hpp"
-#include "document/gtk/settings_registry.hpp"
+#include "settings/preferences_model.hpp"
 #include "settings/theme_picker.hpp"
 
 namespace wren::app {
@@ -22,7 +22,8 @@ inline constexpr char kThemeDivider[] = "rt.settings.themeDivider";
 
 class AppearancePage : public SettingsPage {
  public:
-  explicit AppearancePage(const SettingsHost& host);
+  // `window` puts the window's part in each save; without a window the tab saves the app's alone.
+  AppearancePage(AppModel& app, PreferencesModel::WindowPart window, GtkWindow* settingsWindow);
 
   const std::vector<ThemeChoice>& choices() const { return choices_; }
 
@@ -34,7 +35,9 @@ class AppearancePage : public SettingsPage {
   static void setUpChoiceItem(GtkSignalListItemFactory*, GtkListItem* item, gpointer);
   static void bindChoiceItem(GtkSignalListItemFactory*, GtkListItem* item, gpointer self);
 
-  SettingsHost target_;
+  AppModel& app_;
+  PreferencesModel::WindowPart window_;
+  GtkWindow* settingsWindow_;
   std::vector<ThemeChoice> choices_;
   std::vector<wrenfold_core::ThemeListing> shownThemes_;
   bool showing_ = false;  // set while the model is put on the widgets

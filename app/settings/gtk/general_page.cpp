@@ -115,7 +115,7 @@ void GeneralPage::show() {
 void GeneralPage::fontSizeMoved(double size) {
   if (showing_) return;
   target_.app.appearance().setFontSize(size);
-  target_.model.schedulePreferencesSave();
+  schedulePreferencesSave(target_);
 }
 
 void GeneralPage::mergePicked(guint index) {
@@ -123,7 +123,7 @@ void GeneralPage::mergePicked(guint index) {
   const auto merge = index == 1 ? core::OutsideChangeMerge::review : core::OutsideChangeMerge::automatic;
   if (merge == target_.model.outsideChangeMerge()) return;
   target_.model.setOutsideChangeMerge(merge);
-  target_.model.schedulePreferencesSave();
+  schedulePreferencesSave(target_);
 }
 
 void GeneralPage::dailyFieldEdited(GtkWidget* field) {
@@ -135,7 +135,7 @@ void GeneralPage::dailyFieldEdited(GtkWidget* field) {
   } else {
     daily.setTemplatePath(text);
   }
-  target_.model.schedulePreferencesSave();
+  schedulePreferencesSave(target_);
 }
 
 }  // namespace wren::app

@@ -1,5 +1,7 @@
 #include "settings/gtk/settings_page.hpp"
 
+#include "settings/preferences_model.hpp"
+
 namespace wren::app {
 
 SettingsPage::SettingsPage(PanelState::SettingsTab tab, const char* title, const char* icon)
@@ -65,6 +67,12 @@ GtkWidget* settingsComboRow(const char* name, const char* title, const std::vect
   adw_combo_row_set_model(ADW_COMBO_ROW(row), G_LIST_MODEL(list));
   g_object_unref(list);
   return row;
+}
+
+void savePreferences(const SettingsHost& host) { PreferencesModel::of(host.app).save(host.model.preferencesPart()); }
+
+void schedulePreferencesSave(const SettingsHost& host) {
+  PreferencesModel::of(host.app).scheduleSave(host.model.preferencesPart());
 }
 
 }  // namespace wren::app

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "document/gtk/settings_registry.hpp"
 #include "settings/gtk/signal_handlers.hpp"
 #include "shell/panel_state.hpp"
 
@@ -48,5 +49,9 @@ GtkWidget* settingsGroup(const char* title);
 GtkWidget* settingsCaption(const std::string& text, const char* tone = "");
 // A combo row over plain labels.
 GtkWidget* settingsComboRow(const char* name, const char* title, const std::vector<std::string>& labels);
+
+// The preferences saved with the host window's part, now or after the usual pause.
+void savePreferences(const SettingsHost& host);
+void schedulePreferencesSave(const SettingsHost& host);
 
 }  // namespace wren::app

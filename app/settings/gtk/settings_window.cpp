@@ -8,6 +8,7 @@
 #include "document/gtk/document_window.hpp"
 #include "settings/gtk/settings_pages.hpp"
 #include "settings/gtk/signal_handlers.hpp"
+#include "settings/preferences_model.hpp"
 
 namespace wren::app {
 
@@ -99,6 +100,9 @@ class SettingsWindow {
     clear();
     DocumentWindow* window = activeWindow();
     if (!window) {
+      // The app's own tabs still work; the notice stands in for the window's.
+      pages_ = appSettingsPages(app_, GTK_WINDOW(window_));
+      addPages();
       showNotice();
       return;
     }
@@ -108,11 +112,15 @@ class SettingsWindow {
                             .panels = window->panels(),
                             .settingsWindow = GTK_WINDOW(window_)};
     pages_ = settingsPages(window->settings(), host);
+    addPages();
+    showTab();
+    panelsChanged_ = panels_->changed.connect([this] { showTab(); });
+  }
+
+  void addPages() {
     building_ = true;
     for (const auto& page : pages_) adw_preferences_window_add(ADW_PREFERENCES_WINDOW(window_), ADW_PREFERENCES_PAGE(page->widget()));
     building_ = false;
-    showTab();
-    panelsChanged_ = panels_->changed.connect([this] { showTab(); });
   }
 
   void showNotice() {
@@ -192,6 +200,9 @@ void addSettingsAction(ActionHandlers& actions, Gtk::Application& application, A
   actions.on("app.settings", [&application, &app] { showSettingsWindow(application, app); });
 }
 
-void installAppSettings(AppContext& context) { addSettingsAction(context.actions, context.application, context.app); }
+void installAppSettings(AppContext& context) {
+  context.app.parts().add(std::make_shared<PreferencesModel>(context.app, context.scheduler));
+  addSettingsAction(context.actions, context.application, context.app);
+}
 
 }  // namespace wren::app

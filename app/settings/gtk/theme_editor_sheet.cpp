@@ -33,10 +33,8 @@ GdkRGBA toGdk(const Rgba& c) {
 
 class ThemeEditorSheet {
  public:
-  ThemeEditorSheet(GtkWindow* parent, AppModel& app, std::weak_ptr<EditorViewModel> window)
-      : model_(app, [window] {
-          if (auto alive = window.lock()) alive->savePreferences();
-        }),
+  ThemeEditorSheet(GtkWindow* parent, AppModel& app, PreferencesModel::WindowPart window)
+      : model_(app, [&app, window = std::move(window)] { PreferencesModel::of(app).save(window); }),
         window_(gtk_window_new()) {
     gtk_widget_set_name(window_, theme_editor_names::kSheet);
     gtk_window_set_title(GTK_WINDOW(window_), "Theme Editor");
@@ -335,7 +333,7 @@ class ThemeEditorSheet {
 
 }  // namespace
 
-GtkWindow* openThemeEditorSheet(GtkWindow* parent, AppModel& app, std::weak_ptr<EditorViewModel> window) {
+GtkWindow* openThemeEditorSheet(GtkWindow* parent, AppModel& app, PreferencesModel::WindowPart window) {
   return (new ThemeEditorSheet(parent, app, std::move(window)))->window();
 }
 

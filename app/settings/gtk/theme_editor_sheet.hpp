@@ -9,8 +9,7 @@
 
 #include <memory>
 
-#include "document/editor_view_model.hpp"
-#include "shell/app_model.hpp"
+#include "settings/preferences_model.hpp"
 
 namespace wren::app {
 
@@ -33,8 +32,8 @@ inline constexpr char kSave[] = "rt.theme.save";
 class ThemeEditorModel;
 
 // Opens the sheet over `parent`, with a fresh model from the theme in force. The sheet owns
-// itself and ends with its window; `window` saves the preferences after a save or delete while
-// it is still open. Returns the sheet.
-GtkWindow* openThemeEditorSheet(GtkWindow* parent, AppModel& app, std::weak_ptr<EditorViewModel> window);
+// itself and ends with its window; a save or delete saves the preferences, with `window`'s part.
+// Returns the sheet.
+GtkWindow* openThemeEditorSheet(GtkWindow* parent, AppModel& app, PreferencesModel::WindowPart window);
 
 }  // namespace wren::app

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "shell/app_model.hpp"
-#include "platform/style_manager.hpp"
+#include "shell/gtk/style_manager.hpp"
 
 namespace wren::app {
 

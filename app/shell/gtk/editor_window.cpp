@@ -74,9 +74,10 @@ void EditorWindow::refreshCommands() {
   if (menuButton_.get_menu_model()) menuButton_.set_menu_model(buildMenu(shownMenu_));
 }
 
-void EditorWindow::attach(std::shared_ptr<DocumentCommands> commands, TakeEditorText takeEditorText) {
+void EditorWindow::attach(std::shared_ptr<DocumentCommands> commands, DocumentAsker& asker,
+                          TakeEditorText takeEditorText) {
   commands_ = std::move(commands);
-  leave_ = commands_ ? std::make_unique<LeaveDocument>(*commands_, asker_, std::move(takeEditorText)) : nullptr;
+  leave_ = commands_ ? std::make_unique<LeaveDocument>(*commands_, asker, std::move(takeEditorText)) : nullptr;
 }
 
 void EditorWindow::packHeaderEnd(Gtk::Widget& widget) {

@@ -11,7 +11,6 @@
 
 #include "document/document_commands.hpp"
 #include "document/leave_document.hpp"
-#include "platform/gtk_dialogs.hpp"
 #include "shell/gtk/action_installer.hpp"
 #include "shell/gtk/content_view.hpp"
 #include "shell/panel_state.hpp"
@@ -24,7 +23,8 @@ class EditorWindow : public Gtk::ApplicationWindow {
   ~EditorWindow() override;
 
   // The document controller; the document actions do nothing until one is attached.
-  void attach(std::shared_ptr<DocumentCommands> commands, TakeEditorText takeEditorText = nullptr);
+  // The asker puts the document's questions to the user and outlives the window's LeaveDocument.
+  void attach(std::shared_ptr<DocumentCommands> commands, DocumentAsker& asker, TakeEditorText takeEditorText = nullptr);
   void setDocumentTitle(const std::string& title);
   PanelState& panels() { return panels_; }
   ContentView& content() { return content_; }
@@ -53,7 +53,6 @@ class EditorWindow : public Gtk::ApplicationWindow {
   bool onCloseRequest();
 
   std::shared_ptr<DocumentCommands> commands_;
-  GtkDocumentAsker asker_{*this};
   std::unique_ptr<LeaveDocument> leave_;
   PanelState panels_;
   ActionHandlers actions_;

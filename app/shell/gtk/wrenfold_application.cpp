@@ -9,7 +9,7 @@
 #include "platform/secret_keychain.hpp"
 #include "shell/gtk/app_icon.hpp"
 #include "shell/gtk/app_windows.hpp"
-#include "shell/gtk/smoke_test_host.hpp"
+#include "shell/smoke_report.hpp"
 #include "support/logger.hpp"
 
 #ifndef WREN_APP_VERSION
@@ -36,7 +36,6 @@ void WrenfoldApplication::on_startup() {
   installAppIcon();
   appModel_ = std::make_shared<AppModel>();
   appModel_->connectKeychain(std::make_shared<SecretKeychain>());
-  startSmokeTestIfRequested(*this, *appModel_, scheduler_);
   // Told once, when the first window is up: the first keyring call comes while it is being made.
   appModel_->keychain()->unavailable.connect([this](const std::string& why) {
     Glib::signal_idle().connect_once([this, why] {
@@ -49,12 +48,18 @@ void WrenfoldApplication::on_startup() {
   styleManager_ = std::make_unique<StyleManager>();
   appearanceBinding_ = std::make_unique<AppearanceBinding>(*appModel_, *styleManager_);
   executors_ = std::make_unique<Executors>(std::make_unique<GlibMainQueue>());
-  appModel_->startReports(executors_->main(), executors_->userInitiated(), executors_->utility(), WREN_APP_VERSION);
   actions_.on("app.new-window", [this] { openWindow(std::nullopt, std::nullopt); });
   actions_.on("app.quit", [this] { quitAfterAsking(); });
   actions_.on("app.about", [this] { showAboutWindow(*this); });
   actions_.on("app.shortcuts", [this] { showShortcutsWindow(*this); });
-  AppContext context{*this, actions_, *appModel_, *executors_};
+  AppContext context{*this,
+                     actions_,
+                     *appModel_,
+                     scheduler_,
+                     executors_->main(),
+                     executors_->userInitiated(),
+                     executors_->utility(),
+                     WREN_APP_VERSION};
   for (const auto& install : features_.installs) install(context);
   actions_.install(*this, "app");
   installAccelerators(*this);

@@ -12,7 +12,7 @@
 
 #include "shell/app_model.hpp"
 #include "support/glib_scheduler.hpp"
-#include "platform/style_manager.hpp"
+#include "shell/gtk/style_manager.hpp"
 #include "shell/gtk/action_installer.hpp"
 #include "support/executors.hpp"
 #include "shell/gtk/appearance_binding.hpp"
@@ -23,12 +23,17 @@ namespace wren::app {
 
 class WrenfoldApplication;
 
-// What an app-level install may use and extend: the application, its actions and its model.
+// What an app-level install may use and extend: the application, its actions, its model (whose
+// parts it adds to) and the process's queues.
 struct AppContext {
-  WrenfoldApplication& application;
+  Gtk::Application& application;
   ActionHandlers& actions;
   AppModel& app;
-  Executors& executors;
+  Scheduler& scheduler;
+  MainQueue& main;
+  WorkerQueue& userInitiated;
+  WorkerQueue& utility;
+  std::string appVersion;
 };
 
 struct AppFeatures {

@@ -1,6 +1,6 @@
 #include "sidebar/gtk/sidebar_install.hpp"
 
-#include "daily/todays_note.hpp"
+#include "document/todays_note.hpp"
 #include "sidebar/gtk/sidebar_view.hpp"
 
 namespace wren::app {

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "document/gtk/window_context.hpp"
-#include "sidebar/refresh_slot.hpp"
+#include "support/refresh_slot.hpp"
 
 namespace wren::app {
 

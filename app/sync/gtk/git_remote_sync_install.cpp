@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "settings/gtk/hosted_sections.hpp"
+#include "sync/gtk/sync_settings_sections.hpp"
 #include "shell/app_model.hpp"
 #include "support/logger.hpp"
 

@@ -18,32 +18,15 @@ set(layers
     "pages"
     "shell"
     "document"
-    "assistant,citations,daily,encryption,export,graph,history,image_paste,merge,navigation,outside_changes,publishing,reports,settings,sidebar,sync")
+    "assistant,citations,encryption,export,graph,history,image_paste,merge,outside_changes,publishing,reports,settings,sidebar,sync")
 
 # Climbs that stand until their code moves to the folder it belongs in, each as
 # "including file|included file". A listed climb that is gone fails too, so the list only shrinks.
 set(known_climbs
-    # The window's asker and the WebKit wiring implement lower interfaces from higher folders.
-    "platform/gtk_dialogs.hpp|document/document_commands.hpp"
-    "platform/gtk_dialogs.hpp|document/leave_document.hpp"
-    "platform/webkit_hosting.cpp|pages/asset_scheme.hpp"
-    "platform/webkit_hosting.cpp|pages/link_policy.hpp"
-    "platform/style_manager.hpp|shell/appearance_model.hpp"
-    # Page syncs that hold a feature's logic.
-    "pages/chat_page_sync.hpp|assistant/chat_message.hpp"
-    "pages/editor_page_sync.hpp|document/active_block.hpp"
-    # The app model still holds feature models and the AI key.
-    "shell/app_model.hpp|citations/citations_model.hpp"
-    "shell/app_model.hpp|document/ai_key.hpp"
-    "shell/app_model.hpp|reports/feedback_model.hpp"
-    "shell/app_model.hpp|reports/telemetry_model.hpp"
-    # The window shell runs the document's leave decisions; the self-test drives a document window.
+    # The window shell runs the document's leave decisions (its close request, the app's quit).
     "shell/gtk/editor_window.hpp|document/document_commands.hpp"
     "shell/gtk/editor_window.hpp|document/leave_document.hpp"
-    "shell/gtk/smoke_test_host.cpp|document/gtk/document_window.hpp"
-    # The document model is composed of these folders' models.
-    "document/editor_view_model.hpp|daily/daily_notes_model.hpp"
-    "document/editor_view_model.hpp|navigation/navigation_history.hpp"
+    # The document model holds the outside-change model as a member.
     "document/editor_view_model.hpp|outside_changes/outside_change_model.hpp")
 
 if(NOT APP_DIR)
