@@ -6,7 +6,7 @@
 
 #include <future>
 
-#include "assistant_fakes.hpp"
+#include "ai_assistant_fakes.hpp"
 #include "fake_keychain.hpp"
 #include "assistant/ai_settings_model.hpp"
 #include "support/plain_http.hpp"

@@ -5,7 +5,7 @@
 #include "assistant/assistant_settings.hpp"
 #include "assistant/chat_naming.hpp"
 #include "assistant/stream_handler.hpp"
-#include "assistant_fakes.hpp"
+#include "ai_assistant_fakes.hpp"
 
 namespace wren::app {
 namespace {

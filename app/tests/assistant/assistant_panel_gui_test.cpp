@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "assistant/gtk/assistant_panel.hpp"
-#include "assistant_fakes.hpp"
+#include "ai_assistant_fakes.hpp"
 #include "gtk_support.hpp"
 #include "shell/app_model.hpp"
 #include "support/main_queue.hpp"
