@@ -110,25 +110,33 @@ bool LeaveDocument::mayClose(std::function<void()> close) {
 
 namespace {
 
-void askFrom(std::shared_ptr<std::vector<LeaveDocument*>> windows, size_t next,
-             std::shared_ptr<std::function<void(size_t)>> closeWindow, std::shared_ptr<std::function<void()>> quit) {
-  if (next == windows->size()) {
-    (*quit)();
+struct Quitting {
+  size_t count;
+  std::function<LeaveDocument*(size_t)> window;
+  std::function<void(size_t)> closeWindow;
+  std::function<void()> quit;
+};
+
+// Asks window `next` and those after it; only once every window has agreed does any close.
+void askFrom(std::shared_ptr<Quitting> quitting, size_t next) {
+  if (next == quitting->count) {
+    for (size_t i = 0; i < quitting->count; ++i) quitting->closeWindow(i);
+    quitting->quit();
     return;
   }
-  (*windows)[next]->confirmLeaving([windows, next, closeWindow, quit] {
-    (*closeWindow)(next);
-    askFrom(windows, next + 1, closeWindow, quit);
-  });
+  LeaveDocument* window = quitting->window(next);
+  if (!window) {
+    askFrom(std::move(quitting), next + 1);
+    return;
+  }
+  window->confirmLeaving([quitting, next] { askFrom(quitting, next + 1); });
 }
 
 }  // namespace
 
-void askBeforeQuitting(const std::vector<LeaveDocument*>& windows, std::function<void(size_t)> closeWindow,
-                     std::function<void()> quit) {
-  askFrom(std::make_shared<std::vector<LeaveDocument*>>(windows), 0,
-          std::make_shared<std::function<void(size_t)>>(std::move(closeWindow)),
-          std::make_shared<std::function<void()>>(std::move(quit)));
+void askBeforeQuitting(size_t count, std::function<LeaveDocument*(size_t)> window,
+                       std::function<void(size_t)> closeWindow, std::function<void()> quit) {
+  askFrom(std::make_shared<Quitting>(Quitting{count, std::move(window), std::move(closeWindow), std::move(quit)}), 0);
 }
 
 }  // namespace wren::app

@@ -58,10 +58,11 @@ class LeaveDocument {
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
-// Quitting: each window's unsaved changes are asked about in turn; a Cancel stops the quit and
-// leaves the remaining windows alone. `closeWindow(i)` closes window i once it may; `quit` runs
-// when every window has agreed.
-void askBeforeQuitting(const std::vector<LeaveDocument*>& windows, std::function<void(size_t)> closeWindow,
-                     std::function<void()> quit);
+// Quitting: each window's unsaved changes are asked about in turn, and no window closes before
+// every one has been answered: a Cancel, or a save that does not go through, ends the quit with
+// every window still open on its text. `window(i)` is window i's decisions, or null once that
+// window has gone (it is passed over); at the end `closeWindow(i)` closes each and `quit` runs.
+void askBeforeQuitting(size_t count, std::function<LeaveDocument*(size_t)> window,
+                       std::function<void(size_t)> closeWindow, std::function<void()> quit);
 
 }  // namespace wren::app

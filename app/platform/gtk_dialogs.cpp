@@ -8,10 +8,17 @@ namespace wren::app {
 
 namespace {
 
-AdwMessageDialog* messageDialog(Gtk::Window& parent, const std::string& heading, const std::string& body) {
-  GtkWidget* dialog = adw_message_dialog_new(parent.gobj(), heading.c_str(), body.c_str());
+AdwMessageDialog* messageDialog(GtkWindow* parent, const std::string& heading, const std::string& body) {
+  GtkWidget* dialog = adw_message_dialog_new(parent, heading.c_str(), body.c_str());
   gtk_widget_set_name(dialog, "rt.alert");
   return ADW_MESSAGE_DIALOG(dialog);
+}
+
+void presentAlert(AdwMessageDialog* dialog) {
+  adw_message_dialog_add_response(dialog, "ok", "OK");
+  adw_message_dialog_set_default_response(dialog, "ok");
+  adw_message_dialog_set_close_response(dialog, "ok");
+  gtk_window_present(GTK_WINDOW(dialog));
 }
 
 // What an Open chooser offers first.
@@ -58,11 +65,14 @@ void choose(GtkWindow* parent, Gtk::FileChooser::Action action, ChooserFiles fil
 }  // namespace
 
 void showAlert(Gtk::Window& parent, const std::string& title, const std::string& message) {
-  AdwMessageDialog* dialog = messageDialog(parent, title, message);
-  adw_message_dialog_add_response(dialog, "ok", "OK");
-  adw_message_dialog_set_default_response(dialog, "ok");
-  adw_message_dialog_set_close_response(dialog, "ok");
-  gtk_window_present(GTK_WINDOW(dialog));
+  presentAlert(messageDialog(parent.gobj(), title, message));
+}
+
+void showAlert(Gtk::Application& application, Gtk::Window* parent, const std::string& title,
+               const std::string& message) {
+  AdwMessageDialog* dialog = messageDialog(parent ? parent->gobj() : nullptr, title, message);
+  if (!parent) gtk_window_set_application(GTK_WINDOW(dialog), application.gobj());
+  presentAlert(dialog);
 }
 
 void askToConfirm(GtkWindow* parent, const std::string& title, const std::string& message,
@@ -86,7 +96,7 @@ void askToConfirm(GtkWindow* parent, const std::string& title, const std::string
 }
 
 void askUnsaved(Gtk::Window& parent, const UnsavedPrompt& prompt, std::function<void(UnsavedChoice)> answer) {
-  AdwMessageDialog* dialog = messageDialog(parent, prompt.heading, prompt.body);
+  AdwMessageDialog* dialog = messageDialog(parent.gobj(), prompt.heading, prompt.body);
   adw_message_dialog_add_response(dialog, "cancel", prompt.cancelLabel.c_str());
   adw_message_dialog_add_response(dialog, "discard", prompt.discardLabel.c_str());
   adw_message_dialog_set_response_appearance(dialog, "discard", ADW_RESPONSE_DESTRUCTIVE);

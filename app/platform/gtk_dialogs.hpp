@@ -15,6 +15,10 @@
 namespace wren::app {
 
 void showAlert(Gtk::Window& parent, const std::string& title, const std::string& message);
+// The alert over `parent`, or with none on its own, keeping the application up until it is
+// answered.
+void showAlert(Gtk::Application& application, Gtk::Window* parent, const std::string& title,
+               const std::string& message);
 
 // A destructive step asked first: `answer(true)` only for `confirmLabel`; Cancel and Escape
 // answer false.

@@ -169,27 +169,36 @@ TEST_F(LeaveDocumentTest, SaveWritesTheTextOnScreenAndAnUntitledNoteAsksForAName
   EXPECT_EQ(read_all(notes.file("new.md")), "new note");
 }
 
-TEST_F(LeaveDocumentTest, QuittingAsksEachDirtyWindowInTurnAndACancelStopsIt) {
-  const std::string a = notes.write("a.md", "a"), b = notes.write("b.md", "b");
-  for (const bool cancelSecond : {false, true}) {
-    notes.write("a.md", "a");
-    notes.write("b.md", "b");
-    auto first = makeWindow(a), second = makeWindow(b);
-    first->pageText = "a typed";
-    second->pageText = "b typed";
-    first->asker.choices = {UnsavedChoice::save};
-    second->asker.choices = {cancelSecond ? UnsavedChoice::cancel : UnsavedChoice::discard};
+// Quitting asks the windows in turn and closes none before all have answered: a Cancel at any
+// prompt ends the quit with every window open on its text, the ones already answered included.
+TEST_F(LeaveDocumentTest, QuittingClosesNoWindowUntilEveryOneHasAnsweredAndACancelKeepsThemAll) {
+  const std::vector<std::string> paths = {notes.file("a.md"), notes.file("b.md"), notes.file("c.md")};
+  const std::vector<UnsavedChoice> earlier = {UnsavedChoice::save, UnsavedChoice::discard};
+  // Where the Cancel comes; none: every window answers (Save, Discard, Save).
+  for (const std::optional<size_t> cancelAt : {std::optional<size_t>{0}, {1}, {2}, std::optional<size_t>{}}) {
+    std::vector<std::unique_ptr<Window>> windows;
+    for (size_t i = 0; i < paths.size(); ++i) {
+      notes.write(paths[i].substr(paths[i].rfind('/') + 1), "saved");
+      windows.push_back(makeWindow(paths[i]));
+      windows[i]->pageText = "typed " + std::to_string(i);
+      windows[i]->model->editorTextDidChange(windows[i]->pageText);
+      windows[i]->asker.choices = {i == cancelAt ? UnsavedChoice::cancel : earlier[i % 2]};
+    }
     std::vector<size_t> closed;
     bool quit = false;
-    askBeforeQuitting({first->leave.get(), second->leave.get()}, [&](size_t i) { closed.push_back(i); },
-                    [&] { quit = true; });
+    askBeforeQuitting(
+        windows.size(), [&](size_t i) { return windows[i]->leave.get(); }, [&](size_t i) { closed.push_back(i); },
+        [&] { quit = true; });
     settle();
-    EXPECT_EQ(first->asker.asked.size(), 1u);
-    EXPECT_EQ(second->asker.asked.size(), 1u);
-    EXPECT_EQ(read_all(a), "a typed");
-    EXPECT_EQ(read_all(b), "b");
-    EXPECT_EQ(closed, cancelSecond ? std::vector<size_t>{0} : (std::vector<size_t>{0, 1}));
-    EXPECT_EQ(quit, !cancelSecond);
+    const size_t asked = cancelAt ? *cancelAt + 1 : windows.size();
+    for (size_t i = 0; i < windows.size(); ++i) {
+      EXPECT_EQ(windows[i]->asker.asked.size(), i < asked ? 1u : 0u) << "window " << i;
+      EXPECT_EQ(windows[i]->model->markdownText(), "typed " + std::to_string(i)) << "window " << i;
+      const bool saved = i < asked && i != cancelAt && earlier[i % 2] == UnsavedChoice::save;
+      EXPECT_EQ(read_all(paths[i]), saved ? "typed " + std::to_string(i) : "saved") << "window " << i;
+    }
+    EXPECT_EQ(closed, cancelAt ? std::vector<size_t>{} : (std::vector<size_t>{0, 1, 2}));
+    EXPECT_EQ(quit, !cancelAt);
   }
 }
 

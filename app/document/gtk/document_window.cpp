@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <tuple>
+#include <utility>
 
 #include "assistant/gtk/assistant_install.hpp"
 #include "document/gtk/document_install.hpp"
@@ -48,6 +49,11 @@ DocumentWindow::DocumentWindow(const Glib::RefPtr<Gtk::Application>& application
   const auto dispatchMain = [&mainQueue](Task task) { mainQueue.post(std::move(task)); };
 
   connections_.push_back(model_->alert.connect([this](const std::string& title, const std::string& message) {
+    // Whether the window stays to show it is known once its first note has settled.
+    if (openingFirstNote_) {
+      firstOpenAlert_ = {title, message};
+      return;
+    }
     showAlert(*this, title, message);
   }));
   connections_.push_back(model_->openWithDefaultApp.connect([](const std::string& path) {
@@ -56,7 +62,12 @@ DocumentWindow::DocumentWindow(const Glib::RefPtr<Gtk::Application>& application
   // The note is read off the main thread while the editor page is built; keys typed before it is
   // in the editor are held (see holdKey), so none lands in an empty editor that the note replaces.
   if (folder) model_->openWorkspace(*folder);
-  if (file) model_->openPath(*file);
+  if (file) {
+    openingFirstNote_ = true;
+    model_->openPath(*file, [this, alive = std::weak_ptr<bool>(alive_)](bool opened) {
+      if (alive.lock()) firstNoteSettled(opened);
+    });
+  }
 
   const EditorInputs initial = editorInputs();
   const core::EditorThemeColors colors{initial.theme.isDark, initial.theme.editorBg, initial.theme.editorLineHighlight,
@@ -153,6 +164,8 @@ DocumentWindow::DocumentWindow(const Glib::RefPtr<Gtk::Application>& application
   applyBackground();
 
   app_.windows()->registerWindow(windowId_, model_, [this] { present(); });
+  // A closed window is never raised for its note again: it leaves the registry as it goes.
+  signal_hide().connect([this] { app_.windows()->unregisterWindow(windowId_); });
   property_is_active().signal_changed().connect([this] {
     if (is_active()) app_.windows()->activate(windowId_);
   });
@@ -167,6 +180,40 @@ DocumentWindow::~DocumentWindow() {
   for (auto& connection : connections_) connection.disconnect();
   app_.windows()->unregisterWindow(windowId_);
   Gtk::StyleContext::remove_provider_for_display(get_display(), background_);
+}
+
+void DocumentWindow::firstNoteSettled(bool opened) {
+  openingFirstNote_ = false;
+  std::optional<Alert> alert = std::exchange(firstOpenAlert_, std::nullopt);
+  if (opened) {
+    if (alert) showAlert(*this, alert->title, alert->message);
+    return;
+  }
+  // A window made for a note it could not open has nothing to show, unless keys were typed into
+  // it meanwhile: those stay, in the window, as an untitled note.
+  takeEditorText([this, alive = std::weak_ptr<bool>(alive_), alert] {
+    if (!alive.lock()) return;
+    if (model_->hasUnsavedChanges()) {
+      if (alert) showAlert(*this, alert->title, alert->message);
+      return;
+    }
+    // Told over the window in front once this one is gone, or on its own when none is left; the
+    // window closes after the alert is up, so the application stays until it is answered.
+    if (alert) {
+      if (auto application = get_application()) showAlert(*application, otherShownWindow(), alert->title, alert->message);
+    }
+    closeAnswered();
+  });
+}
+
+Gtk::Window* DocumentWindow::otherShownWindow() {
+  auto application = get_application();
+  if (!application) return nullptr;
+  // The application lists its windows most recently focused first.
+  for (Gtk::Window* window : application->get_windows()) {
+    if (window != this && window->get_visible() && dynamic_cast<EditorWindow*>(window)) return window;
+  }
+  return nullptr;
 }
 
 FolderSyncModel& DocumentWindow::folderSync() { return folderSync_->model(); }

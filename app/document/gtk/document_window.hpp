@@ -52,6 +52,13 @@ class DocumentWindow : public EditorWindow {
   void presentWhenReady() override;
 
  private:
+  struct Alert {
+    std::string title, message;
+  };
+  // The window was made for a note: when that note could not be opened the window goes, and its
+  // alert is told elsewhere.
+  void firstNoteSettled(bool opened);
+  Gtk::Window* otherShownWindow();
   EditorInputs editorInputs();
   CommandContext commandContext();
   PreviewInputs previewInputs();
@@ -114,6 +121,10 @@ class DocumentWindow : public EditorWindow {
   std::unique_ptr<struct PublishingInstall> publishing_;
   std::unique_ptr<class EncryptionInstall> encryption_;
   std::unique_ptr<class ReportsInstall> reports_;
+  bool openingFirstNote_ = false;
+  std::optional<Alert> firstOpenAlert_;
+  // Dropped with the window, so work that finishes after it does nothing.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace wren::app

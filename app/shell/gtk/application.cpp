@@ -2,6 +2,8 @@
 
 #include <adwaita.h>
 
+#include <algorithm>
+
 #include "platform/gtk_dialogs.hpp"
 #include "platform/gtk_renderer_choice.hpp"
 #include "platform/secret_keychain.hpp"
@@ -88,23 +90,37 @@ EditorWindow* WrenfoldApplication::openWindow(const std::optional<std::string>& 
                                 folder);
   }
   window->set_application(Glib::RefPtr<Gtk::Application>(this, [](Gtk::Application*) {}));
-  window->signal_hide().connect([window] { delete window; });
+  // Closing hides the window rather than destroying it under its C++ object; the object goes once
+  // the hide is over, and with it the window's document session.
+  window->set_hide_on_close(true);
+  window->signal_hide().connect([window] { Glib::signal_idle().connect_once([window] { delete window; }); });
   window->presentWhenReady();
   return window;
 }
 
-// Each window asks about its own unsaved changes in turn; a Cancel keeps it and every window
-// after it open.
+// Each window is asked about its own unsaved changes in turn; none closes before all have
+// agreed, and a Cancel keeps every one open.
 void WrenfoldApplication::quitAfterAsking() {
   std::vector<EditorWindow*> windows;
-  std::vector<LeaveDocument*> leaving;
   for (Gtk::Window* window : get_windows()) {
     auto* editorWindow = dynamic_cast<EditorWindow*>(window);
-    if (!editorWindow || !editorWindow->leaveDocument()) continue;
-    windows.push_back(editorWindow);
-    leaving.push_back(editorWindow->leaveDocument());
+    if (editorWindow && editorWindow->leaveDocument()) windows.push_back(editorWindow);
   }
-  askBeforeQuitting(leaving, [windows](size_t i) { windows[i]->closeAnswered(); }, [this] { quit(); });
+  // A window closed while another one's question was up is passed over.
+  const auto stillOpen = [this, windows](size_t i) -> EditorWindow* {
+    const auto open = get_windows();
+    return std::find(open.begin(), open.end(), windows[i]) != open.end() ? windows[i] : nullptr;
+  };
+  askBeforeQuitting(
+      windows.size(),
+      [stillOpen](size_t i) {
+        EditorWindow* window = stillOpen(i);
+        return window ? window->leaveDocument() : nullptr;
+      },
+      [stillOpen](size_t i) {
+        if (EditorWindow* window = stillOpen(i)) window->closeAnswered();
+      },
+      [this] { quit(); });
 }
 
 }  // namespace wren::app
