@@ -1,5 +1,5 @@
 // Windows, the settings window and every sheet that opens by an action, opened and closed again
-// and again as a user would, with each window freed when it is hidden, as the app frees it: nothing
+// and again as a user would, with each window freed when it is closed, as the app frees it: nothing
 // of a closed one may still be reached (the sanitizer build checks every access), and the toolkit
 // warns of no instance that is gone. Settings opened a second time still takes its own button.
 #include <adwaita.h>
@@ -23,6 +23,7 @@
 #include "reports/gtk/error_report_dialog.hpp"
 #include "reports/gtk/feedback_form.hpp"
 #include "settings/gtk/theme_editor_sheet.hpp"
+#include "shell/gtk/window_lifetime.hpp"
 #include "widget_lookup.hpp"
 
 namespace wren::app {
@@ -81,22 +82,17 @@ class WindowLifetimesGui : public testing::DocumentWindowFixture {
   }
   ~WindowLifetimesGui() override {
     if (GtkWindow* settings = shownToplevel(settings_names::kWindow)) gtk_window_destroy(settings);
-    for (DocumentWindow* window : open_) window->hide();
-    testing::spinFor(50ms);
+    for (DocumentWindow* window : std::vector(open_)) window->hide();
+    testing::spinUntil([&] { return open_.empty(); });
   }
 
-  // A window over the workspace, freed once hidden, as the app's own windows are.
+  // A window over the workspace, freed once closed, as the app's own windows are.
   DocumentWindow& openWindow(const std::string& note) {
     auto* window = makeWindow(notes.write(note, "# " + note + "\n\n```yaml\nkey: value\n```\n"), notes.str()).release();
     window->set_default_size(900, 600);
     window->panels().setViewMode(PanelState::split);
     open_.push_back(window);
-    // Closing hides it (rather than destroying the toolkit's window under the object) and hiding frees it.
-    window->set_hide_on_close(true);
-    window->signal_hide().connect([this, window] {
-      std::erase(open_, window);
-      delete window;
-    });
+    deleteWhenClosed(window, [this, window] { std::erase(open_, window); });
     window->presentWhenReady();
     return *window;
   }

@@ -11,6 +11,7 @@
 #include "shell/gtk/app_icon.hpp"
 #include "shell/gtk/app_windows.hpp"
 #include "shell/gtk/smoke_test_host.hpp"
+#include "shell/gtk/window_lifetime.hpp"
 #include "support/logger.hpp"
 #include "document/gtk/document_window.hpp"
 #include "history/orphaned_history_model.hpp"
@@ -90,10 +91,7 @@ EditorWindow* WrenfoldApplication::openWindow(const std::optional<std::string>& 
                                 folder);
   }
   window->set_application(Glib::RefPtr<Gtk::Application>(this, [](Gtk::Application*) {}));
-  // Closing hides the window rather than destroying it under its C++ object; the object goes once
-  // the hide is over, and with it the window's document session.
-  window->set_hide_on_close(true);
-  window->signal_hide().connect([window] { Glib::signal_idle().connect_once([window] { delete window; }); });
+  deleteWhenClosed(window);
   window->presentWhenReady();
   return window;
 }
