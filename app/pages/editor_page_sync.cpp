@@ -70,7 +70,7 @@ void EditorPageSync::receive(JSCValue* body) {
       if (blockType && content) block = ActiveBlock{*blockType, *content};
       g_object_unref(field);
     }
-    actions_.dispatchMain([setter = actions_.setActiveBlock, block] {
+    postWhileAlive([setter = actions_.setActiveBlock, block] {
       if (setter) setter(block);
     });
   } else if (*type == "pasteImage") {
@@ -80,12 +80,17 @@ void EditorPageSync::receive(JSCValue* body) {
     if (marker == std::string::npos) return;
     auto bytes = decodeBase64Strict(std::string_view(*dataUrl).substr(marker + 7));
     if (!bytes) return;
-    // The window behind the action may close before the task runs; its host goes with it.
-    actions_.dispatchMain(
-        [pasted = actions_.imagePasted, bytes = std::move(*bytes), alive = std::weak_ptr<Shown>(shown_)] {
-          if (pasted && alive.lock()) pasted(bytes);
-        });
+    postWhileAlive([pasted = actions_.imagePasted, bytes = std::move(*bytes)] {
+      if (pasted) pasted(bytes);
+    });
   }
+}
+
+void EditorPageSync::postWhileAlive(Task task) {
+  // The window behind the actions may close before the task runs; its host goes with it.
+  actions_.dispatchMain([task = std::move(task), alive = std::weak_ptr<Shown>(shown_)] {
+    if (alive.lock()) task();
+  });
 }
 
 bool EditorPageSync::readChange(JSCValue* body, std::string& text, Generations& generations) const {
@@ -144,7 +149,7 @@ void EditorPageSync::ready() {
   actions_.evaluate(languageScript(parent_.isSvg));
   // A document loaded while the page was starting is delivered now rather than on the next change.
   update(parent_);
-  actions_.dispatchMain([pageReady = actions_.pageReady] {
+  postWhileAlive([pageReady = actions_.pageReady] {
     if (pageReady) pageReady();
   });
 }

@@ -107,6 +107,8 @@ class EditorPageSync {
   // One posted before the page had a newer document or outside edit is dropped, on arrival or,
   // if the window replaced the text while it waited on the main queue, on delivery.
   void change(const std::string& text, Generations generations);
+  // Queues `task` on the main queue, to run only if this host is still there by then.
+  void postWhileAlive(Task task);
   void askForText(Task then, int attemptsLeft);
   // Reads a "change" body or the current-text answer: text and generations.
   bool readChange(JSCValue* body, std::string& text, Generations& generations) const;

@@ -131,7 +131,10 @@ void PreviewPageSync::prismComponent(const std::string& id, const std::string& r
   }
   std::string script = "window.__wrenPrismResolve && window.__wrenPrismResolve(" + jsonString(requestId) + ", " +
                        component + ");";
-  actions_.dispatchMain([evaluate = actions_.evaluate, script = std::move(script)] { evaluate(script); });
+  // The window behind the view may close before the reply runs; this host goes with it.
+  actions_.dispatchMain([evaluate = actions_.evaluate, script = std::move(script), alive = std::weak_ptr<bool>(alive_)] {
+    if (alive.lock()) evaluate(script);
+  });
 }
 
 std::string PreviewPageSync::contentUpdateScript(const std::string& html, bool reset) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -83,6 +84,8 @@ class PreviewPageSync {
   bool pendingScrollReset_ = false;
   bool isDark_ = false;
   std::optional<bool> sentIsDark_;  // none: the page holds no scheme of ours yet
+  // Held only here: the replies queued on the main queue run only while this host lives.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace wren::app

@@ -29,15 +29,15 @@ struct DiskChange {
     bool operator==(const Untitled&) const = default;
   };
   struct Modified {
-    std::string diskContent;
-    bool localDirty;
+    std::string diskContent{};
+    bool localDirty{};
     bool operator==(const Modified&) const = default;
   };
   struct Deleted {
     bool operator==(const Deleted&) const = default;
   };
   struct Unreadable {
-    std::string message;
+    std::string message{};
     bool operator==(const Unreadable&) const = default;
   };
   std::variant<Unchanged, Untitled, Modified, Deleted, Unreadable> value;
@@ -51,11 +51,11 @@ struct MergeOutcome {
     bool operator==(const NothingToMerge&) const = default;
   };
   struct Merged {
-    std::string content;
+    std::string content{};
     bool operator==(const Merged&) const = default;
   };
   struct Conflicts {
-    uint32_t count;
+    uint32_t count{};
     bool operator==(const Conflicts&) const = default;
   };
   std::variant<NothingToMerge, Merged, Conflicts> value;
@@ -67,7 +67,7 @@ struct DocumentClaim {
     bool operator==(const Claimed&) const = default;
   };
   struct AlreadyOpen {
-    uint64_t sessionId;
+    uint64_t sessionId{};
     bool operator==(const AlreadyOpen&) const = default;
   };
   std::variant<Claimed, AlreadyOpen> value;
@@ -87,7 +87,7 @@ struct AppTheme {
     bool operator==(const Dark&) const = default;
   };
   struct Named {
-    std::string value;
+    std::string value{};
     bool operator==(const Named&) const = default;
   };
   std::variant<System, Light, Dark, Named> value;
@@ -102,11 +102,11 @@ enum class PreviewScrollMode { container, document };
 
 struct UnsavedBaseSource {
   struct Commit {
-    std::string hash;
+    std::string hash{};
     bool operator==(const Commit&) const = default;
   };
   struct DiskFile {
-    std::string path;
+    std::string path{};
     bool operator==(const DiskFile&) const = default;
   };
   struct Empty {
@@ -134,31 +134,31 @@ enum class PublishingPlatform { ghost };
 class WrenError : public std::exception {
  public:
   struct IoError {
-    std::string message;
+    std::string message{};
     bool operator==(const IoError&) const = default;
   };
   struct JsonError {
-    std::string message;
+    std::string message{};
     bool operator==(const JsonError&) const = default;
   };
   struct Generic {
-    std::string message;
+    std::string message{};
     bool operator==(const Generic&) const = default;
   };
   struct SyncFailed {
-    ::wrenfold_core::SyncError kind;
-    std::string message;
+    ::wrenfold_core::SyncError kind{};
+    std::string message{};
     bool operator==(const SyncFailed&) const = default;
   };
   struct FileChangedOnDisk {
-    std::string path;
+    std::string path{};
     bool operator==(const FileChangedOnDisk&) const = default;
   };
   struct NothingToMerge {
     bool operator==(const NothingToMerge&) const = default;
   };
   struct AlreadyOpen {
-    uint64_t sessionId;
+    uint64_t sessionId{};
     bool operator==(const AlreadyOpen&) const = default;
   };
   using Value = std::variant<IoError, JsonError, Generic, SyncFailed, FileChangedOnDisk, NothingToMerge, AlreadyOpen>;
@@ -182,652 +182,652 @@ class WrenError : public std::exception {
 };
 
 struct CommitInfo {
-  std::string hash;
-  std::string message;
-  std::string author;
-  std::string email;
-  int64_t timestamp;
-  std::optional<std::string> deviceLabel;
+  std::string hash{};
+  std::string message{};
+  std::string author{};
+  std::string email{};
+  int64_t timestamp{};
+  std::optional<std::string> deviceLabel{};
   bool operator==(const CommitInfo&) const = default;
 };
 
 struct GitHistoryResult {
-  std::vector<::wrenfold_core::CommitInfo> commits;
-  bool truncated;
+  std::vector<::wrenfold_core::CommitInfo> commits{};
+  bool truncated{};
   bool operator==(const GitHistoryResult&) const = default;
 };
 
 struct WorkspaceCommit {
-  std::string hash;
-  int64_t timestamp;
-  std::string message;
-  uint32_t filesChanged;
-  std::vector<std::string> samplePaths;
-  std::string folder;
+  std::string hash{};
+  int64_t timestamp{};
+  std::string message{};
+  uint32_t filesChanged{};
+  std::vector<std::string> samplePaths{};
+  std::string folder{};
   bool operator==(const WorkspaceCommit&) const = default;
 };
 
 struct WorkspaceHistory {
-  std::vector<::wrenfold_core::WorkspaceCommit> commits;
-  bool truncated;
+  std::vector<::wrenfold_core::WorkspaceCommit> commits{};
+  bool truncated{};
   bool operator==(const WorkspaceHistory&) const = default;
 };
 
 struct HistorySearchHit {
-  std::string filePath;
-  std::string commitHash;
-  int64_t commitTimestamp;
-  uint32_t lineNumber;
-  std::string snippet;
-  bool deletedSince;
+  std::string filePath{};
+  std::string commitHash{};
+  int64_t commitTimestamp{};
+  uint32_t lineNumber{};
+  std::string snippet{};
+  bool deletedSince{};
   bool operator==(const HistorySearchHit&) const = default;
 };
 
 struct HistorySearchResults {
-  std::vector<::wrenfold_core::HistorySearchHit> hits;
-  bool truncated;
+  std::vector<::wrenfold_core::HistorySearchHit> hits{};
+  bool truncated{};
   bool operator==(const HistorySearchResults&) const = default;
 };
 
 struct OrphanedShadowDir {
-  std::string shadowId;
-  std::string recordedPath;
-  uint32_t commitCount;
-  int64_t lastCommitTimestamp;
+  std::string shadowId{};
+  std::string recordedPath{};
+  uint32_t commitCount{};
+  int64_t lastCommitTimestamp{};
   bool operator==(const OrphanedShadowDir&) const = default;
 };
 
 struct RestorePreviewEntry {
-  std::string path;
-  ::wrenfold_core::RestoreAction action;
+  std::string path{};
+  ::wrenfold_core::RestoreAction action{};
   bool operator==(const RestorePreviewEntry&) const = default;
 };
 
 struct RestorePreview {
-  std::vector<::wrenfold_core::RestorePreviewEntry> entries;
-  uint32_t overwriteCount;
-  uint32_t recreateCount;
-  uint32_t leftAloneCount;
+  std::vector<::wrenfold_core::RestorePreviewEntry> entries{};
+  uint32_t overwriteCount{};
+  uint32_t recreateCount{};
+  uint32_t leftAloneCount{};
   bool operator==(const RestorePreview&) const = default;
 };
 
 struct RestoreSummary {
-  std::vector<std::string> overwrittenPaths;
-  std::vector<std::string> recreatedPaths;
-  std::vector<std::string> leftAlonePaths;
-  bool autoCommittedDirtyFiles;
+  std::vector<std::string> overwrittenPaths{};
+  std::vector<std::string> recreatedPaths{};
+  std::vector<std::string> leftAlonePaths{};
+  bool autoCommittedDirtyFiles{};
   bool operator==(const RestoreSummary&) const = default;
 };
 
 struct DiffSummaryInput {
-  std::string unifiedDiff;
-  uint32_t filesChanged;
-  uint32_t insertions;
-  uint32_t deletions;
-  bool truncated;
+  std::string unifiedDiff{};
+  uint32_t filesChanged{};
+  uint32_t insertions{};
+  uint32_t deletions{};
+  bool truncated{};
   bool operator==(const DiffSummaryInput&) const = default;
 };
 
 struct EncryptionPreflight {
-  uint32_t versionsToReseal;
-  bool alreadyPushed;
+  uint32_t versionsToReseal{};
+  bool alreadyPushed{};
   bool operator==(const EncryptionPreflight&) const = default;
 };
 
 struct WorkspaceCryptoStatus {
-  bool encrypted;
-  std::optional<std::string> keyId;
+  bool encrypted{};
+  std::optional<std::string> keyId{};
   bool operator==(const WorkspaceCryptoStatus&) const = default;
 };
 
 struct SyncRemote {
-  std::string url;
-  std::string branch;
-  std::string username;
+  std::string url{};
+  std::string branch{};
+  std::string username{};
   bool operator==(const SyncRemote&) const = default;
 };
 
 struct SyncStatus {
-  ::wrenfold_core::SyncState state;
-  uint32_t ahead;
-  uint32_t behind;
-  std::optional<int64_t> lastSyncUnix;
+  ::wrenfold_core::SyncState state{};
+  uint32_t ahead{};
+  uint32_t behind{};
+  std::optional<int64_t> lastSyncUnix{};
   bool operator==(const SyncStatus&) const = default;
 };
 
 struct PullResult {
-  ::wrenfold_core::SyncState state;
-  std::vector<std::string> filesUpdated;
-  std::vector<std::string> conflictedCopies;
+  ::wrenfold_core::SyncState state{};
+  std::vector<std::string> filesUpdated{};
+  std::vector<std::string> conflictedCopies{};
   bool operator==(const PullResult&) const = default;
 };
 
 struct DeviceIdentity {
-  std::string id;
-  std::string label;
-  std::string instanceNonce;
+  std::string id{};
+  std::string label{};
+  std::string instanceNonce{};
   bool operator==(const DeviceIdentity&) const = default;
 };
 
 struct DeviceSummary {
-  std::string deviceId;
-  std::string label;
-  int64_t exportedAt;
-  uint32_t folderCount;
+  std::string deviceId{};
+  std::string label{};
+  int64_t exportedAt{};
+  uint32_t folderCount{};
   bool operator==(const DeviceSummary&) const = default;
 };
 
 struct HistoryExport {
-  std::vector<uint8_t> pack;
-  std::vector<uint8_t> refs;
-  std::string deviceId;
-  bool reissuedIdentity;
+  std::vector<uint8_t> pack{};
+  std::vector<uint8_t> refs{};
+  std::string deviceId{};
+  bool reissuedIdentity{};
   bool operator==(const HistoryExport&) const = default;
 };
 
 struct ImportSummary {
-  std::string deviceId;
-  std::string label;
-  std::vector<std::string> foldersUpdated;
+  std::string deviceId{};
+  std::string label{};
+  std::vector<std::string> foldersUpdated{};
   bool operator==(const ImportSummary&) const = default;
 };
 
 struct SyncAffordances {
-  bool folder;
-  bool gitRemote;
-  bool setUp;
+  bool folder{};
+  bool gitRemote{};
+  bool setUp{};
   bool operator==(const SyncAffordances&) const = default;
 };
 
 struct SyncOutcome {
-  std::vector<std::string> importedDevices;
-  bool exported;
-  bool userInitiated;
+  std::vector<std::string> importedDevices{};
+  bool exported{};
+  bool userInitiated{};
   bool operator==(const SyncOutcome&) const = default;
 };
 
 struct SyncOutcomeText {
-  std::optional<std::string> statusLine;
-  std::optional<std::string> banner;
+  std::optional<std::string> statusLine{};
+  std::optional<std::string> banner{};
   bool operator==(const SyncOutcomeText&) const = default;
 };
 
 struct SyncConditions {
-  int64_t now;
-  std::optional<int64_t> lastExportAt;
-  std::optional<int64_t> newestUnexportedCommitAt;
-  bool otherDevicesChanged;
-  bool folderIsSettling;
+  int64_t now{};
+  std::optional<int64_t> lastExportAt{};
+  std::optional<int64_t> newestUnexportedCommitAt{};
+  bool otherDevicesChanged{};
+  bool folderIsSettling{};
   bool operator==(const SyncConditions&) const = default;
 };
 
 struct SyncPlan {
-  bool export_;
-  bool import;
-  uint64_t checkAgainIn;
-  std::string reason;
+  bool export_{};
+  bool import{};
+  uint64_t checkAgainIn{};
+  std::string reason{};
   bool operator==(const SyncPlan&) const = default;
 };
 
 struct DocumentState {
-  std::string content;
-  std::optional<std::string> filePath;
-  bool isDirty;
-  ::wrenfold_core::DocumentKind kind;
+  std::string content{};
+  std::optional<std::string> filePath{};
+  bool isDirty{};
+  ::wrenfold_core::DocumentKind kind{};
   bool operator==(const DocumentState&) const = default;
 };
 
 struct DailyNoteResult {
-  std::string path;
-  bool wasCreated;
+  std::string path{};
+  bool wasCreated{};
   bool operator==(const DailyNoteResult&) const = default;
 };
 
 struct WorkspaceNode {
-  std::string name;
-  std::string absolutePath;
-  std::string relativePath;
-  bool isDirectory;
-  std::vector<::wrenfold_core::WorkspaceNode> children;
+  std::string name{};
+  std::string absolutePath{};
+  std::string relativePath{};
+  bool isDirectory{};
+  std::vector<::wrenfold_core::WorkspaceNode> children{};
   bool operator==(const WorkspaceNode&) const = default;
 };
 
 struct ContentSearchResult {
-  std::string path;
-  std::string fileName;
-  uint32_t lineNumber;
-  std::string snippet;
+  std::string path{};
+  std::string fileName{};
+  uint32_t lineNumber{};
+  std::string snippet{};
   bool operator==(const ContentSearchResult&) const = default;
 };
 
 struct ContentSearchHit {
-  uint32_t lineNumber;
-  std::string snippet;
-  uint32_t matchStart;
-  uint32_t matchEnd;
+  uint32_t lineNumber{};
+  std::string snippet{};
+  uint32_t matchStart{};
+  uint32_t matchEnd{};
   bool operator==(const ContentSearchHit&) const = default;
 };
 
 struct ContentSearchFile {
-  std::string path;
-  std::string fileName;
-  std::string title;
-  std::vector<::wrenfold_core::ContentSearchHit> hits;
-  uint32_t rank;
+  std::string path{};
+  std::string fileName{};
+  std::string title{};
+  std::vector<::wrenfold_core::ContentSearchHit> hits{};
+  uint32_t rank{};
   bool operator==(const ContentSearchFile&) const = default;
 };
 
 struct ContentSearchResults {
-  std::vector<::wrenfold_core::ContentSearchFile> files;
-  bool truncated;
-  uint32_t filesScanned;
+  std::vector<::wrenfold_core::ContentSearchFile> files{};
+  bool truncated{};
+  uint32_t filesScanned{};
   bool operator==(const ContentSearchResults&) const = default;
 };
 
 struct Backlink {
-  std::string sourcePath;
-  std::string sourceTitle;
-  std::string context;
-  uint32_t lineNumber;
+  std::string sourcePath{};
+  std::string sourceTitle{};
+  std::string context{};
+  uint32_t lineNumber{};
   bool operator==(const Backlink&) const = default;
 };
 
 struct TagEntry {
-  std::string tag;
-  uint32_t count;
-  std::vector<std::string> paths;
+  std::string tag{};
+  uint32_t count{};
+  std::vector<std::string> paths{};
   bool operator==(const TagEntry&) const = default;
 };
 
 struct GraphNode {
-  std::string id;
-  std::string title;
-  std::optional<std::string> path;
-  bool exists;
+  std::string id{};
+  std::string title{};
+  std::optional<std::string> path{};
+  bool exists{};
   bool operator==(const GraphNode&) const = default;
 };
 
 struct GraphEdge {
-  std::string source;
-  std::string target;
+  std::string source{};
+  std::string target{};
   bool operator==(const GraphEdge&) const = default;
 };
 
 struct GraphData {
-  std::vector<::wrenfold_core::GraphNode> nodes;
-  std::vector<::wrenfold_core::GraphEdge> edges;
-  bool truncated;
+  std::vector<::wrenfold_core::GraphNode> nodes{};
+  std::vector<::wrenfold_core::GraphEdge> edges{};
+  bool truncated{};
   bool operator==(const GraphData&) const = default;
 };
 
 struct LayoutNode {
-  std::string id;
-  std::string title;
-  std::optional<std::string> path;
-  bool exists;
-  double x;
-  double y;
-  double vx;
-  double vy;
-  bool isCurrent;
+  std::string id{};
+  std::string title{};
+  std::optional<std::string> path{};
+  bool exists{};
+  double x{};
+  double y{};
+  double vx{};
+  double vy{};
+  bool isCurrent{};
   bool operator==(const LayoutNode&) const = default;
 };
 
 struct LayoutParams {
-  double canvasWidth;
-  double canvasHeight;
-  double alpha;
-  std::optional<std::string> draggedNodeId;
-  double repulsionThreshold;
-  double repulsionStrength;
-  double edgeLength;
-  double edgeStrength;
-  double centerGravity;
-  double friction;
-  double maxSpeed;
+  double canvasWidth{};
+  double canvasHeight{};
+  double alpha{};
+  std::optional<std::string> draggedNodeId{};
+  double repulsionThreshold{};
+  double repulsionStrength{};
+  double edgeLength{};
+  double edgeStrength{};
+  double centerGravity{};
+  double friction{};
+  double maxSpeed{};
   bool operator==(const LayoutParams&) const = default;
 };
 
 struct StepResult {
-  std::vector<::wrenfold_core::LayoutNode> nodes;
-  double totalMovement;
+  std::vector<::wrenfold_core::LayoutNode> nodes{};
+  double totalMovement{};
   bool operator==(const StepResult&) const = default;
 };
 
 struct MergeResult {
-  std::vector<::wrenfold_core::LayoutNode> nodes;
-  std::vector<::wrenfold_core::GraphEdge> edges;
-  uint32_t addedNodeCount;
-  bool isFirstPopulation;
+  std::vector<::wrenfold_core::LayoutNode> nodes{};
+  std::vector<::wrenfold_core::GraphEdge> edges{};
+  uint32_t addedNodeCount{};
+  bool isFirstPopulation{};
   bool operator==(const MergeResult&) const = default;
 };
 
 struct MergeHunk {
-  ::wrenfold_core::MergeHunkKind kind;
-  uint32_t baseStart;
-  uint32_t baseLen;
-  uint32_t yoursStart;
-  uint32_t yoursLen;
-  uint32_t diskStart;
-  uint32_t diskLen;
-  uint32_t resultStart;
-  uint32_t resultLen;
+  ::wrenfold_core::MergeHunkKind kind{};
+  uint32_t baseStart{};
+  uint32_t baseLen{};
+  uint32_t yoursStart{};
+  uint32_t yoursLen{};
+  uint32_t diskStart{};
+  uint32_t diskLen{};
+  uint32_t resultStart{};
+  uint32_t resultLen{};
   bool operator==(const MergeHunk&) const = default;
 };
 
 struct MergeSession {
-  std::string base;
-  std::string yours;
-  std::string onDisk;
-  std::string diskSha256;
-  std::vector<::wrenfold_core::MergeHunk> hunks;
-  std::string initialResult;
-  uint32_t conflictCount;
+  std::string base{};
+  std::string yours{};
+  std::string onDisk{};
+  std::string diskSha256{};
+  std::vector<::wrenfold_core::MergeHunk> hunks{};
+  std::string initialResult{};
+  uint32_t conflictCount{};
   bool operator==(const MergeSession&) const = default;
 };
 
 struct AiConfig {
-  std::string provider;
-  std::string endpoint;
-  std::string model;
-  std::optional<std::string> apiKey;
+  std::string provider{};
+  std::string endpoint{};
+  std::string model{};
+  std::optional<std::string> apiKey{};
   bool operator==(const AiConfig&) const = default;
 };
 
 struct DailyNoteSettings {
-  std::string folder;
-  std::string templatePath;
+  std::string folder{};
+  std::string templatePath{};
   bool operator==(const DailyNoteSettings&) const = default;
 };
 
 struct UserPreferences {
-  ::wrenfold_core::AppTheme selectedTheme;
-  double editorFontSize;
-  ::wrenfold_core::SyntaxTheme selectedSyntaxTheme;
-  ::wrenfold_core::AiConfig aiConfig;
-  std::optional<std::string> workspacePath;
-  bool telemetryPromptEnabled;
-  std::string telemetryEndpoint;
-  std::string feedbackEndpoint;
-  ::wrenfold_core::DailyNoteSettings dailyNotes;
-  std::optional<std::string> bibliographyPath;
-  std::optional<std::string> citationStyle;
-  ::wrenfold_core::OutsideChangeMerge outsideChangeMerge;
-  std::optional<std::string> defaultPublishingProfileId;
+  ::wrenfold_core::AppTheme selectedTheme{};
+  double editorFontSize{};
+  ::wrenfold_core::SyntaxTheme selectedSyntaxTheme{};
+  ::wrenfold_core::AiConfig aiConfig{};
+  std::optional<std::string> workspacePath{};
+  bool telemetryPromptEnabled{};
+  std::string telemetryEndpoint{};
+  std::string feedbackEndpoint{};
+  ::wrenfold_core::DailyNoteSettings dailyNotes{};
+  std::optional<std::string> bibliographyPath{};
+  std::optional<std::string> citationStyle{};
+  ::wrenfold_core::OutsideChangeMerge outsideChangeMerge{};
+  std::optional<std::string> defaultPublishingProfileId{};
   bool operator==(const UserPreferences&) const = default;
 };
 
 struct AiProviderPreset {
-  std::string displayName;
-  std::string provider;
-  std::string endpoint;
-  std::string defaultModel;
-  bool requiresApiKey;
-  bool isLocal;
+  std::string displayName{};
+  std::string provider{};
+  std::string endpoint{};
+  std::string defaultModel{};
+  bool requiresApiKey{};
+  bool isLocal{};
   bool operator==(const AiProviderPreset&) const = default;
 };
 
 struct ThemeTokens {
-  std::string name;
-  bool isDark;
-  std::string bgPrimary;
-  std::string bgSecondary;
-  std::string bgTertiary;
-  std::string textPrimary;
-  std::string textSecondary;
-  std::string textMuted;
-  std::string accent;
-  std::string accentHover;
-  std::string border;
-  std::string divider;
-  std::string error;
-  std::string warning;
-  std::string success;
-  std::string editorBg;
-  std::string editorLineHighlight;
-  std::string editorCursor;
-  std::string editorSelection;
-  std::string monacoTheme;
+  std::string name{};
+  bool isDark{};
+  std::string bgPrimary{};
+  std::string bgSecondary{};
+  std::string bgTertiary{};
+  std::string textPrimary{};
+  std::string textSecondary{};
+  std::string textMuted{};
+  std::string accent{};
+  std::string accentHover{};
+  std::string border{};
+  std::string divider{};
+  std::string error{};
+  std::string warning{};
+  std::string success{};
+  std::string editorBg{};
+  std::string editorLineHighlight{};
+  std::string editorCursor{};
+  std::string editorSelection{};
+  std::string monacoTheme{};
   bool operator==(const ThemeTokens&) const = default;
 };
 
 struct ThemeListing {
-  std::string name;
-  bool isBuiltin;
-  bool isDark;
+  std::string name{};
+  bool isBuiltin{};
+  bool isDark{};
   bool operator==(const ThemeListing&) const = default;
 };
 
 struct EditorThemeColors {
-  bool isDark;
-  std::string editorBg;
-  std::string editorLineHighlight;
-  std::string editorCursor;
-  std::string editorSelection;
+  bool isDark{};
+  std::string editorBg{};
+  std::string editorLineHighlight{};
+  std::string editorCursor{};
+  std::string editorSelection{};
   bool operator==(const EditorThemeColors&) const = default;
 };
 
 struct EditorOptions {
-  std::string initialText;
-  double fontSize;
-  ::wrenfold_core::EditorThemeColors theme;
-  std::string assetBaseUrl;
-  std::string bridgeScript;
+  std::string initialText{};
+  double fontSize{};
+  ::wrenfold_core::EditorThemeColors theme{};
+  std::string assetBaseUrl{};
+  std::string bridgeScript{};
   bool operator==(const EditorOptions&) const = default;
 };
 
 struct PreviewOptions {
-  std::string bodyHtml;
-  double fontSize;
-  bool showMinimap;
-  ::wrenfold_core::PreviewScrollMode scrollMode;
-  std::string assetBaseUrl;
-  std::string bridgeScript;
-  std::string snippetCss;
+  std::string bodyHtml{};
+  double fontSize{};
+  bool showMinimap{};
+  ::wrenfold_core::PreviewScrollMode scrollMode{};
+  std::string assetBaseUrl{};
+  std::string bridgeScript{};
+  std::string snippetCss{};
   bool operator==(const PreviewOptions&) const = default;
 };
 
 struct DiffThemeColors {
-  bool isDark;
-  std::string editorBg;
-  std::string editorLineHighlight;
-  std::string editorCursor;
-  std::string editorSelection;
-  std::string insertedLineBg;
-  std::string removedLineBg;
-  std::string insertedTextBg;
-  std::string removedTextBg;
+  bool isDark{};
+  std::string editorBg{};
+  std::string editorLineHighlight{};
+  std::string editorCursor{};
+  std::string editorSelection{};
+  std::string insertedLineBg{};
+  std::string removedLineBg{};
+  std::string insertedTextBg{};
+  std::string removedTextBg{};
   bool operator==(const DiffThemeColors&) const = default;
 };
 
 struct DiffOptions {
-  std::string oldText;
-  std::string newText;
-  double fontSize;
-  ::wrenfold_core::ThemeTokens theme;
-  std::string assetBaseUrl;
-  std::string bridgeScript;
+  std::string oldText{};
+  std::string newText{};
+  double fontSize{};
+  ::wrenfold_core::ThemeTokens theme{};
+  std::string assetBaseUrl{};
+  std::string bridgeScript{};
   bool operator==(const DiffOptions&) const = default;
 };
 
 struct MergeThemeColors {
-  bool isDark;
-  std::string editorBg;
-  std::string editorLineHighlight;
-  std::string editorCursor;
-  std::string editorSelection;
-  std::string chromeBg;
-  std::string chromeText;
-  std::string chromeMuted;
-  std::string chromeBorder;
-  std::string accent;
-  std::string yoursLineBg;
-  std::string diskLineBg;
-  std::string conflictLineBg;
-  std::string sameLineBg;
-  std::string yoursMarker;
-  std::string diskMarker;
-  std::string conflictMarker;
+  bool isDark{};
+  std::string editorBg{};
+  std::string editorLineHighlight{};
+  std::string editorCursor{};
+  std::string editorSelection{};
+  std::string chromeBg{};
+  std::string chromeText{};
+  std::string chromeMuted{};
+  std::string chromeBorder{};
+  std::string accent{};
+  std::string yoursLineBg{};
+  std::string diskLineBg{};
+  std::string conflictLineBg{};
+  std::string sameLineBg{};
+  std::string yoursMarker{};
+  std::string diskMarker{};
+  std::string conflictMarker{};
   bool operator==(const MergeThemeColors&) const = default;
 };
 
 struct MergeOptions {
-  ::wrenfold_core::MergeSession session;
-  double fontSize;
-  ::wrenfold_core::ThemeTokens theme;
-  std::string assetBaseUrl;
-  std::string bridgeScript;
+  ::wrenfold_core::MergeSession session{};
+  double fontSize{};
+  ::wrenfold_core::ThemeTokens theme{};
+  std::string assetBaseUrl{};
+  std::string bridgeScript{};
   bool operator==(const MergeOptions&) const = default;
 };
 
 struct ChatRenderMessage {
-  std::string id;
-  ::wrenfold_core::Role role;
-  std::string bodyHtml;
-  bool canInsert;
+  std::string id{};
+  ::wrenfold_core::Role role{};
+  std::string bodyHtml{};
+  bool canInsert{};
   bool operator==(const ChatRenderMessage&) const = default;
 };
 
 struct ChatRenderOptions {
-  std::vector<::wrenfold_core::ChatRenderMessage> messages;
-  ::wrenfold_core::ThemeTokens theme;
-  std::string assetBaseUrl;
-  std::string bridgeScript;
-  bool showTypingIndicator;
+  std::vector<::wrenfold_core::ChatRenderMessage> messages{};
+  ::wrenfold_core::ThemeTokens theme{};
+  std::string assetBaseUrl{};
+  std::string bridgeScript{};
+  bool showTypingIndicator{};
   bool operator==(const ChatRenderOptions&) const = default;
 };
 
 struct ActiveBlockInfo {
-  std::string blockType;
-  std::string content;
+  std::string blockType{};
+  std::string content{};
   bool operator==(const ActiveBlockInfo&) const = default;
 };
 
 struct HlSpan {
-  uint32_t startUtf16;
-  uint32_t lenUtf16;
-  uint16_t styleId;
+  uint32_t startUtf16{};
+  uint32_t lenUtf16{};
+  uint16_t styleId{};
   bool operator==(const HlSpan&) const = default;
 };
 
 struct HlLine {
-  uint32_t line;
-  uint64_t lineStartUtf16;
-  std::vector<::wrenfold_core::HlSpan> spans;
+  uint32_t line{};
+  uint64_t lineStartUtf16{};
+  std::vector<::wrenfold_core::HlSpan> spans{};
   bool operator==(const HlLine&) const = default;
 };
 
 struct HlStyle {
-  std::string fgHex;
-  bool bold;
-  bool italic;
-  bool monospace;
+  std::string fgHex{};
+  bool bold{};
+  bool italic{};
+  bool monospace{};
   bool operator==(const HlStyle&) const = default;
 };
 
 struct HlUpdate {
-  std::vector<::wrenfold_core::HlLine> lines;
-  int32_t lineDelta;
-  std::optional<uint32_t> pendingFromLine;
+  std::vector<::wrenfold_core::HlLine> lines{};
+  int32_t lineDelta{};
+  std::optional<uint32_t> pendingFromLine{};
   bool operator==(const HlUpdate&) const = default;
 };
 
 struct CachedHighlight {
-  std::vector<::wrenfold_core::HlStyle> styles;
-  std::vector<::wrenfold_core::HlLine> lines;
+  std::vector<::wrenfold_core::HlStyle> styles{};
+  std::vector<::wrenfold_core::HlLine> lines{};
   bool operator==(const CachedHighlight&) const = default;
 };
 
 struct ChatMessage {
-  ::wrenfold_core::Role role;
-  std::string content;
+  ::wrenfold_core::Role role{};
+  std::string content{};
   bool operator==(const ChatMessage&) const = default;
 };
 
 struct ChatSession {
-  std::string id;
-  std::string name;
-  uint64_t updatedAt;
-  std::vector<::wrenfold_core::ChatMessage> messages;
+  std::string id{};
+  std::string name{};
+  uint64_t updatedAt{};
+  std::vector<::wrenfold_core::ChatMessage> messages{};
   bool operator==(const ChatSession&) const = default;
 };
 
 struct ChatSessionMeta {
-  std::string id;
-  std::string name;
-  uint64_t updatedAt;
+  std::string id{};
+  std::string name{};
+  uint64_t updatedAt{};
   bool operator==(const ChatSessionMeta&) const = default;
 };
 
 struct AiStreamError {
-  ::wrenfold_core::AiErrorKind kind;
-  std::string message;
+  ::wrenfold_core::AiErrorKind kind{};
+  std::string message{};
   bool operator==(const AiStreamError&) const = default;
 };
 
 struct EditApplication {
-  std::string newText;
-  bool wasApplied;
+  std::string newText{};
+  bool wasApplied{};
   bool operator==(const EditApplication&) const = default;
 };
 
 struct PublishingProfile {
-  std::string id;
-  std::string name;
-  ::wrenfold_core::PublishingPlatform platform;
-  std::string siteUrl;
-  std::string apiKey;
-  bool publishAsDraft;
+  std::string id{};
+  std::string name{};
+  ::wrenfold_core::PublishingPlatform platform{};
+  std::string siteUrl{};
+  std::string apiKey{};
+  bool publishAsDraft{};
   bool operator==(const PublishingProfile&) const = default;
 };
 
 struct PublishResult {
-  bool success;
-  std::optional<std::string> url;
-  std::optional<std::string> errorMessage;
+  bool success{};
+  std::optional<std::string> url{};
+  std::optional<std::string> errorMessage{};
   bool operator==(const PublishResult&) const = default;
 };
 
 struct FeedbackDraft {
-  std::string body;
-  std::optional<std::string> contact;
-  std::optional<std::string> appVersion;
-  std::optional<std::string> platform;
+  std::string body{};
+  std::optional<std::string> contact{};
+  std::optional<std::string> appVersion{};
+  std::optional<std::string> platform{};
   bool operator==(const FeedbackDraft&) const = default;
 };
 
 struct FeedbackValidation {
-  bool canSend;
-  std::optional<std::string> message;
-  uint32_t characterCount;
-  uint32_t characterLimit;
+  bool canSend{};
+  std::optional<std::string> message{};
+  uint32_t characterCount{};
+  uint32_t characterLimit{};
   bool operator==(const FeedbackValidation&) const = default;
 };
 
 struct FeedbackSubmitResult {
-  bool success;
-  bool duplicate;
-  std::optional<std::string> feedbackId;
-  std::optional<std::string> errorMessage;
+  bool success{};
+  bool duplicate{};
+  std::optional<std::string> feedbackId{};
+  std::optional<std::string> errorMessage{};
   bool operator==(const FeedbackSubmitResult&) const = default;
 };
 
 struct ErrorReport {
-  std::string reportId;
-  uint64_t timestampUnix;
-  std::string errorType;
-  std::string errorMessage;
-  std::optional<std::string> stackTrace;
-  std::string appVersion;
-  std::string osInfo;
-  std::optional<std::string> userDescription;
-  std::string component;
+  std::string reportId{};
+  uint64_t timestampUnix{};
+  std::string errorType{};
+  std::string errorMessage{};
+  std::optional<std::string> stackTrace{};
+  std::string appVersion{};
+  std::string osInfo{};
+  std::optional<std::string> userDescription{};
+  std::string component{};
   bool operator==(const ErrorReport&) const = default;
 };
 
 struct ReportSubmitResult {
-  bool success;
-  std::optional<std::string> errorMessage;
+  bool success{};
+  std::optional<std::string> errorMessage{};
   bool operator==(const ReportSubmitResult&) const = default;
 };
 

@@ -141,11 +141,12 @@ variants = [{ wire = 1, name = "Named", fields = ["string"] }, { wire = 2, name 
 
     def test_every_type_form_is_generated(self):
         header = bindings_cpp.generate(load_text(self.SMALL))["wrenfold_core.hpp"]
-        self.assertIn("bool export_;", header)
-        self.assertIn("std::vector<std::optional<std::string>> filePaths;", header)
-        self.assertIn("std::optional<std::vector<::wrenfold_core::Plan>> nested;", header)
+        # Fields are value-initialised, so a record made empty holds no indeterminate bool.
+        self.assertIn("bool export_{};", header)
+        self.assertIn("std::vector<std::optional<std::string>> filePaths{};", header)
+        self.assertIn("std::optional<std::vector<::wrenfold_core::Plan>> nested{};", header)
         self.assertIn("enum class Shape { default_, inSync };", header)
-        self.assertIn("std::string value;", header)
+        self.assertIn("std::string value{};", header)
 
 
 if __name__ == "__main__":

@@ -138,8 +138,10 @@ class BindingsBackend:
             visit(item)
         return done
 
+    # Every field is value-initialised: a record made empty and filled in later (a model's state
+    # before the core's first answer) never holds an indeterminate number or bool.
     def struct_fields(self, fields: list[Field], indent: str) -> list[str]:
-        return [f"{indent}{self.cpp_type(f.type)} {member(f, i, len(fields))};"
+        return [f"{indent}{self.cpp_type(f.type)} {member(f, i, len(fields))}{{}};"
                 for i, f in enumerate(fields)]
 
     def record_definition(self, record: Record) -> list[str]:

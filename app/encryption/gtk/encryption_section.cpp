@@ -138,9 +138,7 @@ class EncryptionSettings : public SettingsSection {
     status->append(*Gtk::make_managed<Gtk::Image>(Glib::ustring("changes-prevent-symbolic")));
     status->append(*Gtk::make_managed<Gtk::Label>("Version history is encrypted"));
     encrypted_.append(*status);
-    encrypted_.append(*Gtk::make_managed<EncryptionDisableSlot>(model_, [this] {
-      if (const auto root = session_->getWorkspaceRoot()) model_.disable(*root);
-    }));
+    encrypted_.append(disableSlot_);
 
     plain_.set_spacing(8);
     auto* hint = wrappedText(
@@ -155,7 +153,7 @@ class EncryptionSettings : public SettingsSection {
       if (const auto root = session_->getWorkspaceRoot()) model_.preflight(*root);
     });
     plain_.append(*hint);
-    plain_.append(*Gtk::make_managed<RecoveryCodeSlot>(model_, enable_, false));
+    plain_.append(enableSlot_);
 
     error_.set_name(encryption_names::kError);
     error_.add_css_class("caption");
@@ -238,6 +236,12 @@ class EncryptionSettings : public SettingsSection {
   GtkWidget* group_ = nullptr;
   Gtk::Box encrypted_{Gtk::Orientation::VERTICAL}, plain_{Gtk::Orientation::VERTICAL};
   Gtk::Button enable_{"Enable Encryption\u2026"};
+  // Owned here rather than by the widget tree: they stop following the window's encryption when
+  // these settings go, however long the closed window's widgets stay about.
+  EncryptionDisableSlot disableSlot_{model_, [this] {
+    if (const auto root = session_->getWorkspaceRoot()) model_.disable(*root);
+  }};
+  RecoveryCodeSlot enableSlot_{model_, enable_, false};
   Gtk::Label error_;
   SheetHolder sheet_;
   bool shownCode_ = false;

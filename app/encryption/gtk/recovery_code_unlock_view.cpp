@@ -73,6 +73,16 @@ RecoveryCodeSlot::RecoveryCodeSlot(EncryptionModel& model, Gtk::Button& action, 
 RecoveryCodeSlot::~RecoveryCodeSlot() {
   changed_.disconnect();
   leave_.disconnect();
+  // The views follow the model too: they go now, not whenever the toolkit lets go of this box.
+  removeUnlockViewsBut(nullptr);
+}
+
+void RecoveryCodeSlot::removeUnlockViewsBut(Gtk::Widget* kept) {
+  for (Gtk::Widget* child = get_first_child(); child;) {
+    Gtk::Widget* next = child->get_next_sibling();
+    if (child != &action_ && child != kept) remove(*child);
+    child = next;
+  }
 }
 
 void RecoveryCodeSlot::follow() {
@@ -84,11 +94,11 @@ void RecoveryCodeSlot::follow() {
     append(*unlockView_);
   } else {
     // Left from the view's own button handler: it goes once that handler has returned.
-    RecoveryCodeUnlockView* leaving = unlockView_;
+    unlockView_->set_visible(false);
     unlockView_ = nullptr;
-    leaving->set_visible(false);
-    leave_ = Glib::signal_idle().connect([this, leaving] {
-      if (leaving->get_parent() == this) remove(*leaving);
+    leave_.disconnect();
+    leave_ = Glib::signal_idle().connect([this] {
+      removeUnlockViewsBut(unlockView_);
       return false;
     });
   }

@@ -45,6 +45,8 @@ class RecoveryCodeSlot : public Gtk::Box {
 
  private:
   void follow();
+  // Every unlock view but `kept` (the one shown, or none) leaves the slot.
+  void removeUnlockViewsBut(Gtk::Widget* kept);
 
   EncryptionModel& model_;
   Gtk::Button& action_;

@@ -46,7 +46,7 @@ PdfExporter::PdfExporter(const PdfPage& page, Scheduler& scheduler, PdfDone done
   WebKitWebView* view = host_.view();
   // Nothing opens outside the app from a page that is only being printed.
   applyLinkPolicy(view, [](const std::string&) {});
-  serveSchemes(view, [this] { return documentDirectory_; });
+  host_.serveSchemes([this] { return documentDirectory_; });
   g_signal_connect(view, "load-failed", G_CALLBACK(onLoadFailed), this);
   g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
                      if (event == WEBKIT_LOAD_FINISHED) static_cast<PdfExporter*>(self)->capture_.pageLoaded();

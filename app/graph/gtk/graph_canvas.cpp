@@ -99,6 +99,10 @@ GraphCanvas::GraphCanvas(GraphPanelModel& model, AppearanceModel& appearance,
 GraphCanvas::~GraphCanvas() {
   stopTicking();
   for (auto& connection : connections_) connection.disconnect();
+  // The toolkit may still move the focus off the area after this (while the window goes): its
+  // controllers, which call into this canvas, go now.
+  const std::initializer_list<Glib::RefPtr<Gtk::EventController>> controllers{drag_, pinch_, scroll_, keys_, focus_};
+  for (const auto& controller : controllers) area_.remove_controller(controller);
 }
 
 void GraphCanvas::announce(const std::string& text) {

@@ -23,12 +23,17 @@ PageHost::PageHost(PageProcess process, std::vector<std::pair<std::string, Messa
 }
 
 PageHost::~PageHost() {
+  stopServingSchemes(view_);
   WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view_);
   for (const auto& route : routes_) {
     g_signal_handler_disconnect(content, route->signal);
     webkit_user_content_manager_unregister_script_message_handler(content, route->name.c_str(), nullptr);
   }
   g_object_unref(view_);
+}
+
+void PageHost::serveSchemes(std::function<std::optional<std::filesystem::path>()> documentFolder) {
+  wren::app::serveSchemes(view_, std::move(documentFolder));
 }
 
 void PageHost::loadHtml(const std::string& html, const std::string& baseUrl) {

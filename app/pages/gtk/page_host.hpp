@@ -1,6 +1,6 @@
 // What every web page host shares: the page's web view (made, sunk and wrapped once), its named
-// script-message handlers registered and removed in one place, and script evaluation. The
-// editor, preview, diff, merge and chat hosts each hold one.
+// script-message handlers and its URL schemes registered and removed in one place, and script
+// evaluation. The editor, preview, diff, merge and chat hosts each hold one.
 #pragma once
 
 #include <gtkmm.h>
@@ -29,6 +29,9 @@ class PageHost {
   WebKitWebView* view() const { return view_; }
   Gtk::Widget& widget() { return *widget_; }
 
+  // The page's "wren-asset" and "wren-bundle" requests are answered while this host lives; a
+  // request the view makes after it fails rather than reach the host's owner.
+  void serveSchemes(std::function<std::optional<std::filesystem::path>()> documentFolder);
   void loadHtml(const std::string& html, const std::string& baseUrl);
   // Evaluates without waiting; the value and any failure are dropped.
   void evaluate(const std::string& script);

@@ -53,7 +53,7 @@ PageHost& PreviewWebView::host() {
   host_ = std::make_unique<PageHost>(PageProcess::preview, std::move(handlers));
   WebKitWebView* view = host_->view();
   g_weak_ref_set(&latestPreview, view);
-  serveSchemes(view, [this] { return sync_.documentDirectory(); });
+  host_->serveSchemes([this] { return sync_.documentDirectory(); });
   applyLinkPolicy(view, opener_);
   g_signal_connect(view, "load-changed", G_CALLBACK(onLoadChanged), this);
   g_signal_connect(view, "load-failed", G_CALLBACK(onLoadFailed), this);

@@ -177,6 +177,8 @@ void serveSchemes(WebKitWebView* view, std::function<std::optional<std::filesyst
   }, nullptr);
 }
 
+void stopServingSchemes(WebKitWebView* view) { schemeOwners().erase(view); }
+
 void evaluateScript(WebKitWebView* view, const std::string& script, std::function<void(const std::string&)> onError,
                     std::function<void()> onFinished) {
   struct Completion {

@@ -30,8 +30,11 @@ WebKitWebView* createPageWebView(PageProcess process);
 void applyLinkPolicy(WebKitWebView* view, ExternalOpener opener);
 
 // Serves "wren-asset" from `documentFolder()` for this view and "wren-bundle" from the web
-// resources; the registration ends with the view.
+// resources; the registration ends with the view, or earlier with stopServingSchemes.
 void serveSchemes(WebKitWebView* view, std::function<std::optional<std::filesystem::path>()> documentFolder);
+// Requests the view makes from now on fail. Its host calls this as it goes: the view may outlive
+// it (the toolkit still holds it), and `documentFolder` reads the host.
+void stopServingSchemes(WebKitWebView* view);
 
 // Evaluates without waiting; `onError` receives the failure's message, then `onFinished` runs
 // whether the script ran or failed.

@@ -52,6 +52,7 @@ ContentView::ContentView(PanelState& panels) : panels_(panels) {
 ContentView::~ContentView() {
   panelsConnection_.disconnect();
   widthConnection_.disconnect();
+  scrimClosing_.disconnect();
   for (auto& [pane, shown] : shown_) detach(shown);
 }
 
@@ -192,7 +193,10 @@ void ContentView::place(const PlacedPanel& placed, bool floating) {
     shown.scrim->set_hexpand(true);
     auto click = Gtk::GestureClick::create();
     click->signal_released().connect([this, pane = placed.pane](int, double, double) {
-      Glib::signal_idle().connect_once([this, pane] { panels_.setShowing(pane, false); });
+      scrimClosing_ = Glib::signal_idle().connect([this, pane] {
+        panels_.setShowing(pane, false);
+        return false;
+      });
     });
     shown.scrim->add_controller(click);
     widget.add_css_class("wren-floating-panel");

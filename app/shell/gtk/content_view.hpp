@@ -91,6 +91,8 @@ class ContentView : public Gtk::Overlay {
   Gtk::Box previewSlot_{Gtk::Orientation::HORIZONTAL};
   Glib::RefPtr<Gtk::CssProvider> style_ = Gtk::CssProvider::create();
   sigc::connection panelsConnection_, widthConnection_;
+  // A click on a floating panel's scrim closes it once the click is handled.
+  sigc::connection scrimClosing_;
 };
 
 }  // namespace wren::app

@@ -10,6 +10,7 @@
 #include "shell/gtk/app_icon.hpp"
 #include "shell/gtk/app_windows.hpp"
 #include "shell/smoke_report.hpp"
+#include "shell/gtk/window_lifetime.hpp"
 #include "support/logger.hpp"
 
 #ifndef WREN_APP_VERSION
@@ -86,10 +87,7 @@ EditorWindow* WrenfoldApplication::openWindow(const std::optional<std::string>& 
                                               const std::optional<std::string>& folder) {
   EditorWindow* window = features_.makeWindow(*this, file, folder);
   window->set_application(Glib::RefPtr<Gtk::Application>(this, [](Gtk::Application*) {}));
-  // Closing hides the window rather than destroying it under its C++ object; the object goes once
-  // the hide is over, and with it the window's document session.
-  window->set_hide_on_close(true);
-  window->signal_hide().connect([window] { Glib::signal_idle().connect_once([window] { delete window; }); });
+  deleteWhenClosed(window);
   window->presentWhenReady();
   return window;
 }

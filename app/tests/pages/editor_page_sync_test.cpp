@@ -301,16 +301,24 @@ TEST_F(EditorPageSyncTest, ActiveBlocksAndPastedImages) {
   EXPECT_EQ(images, (std::vector<std::string>{"\x89PNG\r\n\x1a\n"}));
 }
 
-TEST_F(EditorPageSyncTest, AnImageWaitingOnTheMainQueueIsDroppedWithItsHost) {
-  auto host = std::make_unique<EditorPageSync>(
-      inputs, EditorHostActions{nullptr, [this](Task t) { main.post(std::move(t)); }, nullptr, nullptr,
-                                [this](const std::string& b) { images.push_back(b); }, nullptr, nullptr});
-  JSCValue* body = js.value("({type: 'pasteImage', dataUrl: 'data:image/png;base64,iVBORw0KGgo='})");
-  host->receive(body);
-  g_object_unref(body);
-  host.reset();
-  main.drain();
-  EXPECT_TRUE(images.empty());
+// The window behind the actions may close while the page's messages wait on the main queue.
+TEST_F(EditorPageSyncTest, MessagesWaitingOnTheMainQueueAreDroppedWithTheirHost) {
+  for (const char* message : {"{type: 'ready'}", "{type: 'activeBlock', block: {type: 'math', content: 'x'}}",
+                              "{type: 'pasteImage', dataUrl: 'data:image/png;base64,iVBORw0KGgo='}"}) {
+    SCOPED_TRACE(message);
+    int calls = 0;
+    auto host = std::make_unique<EditorPageSync>(
+        inputs, EditorHostActions{[](const std::string&) {}, [this](Task t) { main.post(std::move(t)); }, nullptr,
+                                  [&calls](const std::optional<ActiveBlock>&) { ++calls; },
+                                  [&calls](const std::string&) { ++calls; }, [&calls] { ++calls; }, nullptr});
+    JSCValue* body = js.value(std::string("(") + message + ")");
+    host->receive(body);
+    g_object_unref(body);
+    EXPECT_EQ(main.size(), 1u);
+    host.reset();
+    main.drain();
+    EXPECT_EQ(calls, 0);
+  }
 }
 
 }  // namespace

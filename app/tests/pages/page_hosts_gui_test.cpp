@@ -4,6 +4,7 @@
 #include "support/web_resources.hpp"
 #include "temp_dir.hpp"
 #include "pages/gtk/editor_web_view.hpp"
+#include "pages/gtk/page_host.hpp"
 #include "pages/gtk/preview_web_view.hpp"
 #include "webkit_support.hpp"
 
@@ -117,6 +118,41 @@ TEST_F(PageHostsGui, EditorBridgeCarriesMessagesBothWays) {
     return testing::evaluateToText(editor.webView(), "window.editor.value") == "replaced by the window";
   }));
   EXPECT_EQ(testing::evaluateToText(editor.webView(), "String(window.language)"), "xml");
+}
+
+// The toolkit may hold a host's view after the host is gone; an asset the page asks for then fails
+// and never reaches what the host's owner gave it.
+TEST_F(PageHostsGui, AViewThatOutlivesItsHostServesNoMoreAssets) {
+  folder.write("assets/dot.png", std::string(reinterpret_cast<const char*>(kPng), sizeof kPng));
+  int asked = 0;
+  auto host = std::make_unique<PageHost>(PageProcess::preview, std::vector<std::pair<std::string, PageHost::MessageHandler>>{});
+  host->serveSchemes([&] {
+    ++asked;
+    return std::optional(folder.path());
+  });
+  WebKitWebView* view = WEBKIT_WEB_VIEW(g_object_ref(host->view()));
+  show(host->widget());
+  // The image's width once it has loaded, or "failed".
+  const auto imageWidth = [&](const std::string& query) -> std::optional<std::string> {
+    testing::evaluateToText(view, "window.answer = 'waiting'; { const img = new Image();"
+                                  " img.onload = () => { window.answer = String(img.naturalWidth); };"
+                                  " img.onerror = () => { window.answer = 'failed'; };"
+                                  " img.src = 'wren-asset:///assets/dot.png?" + query + "'; } 'ok'");
+    std::optional<std::string> answer;
+    testing::spinUntil([&] { return (answer = testing::evaluateToText(view, "window.answer")) != "waiting"; });
+    return answer;
+  };
+  host->loadHtml("<!DOCTYPE html><html><body></body></html>", "wren-asset:///");
+  ASSERT_TRUE(testing::spinUntil([&] { return !webkit_web_view_is_loading(view); }));
+  EXPECT_EQ(imageWidth("first"), "1");
+  const int askedWhileHosted = asked;
+  EXPECT_GT(askedWhileHosted, 0);
+
+  host.reset();
+  EXPECT_EQ(imageWidth("second"), "failed");
+  EXPECT_EQ(asked, askedWhileHosted);
+  gtk_window_set_child(GTK_WINDOW(window), nullptr);
+  g_object_unref(view);
 }
 
 }  // namespace

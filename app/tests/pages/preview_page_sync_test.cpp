@@ -138,5 +138,19 @@ TEST_F(PreviewPageSyncTest, MessagesFromThePage) {
   EXPECT_EQ(js.run("String(replies.r4)"), "null");
 }
 
+// The window behind the view may close while a language's reply waits on the main queue.
+TEST_F(PreviewPageSyncTest, APrismReplyWaitingOnTheMainQueueIsDroppedWithItsHost) {
+  auto host = std::make_unique<PreviewPageSync>(PreviewHostActions{
+      nullptr, [this](const std::string& s) { scripts.push_back(s); }, nullptr,
+      [this](Task t) { main.post(std::move(t)); }, nullptr, nullptr, resources.path(), std::nullopt});
+  JSCValue* body = js.value("({id: 'yaml', reqId: 'r1'})");
+  host->receive("prismLanguageLoader", body);
+  g_object_unref(body);
+  EXPECT_EQ(main.size(), 1u);
+  host.reset();
+  main.drain();
+  EXPECT_TRUE(scripts.empty());
+}
+
 }  // namespace
 }  // namespace wren::app
