@@ -19,6 +19,7 @@
 #include "reports/telemetry_model.hpp"
 #include "settings/gtk/appearance_page.hpp"
 #include "encryption/gtk/encryption_section.hpp"
+#include "encryption/encryption_model.hpp"
 #include "publishing/gtk/publishing_page.hpp"
 #include "settings/gtk/settings_window.hpp"
 #include "reports/gtk/error_report_sheet.hpp"
@@ -224,7 +225,7 @@ TEST_F(WindowLifetimesGui, SettingsOpenedAgainTakesEnableEncryption) {
   ASSERT_TRUE(testing::spinUntil([&] { return (sheet = shownToplevel(encryption_names::kSheet)) != nullptr; }));
   g_signal_emit_by_name(namedIn(sheet, encryption_names::kCancel), "clicked");
   EXPECT_TRUE(closed(encryption_names::kSheet));
-  EXPECT_FALSE(window.encryption().pendingPreflight().has_value());
+  EXPECT_FALSE(window.parts().find<EncryptionModel>()->pendingPreflight().has_value());
   EXPECT_TRUE(gtk_widget_get_visible(namedIn(settings, encryption_names::kEnable))) << "Enable stands again";
   EXPECT_TRUE(warnings.said().empty()) << warnings.said().front();
 }
