@@ -29,7 +29,7 @@
 
 #include "shell/app_model.hpp"
 #include "document/daily_notes_model.hpp"
-#include "document/document_commands.hpp"
+#include "shell/document_commands.hpp"
 #include "document/navigation_history.hpp"
 #include "outside_changes/outside_change_model.hpp"
 #include "support/main_queue.hpp"

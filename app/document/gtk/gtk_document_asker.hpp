@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "document/leave_document.hpp"
+#include "shell/leave_document.hpp"
 #include "platform/gtk_dialogs.hpp"
 
 namespace wren::app {

@@ -12,7 +12,7 @@
 #include "document/editor_view_model.hpp"
 #include "document/gtk/settings_registry.hpp"
 #include "support/parts.hpp"
-#include "document/leave_document.hpp"
+#include "shell/leave_document.hpp"
 #include "pages/gtk/editor_web_view.hpp"
 #include "shell/gtk/editor_window.hpp"
 

@@ -10,7 +10,7 @@
 
 #include <memory>
 
-#include "document/leave_document.hpp"
+#include "shell/leave_document.hpp"
 #include "history/gtk/deferred_drop.hpp"
 #include "history/gtk/diff_sheet.hpp"
 #include "history/gtk/workspace_timeline.hpp"

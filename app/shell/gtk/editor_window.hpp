@@ -9,8 +9,8 @@
 #include <functional>
 #include <memory>
 
-#include "document/document_commands.hpp"
-#include "document/leave_document.hpp"
+#include "shell/document_commands.hpp"
+#include "shell/leave_document.hpp"
 #include "shell/gtk/action_installer.hpp"
 #include "shell/gtk/content_view.hpp"
 #include "shell/panel_state.hpp"

@@ -8,7 +8,8 @@ cmake_minimum_required(VERSION 3.20)
 #   support    plumbing with no GTK: queues, scheduler, files, log
 #   platform   the GTK, WebKit and keyring adaptors
 #   pages      the web pages' host side and their views
-#   shell      the app model, the action table and the window shell (header, content view)
+#   shell      the app model, the action table, the window shell (header, content view) and its
+#              leave decisions
 #   document   the document model and window, and the WindowContext every feature installs into
 #   features   one folder each; settings is one of them, hosting the sections the others register
 # Above them all stands the top file (main.cpp, features.hpp/.cpp), which names every feature.
@@ -23,9 +24,6 @@ set(layers
 # Climbs that stand until their code moves to the folder it belongs in, each as
 # "including file|included file". A listed climb that is gone fails too, so the list only shrinks.
 set(known_climbs
-    # The window shell runs the document's leave decisions (its close request, the app's quit).
-    "shell/gtk/editor_window.hpp|document/document_commands.hpp"
-    "shell/gtk/editor_window.hpp|document/leave_document.hpp"
     # The document model holds the outside-change model as a member.
     "document/editor_view_model.hpp|outside_changes/outside_change_model.hpp")
 

@@ -1,4 +1,4 @@
-#include "document/leave_document.hpp"
+#include "shell/leave_document.hpp"
 
 namespace wren::app {
 

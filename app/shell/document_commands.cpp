@@ -1,4 +1,4 @@
-#include "document/document_commands.hpp"
+#include "shell/document_commands.hpp"
 
 namespace wren::app {
 

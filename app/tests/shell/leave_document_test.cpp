@@ -4,7 +4,7 @@
 
 #include <deque>
 
-#include "document/leave_document.hpp"
+#include "shell/leave_document.hpp"
 #include "shell/window_registry.hpp"
 #include "temp_dir.hpp"
 #include "view_model_fixture.hpp"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "document/document_commands.hpp"
+#include "shell/document_commands.hpp"
 
 namespace wren::app {
 
