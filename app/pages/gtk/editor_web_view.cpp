@@ -29,6 +29,10 @@ EditorWebView::EditorWebView(const std::string& pageHtml, const EditorInputs& in
       },
       false);
   host_.widget().add_controller(keys_);
+  // Keys still on their way to the page when the focus left land in the note (the page types
+  // them), and whatever the focus went to acts on a window that holds them.
+  focus_->signal_leave().connect([this] { sync_.takeCurrentText([] {}); });
+  host_.widget().add_controller(focus_);
   host_.loadHtml(pageHtml, webResourcesBaseUrl());
 }
 

@@ -54,9 +54,44 @@ EditorWindow::EditorWindow(const Glib::RefPtr<Gtk::Application>& application) : 
     refreshCommands();
   });
   signal_close_request().connect(sigc::mem_fun(*this, &EditorWindow::onCloseRequest), false);
+  // A menu closed from one of its submenus leaves the window's focus on a widget of its own,
+  // hidden with it, and every key went there until a click. The focus goes back to where it was.
+  g_weak_ref_init(&shownFocus_, nullptr);
+  property_focus_widget().signal_changed().connect([this] { followFocus(); });
 }
 
-EditorWindow::~EditorWindow() = default;
+EditorWindow::~EditorWindow() {
+  focusRestore_.disconnect();
+  g_weak_ref_clear(&shownFocus_);
+}
+
+void EditorWindow::followFocus() {
+  Gtk::Widget* focus = get_focus();
+  if (!focus) return;
+  if (!gtk_widget_get_ancestor(focus->gobj(), GTK_TYPE_POPOVER)) {
+    // The button that opens a menu only passes the focus on: it goes back past it.
+    if (!gtk_widget_get_ancestor(focus->gobj(), GTK_TYPE_MENU_BUTTON)) g_weak_ref_set(&shownFocus_, focus->gobj());
+    return;
+  }
+  // Restored once GTK has done with the closing menu, and before the next key is handled.
+  if (!focus->get_mapped() && !focusRestore_.connected()) {
+    focusRestore_ = Glib::signal_idle().connect(
+        [this] {
+          restoreShownFocus();
+          return false;
+        },
+        Glib::PRIORITY_HIGH);
+  }
+}
+
+void EditorWindow::restoreShownFocus() {
+  Gtk::Widget* focus = get_focus();
+  if (!focus || focus->get_mapped() || !gtk_widget_get_ancestor(focus->gobj(), GTK_TYPE_POPOVER)) return;
+  auto* shown = static_cast<GtkWidget*>(g_weak_ref_get(&shownFocus_));
+  if (!shown) return;
+  if (gtk_widget_get_mapped(shown) && gtk_widget_get_root(shown) == GTK_ROOT(gobj())) gtk_widget_grab_focus(shown);
+  g_object_unref(shown);
+}
 
 void EditorWindow::installActions() {
   actions_.install(*this, "win");

@@ -51,6 +51,9 @@ class EditorWindow : public Gtk::ApplicationWindow {
  private:
   void syncViewModeAction();
   bool onCloseRequest();
+  // Keeps the focus on a widget that is on screen (see the constructor).
+  void followFocus();
+  void restoreShownFocus();
 
   std::shared_ptr<DocumentCommands> commands_;
   GtkDocumentAsker asker_{*this};
@@ -67,6 +70,9 @@ class EditorWindow : public Gtk::ApplicationWindow {
   bool closeAnswered_ = false;
   std::function<CommandContext()> commandContext_;
   MenuNode shownMenu_;
+  // The last focused widget on screen outside a menu and its button, held weakly.
+  GWeakRef shownFocus_;
+  sigc::connection focusRestore_;
 };
 
 }  // namespace wren::app
