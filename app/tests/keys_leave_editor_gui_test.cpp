@@ -1,0 +1,218 @@
+// Keys and the focus around the ways out of the editor, with real X events: after each item of a
+// submenu of the primary menu, chosen with the pointer (the sheets and dialogs it opens closed
+// again), a word typed and Ctrl+S are saved; and a burst of keys typed right before F10,
+// Ctrl+comma, a click on the menu button or in the sidebar all reach the saved note.
+#include <gtest/gtest.h>
+
+#include "document_window_fixture.hpp"
+#include "git_fixture.hpp"
+#include "settings/gtk/settings_window.hpp"
+#include "shell/gtk/action_installer.hpp"
+#include "sidebar/sidebar_names.hpp"
+#include "webkit_support.hpp"
+#include "widget_lookup.hpp"
+#include "x_input.hpp"
+
+namespace wren::app {
+namespace {
+
+using namespace std::chrono_literals;
+using wren::testing::read_all;
+
+// A leaf of a submenu: the labels that lead to it, its own last.
+using MenuPath = std::vector<std::string>;
+
+void collectLeaves(GMenuModel* model, MenuPath& path, bool inSubmenu, std::vector<MenuPath>& leaves) {
+  for (int i = 0; i < g_menu_model_get_n_items(model); ++i) {
+    gchar* label = nullptr;
+    g_menu_model_get_item_attribute(model, i, "label", "s", &label);
+    if (GMenuModel* section = g_menu_model_get_item_link(model, i, G_MENU_LINK_SECTION)) {
+      collectLeaves(section, path, inSubmenu, leaves);
+      g_object_unref(section);
+    } else if (GMenuModel* submenu = g_menu_model_get_item_link(model, i, G_MENU_LINK_SUBMENU)) {
+      path.push_back(label ? label : "");
+      collectLeaves(submenu, path, true, leaves);
+      path.pop_back();
+      g_object_unref(submenu);
+    } else if (inSubmenu && label) {
+      path.push_back(label);
+      leaves.push_back(path);
+      path.pop_back();
+    }
+    g_free(label);
+  }
+}
+
+GtkWidget* shownMenuItem(GtkWidget* root, const std::string& label) {
+  if (std::string(G_OBJECT_TYPE_NAME(root)) == "GtkModelButton" && gtk_widget_get_mapped(root)) {
+    gchar* text = nullptr;
+    g_object_get(root, "text", &text, nullptr);
+    const bool same = text && label == text;
+    g_free(text);
+    if (same) return root;
+  }
+  for (GtkWidget* child = gtk_widget_get_first_child(root); child; child = gtk_widget_get_next_sibling(child)) {
+    if (GtkWidget* found = shownMenuItem(child, label)) return found;
+  }
+  return nullptr;
+}
+
+// A pointer click on the middle of `widget`, in whichever surface (window or popover) shows it.
+bool click(GtkWidget* widget) {
+  GtkNative* native = gtk_widget_get_native(widget);
+  graphene_point_t middle{float(gtk_widget_get_width(widget)) / 2, float(gtk_widget_get_height(widget)) / 2}, at{};
+  if (!native || !gtk_widget_compute_point(widget, GTK_WIDGET(native), &middle, &at)) return false;
+  double dx = 0, dy = 0;
+  gtk_native_get_surface_transform(native, &dx, &dy);
+  const auto xid = std::to_string(gdk_x11_surface_get_xid(gtk_native_get_surface(native)));
+  return testing::xdotool({"mousemove", "--window", xid, "--sync", std::to_string(int(at.x + dx)),
+                           std::to_string(int(at.y + dy)), "click", "1"});
+}
+
+class KeysLeaveEditorGui : public testing::DocumentWindowFixture {
+ protected:
+  static void SetUpTestSuite() {
+    wren::testing::isolate_git_config();
+    startApplication("com.wrenfold.tests.keysleave");
+    installAccelerators(*application);
+  }
+  KeysLeaveEditorGui() {
+    addSettingsAction(handlers, *application, *app);
+    handlers.install(*application, "app");
+  }
+  ~KeysLeaveEditorGui() override {
+    closeOtherWindows();
+    window.reset();
+    testing::spinFor(50ms);
+  }
+
+  void open(const std::string& text) {
+    path = notes.write("Note.md", text);
+    window = makeWindow(path, notes.str());
+    window->presentWhenReady();
+    ASSERT_TRUE(testing::spinUntil([&] {
+      return window->get_mapped() && window->editor().isReady() && !window->model()->documentWorkPending();
+    }));
+    ASSERT_TRUE(testing::focusAndClick(*window, window->editor().widget()));
+    ASSERT_TRUE(testing::spinUntil([&] { return window->editor().widget().has_focus(); }));
+  }
+  GtkWidget* popover() {
+    Gtk::Popover* shown = window->menuButton().get_popover();
+    return shown && shown->get_mapped() ? GTK_WIDGET(shown->gobj()) : nullptr;
+  }
+  // Every toplevel but the note's window (dialogs, sheets, Settings) closed, as their Close buttons
+  // would, and the X focus back on the note's window, as a window manager gives it back.
+  void closeOtherWindows() {
+    GListModel* toplevels = gtk_window_get_toplevels();
+    std::vector<GtkWindow*> others;
+    for (guint i = 0; i < g_list_model_get_n_items(toplevels); ++i) {
+      auto* shown = static_cast<GtkWindow*>(g_list_model_get_item(toplevels, i));
+      g_object_unref(shown);
+      if (window && shown != GTK_WINDOW(window->gobj()) && gtk_widget_get_visible(GTK_WIDGET(shown))) others.push_back(shown);
+    }
+    for (GtkWindow* other : others) gtk_window_destroy(other);
+    if (window && !others.empty()) {
+      testing::spinFor(100ms);
+      testing::xdotool({"windowfocus", "--sync", testing::xWindowId(*window)});
+    }
+  }
+  // Types `word` with real keys and saves with Ctrl+S: whether the file then holds it.
+  ::testing::AssertionResult typedAndSaved(const std::string& word) {
+    if (!testing::xtestType(word, 15ms) || !testing::xtestKey("s", true)) return ::testing::AssertionFailure() << "X";
+    if (testing::spinUntil([&] { return read_all(path).find(word) != std::string::npos; }, 10s)) {
+      return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "the file holds \"" << read_all(path) << "\", the focus is on "
+                                         << (window->get_focus() ? G_OBJECT_TYPE_NAME(window->get_focus()->gobj()) : "nothing");
+  }
+
+  ActionHandlers handlers;
+  std::string path;
+  std::unique_ptr<DocumentWindow> window;
+};
+
+TEST_F(KeysLeaveEditorGui, AfterEverySubmenuItemTheEditorTakesTheKeys) {
+  open("");
+  window->activate_action("win.show-menu");
+  ASSERT_TRUE(testing::spinUntil([&] { return popover() != nullptr; }));
+  std::vector<MenuPath> leaves;
+  MenuPath trail;
+  collectLeaves(window->menuButton().get_menu_model()->gobj(), trail, false, leaves);
+  window->menuButton().popdown();
+  ASSERT_GE(leaves.size(), 20u);
+
+  // Read again each round: a Show item reads Hide once its panel is shown.
+  for (size_t round = 0; round < leaves.size(); ++round) {
+    std::vector<MenuPath> now;
+    MenuPath at;
+    collectLeaves(window->menuButton().get_menu_model()->gobj(), at, false, now);
+    ASSERT_EQ(now.size(), leaves.size());
+    const MenuPath& leaf = now[round];
+    const std::string where = leaf.front() + " > " + leaf.back();
+    ASSERT_TRUE(testing::spinUntil([&] { return popover() == nullptr; }));
+    ASSERT_TRUE(click(GTK_WIDGET(window->menuButton().gobj()))) << where;
+    ASSERT_TRUE(testing::spinUntil([&] { return popover() != nullptr; })) << where;
+    for (const std::string& label : leaf) {
+      GtkWidget* item = nullptr;
+      ASSERT_TRUE(testing::spinUntil([&] { return (item = shownMenuItem(popover(), label)) != nullptr; }))
+          << where << ": no item " << label;
+      testing::spinFor(250ms);  // the submenu's slide
+      ASSERT_TRUE(click(item)) << where;
+    }
+    // A disabled item leaves the menu open on its submenu: Escape closes it all.
+    testing::spinFor(200ms);
+    for (int i = 0; i < 4 && popover(); ++i) {
+      testing::chord("Escape", {});
+      testing::spinFor(100ms);
+    }
+    testing::spinFor(300ms);
+    closeOtherWindows();
+    // Preview alone hides the editor; Ctrl+1 brings it back, by key.
+    if (window->panels().viewMode() == PanelState::previewOnly) {
+      ASSERT_TRUE(testing::xtestKey("1", true));
+      ASSERT_TRUE(testing::spinUntil([&] { return window->panels().viewMode() == PanelState::editorOnly; })) << where;
+    }
+    EXPECT_TRUE(typedAndSaved(" w" + std::to_string(round) + " ")) << "after " << where;
+  }
+}
+
+// How the focus leaves the editor right after a burst of keys.
+struct Leaving {
+  const char* name;
+  std::function<bool(KeysLeaveEditorGui&, DocumentWindow&)> leave;
+};
+
+TEST_F(KeysLeaveEditorGui, KeysTypedRightBeforeTheFocusLeavesAreSaved) {
+  const Leaving ways[] = {
+      {"F10", [](auto&, DocumentWindow&) { return testing::chord("F10", {}); }},
+      {"Ctrl+comma", [](auto&, DocumentWindow&) { return testing::chord("comma", {"Control_L"}); }},
+      {"the menu button", [](auto&, DocumentWindow& w) { return click(GTK_WIDGET(w.menuButton().gobj())); }},
+      {"the sidebar", [](auto&, DocumentWindow& w) {
+         Gtk::Widget* search = testing::findNamed(w, sidebar_names::kSearch);
+         return search && click(search->gobj());
+       }},
+  };
+  const std::string burst = "the quick brown fox jumps over a lazy do";
+  ASSERT_EQ(burst.size(), 40u);
+  for (const Leaving& way : ways) {
+    open("");
+    if (!window->panels().showingWorkspace()) window->panels().toggle(PanelState::ActivePane::workspace);
+    ASSERT_TRUE(testing::spinUntil([&] { return testing::findNamed(*window, sidebar_names::kSearch) != nullptr; }));
+    ASSERT_TRUE(testing::focusAndClick(*window, window->editor().widget()));
+    ASSERT_TRUE(testing::spinUntil([&] { return window->editor().widget().has_focus(); }));
+    ASSERT_TRUE(testing::xtestType(burst, 12ms));
+    ASSERT_TRUE(way.leave(*this, *window)) << way.name;
+    // Every key reaches the window before the note is saved (from wherever the focus went).
+    EXPECT_TRUE(testing::spinUntil([&] { return window->model()->markdownText() == burst; }, 15s))
+        << way.name << ": the window holds \"" << window->model()->markdownText() << "\"";
+    window->menuButton().popdown();
+    closeOtherWindows();
+    window->activate_action("win.save");
+    EXPECT_TRUE(testing::spinUntil([&] { return read_all(path) == burst; })) << way.name << ": " << read_all(path);
+    window.reset();
+    testing::spinFor(100ms);
+  }
+}
+
+}  // namespace
+}  // namespace wren::app
