@@ -4,6 +4,9 @@
 // Ctrl+comma, a click on the menu button or in the sidebar all reach the saved note.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "document_window_fixture.hpp"
 #include "git_fixture.hpp"
 #include "settings/gtk/settings_window.hpp"
@@ -19,37 +22,80 @@ namespace {
 using namespace std::chrono_literals;
 using wren::testing::read_all;
 
-// A leaf of a submenu: the labels that lead to it, its own last.
-using MenuPath = std::vector<std::string>;
+// A leaf of a submenu: the labels of the submenus that lead to it, and what it does.
+struct MenuLeaf {
+  std::vector<std::string> submenus;
+  std::string action;
+  std::string target;  // printed; empty when the item has none
+  std::string label;   // as the menu reads now (the items' widgets do not tell their action)
+  bool operator==(const MenuLeaf& other) const { return action == other.action && target == other.target; }
+};
 
-void collectLeaves(GMenuModel* model, MenuPath& path, bool inSubmenu, std::vector<MenuPath>& leaves) {
+std::string attribute(GMenuModel* model, int item, const char* name) {
+  GVariant* value = g_menu_model_get_item_attribute_value(model, item, name, nullptr);
+  if (!value) return "";
+  gchar* printed = g_variant_is_of_type(value, G_VARIANT_TYPE_STRING) && std::string(name) != G_MENU_ATTRIBUTE_TARGET
+                       ? g_variant_dup_string(value, nullptr)
+                       : g_variant_print(value, TRUE);
+  std::string text = printed;
+  g_free(printed);
+  g_variant_unref(value);
+  return text;
+}
+
+// The recent-notes and recent-workspaces lists change with every note opened: left out.
+bool isRecentList(GMenuModel* submenu) {
+  for (int i = 0; i < g_menu_model_get_n_items(submenu); ++i) {
+    if (attribute(submenu, i, G_MENU_ATTRIBUTE_ACTION).starts_with("win.open-recent-")) return true;
+    GMenuModel* section = g_menu_model_get_item_link(submenu, i, G_MENU_LINK_SECTION);
+    const bool inSection = section && isRecentList(section);
+    if (section) g_object_unref(section);
+    if (inSection) return true;
+  }
+  return false;
+}
+
+void collectLeaves(GMenuModel* model, std::vector<std::string>& submenus, std::vector<MenuLeaf>& leaves) {
   for (int i = 0; i < g_menu_model_get_n_items(model); ++i) {
-    gchar* label = nullptr;
-    g_menu_model_get_item_attribute(model, i, "label", "s", &label);
     if (GMenuModel* section = g_menu_model_get_item_link(model, i, G_MENU_LINK_SECTION)) {
-      collectLeaves(section, path, inSubmenu, leaves);
+      collectLeaves(section, submenus, leaves);
       g_object_unref(section);
     } else if (GMenuModel* submenu = g_menu_model_get_item_link(model, i, G_MENU_LINK_SUBMENU)) {
-      path.push_back(label ? label : "");
-      collectLeaves(submenu, path, true, leaves);
-      path.pop_back();
+      if (!isRecentList(submenu)) {
+        submenus.push_back(attribute(model, i, G_MENU_ATTRIBUTE_LABEL));
+        collectLeaves(submenu, submenus, leaves);
+        submenus.pop_back();
+      }
       g_object_unref(submenu);
-    } else if (inSubmenu && label) {
-      path.push_back(label);
-      leaves.push_back(path);
-      path.pop_back();
+    } else if (!submenus.empty()) {
+      std::string action = attribute(model, i, G_MENU_ATTRIBUTE_ACTION);
+      if (!action.empty()) {
+        leaves.push_back({submenus, action, attribute(model, i, G_MENU_ATTRIBUTE_TARGET),
+                          attribute(model, i, G_MENU_ATTRIBUTE_LABEL)});
+      }
     }
-    g_free(label);
   }
 }
 
+std::vector<MenuLeaf> menuLeaves(Gtk::MenuButton& button) {
+  std::vector<MenuLeaf> leaves;
+  std::vector<std::string> submenus;
+  collectLeaves(button.get_menu_model()->gobj(), submenus, leaves);
+  return leaves;
+}
+
+// A shown item of the open menu with this label.
+bool shows(GtkWidget* item, const std::string& label) {
+  gchar* text = nullptr;
+  g_object_get(item, "text", &text, nullptr);
+  const bool same = text && label == text;
+  g_free(text);
+  return same;
+}
+
 GtkWidget* shownMenuItem(GtkWidget* root, const std::string& label) {
-  if (std::string(G_OBJECT_TYPE_NAME(root)) == "GtkModelButton" && gtk_widget_get_mapped(root)) {
-    gchar* text = nullptr;
-    g_object_get(root, "text", &text, nullptr);
-    const bool same = text && label == text;
-    g_free(text);
-    if (same) return root;
+  if (std::string(G_OBJECT_TYPE_NAME(root)) == "GtkModelButton" && gtk_widget_get_mapped(root) && shows(root, label)) {
+    return root;
   }
   for (GtkWidget* child = gtk_widget_get_first_child(root); child; child = gtk_widget_get_next_sibling(child)) {
     if (GtkWidget* found = shownMenuItem(child, label)) return found;
@@ -58,6 +104,8 @@ GtkWidget* shownMenuItem(GtkWidget* root, const std::string& label) {
 }
 
 // A pointer click on the middle of `widget`, in whichever surface (window or popover) shows it.
+// Without --sync: xdotool then waits for a motion that never comes when the pointer is already
+// there, and the server handles the motion before the press anyway.
 bool click(GtkWidget* widget) {
   GtkNative* native = gtk_widget_get_native(widget);
   graphene_point_t middle{float(gtk_widget_get_width(widget)) / 2, float(gtk_widget_get_height(widget)) / 2}, at{};
@@ -65,7 +113,7 @@ bool click(GtkWidget* widget) {
   double dx = 0, dy = 0;
   gtk_native_get_surface_transform(native, &dx, &dy);
   const auto xid = std::to_string(gdk_x11_surface_get_xid(gtk_native_get_surface(native)));
-  return testing::xdotool({"mousemove", "--window", xid, "--sync", std::to_string(int(at.x + dx)),
+  return testing::xdotool({"mousemove", "--window", xid, std::to_string(int(at.x + dx)),
                            std::to_string(int(at.y + dy)), "click", "1"});
 }
 
@@ -86,15 +134,28 @@ class KeysLeaveEditorGui : public testing::DocumentWindowFixture {
     testing::spinFor(50ms);
   }
 
-  void open(const std::string& text) {
-    path = notes.write("Note.md", text);
+  // A window on a new note, with the sidebar shown when asked, and the editor clicked and focused.
+  void open(bool withSidebar) {
+    path = notes.write("Note.md", "");
     window = makeWindow(path, notes.str());
     window->presentWhenReady();
     ASSERT_TRUE(testing::spinUntil([&] {
       return window->get_mapped() && window->editor().isReady() && !window->model()->documentWorkPending();
     }));
-    ASSERT_TRUE(testing::focusAndClick(*window, window->editor().widget()));
-    ASSERT_TRUE(testing::spinUntil([&] { return window->editor().widget().has_focus(); }));
+    if (withSidebar && !window->panels().showingWorkspace()) window->panels().toggle(PanelState::ActivePane::workspace);
+    ASSERT_TRUE(testing::spinUntil([&] {
+      return !withSidebar || testing::findNamed(*window, sidebar_names::kSearch) != nullptr;
+    }));
+    // A burst right after the first click lost its first key, though the page saw it, unless
+    // the page had answered a script before the click: it answers before it is clicked.
+    ASSERT_TRUE(testing::evaluateToText(window->editor().webView(), "1") == "1");
+    ASSERT_TRUE(testing::xdotool({"windowfocus", "--sync", testing::xWindowId(*window)}));
+    ASSERT_TRUE(click(window->editor().widget().gobj()));
+    // The page takes the focus after the view does: a key before that would go nowhere.
+    ASSERT_TRUE(testing::spinUntil([&] {
+      return window->editor().widget().has_focus() &&
+             testing::evaluateToText(window->editor().webView(), "window.editor.hasTextFocus()") == "true";
+    }));
   }
   GtkWidget* popover() {
     Gtk::Popover* shown = window->menuButton().get_popover();
@@ -132,27 +193,26 @@ class KeysLeaveEditorGui : public testing::DocumentWindowFixture {
 };
 
 TEST_F(KeysLeaveEditorGui, AfterEverySubmenuItemTheEditorTakesTheKeys) {
-  open("");
+  open(false);
   window->activate_action("win.show-menu");
   ASSERT_TRUE(testing::spinUntil([&] { return popover() != nullptr; }));
-  std::vector<MenuPath> leaves;
-  MenuPath trail;
-  collectLeaves(window->menuButton().get_menu_model()->gobj(), trail, false, leaves);
+  const std::vector<MenuLeaf> leaves = menuLeaves(window->menuButton());
   window->menuButton().popdown();
   ASSERT_GE(leaves.size(), 20u);
 
-  // Read again each round: a Show item reads Hide once its panel is shown.
-  for (size_t round = 0; round < leaves.size(); ++round) {
-    std::vector<MenuPath> now;
-    MenuPath at;
-    collectLeaves(window->menuButton().get_menu_model()->gobj(), at, false, now);
-    ASSERT_EQ(now.size(), leaves.size());
-    const MenuPath& leaf = now[round];
-    const std::string where = leaf.front() + " > " + leaf.back();
+  for (const MenuLeaf& wanted : leaves) {
+    // The submenus that lead to it read again: a Show item reads Hide once its panel is shown.
+    const std::vector<MenuLeaf> now = menuLeaves(window->menuButton());
+    const auto found = std::find(now.begin(), now.end(), wanted);
+    ASSERT_NE(found, now.end()) << wanted.action;
+    const MenuLeaf& leaf = *found;
+    const std::string where = leaf.submenus.front() + " > " + leaf.action + " " + leaf.target;
     ASSERT_TRUE(testing::spinUntil([&] { return popover() == nullptr; }));
     ASSERT_TRUE(click(GTK_WIDGET(window->menuButton().gobj()))) << where;
     ASSERT_TRUE(testing::spinUntil([&] { return popover() != nullptr; })) << where;
-    for (const std::string& label : leaf) {
+    std::vector<std::string> labels = leaf.submenus;
+    labels.push_back(leaf.label);
+    for (const std::string& label : labels) {
       GtkWidget* item = nullptr;
       ASSERT_TRUE(testing::spinUntil([&] { return (item = shownMenuItem(popover(), label)) != nullptr; }))
           << where << ": no item " << label;
@@ -172,7 +232,7 @@ TEST_F(KeysLeaveEditorGui, AfterEverySubmenuItemTheEditorTakesTheKeys) {
       ASSERT_TRUE(testing::xtestKey("1", true));
       ASSERT_TRUE(testing::spinUntil([&] { return window->panels().viewMode() == PanelState::editorOnly; })) << where;
     }
-    EXPECT_TRUE(typedAndSaved(" w" + std::to_string(round) + " ")) << "after " << where;
+    EXPECT_TRUE(typedAndSaved(" w" + std::to_string(&wanted - leaves.data()) + " ")) << "after " << where;
   }
 }
 
@@ -195,11 +255,7 @@ TEST_F(KeysLeaveEditorGui, KeysTypedRightBeforeTheFocusLeavesAreSaved) {
   const std::string burst = "the quick brown fox jumps over a lazy do";
   ASSERT_EQ(burst.size(), 40u);
   for (const Leaving& way : ways) {
-    open("");
-    if (!window->panels().showingWorkspace()) window->panels().toggle(PanelState::ActivePane::workspace);
-    ASSERT_TRUE(testing::spinUntil([&] { return testing::findNamed(*window, sidebar_names::kSearch) != nullptr; }));
-    ASSERT_TRUE(testing::focusAndClick(*window, window->editor().widget()));
-    ASSERT_TRUE(testing::spinUntil([&] { return window->editor().widget().has_focus(); }));
+    open(true);
     ASSERT_TRUE(testing::xtestType(burst, 12ms));
     ASSERT_TRUE(way.leave(*this, *window)) << way.name;
     // Every key reaches the window before the note is saved (from wherever the focus went).

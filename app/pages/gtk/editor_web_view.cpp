@@ -36,6 +36,12 @@ EditorWebView::EditorWebView(const std::string& pageHtml, const EditorInputs& in
   host_.loadHtml(pageHtml, webResourcesBaseUrl());
 }
 
+// The view can outlive this host inside its window's widgets, and lose the focus as they go.
+EditorWebView::~EditorWebView() {
+  host_.widget().remove_controller(focus_);
+  host_.widget().remove_controller(keys_);
+}
+
 WebKitWebView* EditorWebView::latest() {
   auto* view = static_cast<WebKitWebView*>(g_weak_ref_get(&latestEditor));
   if (view) g_object_unref(view);

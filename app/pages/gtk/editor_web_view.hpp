@@ -16,6 +16,7 @@ class EditorWebView {
  public:
   // `pageHtml` is the editor page the core built from `initial`.
   EditorWebView(const std::string& pageHtml, const EditorInputs& initial, EditorHostActions actions);
+  ~EditorWebView();
   EditorWebView(const EditorWebView&) = delete;
   EditorWebView& operator=(const EditorWebView&) = delete;
 
