@@ -88,9 +88,14 @@ void EditorWindow::restoreShownFocus() {
   Gtk::Widget* focus = get_focus();
   if (!focus || focus->get_mapped() || !gtk_widget_get_ancestor(focus->gobj(), GTK_TYPE_POPOVER)) return;
   auto* shown = static_cast<GtkWidget*>(g_weak_ref_get(&shownFocus_));
-  if (!shown) return;
-  if (gtk_widget_get_mapped(shown) && gtk_widget_get_root(shown) == GTK_ROOT(gobj())) gtk_widget_grab_focus(shown);
-  g_object_unref(shown);
+  // Nothing to go back to (the menu hid the editor, say): the window itself takes the keys, so
+  // that its shortcuts still work.
+  if (shown && gtk_widget_get_mapped(shown) && gtk_widget_get_root(shown) == GTK_ROOT(gobj())) {
+    gtk_widget_grab_focus(shown);
+  } else {
+    unset_focus();
+  }
+  if (shown) g_object_unref(shown);
 }
 
 void EditorWindow::installActions() {
