@@ -231,9 +231,6 @@ TEST_F(KeysLeaveEditorGui, AfterEverySubmenuItemTheEditorTakesTheKeys) {
     if (window->panels().viewMode() == PanelState::previewOnly) {
       ASSERT_TRUE(testing::xtestKey("1", true));
       ASSERT_TRUE(testing::spinUntil([&] { return window->panels().viewMode() == PanelState::editorOnly; })) << where;
-      // The editor was hidden, so the focus went nowhere: a click puts it back, as a user would.
-      ASSERT_TRUE(click(window->editor().widget().gobj())) << where;
-      ASSERT_TRUE(testing::spinUntil([&] { return window->editor().widget().has_focus(); })) << where;
     }
     EXPECT_TRUE(typedAndSaved(" w" + std::to_string(&wanted - leaves.data()) + " ")) << "after " << where;
   }
