@@ -161,9 +161,21 @@ class KeysLeaveEditorGui : public testing::DocumentWindowFixture {
     Gtk::Popover* shown = window->menuButton().get_popover();
     return shown && shown->get_mapped() ? GTK_WIDGET(shown->gobj()) : nullptr;
   }
-  // Every toplevel but the note's window (dialogs, sheets, Settings) closed, as their Close buttons
-  // would, and the X focus back on the note's window, as a window manager gives it back.
+  // Every toplevel but the note's window (dialogs, sheets, Settings, choosers) closed, as their
+  // Close buttons would, so that whoever opened them hears it; one that will not close is
+  // destroyed. Then the X focus goes back on the note's window, as a window manager gives it back.
   void closeOtherWindows() {
+    const std::vector<GtkWindow*> others = otherWindows();
+    for (GtkWindow* other : others) gtk_window_close(other);
+    if (window && !others.empty()) {
+      testing::spinFor(100ms);
+      for (GtkWindow* stayed : otherWindows()) gtk_window_destroy(stayed);
+      testing::spinFor(100ms);
+      testing::xdotool({"windowfocus", "--sync", testing::xWindowId(*window)});
+    }
+  }
+  // The toplevels shown besides the note's window.
+  std::vector<GtkWindow*> otherWindows() const {
     GListModel* toplevels = gtk_window_get_toplevels();
     std::vector<GtkWindow*> others;
     for (guint i = 0; i < g_list_model_get_n_items(toplevels); ++i) {
@@ -171,11 +183,7 @@ class KeysLeaveEditorGui : public testing::DocumentWindowFixture {
       g_object_unref(shown);
       if (window && shown != GTK_WINDOW(window->gobj()) && gtk_widget_get_visible(GTK_WIDGET(shown))) others.push_back(shown);
     }
-    for (GtkWindow* other : others) gtk_window_destroy(other);
-    if (window && !others.empty()) {
-      testing::spinFor(100ms);
-      testing::xdotool({"windowfocus", "--sync", testing::xWindowId(*window)});
-    }
+    return others;
   }
   // Types `word` with real keys and saves with Ctrl+S: whether the file then holds it.
   ::testing::AssertionResult typedAndSaved(const std::string& word) {
@@ -226,6 +234,10 @@ TEST_F(KeysLeaveEditorGui, AfterEverySubmenuItemTheEditorTakesTheKeys) {
       testing::spinFor(100ms);
     }
     testing::spinFor(300ms);
+    // The PDF is rendered before its chooser opens: a chooser that came up later took the keys.
+    if (leaf.action == "win.export-pdf") {
+      ASSERT_TRUE(testing::spinUntil([&] { return !otherWindows().empty(); }, 20s)) << where << ": no chooser";
+    }
     closeOtherWindows();
     // Preview alone hides the editor; Ctrl+1 brings it back, by key.
     if (window->panels().viewMode() == PanelState::previewOnly) {
