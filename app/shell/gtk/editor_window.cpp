@@ -68,13 +68,19 @@ EditorWindow::~EditorWindow() {
 void EditorWindow::followFocus() {
   Gtk::Widget* focus = get_focus();
   if (!focus) return;
-  if (!gtk_widget_get_ancestor(focus->gobj(), GTK_TYPE_POPOVER)) {
-    // The button that opens a menu only passes the focus on: it goes back past it.
-    if (!gtk_widget_get_ancestor(focus->gobj(), GTK_TYPE_MENU_BUTTON)) g_weak_ref_set(&shownFocus_, focus->gobj());
+  const bool inMenu = gtk_widget_get_ancestor(focus->gobj(), GTK_TYPE_POPOVER) != nullptr;
+  const bool onMenuButton = gtk_widget_get_ancestor(focus->gobj(), GTK_TYPE_MENU_BUTTON) != nullptr;
+  const bool cameFromMenu = focusInMenu_;
+  focusInMenu_ = inMenu;
+  // The button that opens a menu only passes the focus on: it goes back past it.
+  if (!inMenu && !onMenuButton) {
+    g_weak_ref_set(&shownFocus_, focus->gobj());
     return;
   }
+  // A closing menu leaves the focus on its hidden item or hands it to its button.
+  const bool menuClosed = inMenu ? !focus->get_mapped() : cameFromMenu;
   // Restored once GTK has done with the closing menu, and before the next key is handled.
-  if (!focus->get_mapped() && !focusRestore_.connected()) {
+  if (menuClosed && !focusRestore_.connected()) {
     focusRestore_ = Glib::signal_idle().connect(
         [this] {
           restoreShownFocus();
@@ -84,9 +90,18 @@ void EditorWindow::followFocus() {
   }
 }
 
-void EditorWindow::restoreShownFocus() {
+bool EditorWindow::focusLeftByClosedMenu() {
   Gtk::Widget* focus = get_focus();
-  if (!focus || focus->get_mapped() || !gtk_widget_get_ancestor(focus->gobj(), GTK_TYPE_POPOVER)) return;
+  if (!focus) return false;
+  if (gtk_widget_get_ancestor(focus->gobj(), GTK_TYPE_POPOVER)) return !focus->get_mapped();
+  auto* button = gtk_widget_get_ancestor(focus->gobj(), GTK_TYPE_MENU_BUTTON);
+  if (!button) return false;
+  GtkPopover* menu = gtk_menu_button_get_popover(GTK_MENU_BUTTON(button));
+  return !menu || !gtk_widget_get_mapped(GTK_WIDGET(menu));
+}
+
+void EditorWindow::restoreShownFocus() {
+  if (!focusLeftByClosedMenu()) return;
   auto* shown = static_cast<GtkWidget*>(g_weak_ref_get(&shownFocus_));
   // Nothing to go back to (the menu hid the editor, say): the window itself takes the keys, so
   // that its shortcuts still work.

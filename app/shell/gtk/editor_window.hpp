@@ -54,6 +54,8 @@ class EditorWindow : public Gtk::ApplicationWindow {
   // Keeps the focus on a widget that is on screen (see the constructor).
   void followFocus();
   void restoreShownFocus();
+  // Whether the focus is on a closed menu's hidden item or on its button.
+  bool focusLeftByClosedMenu();
 
   std::shared_ptr<DocumentCommands> commands_;
   GtkDocumentAsker asker_{*this};
@@ -72,6 +74,7 @@ class EditorWindow : public Gtk::ApplicationWindow {
   MenuNode shownMenu_;
   // The last focused widget on screen outside a menu and its button, held weakly.
   GWeakRef shownFocus_;
+  bool focusInMenu_ = false;
   sigc::connection focusRestore_;
 };
 
