@@ -206,6 +206,24 @@
     updateCodeBlockKey();
     postActiveBlock();
 
+    // A key typed just before a menu, a dialog or a click elsewhere took the focus reaches the
+    // page after its view lost it, and the page no longer types it: it was meant for the note, so
+    // it goes in as the keyboard would have put it.
+    var UNFOCUSED_COMMANDS = { Backspace: 'deleteLeft', Delete: 'deleteRight', Tab: 'tab' };
+    window.addEventListener('keydown', function (event) {
+      if (document.hasFocus() || event.ctrlKey || event.metaKey || event.altKey || event.isComposing) return;
+      if (!editor.getDomNode().contains(document.activeElement) || isReadOnly()) return;
+      if (event.key === 'Enter') {
+        editor.trigger('keyboard', 'type', { text: '\n' });
+      } else if (Object.prototype.hasOwnProperty.call(UNFOCUSED_COMMANDS, event.key)) {
+        editor.trigger('keyboard', UNFOCUSED_COMMANDS[event.key], null);
+      } else if (Array.from(event.key).length === 1) {
+        editor.trigger('keyboard', 'type', { text: event.key });
+      } else {
+        return;
+      }
+      event.preventDefault();
+    }, true);
     window.addEventListener('keydown', function (event) {
       if ((event.metaKey || event.ctrlKey) && event.shiftKey && (event.key === 'v' || event.key === 'V')) {
         plainPasteUntil = Date.now() + PLAIN_PASTE_MS;

@@ -29,7 +29,17 @@ EditorWebView::EditorWebView(const std::string& pageHtml, const EditorInputs& in
       },
       false);
   host_.widget().add_controller(keys_);
+  // Keys still on their way to the page when the focus left land in the note (the page types
+  // them), and whatever the focus went to acts on a window that holds them.
+  focus_->signal_leave().connect([this] { sync_.takeCurrentText([] {}); });
+  host_.widget().add_controller(focus_);
   host_.loadHtml(pageHtml, webResourcesBaseUrl());
+}
+
+// The view can outlive this host inside its window's widgets, and lose the focus as they go.
+EditorWebView::~EditorWebView() {
+  host_.widget().remove_controller(focus_);
+  host_.widget().remove_controller(keys_);
 }
 
 WebKitWebView* EditorWebView::latest() {

@@ -1,6 +1,7 @@
 // The editor page in a WebKit view: built once from the window's inputs, then kept in step by
 // EditorPageSync. Every key press the view receives is counted, so a save can take a text that
-// holds every key typed before it.
+// holds every key typed before it; and whenever the focus leaves the view (a menu, a dialog, a
+// click elsewhere) the window takes the text with every key typed before that.
 #pragma once
 
 #include <gtkmm.h>
@@ -15,6 +16,7 @@ class EditorWebView {
  public:
   // `pageHtml` is the editor page the core built from `initial`.
   EditorWebView(const std::string& pageHtml, const EditorInputs& initial, EditorHostActions actions);
+  ~EditorWebView();
   EditorWebView(const EditorWebView&) = delete;
   EditorWebView& operator=(const EditorWebView&) = delete;
 
@@ -34,6 +36,7 @@ class EditorWebView {
   PageHost host_;
   EditorPageSync sync_;
   Glib::RefPtr<Gtk::EventControllerKey> keys_ = Gtk::EventControllerKey::create();
+  Glib::RefPtr<Gtk::EventControllerFocus> focus_ = Gtk::EventControllerFocus::create();
 };
 
 }  // namespace wren::app

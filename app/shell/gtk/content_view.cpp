@@ -102,6 +102,17 @@ void ContentView::applyViewMode() {
   // The preview stays loaded while hidden, so switching back shows the current render at once.
   editorSlot_.set_visible(mode != PanelState::previewOnly);
   previewSlot_.set_visible(mode == PanelState::previewOnly || mode == PanelState::split);
+  if (mode == appliedMode_) return;
+  appliedMode_ = mode;
+  if (mode != PanelState::previewOnly) giveEditorStrayFocus();
+}
+
+void ContentView::giveEditorStrayFocus() {
+  auto* window = dynamic_cast<Gtk::Window*>(get_root());
+  Gtk::Widget* editor = editorSlot_.get_first_child();
+  if (!window || !editor) return;
+  Gtk::Widget* focus = window->get_focus();
+  if (!focus || !focus->get_mapped() || focus->is_ancestor(previewSlot_)) editor->grab_focus();
 }
 
 const PanelSpec* ContentView::specFor(Pane pane) const {

@@ -67,6 +67,10 @@ class ContentView : public Gtk::Overlay {
   void followWindowWidth();
   double windowWidth() const;
   void applyViewMode();
+  // A mode that shows the editor again gives it the keys, as a window that opens does, unless
+  // they are somewhere else on screen: the focus was nowhere, on a widget now hidden (the editor
+  // itself, a closed menu's item) or on the preview.
+  void giveEditorStrayFocus();
   double widthOf(PanelState::ActivePane pane) const;
   void place(const PlacedPanel& placed, bool floating);
   void detach(Shown& shown);
@@ -80,6 +84,7 @@ class ContentView : public Gtk::Overlay {
   std::vector<std::string> bannerOrder_;
   std::vector<std::pair<size_t, Gtk::Widget*>> banners_;
   LayoutPlan plan_;
+  int appliedMode_ = -1;
 
   Gtk::Box column_{Gtk::Orientation::VERTICAL};
   Gtk::Box bannerColumn_{Gtk::Orientation::VERTICAL};

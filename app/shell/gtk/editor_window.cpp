@@ -54,9 +54,64 @@ EditorWindow::EditorWindow(const Glib::RefPtr<Gtk::Application>& application) : 
     refreshCommands();
   });
   signal_close_request().connect(sigc::mem_fun(*this, &EditorWindow::onCloseRequest), false);
+  // A menu closed from one of its submenus leaves the window's focus on a widget of its own,
+  // hidden with it, and every key went there until a click. The focus goes back to where it was.
+  g_weak_ref_init(&shownFocus_, nullptr);
+  property_focus_widget().signal_changed().connect([this] { followFocus(); });
 }
 
-EditorWindow::~EditorWindow() = default;
+EditorWindow::~EditorWindow() {
+  focusRestore_.disconnect();
+  g_weak_ref_clear(&shownFocus_);
+}
+
+void EditorWindow::followFocus() {
+  Gtk::Widget* focus = get_focus();
+  if (!focus) return;
+  const bool inMenu = gtk_widget_get_ancestor(focus->gobj(), GTK_TYPE_POPOVER) != nullptr;
+  const bool onMenuButton = gtk_widget_get_ancestor(focus->gobj(), GTK_TYPE_MENU_BUTTON) != nullptr;
+  const bool cameFromMenu = focusInMenu_;
+  focusInMenu_ = inMenu;
+  // The button that opens a menu only passes the focus on: it goes back past it.
+  if (!inMenu && !onMenuButton) {
+    g_weak_ref_set(&shownFocus_, focus->gobj());
+    return;
+  }
+  // A closing menu leaves the focus on its hidden item or hands it to its button.
+  const bool menuClosed = inMenu ? !focus->get_mapped() : cameFromMenu;
+  // Restored once GTK has done with the closing menu, and before the next key is handled.
+  if (menuClosed && !focusRestore_.connected()) {
+    focusRestore_ = Glib::signal_idle().connect(
+        [this] {
+          restoreShownFocus();
+          return false;
+        },
+        Glib::PRIORITY_HIGH);
+  }
+}
+
+bool EditorWindow::focusLeftByClosedMenu() {
+  Gtk::Widget* focus = get_focus();
+  if (!focus) return false;
+  if (gtk_widget_get_ancestor(focus->gobj(), GTK_TYPE_POPOVER)) return !focus->get_mapped();
+  auto* button = gtk_widget_get_ancestor(focus->gobj(), GTK_TYPE_MENU_BUTTON);
+  if (!button) return false;
+  GtkPopover* menu = gtk_menu_button_get_popover(GTK_MENU_BUTTON(button));
+  return !menu || !gtk_widget_get_mapped(GTK_WIDGET(menu));
+}
+
+void EditorWindow::restoreShownFocus() {
+  if (!focusLeftByClosedMenu()) return;
+  auto* shown = static_cast<GtkWidget*>(g_weak_ref_get(&shownFocus_));
+  // Nothing to go back to (the menu hid the editor, say): the window itself takes the keys, so
+  // that its shortcuts still work.
+  if (shown && gtk_widget_get_mapped(shown) && gtk_widget_get_root(shown) == GTK_ROOT(gobj())) {
+    gtk_widget_grab_focus(shown);
+  } else {
+    unset_focus();
+  }
+  if (shown) g_object_unref(shown);
+}
 
 void EditorWindow::installActions() {
   actions_.install(*this, "win");

@@ -51,6 +51,11 @@ class EditorWindow : public Gtk::ApplicationWindow {
  private:
   void syncViewModeAction();
   bool onCloseRequest();
+  // Keeps the focus on a widget that is on screen (see the constructor).
+  void followFocus();
+  void restoreShownFocus();
+  // Whether the focus is on a closed menu's hidden item or on its button.
+  bool focusLeftByClosedMenu();
 
   std::shared_ptr<DocumentCommands> commands_;
   std::unique_ptr<LeaveDocument> leave_;
@@ -66,6 +71,10 @@ class EditorWindow : public Gtk::ApplicationWindow {
   bool closeAnswered_ = false;
   std::function<CommandContext()> commandContext_;
   MenuNode shownMenu_;
+  // The last focused widget on screen outside a menu and its button, held weakly.
+  GWeakRef shownFocus_;
+  bool focusInMenu_ = false;
+  sigc::connection focusRestore_;
 };
 
 }  // namespace wren::app

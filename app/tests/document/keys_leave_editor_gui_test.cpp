@@ -1,0 +1,286 @@
+// Keys and the focus around the ways out of the editor, with real X events: after each item of a
+// submenu of the primary menu, chosen with the pointer (the sheets and dialogs it opens closed
+// again), a word typed and Ctrl+S are saved; and a burst of keys typed right before F10,
+// Ctrl+comma, a click on the menu button or in the sidebar all reach the saved note.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "document_window_fixture.hpp"
+#include "git_fixture.hpp"
+#include "settings/gtk/settings_window.hpp"
+#include "shell/gtk/action_installer.hpp"
+#include "sidebar/sidebar_names.hpp"
+#include "webkit_support.hpp"
+#include "widget_lookup.hpp"
+#include "x_input.hpp"
+
+namespace wren::app {
+namespace {
+
+using namespace std::chrono_literals;
+using wren::testing::read_all;
+
+// A leaf of a submenu: the labels of the submenus that lead to it, and what it does.
+struct MenuLeaf {
+  std::vector<std::string> submenus;
+  std::string action;
+  std::string target;  // printed; empty when the item has none
+  std::string label;   // as the menu reads now (the items' widgets do not tell their action)
+  bool operator==(const MenuLeaf& other) const { return action == other.action && target == other.target; }
+};
+
+std::string attribute(GMenuModel* model, int item, const char* name) {
+  GVariant* value = g_menu_model_get_item_attribute_value(model, item, name, nullptr);
+  if (!value) return "";
+  gchar* printed = g_variant_is_of_type(value, G_VARIANT_TYPE_STRING) && std::string(name) != G_MENU_ATTRIBUTE_TARGET
+                       ? g_variant_dup_string(value, nullptr)
+                       : g_variant_print(value, TRUE);
+  std::string text = printed;
+  g_free(printed);
+  g_variant_unref(value);
+  return text;
+}
+
+// The recent-notes and recent-workspaces lists change with every note opened: left out.
+bool isRecentList(GMenuModel* submenu) {
+  for (int i = 0; i < g_menu_model_get_n_items(submenu); ++i) {
+    if (attribute(submenu, i, G_MENU_ATTRIBUTE_ACTION).starts_with("win.open-recent-")) return true;
+    GMenuModel* section = g_menu_model_get_item_link(submenu, i, G_MENU_LINK_SECTION);
+    const bool inSection = section && isRecentList(section);
+    if (section) g_object_unref(section);
+    if (inSection) return true;
+  }
+  return false;
+}
+
+void collectLeaves(GMenuModel* model, std::vector<std::string>& submenus, std::vector<MenuLeaf>& leaves) {
+  for (int i = 0; i < g_menu_model_get_n_items(model); ++i) {
+    if (GMenuModel* section = g_menu_model_get_item_link(model, i, G_MENU_LINK_SECTION)) {
+      collectLeaves(section, submenus, leaves);
+      g_object_unref(section);
+    } else if (GMenuModel* submenu = g_menu_model_get_item_link(model, i, G_MENU_LINK_SUBMENU)) {
+      if (!isRecentList(submenu)) {
+        submenus.push_back(attribute(model, i, G_MENU_ATTRIBUTE_LABEL));
+        collectLeaves(submenu, submenus, leaves);
+        submenus.pop_back();
+      }
+      g_object_unref(submenu);
+    } else if (!submenus.empty()) {
+      std::string action = attribute(model, i, G_MENU_ATTRIBUTE_ACTION);
+      if (!action.empty()) {
+        leaves.push_back({submenus, action, attribute(model, i, G_MENU_ATTRIBUTE_TARGET),
+                          attribute(model, i, G_MENU_ATTRIBUTE_LABEL)});
+      }
+    }
+  }
+}
+
+std::vector<MenuLeaf> menuLeaves(Gtk::MenuButton& button) {
+  std::vector<MenuLeaf> leaves;
+  std::vector<std::string> submenus;
+  collectLeaves(button.get_menu_model()->gobj(), submenus, leaves);
+  return leaves;
+}
+
+// A shown item of the open menu with this label.
+bool shows(GtkWidget* item, const std::string& label) {
+  gchar* text = nullptr;
+  g_object_get(item, "text", &text, nullptr);
+  const bool same = text && label == text;
+  g_free(text);
+  return same;
+}
+
+GtkWidget* shownMenuItem(GtkWidget* root, const std::string& label) {
+  if (std::string(G_OBJECT_TYPE_NAME(root)) == "GtkModelButton" && gtk_widget_get_mapped(root) && shows(root, label)) {
+    return root;
+  }
+  for (GtkWidget* child = gtk_widget_get_first_child(root); child; child = gtk_widget_get_next_sibling(child)) {
+    if (GtkWidget* found = shownMenuItem(child, label)) return found;
+  }
+  return nullptr;
+}
+
+// A pointer click on the middle of `widget`, in whichever surface (window or popover) shows it.
+// Without --sync: xdotool then waits for a motion that never comes when the pointer is already
+// there, and the server handles the motion before the press anyway.
+bool click(GtkWidget* widget) {
+  GtkNative* native = gtk_widget_get_native(widget);
+  graphene_point_t middle{float(gtk_widget_get_width(widget)) / 2, float(gtk_widget_get_height(widget)) / 2}, at{};
+  if (!native || !gtk_widget_compute_point(widget, GTK_WIDGET(native), &middle, &at)) return false;
+  double dx = 0, dy = 0;
+  gtk_native_get_surface_transform(native, &dx, &dy);
+  const auto xid = std::to_string(gdk_x11_surface_get_xid(gtk_native_get_surface(native)));
+  return testing::xdotool({"mousemove", "--window", xid, std::to_string(int(at.x + dx)),
+                           std::to_string(int(at.y + dy)), "click", "1"});
+}
+
+class KeysLeaveEditorGui : public testing::DocumentWindowFixture {
+ protected:
+  static void SetUpTestSuite() {
+    wren::testing::isolate_git_config();
+    startApplication("com.wrenfold.tests.keysleave");
+    installAccelerators(*application);
+  }
+  KeysLeaveEditorGui() {
+    addSettingsAction(handlers, *application, *app);
+    handlers.install(*application, "app");
+  }
+  ~KeysLeaveEditorGui() override {
+    closeOtherWindows();
+    window.reset();
+    testing::spinFor(50ms);
+  }
+
+  // A window on a new note, with the sidebar shown when asked, and the editor clicked and focused.
+  void open(bool withSidebar) {
+    path = notes.write("Note.md", "");
+    window = makeWindow(path, notes.str());
+    window->presentWhenReady();
+    ASSERT_TRUE(testing::spinUntil([&] {
+      return window->get_mapped() && window->editor().isReady() && !window->model()->documentWorkPending();
+    }));
+    if (withSidebar && !window->panels().showingWorkspace()) window->panels().toggle(PanelState::ActivePane::workspace);
+    ASSERT_TRUE(testing::spinUntil([&] {
+      return !withSidebar || testing::findNamed(*window, sidebar_names::kSearch) != nullptr;
+    }));
+    // A burst right after the first click lost its first key, though the page saw it, unless
+    // the page had answered a script before the click: it answers before it is clicked.
+    ASSERT_TRUE(testing::evaluateToText(window->editor().webView(), "1") == "1");
+    ASSERT_TRUE(testing::xdotool({"windowfocus", "--sync", testing::xWindowId(*window)}));
+    ASSERT_TRUE(click(window->editor().widget().gobj()));
+    // The page takes the focus after the view does: a key before that would go nowhere.
+    ASSERT_TRUE(testing::spinUntil([&] {
+      return window->editor().widget().has_focus() &&
+             testing::evaluateToText(window->editor().webView(), "window.editor.hasTextFocus()") == "true";
+    }));
+  }
+  GtkWidget* popover() {
+    Gtk::Popover* shown = window->menuButton().get_popover();
+    return shown && shown->get_mapped() ? GTK_WIDGET(shown->gobj()) : nullptr;
+  }
+  // Every toplevel but the note's window (dialogs, sheets, Settings, choosers) closed, as their
+  // Close buttons would, so that whoever opened them hears it; one that will not close is
+  // destroyed. Then the X focus goes back on the note's window, as a window manager gives it back.
+  void closeOtherWindows() {
+    const std::vector<GtkWindow*> others = otherWindows();
+    for (GtkWindow* other : others) gtk_window_close(other);
+    if (window && !others.empty()) {
+      testing::spinFor(100ms);
+      for (GtkWindow* stayed : otherWindows()) gtk_window_destroy(stayed);
+      testing::spinFor(100ms);
+      testing::xdotool({"windowfocus", "--sync", testing::xWindowId(*window)});
+    }
+  }
+  // The toplevels shown besides the note's window.
+  std::vector<GtkWindow*> otherWindows() const {
+    GListModel* toplevels = gtk_window_get_toplevels();
+    std::vector<GtkWindow*> others;
+    for (guint i = 0; i < g_list_model_get_n_items(toplevels); ++i) {
+      auto* shown = static_cast<GtkWindow*>(g_list_model_get_item(toplevels, i));
+      g_object_unref(shown);
+      if (window && shown != GTK_WINDOW(window->gobj()) && gtk_widget_get_visible(GTK_WIDGET(shown))) others.push_back(shown);
+    }
+    return others;
+  }
+  // Types `word` with real keys and saves with Ctrl+S: whether the file then holds it.
+  ::testing::AssertionResult typedAndSaved(const std::string& word) {
+    if (!testing::xtestType(word, 15ms) || !testing::xtestKey("s", true)) return ::testing::AssertionFailure() << "X";
+    if (testing::spinUntil([&] { return read_all(path).find(word) != std::string::npos; }, 10s)) {
+      return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "the file holds \"" << read_all(path) << "\", the focus is on "
+                                         << (window->get_focus() ? G_OBJECT_TYPE_NAME(window->get_focus()->gobj()) : "nothing");
+  }
+
+  ActionHandlers handlers;
+  std::string path;
+  std::unique_ptr<DocumentWindow> window;
+};
+
+TEST_F(KeysLeaveEditorGui, AfterEverySubmenuItemTheEditorTakesTheKeys) {
+  open(false);
+  window->activate_action("win.show-menu");
+  ASSERT_TRUE(testing::spinUntil([&] { return popover() != nullptr; }));
+  const std::vector<MenuLeaf> leaves = menuLeaves(window->menuButton());
+  window->menuButton().popdown();
+  ASSERT_GE(leaves.size(), 20u);
+
+  for (const MenuLeaf& wanted : leaves) {
+    // The submenus that lead to it read again: a Show item reads Hide once its panel is shown.
+    const std::vector<MenuLeaf> now = menuLeaves(window->menuButton());
+    const auto found = std::find(now.begin(), now.end(), wanted);
+    ASSERT_NE(found, now.end()) << wanted.action;
+    const MenuLeaf& leaf = *found;
+    const std::string where = leaf.submenus.front() + " > " + leaf.action + " " + leaf.target;
+    ASSERT_TRUE(testing::spinUntil([&] { return popover() == nullptr; }));
+    ASSERT_TRUE(click(GTK_WIDGET(window->menuButton().gobj()))) << where;
+    ASSERT_TRUE(testing::spinUntil([&] { return popover() != nullptr; })) << where;
+    std::vector<std::string> labels = leaf.submenus;
+    labels.push_back(leaf.label);
+    for (const std::string& label : labels) {
+      GtkWidget* item = nullptr;
+      ASSERT_TRUE(testing::spinUntil([&] { return (item = shownMenuItem(popover(), label)) != nullptr; }))
+          << where << ": no item " << label;
+      testing::spinFor(250ms);  // the submenu's slide
+      ASSERT_TRUE(click(item)) << where;
+    }
+    // A disabled item leaves the menu open on its submenu: Escape closes it all.
+    testing::spinFor(200ms);
+    for (int i = 0; i < 4 && popover(); ++i) {
+      testing::chord("Escape", {});
+      testing::spinFor(100ms);
+    }
+    testing::spinFor(300ms);
+    // The PDF is rendered before its chooser opens: a chooser that came up later took the keys.
+    if (leaf.action == "win.export-pdf") {
+      ASSERT_TRUE(testing::spinUntil([&] { return !otherWindows().empty(); }, 20s)) << where << ": no chooser";
+    }
+    closeOtherWindows();
+    // Preview alone hides the editor; Ctrl+1 brings it back, by key.
+    if (window->panels().viewMode() == PanelState::previewOnly) {
+      ASSERT_TRUE(testing::xtestKey("1", true));
+      ASSERT_TRUE(testing::spinUntil([&] { return window->panels().viewMode() == PanelState::editorOnly; })) << where;
+    }
+    EXPECT_TRUE(typedAndSaved(" w" + std::to_string(&wanted - leaves.data()) + " ")) << "after " << where;
+  }
+}
+
+// How the focus leaves the editor right after a burst of keys.
+struct Leaving {
+  const char* name;
+  std::function<bool(KeysLeaveEditorGui&, DocumentWindow&)> leave;
+};
+
+TEST_F(KeysLeaveEditorGui, KeysTypedRightBeforeTheFocusLeavesAreSaved) {
+  const Leaving ways[] = {
+      {"F10", [](auto&, DocumentWindow&) { return testing::chord("F10", {}); }},
+      {"Ctrl+comma", [](auto&, DocumentWindow&) { return testing::chord("comma", {"Control_L"}); }},
+      {"the menu button", [](auto&, DocumentWindow& w) { return click(GTK_WIDGET(w.menuButton().gobj())); }},
+      {"the sidebar", [](auto&, DocumentWindow& w) {
+         Gtk::Widget* search = testing::findNamed(w, sidebar_names::kSearch);
+         return search && click(search->gobj());
+       }},
+  };
+  const std::string burst = "the quick brown fox jumps over a lazy do";
+  ASSERT_EQ(burst.size(), 40u);
+  for (const Leaving& way : ways) {
+    open(true);
+    ASSERT_TRUE(testing::xtestType(burst, 12ms));
+    ASSERT_TRUE(way.leave(*this, *window)) << way.name;
+    // Every key reaches the window before the note is saved (from wherever the focus went).
+    EXPECT_TRUE(testing::spinUntil([&] { return window->model()->markdownText() == burst; }, 15s))
+        << way.name << ": the window holds \"" << window->model()->markdownText() << "\"";
+    window->menuButton().popdown();
+    closeOtherWindows();
+    window->activate_action("win.save");
+    EXPECT_TRUE(testing::spinUntil([&] { return read_all(path) == burst; })) << way.name << ": " << read_all(path);
+    window.reset();
+    testing::spinFor(100ms);
+  }
+}
+
+}  // namespace
+}  // namespace wren::app
