@@ -65,13 +65,17 @@ DocumentWindow::DocumentWindow(const Glib::RefPtr<Gtk::Application>& application
       {initial.text, initial.fontSize, colors, webResourcesBaseUrl(), loadBridgeScript("editor").value_or("")});
   editor_ = std::make_unique<EditorWebView>(
       editorPage, initial,
-      EditorHostActions{nullptr, dispatchMain,
-                        [this](const std::string& text) {
-                          binding_.editorWrote(text, [this](const std::string& t) { model_->editorTextDidChange(t); });
-                        },
-                        nullptr,
-                        [this](const std::string& bytes) { editorImagePasted_.emit(bytes); },
-                        [this] { editorReady(); }, nullptr});
+      EditorHostActions{.evaluate = nullptr,
+                        .dispatchMain = dispatchMain,
+                        .setText =
+                            [this](const std::string& text) {
+                              binding_.editorWrote(text,
+                                                   [this](const std::string& t) { model_->editorTextDidChange(t); });
+                            },
+                        .setActiveBlock = nullptr,
+                        .imagePasted = [this](const std::string& bytes) { editorImagePasted_.emit(bytes); },
+                        .pageReady = [this] { editorReady(); },
+                        .evaluateForResult = nullptr});
 
   const std::string previewBridge = loadBridgeScript("preview").value_or("");
   const std::string snippetCss = core_->previewSnippetCss();
