@@ -24,12 +24,12 @@ bool ImagePasteModel::pasteImage(std::string_view bytes) {
     return false;
   }
   if (bytes.size() > kLargestPastedImage) {
-    refuse("Image Paste Failed", "The image is larger than 64 MB, the most Skrivola pastes.");
+    refuse("Image Paste Failed", "The image is larger than 64 MB, the most Wrenfold pastes.");
     return false;
   }
   const auto extension = imageFileExtension(bytes);
   if (!extension) {
-    refuse("Image Paste Failed", "Skrivola can paste PNG, JPEG, GIF, WebP and SVG images.");
+    refuse("Image Paste Failed", "Wrenfold can paste PNG, JPEG, GIF, WebP and SVG images.");
     return false;
   }
   std::string name;

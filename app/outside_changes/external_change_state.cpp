@@ -19,7 +19,7 @@ std::string bannerMessage(const ExternalChangeState& state) {
       }
       return quoted(state.fileName) + " changed on disk, and you have unsaved edits.";
     case Kind::reloaded: return "Reloaded: " + quoted(state.fileName) + " changed on disk.";
-    case Kind::merged: return "Merged changes made outside Skrivola into your edits.";
+    case Kind::merged: return "Merged changes made outside Wrenfold into your edits.";
     case Kind::deleted:
       return quoted(state.fileName) + " was deleted or moved. Your text is still open; Save puts it back.";
   }

@@ -4,7 +4,7 @@ namespace wren::app {
 
 AboutInfo aboutInfo(const std::string& version, int year) {
   return {
-      "Skrivola",
+      "Wrenfold",
       version.empty() ? "\u2014" : version,
       "Continuous version history that syncs through your own git remote \u2014 never lose a word.",
       // The versions of the web components the app bundles (web/package.json pins them).

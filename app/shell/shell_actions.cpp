@@ -15,7 +15,7 @@ std::vector<ActionRow> shellActionRows() {
       {"win.show-menu", "Main Menu", "", {"F10"}},
       {"app.settings", "Settings", "app", {"<Control>comma"}},
       {"app.shortcuts", "Keyboard Shortcuts", "app", {"<Control>question"}},
-      {"app.about", "About Skrivola", "app"},
+      {"app.about", "About Wrenfold", "app"},
       {"app.quit", "Quit", "app", {"<Control>q"}},
   };
 }

@@ -17,8 +17,8 @@ namespace wren::session {
 namespace {
 
 constexpr const char* auto_save_message = "Auto-save";
-constexpr const char* changed_outside_message = "Changed outside Skrivola";
-constexpr const char* kept_local_message = "Changed outside Skrivola (kept local edits)";
+constexpr const char* changed_outside_message = "Changed outside Wrenfold";
+constexpr const char* kept_local_message = "Changed outside Wrenfold (kept local edits)";
 constexpr const char* restored_message = "Restored version";
 
 std::shared_ptr<spdlog::logger> session_log() { return log::logger("session"); }

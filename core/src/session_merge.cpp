@@ -10,7 +10,7 @@
 namespace wren::session {
 namespace {
 
-constexpr const char* MERGED_MESSAGE = "Changed outside Skrivola (merged)";
+constexpr const char* MERGED_MESSAGE = "Changed outside Wrenfold (merged)";
 constexpr int OPTIMISTIC_ATTEMPTS = 2;
 
 }  // namespace

@@ -7,7 +7,7 @@ namespace {
 
 // The heading keeps the product's name as the test has always shown it.
 constexpr std::string_view document =
-    "# Skrivola smoke test\n"
+    "# Wrenfold smoke test\n"
     "\n"
     "$$ E = mc^2 $$\n"
     "\n"

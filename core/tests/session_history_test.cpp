@@ -72,7 +72,7 @@ TEST_F(SessionHistory, OutsideVersionsAreRecordedBeforeTheySettle) {
 
   write("a.md", "theirs\n");
   EXPECT_EQ(doc.reload_from_disk().content, "theirs\n");
-  EXPECT_EQ(git(shadow(), "log -1 --format=%s").out, "Changed outside Skrivola\n");
+  EXPECT_EQ(git(shadow(), "log -1 --format=%s").out, "Changed outside Wrenfold\n");
   EXPECT_EQ(at("HEAD"), "theirs\n");
 
   doc.set_content("mine again\n");
@@ -80,7 +80,7 @@ TEST_F(SessionHistory, OutsideVersionsAreRecordedBeforeTheySettle) {
   doc.acknowledge_disk_change();
   doc.save_file();
   EXPECT_EQ(subjects(),
-            "Auto-save\nChanged outside Skrivola (kept local edits)\nChanged outside Skrivola\n"
+            "Auto-save\nChanged outside Wrenfold (kept local edits)\nChanged outside Wrenfold\n"
             "Auto-save\n");
   EXPECT_EQ(at("HEAD~1"), "theirs again\n");
   EXPECT_EQ(at("HEAD"), "mine again\n");
@@ -107,7 +107,7 @@ TEST_F(SessionHistory, TheTimelineAndARevertOverAnOutsideChange) {
   doc.set_content("unsaved\n");
   doc.revert_current_file_to_commit(first);
   const std::string restored = "Restored version " + first.substr(0, 7);
-  EXPECT_EQ(git(shadow(), "log -2 --format=%s").out, restored + "\nChanged outside Skrivola\n");
+  EXPECT_EQ(git(shadow(), "log -2 --format=%s").out, restored + "\nChanged outside Wrenfold\n");
   EXPECT_EQ(at("HEAD~1"), "theirs\n");
   EXPECT_EQ(at("HEAD"), "one\n");
   EXPECT_EQ(testing::read_all(path), "one\n");
@@ -155,7 +155,7 @@ TEST_F(SessionHistory, AHistoryThatCannotBeWrittenFailsNoSave) {
   EXPECT_EQ(testing::read_all(path), "theirs\n");
   int warned = 0;
   for (const auto& line : capture.lines()) {
-    for (const char* message : {"Auto-save", "Changed outside Skrivola"}) {
+    for (const char* message : {"Auto-save", "Changed outside Wrenfold"}) {
       std::string prefix = std::string("warning wrenfold_core::session: History commit \"") +
                            message + "\" failed for " + path + ": ";
       if (line.rfind(prefix, 0) == 0 && line.size() > prefix.size()) ++warned;

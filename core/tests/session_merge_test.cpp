@@ -71,7 +71,7 @@ TEST(MergeDiskChange, MergesChangesOfBothSidesAndRecordsTheOutsideVersion) {
   EXPECT_EQ(read_all(f.path), "a\nb\nc\nd\n");
   ASSERT_EQ(f.history->commits.size(), 1u);
   EXPECT_EQ(f.history->commits[0].path, f.path);
-  EXPECT_EQ(f.history->commits[0].message, "Changed outside Skrivola (merged)");
+  EXPECT_EQ(f.history->commits[0].message, "Changed outside Wrenfold (merged)");
   EXPECT_EQ(f.history->commits[0].file, "a\nb\nc\nd\n");
 }
 
@@ -99,7 +99,7 @@ TEST(MergeDiskChange, AFailedHistoryCommitIsLoggedAndTheMergeGoesOn) {
   log::Capture capture;
   EXPECT_EQ(f.session->merge_disk_change(), merge3::MergeOutcome(merge3::Merged{"a\nB\nc\nd\n"}));
   EXPECT_TRUE(capture.contains(
-      "warning wrenfold_core::session: History commit \"Changed outside Skrivola (merged)\" "
+      "warning wrenfold_core::session: History commit \"Changed outside Wrenfold (merged)\" "
       "failed for " + f.path + ": " + WrenError::generic("write tree: disk full").display()));
   EXPECT_TRUE(f.baseline_matches("a\nb\nc\nd\n"));
 }
@@ -209,7 +209,7 @@ TEST(OutsideChangeMerge, FinishInstallsTheResultOverTheDiskVersion) {
     EXPECT_EQ(f.state(), after);
     EXPECT_TRUE(f.baseline_matches("a\nY\nc\nd\n"));
     ASSERT_EQ(f.history->commits.size(), 1u);
-    EXPECT_EQ(f.history->commits[0].message, "Changed outside Skrivola (merged)");
+    EXPECT_EQ(f.history->commits[0].message, "Changed outside Wrenfold (merged)");
     EXPECT_EQ(f.history->commits[0].file, "a\nY\nc\nd\n");
   }
 }

@@ -82,7 +82,7 @@ TEST_F(SessionPaths, SaveAsOverAnotherChangedNoteRecordsItFirst) {
   doc.open_file(write(notes / "a.md", "a\n"));
   doc.set_content("replaces b\n");
   doc.save_as(other);
-  EXPECT_EQ(log_of(notes, "-- b.md"), "Auto-save\nChanged outside Skrivola\nAuto-save\n");
+  EXPECT_EQ(log_of(notes, "-- b.md"), "Auto-save\nChanged outside Wrenfold\nAuto-save\n");
   EXPECT_EQ(git(shadow(notes), "show HEAD~1:b.md").out, "b changed outside\n");
   EXPECT_EQ(git(shadow(notes), "show HEAD:b.md").out, "replaces b\n");
 }

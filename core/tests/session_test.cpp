@@ -151,7 +151,7 @@ TEST(DocumentSession, SaveGuardRefusesAnOutsideChangeUntilKeptAndRecreatesADelet
   f.doc.save_file();
   EXPECT_EQ(read_all(path), "mine\n");
   ASSERT_EQ(f.history->commits.size(), 2u);
-  EXPECT_EQ(f.history->commits[0].message, "Changed outside Skrivola (kept local edits)");
+  EXPECT_EQ(f.history->commits[0].message, "Changed outside Wrenfold (kept local edits)");
   EXPECT_EQ(f.history->commits[0].disk, "theirs\n");
   EXPECT_EQ(f.history->commits[1].message, "Auto-save");
 
@@ -311,7 +311,7 @@ TEST(DocumentSession, ReloadTakesTheDiskVersionAndRecordsIt) {
   EXPECT_EQ(f.doc.get_document_state(), reloaded);
   EXPECT_TRUE(std::holds_alternative<ec::Unchanged>(f.doc.check_disk_change()));
   ASSERT_EQ(f.history->commits.size(), 1u);
-  EXPECT_EQ(f.history->commits[0].message, "Changed outside Skrivola");
+  EXPECT_EQ(f.history->commits[0].message, "Changed outside Wrenfold");
   EXPECT_EQ(f.history->commits[0].disk, "theirs\n");
 
   file_io::write_in_place(path, "\xff");
@@ -333,10 +333,10 @@ TEST(DocumentSession, OutsideChangeCommitsThatFailAreLoggedAndDropped) {
   EXPECT_TRUE(std::holds_alternative<ec::Unchanged>(f.doc.check_disk_change()));
   const std::string tail = " failed for " + path + ": Error: history is read-only";
   EXPECT_TRUE(capture.contains(
-      "warning wrenfold_core::session: History commit \"Changed outside Skrivola\"" + tail));
+      "warning wrenfold_core::session: History commit \"Changed outside Wrenfold\"" + tail));
   EXPECT_TRUE(capture.contains(
       "warning wrenfold_core::session: History commit "
-      "\"Changed outside Skrivola (kept local edits)\"" +
+      "\"Changed outside Wrenfold (kept local edits)\"" +
       tail))
       << ::testing::PrintToString(capture.lines());
 }
@@ -361,7 +361,7 @@ TEST(DocumentSession, RevertRecordsTheOutsideVersionFirstAndReloads) {
   file_io::write_in_place(path, "theirs\n");
   f.doc.revert_current_file_to_commit("abc1234def");
   EXPECT_EQ(f.history->messages(),
-            (std::vector<std::string>{"Changed outside Skrivola", "Restored version abc1234"}));
+            (std::vector<std::string>{"Changed outside Wrenfold", "Restored version abc1234"}));
   EXPECT_EQ(f.history->commits[0].disk, "theirs\n");
   EXPECT_EQ(f.history->commits[1].disk, "old\n");
   EXPECT_EQ(f.doc.get_document_state(),
@@ -400,7 +400,7 @@ TEST(DocumentSession, CommitCurrentFileIsGuardedAndReportsItsCommit) {
   f.doc.acknowledge_disk_change();
   EXPECT_EQ(f.doc.commit_current_file(""), "c2");
   EXPECT_EQ(f.history->messages(),
-            (std::vector<std::string>{"Changed outside Skrivola (kept local edits)", ""}));
+            (std::vector<std::string>{"Changed outside Wrenfold (kept local edits)", ""}));
   EXPECT_EQ(read_all(path), "mine\n");
 
   f.doc.set_content("later\n");

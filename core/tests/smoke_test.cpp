@@ -9,7 +9,7 @@ namespace {
 
 TEST(Smoke, TheTextsByteForByte) {
   EXPECT_EQ(smoke_document(),
-            "# Skrivola smoke test\n\n$$ E = mc^2 $$\n\n```rust\nfn main() { println!(\"hello\"); }\n```\n\n"
+            "# Wrenfold smoke test\n\n$$ E = mc^2 $$\n\n```rust\nfn main() { println!(\"hello\"); }\n```\n\n"
             "```elixir\ndefmodule Smoke do\nend\n```\n\n```mermaid\ngraph TD\n  A --> B\n```\n");
   const std::string document = smoke_document();
   EXPECT_EQ(document.size(), 157u);

@@ -46,7 +46,7 @@ GtkWidget* PrivacyPage::telemetryGroup() {
                 this);
   adw_preferences_group_add(ADW_PREFERENCES_GROUP(group), row);
   adw_preferences_group_add(ADW_PREFERENCES_GROUP(group),
-                            settingsCaption("When enabled, Skrivola will prompt you to send crash reports when a "
+                            settingsCaption("When enabled, Wrenfold will prompt you to send crash reports when a "
                                             "critical error occurs. Reports do not contain any Markdown content."));
 
   telemetryEndpoint_ = privacyEntryRow(privacy_names::kTelemetryEndpoint, "Telemetry Endpoint");

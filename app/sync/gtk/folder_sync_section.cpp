@@ -80,7 +80,7 @@ void FolderSyncSection::buildSyncGroup() {
 
   GtkWidget* sharingRow = sectionActionRow("rt.folderSync.sharingRow", "Share version history through this folder");
   adw_action_row_set_subtitle(ADW_ACTION_ROW(sharingRow),
-                              "Your notes sync because the folder syncs — Skrivola isn't involved and never sees them. "
+                              "Your notes sync because the folder syncs — Wrenfold isn't involved and never sees them. "
                               "Version history is the one thing providers don't carry, so this puts it in the folder "
                               "too, as one file per device.");
   sharing_->set_name(folder_sync_names::kSharing);

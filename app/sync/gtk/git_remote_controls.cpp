@@ -24,7 +24,7 @@ void showDraft(Gtk::Editable& field, const std::string& text) {
 
 GitRemoteControls::GitRemoteControls(SyncModel& model) : Gtk::Box(Gtk::Orientation::VERTICAL, 10), model_(model) {
   auto* intro = Gtk::make_managed<Gtk::Label>(
-      "Sync this workspace's history to a git remote you own. Skrivola runs no server and never sees your notes.");
+      "Sync this workspace's history to a git remote you own. Wrenfold runs no server and never sees your notes.");
   captionLine(*intro, "rt.gitSync.intro", "dim-label");
   append(*intro);
 

@@ -132,8 +132,8 @@ TEST_F(ImagePasteTest, RefusalsSayWhyAndWriteNothing) {
 
   EXPECT_EQ(alerts, (std::vector<std::string>{
                         "Save First: Save the document before pasting images.",
-                        "Image Paste Failed: Skrivola can paste PNG, JPEG, GIF, WebP and SVG images.",
-                        "Image Paste Failed: The image is larger than 64 MB, the most Skrivola pastes.",
+                        "Image Paste Failed: Wrenfold can paste PNG, JPEG, GIF, WebP and SVG images.",
+                        "Image Paste Failed: The image is larger than 64 MB, the most Wrenfold pastes.",
                         "Image Paste Failed: The clipboard's owner went away.",
                     }));
   EXPECT_TRUE(inserted.empty());

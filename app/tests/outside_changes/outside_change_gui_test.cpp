@@ -124,7 +124,7 @@ TEST_F(OutsideChangeGui, TheMergeWindowCancelledBringsTheBannerBackAndAppliedAft
   std::vector<std::string> messages;
   for (const auto& commit : model->session()->getGitHistory().commits) messages.push_back(commit.message);
   ASSERT_GE(messages.size(), 2u);
-  EXPECT_EQ(messages[1], "Changed outside Skrivola (merged)") << "the outside version is kept before the merge";
+  EXPECT_EQ(messages[1], "Changed outside Wrenfold (merged)") << "the outside version is kept before the merge";
 }
 
 }  // namespace

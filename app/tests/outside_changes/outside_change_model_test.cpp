@@ -90,11 +90,11 @@ TEST_F(OutsideChangeTest, OneCheckFollowsTheDecisionTable) {
   const Row rows[] = {
       {"unchanged", nullptr, automatic, kSaved.c_str(), std::nullopt, Merge::none, 0, kSaved.c_str(), nullptr},
       {"modified while clean", nullptr, automatic, diskBottom.c_str(), BannerKind::reloaded, Merge::none, 0,
-       diskBottom.c_str(), "Changed outside Skrivola"},
+       diskBottom.c_str(), "Changed outside Wrenfold"},
       {"modified while dirty, review", localTop.c_str(), review, diskBottom.c_str(), BannerKind::conflict, Merge::review, 0,
        localTop.c_str(), nullptr},
       {"automatic, merged cleanly", localTop.c_str(), automatic, diskBottom.c_str(), BannerKind::merged, Merge::none, 0,
-       merged.c_str(), "Changed outside Skrivola (merged)"},
+       merged.c_str(), "Changed outside Wrenfold (merged)"},
       {"automatic, one overlap", localMiddle.c_str(), automatic, diskMiddle.c_str(), BannerKind::conflict, Merge::overlap, 1,
        localMiddle.c_str(), nullptr},
       {"automatic, two overlaps", twoMine.c_str(), automatic, twoTheirs.c_str(), BannerKind::conflict, Merge::overlap, 2,
@@ -275,7 +275,7 @@ TEST_F(OutsideChangeTest, ARefusedSaveOffersOverwriteWhichKeepsAndSaves) {
   EXPECT_EQ(model->windowTitle(), "plans.md");
   const auto messages = history(*model);
   ASSERT_GE(messages.size(), 2u);
-  EXPECT_EQ(messages[1], "Changed outside Skrivola (kept local edits)") << "the outside version is kept in the history";
+  EXPECT_EQ(messages[1], "Changed outside Wrenfold (kept local edits)") << "the outside version is kept in the history";
 }
 
 TEST_F(OutsideChangeTest, TheMergeWindowCancelledBringsTheBannerBackAndAppliedWritesTheResult) {
@@ -317,7 +317,7 @@ TEST_F(OutsideChangeTest, TheMergeWindowCancelledBringsTheBannerBackAndAppliedWr
   EXPECT_EQ(changes.banner()->kind, BannerKind::merged);
   const auto messages = history(*model);
   ASSERT_GE(messages.size(), 2u);
-  EXPECT_EQ(messages[1], "Changed outside Skrivola (merged)");
+  EXPECT_EQ(messages[1], "Changed outside Wrenfold (merged)");
 }
 
 TEST_F(OutsideChangeTest, AMergeWindowAskedForWhenTheDiskMatchesTheSaveAgainOffersNoMerge) {
@@ -370,7 +370,7 @@ TEST(ExternalChangeBannerText, MessagesButtonsAndIdentifiersFollowTheKind) {
        {"Reload", "Overwrite", "Dismiss"}, "externalChangeConflict"},
       {{1, BannerKind::reloaded, false, "a.md"}, "Reloaded: \u201Ca.md\u201D changed on disk.", {"Dismiss"},
        "externalChangeInfo"},
-      {{1, BannerKind::merged, false, "a.md"}, "Merged changes made outside Skrivola into your edits.", {"Dismiss"},
+      {{1, BannerKind::merged, false, "a.md"}, "Merged changes made outside Wrenfold into your edits.", {"Dismiss"},
        "externalChangeInfo"},
       {{1, BannerKind::deleted, false, "a.md"},
        "\u201Ca.md\u201D was deleted or moved. Your text is still open; Save puts it back.", {"Save", "Dismiss"},

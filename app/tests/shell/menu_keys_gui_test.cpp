@@ -243,7 +243,7 @@ TEST_F(MenuKeysGui, TheShortcutsWindowListsEveryKeyOfTheTable) {
   GtkWidget* about = showAboutWindow(*application);
   ASSERT_TRUE(ADW_IS_ABOUT_WINDOW(about));
   EXPECT_EQ(gtk_window_get_transient_for(GTK_WINDOW(about)), GTK_WINDOW(window->gobj()));
-  EXPECT_STREQ(adw_about_window_get_application_name(ADW_ABOUT_WINDOW(about)), "Skrivola");
+  EXPECT_STREQ(adw_about_window_get_application_name(ADW_ABOUT_WINDOW(about)), "Wrenfold");
   // The app's own icon, not the theme's missing-image stand-in.
   const char* icon = adw_about_window_get_application_icon(ADW_ABOUT_WINDOW(about));
   auto theme = Gtk::IconTheme::get_for_display(Gdk::Display::get_default());

@@ -83,7 +83,7 @@ TEST(MenuCommands, WithoutAnEditorOnlyTheApplicationsItemsAreEnabled) {
   }
   // Quit, Settings and Keyboard Shortcuts are the platform's own items and stay with the
   // application; Settings without an editor window says why there is nothing to change.
-  EXPECT_EQ(enabled, (std::vector<std::string>{"New Window", "Settings", "Keyboard Shortcuts", "About Skrivola", "Quit"}));
+  EXPECT_EQ(enabled, (std::vector<std::string>{"New Window", "Settings", "Keyboard Shortcuts", "About Wrenfold", "Quit"}));
 }
 
 TEST(MenuCommands, AShowToggleReadsHideWhileItsPanelIsShown) {
@@ -170,7 +170,7 @@ TEST(MenuCommands, LongGroupsAreSubmenusSoTheMenuFitsASmallScreen) {
                    {"Save", "Save As\u2026"},
                    {"View", "Format", "Document", "Navigation", "Assistant"},
                    {"Close Window"},
-                   {"Settings", "Keyboard Shortcuts", "About Skrivola", "Quit"}}));
+                   {"Settings", "Keyboard Shortcuts", "About Wrenfold", "Quit"}}));
   const MenuNode* view = findChild(plan, MenuNode::Kind::submenu, "View");
   ASSERT_NE(view, nullptr);
   EXPECT_EQ(sectionShape(*view), (Shape{{"Show Workspace Explorer"},

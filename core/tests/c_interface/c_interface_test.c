@@ -214,7 +214,7 @@ static void self_test_texts_rendering_and_the_workspace(uint64_t core, const cha
   /* The self-test texts come without a length in front and leave the status alone. */
   CoreBuffer document = wrenfold_core_fn_func_smoke_document(&status);
   CHECK(status.code == 0 && document.len == 157);
-  CHECK(document.len >= 22 && memcmp(document.data, "# Skrivola smoke test\n", 22) == 0);
+  CHECK(document.len >= 22 && memcmp(document.data, "# Wrenfold smoke test\n", 22) == 0);
   CHECK(document.len == 157 && document.data[156] == '\n');
   release(document);
   CoreBuffer probe = wrenfold_core_fn_func_smoke_editor_probe(&status);
