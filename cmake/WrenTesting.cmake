@@ -3,9 +3,11 @@
 # the file name: *_gui_test.cpp (run under scripts/gui-test), *_keyring_test.cpp, *_net_test.cpp,
 # *_js_test.cpp, else "unit". CTest still runs each test in its own process (Suite.Test).
 #
-#   wren_add_tests(SOURCES <files...> LIBRARIES <libs...> [NAME <prefix>] [EMULATOR <runner>])
+#   wren_add_tests(SOURCES <files...> LIBRARIES <libs...> [NAME <prefix>] [EMULATOR <runner>]
+#                  [PRECOMPILE TOOLKIT])
 #
 # EMULATOR replaces the label's runner (scripts/keyring-gui-test for a keyring test on a display).
+# Every executable precompiles GoogleTest; PRECOMPILE TOOLKIT adds the widgets' headers.
 # makes <prefix>_<label>_tests targets; the prefix defaults to the directory's name. Settings that
 # only one file needs go on that file (set_property(SOURCE ...)), or on its executable through
 # wren_test_target(<var> <file> [NAME <prefix>]).
@@ -35,7 +37,7 @@ function(wren_test_target out source)
 endfunction()
 
 function(wren_add_tests)
-  cmake_parse_arguments(ARG "" "NAME;EMULATOR" "SOURCES;LIBRARIES" ${ARGN})
+  cmake_parse_arguments(ARG "" "NAME;EMULATOR" "SOURCES;LIBRARIES;PRECOMPILE" ${ARGN})
   if(NOT ARG_NAME)
     get_filename_component(ARG_NAME ${CMAKE_CURRENT_SOURCE_DIR} NAME)
   endif()
@@ -53,9 +55,11 @@ function(wren_add_tests)
     endif()
     add_executable(${name} ${sources_${label}})
     wren_warnings(${name})
-    # GCC 12 at -O3 takes the case tables of tests for uninitialised strings: the tests build at
-    # -O2 there, as in the default preset, and the libraries they test keep -O3.
-    target_compile_options(${name} PRIVATE $<$<CONFIG:Release>:-O2>)
+    # GCC 12 at -O3 takes the case tables of tests for uninitialised strings, and a test's own code
+    # gains nothing from being optimised: the tests build at -O1 there, which costs a third less
+    # compile time than -O2, and the libraries they test keep -O3.
+    target_compile_options(${name} PRIVATE $<$<CONFIG:Release>:-O1>)
+    wren_precompile(${name} TESTS ${ARG_PRECOMPILE})
     if(label STREQUAL "unit")
       add_dependencies(unit_tests ${name})
     endif()
@@ -78,13 +82,19 @@ function(wren_add_tests)
     if(label STREQUAL "gui")
       set(processors 2)
     endif()
+    # A fresh build has no record of test times: the window tests, which take seconds each, start
+    # ahead of the unit tests, so that the quick ones fill the cores at the end.
+    set(cost 0)
+    if(label MATCHES "^(gui|keyring)$")
+      set(cost 10)
+    endif()
     # Unit tests run with no display, so none can come to depend on one.
     set(no_display)
     if(label STREQUAL "unit")
       set(no_display ENVIRONMENT_MODIFICATION "DISPLAY=unset:")
     endif()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-      PROPERTIES LABELS ${label} PROCESSORS ${processors}
+      PROPERTIES LABELS ${label} PROCESSORS ${processors} COST ${cost}
       ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan.supp" ${no_display})
   endforeach()
 endfunction()

@@ -120,11 +120,18 @@
   }
   function postRenderCompleteLater() { window.postRenderComplete(); }
 
+  // Diagrams draw after the render-complete of their body has been posted and post another
+  // when drawn; a host that must wait for the drawn page (a PDF) asks whether any still draw.
+  var diagramsDrawing = 0;
+  window.__wrenDiagramsDrawing = function () { return diagramsDrawing > 0; };
   function drawDiagrams(divs) {
+    diagramsDrawing += 1;
     return window.mermaid.run({ nodes: divs }).then(function () {
+      diagramsDrawing -= 1;
       log('DEBUG: Mermaid run success');
       postRenderCompleteLater();
     }, function (error) {
+      diagramsDrawing -= 1;
       var message = error && error.message ? error.message : (function () {
         try { return JSON.stringify(error); } catch (e) { return String(error); }
       })();

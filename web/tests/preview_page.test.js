@@ -97,6 +97,8 @@ test('preview page', async (t) => {
       '<pre><code class="language-mermaid">graph TD\nA--&gt;B</code></pre>'].join('\n');
     const before = renderCompletes();
     apply(body, true);
+    assert.strictEqual(renderCompletes(), before + 1, 'the body is rendered at once');
+    assert.strictEqual(window.__wrenDiagramsDrawing(), true, 'while its diagram still draws');
     const cards = root.querySelectorAll('.code-block-wrapper');
     assert.strictEqual(cards.length, 2);
     assert.strictEqual(cards[0].querySelector('.code-block-lang').textContent, 'rust');
@@ -110,6 +112,7 @@ test('preview page', async (t) => {
     assert.strictEqual(root.querySelector('.katex').getAttribute('aria-label'), 'x^2');
     await waitFor(() => logs().includes('DEBUG: Mermaid run success') && renderCompletes() >= before + 2, { what: 'the diagram' });
     assert.ok(root.querySelector('div.mermaid svg'));
+    assert.strictEqual(window.__wrenDiagramsDrawing(), false);
     const typeset = block.innerHTML;
     window.renderAll();
     assert.strictEqual(root.querySelectorAll('.code-block-wrapper').length, 2, 'cards are not nested');

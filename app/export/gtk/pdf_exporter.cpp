@@ -39,8 +39,9 @@ PdfExporter::PdfExporter(const PdfPage& page, Scheduler& scheduler, PdfDone done
               [this](JSCValue* body) {
                 if (!jsc_value_is_string(body)) return;
                 char* line = jsc_value_to_string(body);
-                capture_.pageLogged(line ? line : "");
+                const bool rendered = line && line == kRenderCompleteMessage;
                 g_free(line);
+                if (rendered) pageRendered();
               }}}),
       capture_(scheduler, [this](PdfDone printDone) { print(std::move(printDone)); }, std::move(done)) {
   WebKitWebView* view = host_.view();
@@ -66,6 +67,18 @@ PdfExporter::~PdfExporter() {
     std::error_code ignored;
     std::filesystem::remove(output_, ignored);
   }
+}
+
+// The page says it has rendered as soon as its body stands, while its diagrams still draw; it
+// says so again once they are drawn. A PDF taken in between lacks them, so it waits for a render
+// that leaves none drawing.
+void PdfExporter::pageRendered() {
+  host_.evaluateForResult("window.__wrenDiagramsDrawing ? window.__wrenDiagramsDrawing() : false",
+                          [this, alive = std::weak_ptr<bool>(alive_)](JSCValue* drawing) {
+                            if (!alive.lock()) return;
+                            if (drawing && jsc_value_to_boolean(drawing)) return;
+                            capture_.pageLogged(kRenderCompleteMessage);
+                          });
 }
 
 gboolean PdfExporter::onLoadFailed(WebKitWebView*, WebKitLoadEvent, char*, GError* error, gpointer self) {

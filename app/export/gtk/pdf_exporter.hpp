@@ -1,6 +1,7 @@
 // The PDF of a preview body: the preview page the core builds, laid out as one scrolling
 // document in a web view that is never put on screen, printed to a PDF file through WebKit's
-// print operation once the page has rendered (or after the fallback), and handed back as bytes.
+// print operation once the page has rendered with its diagrams drawn (or after the fallback), and
+// handed back as bytes.
 #pragma once
 
 #include <webkit/webkit.h>
@@ -24,6 +25,7 @@ class PdfExporter : public PdfRendering {
   WebKitWebView* webView() const { return host_.view(); }
 
  private:
+  void pageRendered();
   void print(PdfDone done);
   void printFinished();
   static gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, char* uri, GError* error, gpointer self);
@@ -35,6 +37,8 @@ class PdfExporter : public PdfRendering {
   std::filesystem::path output_;
   std::string printError_;
   PdfDone printDone_;
+  // Page answers arriving after this exporter has gone find it expired.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 // Makes a PdfExporter per export, for PdfExportModel.

@@ -7,7 +7,7 @@
 
 #include "export/gtk/pdf_exporter.hpp"
 #include "shell/app_model.hpp"
-#include "support/glib_scheduler.hpp"
+#include "support/manual_scheduler.hpp"
 #include "support/web_resources.hpp"
 #include "temp_dir.hpp"
 #include "webkit_support.hpp"
@@ -47,7 +47,9 @@ TEST(PdfExportGui, TheRenderedPreviewBecomesAPdfHoldingItsHeadingMathAndDiagramL
   notes.write("assets/dot.svg", "<svg xmlns='http://www.w3.org/2000/svg' width='4' height='4'/>");
   AppModel app(data.str());
   const std::string body = app.core()->renderPreviewBody(kNote, wrenfold_core::DocumentKind::markdown);
-  GlibScheduler clock;
+  // The fallback's clock never moves: the PDF can only come from the page's own render, however
+  // long a busy machine takes to get there.
+  ManualScheduler clock;
   std::optional<PdfResult> result;
   PdfExporter exporter({body, 15, notes.path()}, clock, [&](PdfResult r) { result = std::move(r); });
   ASSERT_TRUE(testing::spinUntil([&] { return result.has_value(); }, 60s));
@@ -59,6 +61,7 @@ TEST(PdfExportGui, TheRenderedPreviewBecomesAPdfHoldingItsHeadingMathAndDiagramL
   EXPECT_NE(text.find("Quarterly Heading"), std::string::npos) << text;
   EXPECT_NE(text.find("Draft a note"), std::string::npos) << "the Mermaid label\n" << text;
   EXPECT_NE(text.find("Publish it"), std::string::npos) << text;
+  EXPECT_EQ(text.find("-->"), std::string::npos) << "the diagram is drawn, not left as source\n" << text;
   // KaTeX sets each symbol on its own: the letters of the formula arrive, not its source.
   EXPECT_EQ(text.find("$a^2"), std::string::npos) << "the math is rendered, not left as source\n" << text;
   EXPECT_NE(text.find("Inline math"), std::string::npos) << text;
