@@ -55,10 +55,10 @@ function(wren_add_tests)
     endif()
     add_executable(${name} ${sources_${label}})
     wren_warnings(${name})
-    # GCC 12 at -O3 takes the case tables of tests for uninitialised strings, and a test's own code
-    # gains nothing from being optimised: the tests build at -O1 there, which costs a third less
-    # compile time than -O2, and the libraries they test keep -O3.
-    target_compile_options(${name} PRIVATE $<$<CONFIG:Release>:-O1>)
+    # A test's own code gains nothing from being optimised, and GCC 12's flow analysis takes the
+    # case tables of tests for uninitialised or overrun strings (at -O1 as at -O3): the tests build
+    # unoptimised there, in half the time -O2 takes, and the libraries they test keep -O3.
+    target_compile_options(${name} PRIVATE $<$<CONFIG:Release>:-O0>)
     wren_precompile(${name} TESTS ${ARG_PRECOMPILE})
     if(label STREQUAL "unit")
       add_dependencies(unit_tests ${name})
