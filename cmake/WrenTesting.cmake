@@ -7,7 +7,7 @@
 #                  [PRECOMPILE TOOLKIT])
 #
 # EMULATOR replaces the label's runner (scripts/keyring-gui-test for a keyring test on a display).
-# Every executable precompiles GoogleTest; PRECOMPILE TOOLKIT adds the widgets' headers.
+# PRECOMPILE TOOLKIT: the executables share the widgets' and GoogleTest's precompiled headers.
 # makes <prefix>_<label>_tests targets; the prefix defaults to the directory's name. Settings that
 # only one file needs go on that file (set_property(SOURCE ...)), or on its executable through
 # wren_test_target(<var> <file> [NAME <prefix>]).
@@ -48,6 +48,12 @@ function(wren_add_tests)
     list(APPEND sources_${label} ${source})
   endforeach()
   list(REMOVE_DUPLICATES labels)
+  # The unit tests first: a shared precompiled header is then theirs, and a build that stops at
+  # the unit tests (the sanitizer pass) does not build the window tests for it.
+  if("unit" IN_LIST labels)
+    list(REMOVE_ITEM labels unit)
+    list(PREPEND labels unit)
+  endif()
   foreach(label ${labels})
     set(name ${ARG_NAME}_${label}_tests)
     if(TARGET ${name})
@@ -59,7 +65,8 @@ function(wren_add_tests)
     # case tables of tests for uninitialised or overrun strings (at -O1 as at -O3): the tests build
     # unoptimised there, in half the time -O2 takes, and the libraries they test keep -O3.
     target_compile_options(${name} PRIVATE $<$<CONFIG:Release>:-O0>)
-    wren_precompile(${name} TESTS ${ARG_PRECOMPILE})
+    list(LENGTH sources_${label} source_count)
+    wren_precompile_tests(${name} ${source_count} ${ARG_PRECOMPILE})
     if(label STREQUAL "unit")
       add_dependencies(unit_tests ${name})
     endif()
