@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "ai/credential_redaction.hpp"
+#include "ai/provider_message.hpp"
 #include "error.hpp"
 #include "http_client/reason_phrase.hpp"
 #include "http_client/request.hpp"
@@ -73,7 +75,15 @@ std::string fetch(const std::string& url, const std::optional<std::string>& bear
       http_client::perform_shared(std::move(request), http_client::small_answer_max_body);
   if (outcome.failure) fail(outcome.failure->description);
   int status = outcome.response.status;
-  if (status < 200 || status > 299) fail("HTTP " + http_client::status_text(status));
+  if (status < 200 || status > 299) {
+    std::vector<std::string> credentials;
+    if (bearer_key) credentials.push_back(*bearer_key);
+    std::string detail = redact_credentials(provider_message(outcome.response.body), credentials);
+    std::string message = "HTTP " + http_client::status_text(status);
+    if (!detail.empty()) message += ": " + detail;
+    if (status == 404) message += " (nothing answers at " + http_client::redacted_url(url) + ")";
+    fail(std::move(message));
+  }
   return std::move(outcome.response.body);
 }
 
@@ -98,7 +108,7 @@ std::vector<std::string> list_openai(const std::string& endpoint,
                                      const std::optional<std::string>& api_key,
                                      const ListingOptions& options) {
   Url url;
-  url.set(CURLUPART_URL, endpoint);
+  url.set(CURLUPART_URL, chat_completions_url(endpoint));
   url.set(CURLUPART_PATH, derive_models_path(url.get(CURLUPART_PATH)));
   std::string models_url = url.get(CURLUPART_URL);
   if (api_key && !api_key->empty()) refuse_plain_http_key(models_url);
@@ -147,6 +157,24 @@ std::string derive_models_path(std::string_view path) {
   if (path.ends_with("/models")) return std::string(path);
   if (path.ends_with('/')) path.remove_suffix(1);
   return std::string(path) + "/models";
+}
+
+std::string chat_completions_path(std::string_view path) {
+  while (path.ends_with('/')) path.remove_suffix(1);
+  if (path.ends_with("/completions")) return std::string(path);
+  if (path.ends_with("/models")) path.remove_suffix(std::string_view("/models").size());
+  return std::string(path) + "/chat/completions";
+}
+
+std::string chat_completions_url(const std::string& endpoint) {
+  try {
+    Url url;
+    url.set(CURLUPART_URL, endpoint);
+    url.set(CURLUPART_PATH, chat_completions_path(url.get(CURLUPART_PATH)));
+    return url.get(CURLUPART_URL);
+  } catch (const WrenError&) {
+    return endpoint;
+  }
 }
 
 std::vector<std::string> list_models(const std::string& provider, const std::string& endpoint,
