@@ -9,6 +9,7 @@
 #include "ai_assistant_fakes.hpp"
 #include "fake_keychain.hpp"
 #include "assistant/ai_settings_model.hpp"
+#include "assistant/assistant_settings.hpp"
 #include "support/plain_http.hpp"
 
 namespace wren::app {
@@ -236,6 +237,24 @@ TEST_F(AiSettingsModelTest, AFieldLeftEmptyByAFailedReadNeverRemovesTheStoredKey
   settings->editEndpoint("https://other.example.com/v1");
   saveNow();
   EXPECT_EQ(keychain->items.at(kStoredAccount).first, "sk-kept");
+}
+
+// The key the change summary sends for the saved settings, as the assistant sends it.
+TEST_F(AiSettingsModelTest, TheSavedSettingsKeyIsTrimmedKeptToItsHostAndNoneForAPresetWithoutKeys) {
+  keychain->items[aiKeyAccount("api.example.com")] = {" sk-pasted\n", false};
+  const auto& presets = backend->presetList;
+  struct Case {
+    core::AiConfig config;
+    std::optional<std::string> sent;
+  } cases[] = {
+      {{"hosted", "https://api.example.com/v1/chat/completions", "h", std::nullopt}, "sk-pasted"},
+      {{"custom", " https://API.example.com/v1 ", "h", std::nullopt}, "sk-pasted"},
+      {{"hosted", "https://other.example.com/v1/chat/completions", "h", std::nullopt}, std::nullopt},
+      {{"quenlo", "https://api.example.com/v1/chat/completions", "m", std::nullopt}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(effectiveApiKey(presets, c.config, aiKey), c.sent) << c.config.provider << " " << c.config.endpoint;
+  }
 }
 
 TEST(PlainHttp, OnlyPlainHttpToAnotherMachineIsFlagged) {

@@ -190,6 +190,28 @@ TEST_F(AiSettingsWindowTest, AKeyTheKeyringRefusesIsSaidSoAndKeptNowhereElse) {
   EXPECT_EQ(window.assistant->effectiveApiKey(), "sk-refused") << "usable in this run";
 }
 
+// An endpoint typed as the provider's base URL: the list and the chat both find their paths.
+TEST_F(AiSettingsWindowTest, AnEndpointTypedAsTheBaseUrlServesTheListAndTheChat) {
+  const std::string chat = provider.chatUrl();
+  const std::string base = chat.substr(0, chat.size() - std::string("/chat/completions").size());
+  for (const std::string& typed : {base, base + "/"}) {
+    SCOPED_TRACE(typed);
+    store({"custom", typed, "alpha", std::nullopt});
+    Window window = openWindow();
+    const size_t before = provider.received().size();
+    window.settings->refreshModels();
+    ASSERT_TRUE(waitFor([&] { return !window.assistant->isFetchingModels(); }));
+    EXPECT_EQ(window.assistant->availableModels(), (std::vector<std::string>{"alpha", "beta"}));
+    window.assistant->send("hello");
+    ASSERT_TRUE(waitFor([&] { return !window.assistant->isAiResponding(); }));
+    const auto received = provider.received();
+    ASSERT_EQ(received.size(), before + 2);
+    EXPECT_EQ(received[before].path, "/v1/models");
+    EXPECT_EQ(received[before + 1].path, "/v1/chat/completions");
+    EXPECT_EQ(window.assistant->chatMessages().back().content, "Hi");
+  }
+}
+
 // Two providers on two loopback hosts; every request each one gets is kept.
 TEST_F(AiSettingsWindowTest, AKeyGoesOnlyToTheHostItWasEnteredFor) {
   ListingProvider other("127.0.0.2");

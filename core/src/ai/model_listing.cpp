@@ -57,9 +57,10 @@ class Url {
   CURLU* url_;
 };
 
-// Sends the GET and answers the body of a 2xx response.
+// Sends the GET and answers the body of a 2xx response. `credentials`: every key the request
+// carries (in its header or its URL), blanked out of what a failure says.
 std::string fetch(const std::string& url, const std::optional<std::string>& bearer_key,
-                  const ListingOptions& options) {
+                  const std::vector<std::string>& credentials, const ListingOptions& options) {
   http_client::Request request;
   request.url = url;
   request.timeout = options.timeout;
@@ -73,11 +74,9 @@ std::string fetch(const std::string& url, const std::optional<std::string>& bear
   }
   http_client::Outcome outcome =
       http_client::perform_shared(std::move(request), http_client::small_answer_max_body);
-  if (outcome.failure) fail(outcome.failure->description);
+  if (outcome.failure) fail(redact_credentials(outcome.failure->description, credentials));
   int status = outcome.response.status;
   if (status < 200 || status > 299) {
-    std::vector<std::string> credentials;
-    if (bearer_key) credentials.push_back(*bearer_key);
     std::string detail = redact_credentials(provider_message(outcome.response.body), credentials);
     std::string message = "HTTP " + http_client::status_text(status);
     if (!detail.empty()) message += ": " + detail;
@@ -112,7 +111,7 @@ std::vector<std::string> list_openai(const std::string& endpoint,
   url.set(CURLUPART_PATH, derive_models_path(url.get(CURLUPART_PATH)));
   std::string models_url = url.get(CURLUPART_URL);
   if (api_key && !api_key->empty()) refuse_plain_http_key(models_url);
-  auto answer = decode<OpenAiModelListResponse>(fetch(models_url, api_key, options),
+  auto answer = decode<OpenAiModelListResponse>(fetch(models_url, api_key, {api_key.value_or("")}, options),
                                                 read_openai_model_list);
   std::vector<std::string> ids;
   for (auto& item : answer.data) ids.push_back(std::move(item.id));
@@ -127,7 +126,7 @@ std::vector<std::string> list_google(const std::optional<std::string>& api_key,
   url.set(CURLUPART_QUERY, "key=" + *api_key, CURLU_APPENDQUERY | CURLU_URLENCODE);
   std::string models_url = url.get(CURLUPART_URL);
   refuse_plain_http_key(models_url);
-  auto answer = decode<GoogleModelListResponse>(fetch(models_url, std::nullopt, options),
+  auto answer = decode<GoogleModelListResponse>(fetch(models_url, std::nullopt, {*api_key}, options),
                                                 read_google_model_list);
   std::vector<std::string> names;
   for (auto& model : answer.models) {
