@@ -14,6 +14,11 @@ namespace wren::app {
 
 namespace core = wrenfold_core;
 
+std::string editForAnotherNoteNote(const std::string& noteName) {
+  return "**Note:** This edit was for " + noteName +
+         ", which this window no longer shows, so no note was changed. Open " + noteName + " and ask again.";
+}
+
 std::shared_ptr<AiAssistantModel> AiAssistantModel::create(Services services) {
   return std::shared_ptr<AiAssistantModel>(new AiAssistantModel(std::move(services)));
 }
@@ -135,7 +140,7 @@ void AiAssistantModel::reloadChatSessions() {
 }
 
 std::optional<std::string> AiAssistantModel::effectiveApiKey() const {
-  return app::effectiveApiKey(presets_, aiProvider_, services_.document->typedApiKey());
+  return app::effectiveApiKey(presets_, aiProvider_, services_.document->typedApiKey(trimWhitespace(aiEndpoint_)));
 }
 
 void AiAssistantModel::setPlanningMode(bool planning) {
@@ -150,12 +155,13 @@ void AiAssistantModel::send(const std::string& prompt) {
   std::optional<std::string> key = effectiveApiKey();
   history_.record(trimmed);
   messages_.push_back(makeChatMessage(core::Role::user, trimmed));
-  std::vector<core::ChatMessage> request = toCoreMessages(messages_);
+  std::vector<core::ChatMessage> request = toRequestMessages(messages_);
   messages_.push_back(makeChatMessage(core::Role::assistant, ""));
   responding_ = true;
   const uint64_t generation = requests_.begin();
   liveGeneration_->store(generation);
   sentText_ = services_.document->text();
+  sentNote_ = services_.document->shownNote();
 
   // Called on the request's thread: each event goes to the main thread, and is dropped there
   // once a newer request or a stop has made this one stale.
@@ -205,6 +211,12 @@ void AiAssistantModel::followModeSwitch(const std::string& reply) {
 }
 
 void AiAssistantModel::finishReply(const std::string& reply, uint64_t generation) {
+  if (refuseEditForAnotherNote(reply)) {
+    endRequest();
+    saveCurrentSession();
+    changed.emit();
+    return;
+  }
   runOffMainIfCurrent(
       services_.workers, services_.main, shared_from_this(), requests_, generation,
       [reply, sent = sentText_, noteNow = services_.document->text()] { return replyEdit(reply, sent, noteNow); },
@@ -212,17 +224,36 @@ void AiAssistantModel::finishReply(const std::string& reply, uint64_t generation
 }
 
 void AiAssistantModel::landReplyEdit(const std::optional<ReplyEdit>& edit, const std::string& reply) {
+  // The note may have been left while the edit was worked out.
+  if (refuseEditForAnotherNote(reply)) {
+    endRequest();
+    saveCurrentSession();
+    changed.emit();
+    return;
+  }
   endRequest();
   if (edit) {
     const EditLanding landing = landEdit(*edit, reply, services_.document->text());
     if (landing.newText) services_.document->replaceText(*landing.newText);
     if (landing.refused) appendToLastMessage(kEditRefusedNote);
+    if (landing.unmatched) appendToLastMessage(kEditMatchedNothingNote);
   }
   saveCurrentSession();
   changed.emit();
 }
 
+bool AiAssistantModel::refuseEditForAnotherNote(const std::string& reply) {
+  if (services_.document->shownNote().sameNote(sentNote_) || !replyCarriesEdit(reply)) return false;
+  appendToLastMessage(editForAnotherNoteNote(sentNote_.name));
+  return true;
+}
+
 void AiAssistantModel::takeDocumentEdit(const std::string& content) {
+  if (!services_.document->shownNote().sameNote(sentNote_)) {
+    appendToLastMessage(editForAnotherNoteNote(sentNote_.name));
+    changed.emit();
+    return;
+  }
   const EditLanding landing =
       landEdit(ReplyEdit{ReplyEdit::Kind::wholeNote, content, sentText_}, "", services_.document->text());
   if (landing.newText) services_.document->replaceText(*landing.newText);
@@ -235,7 +266,7 @@ void AiAssistantModel::takeDocumentEdit(const std::string& content) {
 void AiAssistantModel::failReply(const core::AiStreamError& error) {
   if (messages_.empty()) return;
   Log::ai.error("askAssistant failed: " + error.message);
-  messages_.back().content += "\n\n**Error:** " + error.message;
+  messages_.back().content += kErrorLead + error.message;
   endRequest();
   saveCurrentSession();
   changed.emit();

@@ -27,6 +27,10 @@ namespace wren::app {
 inline constexpr const char* kStoppedNote = "[Stopped by user]";
 inline constexpr const char* kEditRefusedNote =
     "**Note:** The edit was not applied: the note changed while the answer was written.";
+inline constexpr const char* kEditMatchedNothingNote =
+    "**Note:** The suggested changes match nothing in the note, so nothing was changed.";
+// The window shows another note than the one the request was made for.
+std::string editForAnotherNoteNote(const std::string& noteName);
 
 class AiAssistantModel : public std::enable_shared_from_this<AiAssistantModel> {
  public:
@@ -107,6 +111,8 @@ class AiAssistantModel : public std::enable_shared_from_this<AiAssistantModel> {
   void finishReply(const std::string& reply, uint64_t generation);
   void landReplyEdit(const std::optional<struct ReplyEdit>& edit, const std::string& reply);
   void takeDocumentEdit(const std::string& content);
+  // The reply's edit was for a note the window no longer shows: says so instead.
+  bool refuseEditForAnotherNote(const std::string& reply);
   void failReply(const wrenfold_core::AiStreamError& error);
   void appendToLastMessage(const std::string& text);
   void takeModels(const ModelList& list);
@@ -131,8 +137,9 @@ class AiAssistantModel : public std::enable_shared_from_this<AiAssistantModel> {
   // before it started.
   LatestRequest requests_;
   std::shared_ptr<std::atomic<uint64_t>> liveGeneration_ = std::make_shared<std::atomic<uint64_t>>(0);
-  // The note the running request carried.
+  // The note the running request carried, and which note it was.
   std::string sentText_;
+  NoteIdentity sentNote_;
   LatestRequest loads_;
   std::vector<sigc::connection> preferenceLinks_;
   SerialQueue saves_{services_.workers};

@@ -4,6 +4,7 @@
 
 #include "assistant/assistant_settings.hpp"
 #include "support/plain_http.hpp"
+#include "support/text_trim.hpp"
 
 namespace wren::app {
 
@@ -72,10 +73,13 @@ AiSettingsModel::~AiSettingsModel() {
   for (auto& connection : connections_) connection.disconnect();
 }
 
+std::string AiSettingsModel::keyHost() const { return aiKeyHost(trimWhitespace(assistant_->aiEndpoint())); }
+
 AiSettingsView AiSettingsModel::view() const {
   const AiAssistantModel& ai = *assistant_;
+  const std::string host = keyHost();
   return aiSettingsView({ai.presets(), ai.aiProvider(), ai.aiEndpoint(), ai.aiModel(), ai.availableModels(),
-                         ai.isFetchingModels(), key_.value(), key_.typed()});
+                         ai.isFetchingModels(), key_.value(host), key_.typed(host)});
 }
 
 void AiSettingsModel::shown() { assistant_->fetchModels(); }
@@ -104,8 +108,9 @@ void AiSettingsModel::chooseModel(size_t row) {
 }
 
 void AiSettingsModel::editKey(const std::string& key) {
-  if (key == key_.value() && key_.typed() != AiKey::Typed::none) return;
-  key_.type(key);
+  const std::string host = keyHost();
+  if (key == key_.value(host) && key_.typed(host) != AiKey::Typed::none) return;
+  key_.type(host, key);
   saves_.later();
 }
 

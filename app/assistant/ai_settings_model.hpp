@@ -93,6 +93,9 @@ class AiSettingsModel {
   sigc::signal<void()> changed;
 
  private:
+  // The host whose key the field shows: the endpoint's.
+  std::string keyHost() const;
+
   std::shared_ptr<AiAssistantModel> assistant_;
   AiKey& key_;
   Saves saves_;

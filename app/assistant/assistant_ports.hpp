@@ -2,6 +2,7 @@
 // and the window's note. Tests drive the model through fakes of both.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -32,18 +33,30 @@ class AssistantBackend {
   virtual void saveChat(const wrenfold_core::ChatSession& chat) = 0;
 };
 
+// Which note a window shows: a saved note by its path, an untitled one by the load that made it.
+struct NoteIdentity {
+  std::optional<std::string> path;
+  int64_t generation = 0;
+  std::string name;  // as the user knows it: the file name, or "Untitled"
+
+  bool sameNote(const NoteIdentity& other) const {
+    return path || other.path ? path == other.path : generation == other.generation;
+  }
+};
+
 class AssistantDocument {
  public:
   virtual ~AssistantDocument() = default;
   // The note on screen.
   virtual std::string text() = 0;
+  virtual NoteIdentity shownNote() = 0;
   // Replaces the note on screen as one step of the editor's undo.
   virtual void replaceText(const std::string& text) = 0;
   // Runs `ask` (on any thread) once the core holds the note on screen: the core sends the
   // session's note with the request.
   virtual void whenCoreHoldsText(std::function<void()> ask) = 0;
-  // The key typed in the settings (the process's, from the keyring).
-  virtual std::string typedApiKey() = 0;
+  // The key typed in the settings for the host of `endpoint` (the process's, from the keyring).
+  virtual std::string typedApiKey(const std::string& endpoint) = 0;
   // Writes the window's preferences now (the provider settings among them).
   virtual void savePreferences() = 0;
 };

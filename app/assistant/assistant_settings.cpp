@@ -1,5 +1,6 @@
 #include "assistant/assistant_settings.hpp"
 
+#include "assistant/ai_key.hpp"
 #include "support/text_trim.hpp"
 
 namespace wren::app {
@@ -18,6 +19,11 @@ std::optional<std::string> effectiveApiKey(const std::vector<wrenfold_core::AiPr
   std::string key = trimWhitespace(typedKey);
   if (key.empty()) return std::nullopt;
   return key;
+}
+
+std::optional<std::string> effectiveApiKey(const std::vector<wrenfold_core::AiProviderPreset>& presets,
+                                           const wrenfold_core::AiConfig& config, AiKey& keys) {
+  return effectiveApiKey(presets, config.provider, keys.value(aiKeyHost(trimWhitespace(config.endpoint))));
 }
 
 }  // namespace wren::app

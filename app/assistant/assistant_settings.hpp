@@ -9,6 +9,8 @@
 
 namespace wren::app {
 
+class AiKey;
+
 const wrenfold_core::AiProviderPreset* selectedPreset(const std::vector<wrenfold_core::AiProviderPreset>& presets,
                                                       const std::string& provider);
 
@@ -16,5 +18,8 @@ const wrenfold_core::AiProviderPreset* selectedPreset(const std::vector<wrenfold
 // none when nothing is left. A provider without a preset sends a key whenever one is typed.
 std::optional<std::string> effectiveApiKey(const std::vector<wrenfold_core::AiProviderPreset>& presets,
                                            const std::string& provider, const std::string& typedKey);
+// The same for saved provider settings, with the key kept for their endpoint's host.
+std::optional<std::string> effectiveApiKey(const std::vector<wrenfold_core::AiProviderPreset>& presets,
+                                           const wrenfold_core::AiConfig& config, AiKey& keys);
 
 }  // namespace wren::app

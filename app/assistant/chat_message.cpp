@@ -17,6 +17,18 @@ std::vector<wrenfold_core::ChatMessage> toCoreMessages(const std::vector<UIChatM
   return out;
 }
 
+std::vector<wrenfold_core::ChatMessage> toRequestMessages(const std::vector<UIChatMessage>& messages) {
+  std::vector<wrenfold_core::ChatMessage> out;
+  out.reserve(messages.size());
+  for (const auto& message : messages) {
+    std::string content = message.content;
+    if (message.role == wrenfold_core::Role::assistant) content = content.substr(0, content.find(kErrorLead));
+    if (message.role == wrenfold_core::Role::assistant && content.empty()) continue;
+    out.push_back({message.role, std::move(content)});
+  }
+  return out;
+}
+
 std::vector<UIChatMessage> fromCoreMessages(const std::vector<wrenfold_core::ChatMessage>& messages) {
   std::vector<UIChatMessage> out;
   out.reserve(messages.size());

@@ -17,7 +17,15 @@ struct UIChatMessage {
 
 std::string newMessageId();
 UIChatMessage makeChatMessage(wrenfold_core::Role role, std::string content);
+// What a failed reply shows after its text: the failure is the user's to read, never part of
+// what the provider is sent back.
+inline constexpr const char* kErrorLead = "\n\n**Error:** ";
+
+// As saved: every message whole.
 std::vector<wrenfold_core::ChatMessage> toCoreMessages(const std::vector<UIChatMessage>& messages);
+// As a request carries them: replies without their failures, and replies that were nothing else
+// left out.
+std::vector<wrenfold_core::ChatMessage> toRequestMessages(const std::vector<UIChatMessage>& messages);
 std::vector<UIChatMessage> fromCoreMessages(const std::vector<wrenfold_core::ChatMessage>& messages);
 
 }  // namespace wren::app

@@ -17,10 +17,18 @@ std::optional<ReplyEdit> replyEdit(const std::string& reply, const std::string& 
   if (currentText != sentText && core::applySearchReplaceBlocks(sentText, reply).wasApplied) {
     return ReplyEdit{ReplyEdit::Kind::stale, {}, sentText};
   }
+  if (replyCarriesEdit(reply)) return ReplyEdit{ReplyEdit::Kind::unmatched, {}, currentText};
   return std::nullopt;
 }
 
+bool replyCarriesEdit(const std::string& reply) {
+  // The markers a block opens and closes with, as the core reads them.
+  return core::parseToolCallBlock(reply).wasApplied ||
+         (reply.find("<<<<") != std::string::npos && reply.find(">>>>") != std::string::npos);
+}
+
 EditLanding landEdit(const ReplyEdit& edit, const std::string& reply, const std::string& noteNow) {
+  if (edit.kind == ReplyEdit::Kind::unmatched) return {std::nullopt, false, true};
   if (edit.kind == ReplyEdit::Kind::stale) return {std::nullopt, true};
   if (noteNow == edit.basis) return {edit.newText, false};
   if (edit.kind == ReplyEdit::Kind::wholeNote) return {std::nullopt, true};

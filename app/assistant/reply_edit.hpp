@@ -10,8 +10,9 @@
 namespace wren::app {
 
 struct ReplyEdit {
-  // stale: blocks that match only the note the request carried, which has changed since.
-  enum class Kind { wholeNote, blocks, stale };
+  // stale: blocks that match only the note the request carried, which has changed since;
+  // unmatched: blocks that match neither that note nor the note now.
+  enum class Kind { wholeNote, blocks, stale, unmatched };
   Kind kind;
   std::string newText;
   // The note the edit was made against: the text sent with the request for a whole note, the
@@ -23,9 +24,13 @@ struct ReplyEdit {
 std::optional<ReplyEdit> replyEdit(const std::string& reply, const std::string& sentText,
                                    const std::string& currentText);
 
+// Whether the reply asks for an edit at all: a tool call or a search/replace block.
+bool replyCarriesEdit(const std::string& reply);
+
 struct EditLanding {
   std::optional<std::string> newText;  // the note to show, or none
   bool refused = false;                // the reply had an edit, but it no longer fits the note
+  bool unmatched = false;              // the reply's blocks match nothing in the note
 };
 
 // Main thread, with the note as it is when the edit lands.

@@ -46,15 +46,20 @@ class WindowDocument final : public AssistantDocument {
     auto window = window_.lock();
     return window ? window->markdownText() : std::string();
   }
+  NoteIdentity shownNote() override {
+    auto window = window_.lock();
+    if (!window) return {};
+    return {window->documentPath(), window->documentGeneration(), window->documentFileName()};
+  }
   void replaceText(const std::string& text) override {
     if (auto window = window_.lock()) window->applyExternalEdit(text);
   }
   void whenCoreHoldsText(std::function<void()> ask) override {
     if (auto window = window_.lock()) window->whenSessionHoldsText(std::move(ask));
   }
-  std::string typedApiKey() override {
-    const AiKey* key = app_.parts().find<AiKey>();
-    return key ? key->value() : std::string();
+  std::string typedApiKey(const std::string& endpoint) override {
+    AiKey* key = app_.parts().find<AiKey>();
+    return key ? key->value(aiKeyHost(endpoint)) : std::string();
   }
   void savePreferences() override {
     if (auto window = window_.lock()) PreferencesModel::of(app_).save(window->preferencesPart());

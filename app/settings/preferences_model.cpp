@@ -29,7 +29,7 @@ void PreferencesModel::windowLoading(const AppModel::WindowAlert& alert) {
     save(std::exchange(pendingWindow_, {}));
   }
   loadOnce();
-  moveAiKey(app_.core()->getPreferences().aiConfig.apiKey, alert);
+  moveAiKey(app_.core()->getPreferences().aiConfig, alert);
 }
 
 void PreferencesModel::loadOnce() {
@@ -45,14 +45,17 @@ void PreferencesModel::loadOnce() {
   applied.emit(prefs);
 }
 
-void PreferencesModel::moveAiKey(const std::optional<std::string>& inPreferences, const AppModel::WindowAlert& alert) {
+void PreferencesModel::moveAiKey(const core::AiConfig& config, const AppModel::WindowAlert& alert) {
   AiKey* key = app_.parts().find<AiKey>();
   if (!key) return;
+  // A key kept without its host was entered for the endpoint the preferences name.
+  const std::string host = aiKeyHost(config.endpoint);
+  const std::optional<std::string>& inPreferences = config.apiKey;
   if (!inPreferences || inPreferences->empty()) {
-    key->loadFromKeyring();
+    key->loadFromKeyring(host);
     return;
   }
-  switch (key->adoptFromPreferences(*inPreferences)) {
+  switch (key->adoptFromPreferences(host, *inPreferences)) {
     case AiKey::Adoption::moved: save(); return;
     case AiKey::Adoption::notStored:
       alert("AI Key Not Stored",
@@ -75,7 +78,8 @@ void PreferencesModel::save(const WindowPart& window) {
   // The preferences are written without the key: a key the file still holds is dropped only once
   // the keyring gives it back, or holds the key the user typed since.
   if (prefs.aiConfig.apiKey && !prefs.aiConfig.apiKey->empty() &&
-      (!aiKey || (!aiKey->userKeyStored() && !aiKey->keyringHolds(*prefs.aiConfig.apiKey)))) {
+      (!aiKey || (!aiKey->userKeyStored() &&
+                  !aiKey->keyringHolds(aiKeyHost(prefs.aiConfig.endpoint), *prefs.aiConfig.apiKey)))) {
     Log::editor.error("Error saving preferences: the keyring does not hold the API key the file still holds");
     return;
   }

@@ -46,7 +46,7 @@ class PreferencesModel {
 
  private:
   void windowLoading(const AppModel::WindowAlert& alert);
-  void moveAiKey(const std::optional<std::string>& inPreferences, const AppModel::WindowAlert& alert);
+  void moveAiKey(const wrenfold_core::AiConfig& config, const AppModel::WindowAlert& alert);
 
   AppModel& app_;
   Scheduler& scheduler_;

@@ -4,10 +4,14 @@
 // answers false: nothing can be sent to it.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace wren::app {
 
 bool isPlainHttpToAnotherMachine(std::string_view url);
+
+// The parsed URL's host in lower case, "" for a text that is no URL or names no host.
+std::string urlHost(std::string_view url);
 
 }  // namespace wren::app

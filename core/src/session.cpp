@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "ai/model_listing.hpp"
 #include "assistant_prompts.hpp"
 #include "file_io.hpp"
 #include "lib.hpp"
@@ -90,7 +91,8 @@ void DocumentSession::ask_assistant_stream(std::vector<chat_history::ChatMessage
   std::string prompt =
       assistant_prompts::system_prompt(content, is_planning_mode, kind == DocumentKind::Svg);
   messages.insert(messages.begin(), {chat_history::Role::System, std::move(prompt)});
-  spawner(*app_).spawn_assistant_stream_thread(config.endpoint, config.model, std::move(messages),
+  spawner(*app_).spawn_assistant_stream_thread(ai::model_listing::chat_completions_url(config.endpoint),
+                                               config.model, std::move(messages),
                                                std::move(api_key), std::move(callback),
                                                std::move(cancellation));
 }
@@ -126,7 +128,8 @@ void DocumentSession::summarize_changes(const std::string& root, const std::stri
       note, {input.files_changed, input.insertions, input.deletions}, input.unified_diff);
   std::vector<chat_history::ChatMessage> messages = {{chat_history::Role::User, std::move(prompt)}};
   ai::StreamCancellation cancellation = supersede();
-  spawner(*app_).spawn_summarize_changes_thread(config.endpoint, config.model, std::move(messages),
+  spawner(*app_).spawn_summarize_changes_thread(ai::model_listing::chat_completions_url(config.endpoint),
+                                                config.model, std::move(messages),
                                                 std::move(api_key), std::move(callback),
                                                 std::move(cancellation));
 }

@@ -13,6 +13,7 @@ theme::ThemeTokens tokens() {
   t.text_secondary = "#222";
   t.text_muted = "#333";
   t.accent = "#fc0";
+  t.bg_primary = "#fafafa";
   t.bg_secondary = "#444";
   t.bg_tertiary = "rgba(1, 2, 3, 0.5)";
   t.border = "#555; } body { color: red";
@@ -64,12 +65,13 @@ TEST(ChatPage, ThemeBlock) {
     --wren-text-muted: #333;
     --wren-accent: #fc0;
     --wren-accent-on: #000000;
+    --wren-bg-primary: #fafafa;
     --wren-bg-secondary: #444;
     --wren-bg-tertiary: rgba(1, 2, 3, 0.5);
     --wren-border: #555  body  color red;
     --wren-success: #666;
 }
-body {)"),
+/*)"),
             std::string::npos);
   EXPECT_EQ(theme_var_lines_fold({{"--a", "x;y"}, {"--b", "<z>"}}), "    --a: xy;\n    --b: z;");
 }

@@ -44,6 +44,30 @@ TEST(ModelListing, DerivedPaths) {
   }
 }
 
+// The endpoint as typed: chat and the model list start from the same chat-completions path.
+TEST(ModelListing, TypedEndpointsGiveOneChatPath) {
+  struct Case {
+    std::string path, chat, models;
+  };
+  for (const auto& c : std::vector<Case>{
+           {"/v1/chat/completions", "/v1/chat/completions", "/v1/models"},
+           {"/v1/chat/completions/", "/v1/chat/completions", "/v1/models"},
+           {"/v1/completions", "/v1/completions", "/v1/models"},
+           {"/v1", "/v1/chat/completions", "/v1/models"},
+           {"/v1/", "/v1/chat/completions", "/v1/models"},
+           {"/v1/models", "/v1/chat/completions", "/v1/models"},
+           {"/", "/chat/completions", "/models"},
+           {"", "/chat/completions", "/models"},
+       }) {
+    const std::string chat = chat_completions_path(c.path);
+    EXPECT_EQ(chat, c.chat) << c.path;
+    EXPECT_EQ(derive_models_path(chat), c.models) << c.path;
+  }
+  EXPECT_EQ(chat_completions_url("http://127.0.0.1:8181/v1/"), "http://127.0.0.1:8181/v1/chat/completions");
+  EXPECT_EQ(chat_completions_url("http://127.0.0.1:8181/v1?x=1"), "http://127.0.0.1:8181/v1/chat/completions?x=1");
+  EXPECT_EQ(chat_completions_url("not a url"), "not a url");
+}
+
 class Provider : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -152,7 +176,7 @@ TEST_F(Provider, Failures) {
   EXPECT_EQ(failure_of([&] {
               list_models("openai", server.url("/missing/chat/completions"), std::nullopt, options());
             }),
-            "HTTP 404 Not Found");
+            "HTTP 404 Not Found: not here (nothing answers at " + server.url("/missing/models") + ")");
   // A patient listing still stops reading at the cap.
   ListingOptions patient = options();
   patient.timeout = 60s;

@@ -22,6 +22,7 @@ using testing::LoopbackServer;
 using testing::RecordingCallback;
 
 constexpr const char* missing_key_sentence = "This provider requires an API key. Add one in Settings.";
+constexpr const char* refused_key_sentence = "The provider refused the API key. Check the key in Settings.";
 
 const std::string script =
     ": keep-alive\n\n"
@@ -135,6 +136,17 @@ TEST(StreamChat, FailuresOnRealServers) {
   server.server().Post("/utf8", answer(200, "data: {\"choices\":[{\"delta\":{\"content\":\"ok\"}}]}\n\n"
                                             "data: \xFF\n\n"));
   server.server().Post("/ok", answer(200, "data: [DONE]\n\n"));
+  server.server().Post("/quotes-key", answer(400, R"j({"error":{"message":"Incorrect API key provided: sk-quoted-4711 (Bearer sk-quoted-4711)"}})j"));
+  server.server().Post("/json-error", answer(503, R"({"error":{"message":"The model is loading"}})"));
+  server.server().Post("/cut-short", answer(200, "data: {\"choices\":[{\"delta\":{\"content\":\"half\"}}]}\n\n"));
+  // The connection breaks after one event: the chunked body never ends.
+  server.server().Post("/dropped", [](const httplib::Request&, httplib::Response& res) {
+    res.set_chunked_content_provider("text/event-stream", [](size_t, httplib::DataSink& sink) {
+      const std::string event = "data: {\"choices\":[{\"delta\":{\"content\":\"half\"}}]}\n\n";
+      sink.write(event.data(), event.size());
+      return false;
+    });
+  });
   server.start();
   LoopbackServer closed;
   closed.start();
@@ -156,8 +168,16 @@ TEST(StreamChat, FailuresOnRealServers) {
            {"not a url", std::nullopt, error(AiErrorKind::Other, "builder error")},
            {"ftp://127.0.0.1:1/v1", std::nullopt,
             error(AiErrorKind::Other, "builder error for url (ftp://127.0.0.1:1/v1)")},
-           {server.url("/401"), "sk", error(AiErrorKind::MissingOrInvalidKey, missing_key_sentence)},
-           {server.url("/403"), "sk", error(AiErrorKind::MissingOrInvalidKey, missing_key_sentence)},
+           {server.url("/401"), "sk", error(AiErrorKind::MissingOrInvalidKey, refused_key_sentence)},
+           {server.url("/403"), "sk", error(AiErrorKind::MissingOrInvalidKey, refused_key_sentence)},
+           {server.url("/401"), std::nullopt, error(AiErrorKind::MissingOrInvalidKey, missing_key_sentence)},
+           {server.url("/quotes-key"), "sk-quoted-4711",
+            error(AiErrorKind::Other, "HTTP Error 400 Bad Request: Incorrect API key provided: [redacted] (Bearer [redacted])")},
+           {server.url("/json-error"), std::nullopt,
+            error(AiErrorKind::Other, "HTTP Error 503 Service Unavailable: The model is loading")},
+           {server.url("/nowhere"), std::nullopt,
+            error(AiErrorKind::Other, "HTTP Error 404 Not Found (nothing answers at " + server.url("/nowhere"))},
+           {server.url("/cut-short"), std::nullopt, "token:half"},
            {server.url("/400"), std::nullopt,
             error(AiErrorKind::MissingOrInvalidKey, missing_key_sentence)},
            {server.url("/429"), "sk", error(AiErrorKind::RateLimited, "HTTP Error 429 Too Many Requests")},
@@ -185,8 +205,14 @@ TEST(StreamChat, FailuresOnRealServers) {
   }
   auto utf8 = run_stream(server.url("/utf8"));
   EXPECT_TRUE(utf8.back().starts_with(error(AiErrorKind::Other, "UTF8 error: "))) << utf8.back();
+  auto dropped = run_stream(server.url("/dropped"));
+  EXPECT_EQ(dropped, (std::vector<std::string>{
+                         "token:half", error(AiErrorKind::ProviderUnreachable,
+                                             connection_lost_message(server.url("/dropped")))}));
+  auto cut = run_stream(server.url("/cut-short"));
+  EXPECT_EQ(cut.back(), error(AiErrorKind::Other, incomplete_answer_message(server.url("/cut-short"))));
   // Neither the bad key nor the refused plain-http key reached a server.
-  EXPECT_EQ(hits.load(), 7);
+  EXPECT_EQ(hits.load(), 12);
 }
 
 TEST(StreamChat, SilenceEndsWithTheIdleMessage) {
@@ -225,7 +251,8 @@ TEST(StreamChat, SilenceEndsWithTheIdleMessage) {
 TEST(StreamChat, EventsJustUnderTheLimitKeepTheStreamOpen) {
   LoopbackServer server;
   std::string event = "data: {\"choices\":[{\"delta\":{\"content\":\"tick\"}}]}\n\n";
-  testing::serve_event_stream(server.server(), {event, ": comments do not count\n\n" + event, event}, 700ms);
+  testing::serve_event_stream(server.server(),
+                              {event, ": comments do not count\n\n" + event, event, "data: [DONE]\n\n"}, 700ms);
   server.start();
   auto calls = run_stream(server.url("/v1/chat/completions"));
   EXPECT_EQ(calls, (std::vector<std::string>{"token:tick", "token:tick", "token:tick", "complete"}));
@@ -269,7 +296,8 @@ TEST(StreamChat, CancelAndSupersedeEndTheStreamSilently) {
 TEST(StreamChat, TlsWithTestRoots) {
   testing::TestCertificates certs;
   LoopbackServer server(std::make_unique<httplib::SSLServer>(certs.server, certs.server_key));
-  testing::serve_event_stream(server.server(), {"data: {\"choices\":[{\"delta\":{\"content\":\"secure\"}}]}\n\n"});
+  testing::serve_event_stream(server.server(),
+                              {"data: {\"choices\":[{\"delta\":{\"content\":\"secure\"}}]}\n\ndata: [DONE]\n\n"});
   server.start();
   std::string url = server.url("/v1/chat/completions", "https");
   auto refused = run_stream(url, "sk");

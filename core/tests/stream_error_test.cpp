@@ -32,6 +32,35 @@ TEST(AiStreamError, FromHttpClassifies) {
   EXPECT_EQ(std::string(missing_key_sentence).size(), 55u);
 }
 
+// What the request carried and where it went, and what a JSON error body says for itself.
+TEST(AiStreamError, FromHttpSaysWhatTheProviderSaidAndWhereItWasAsked) {
+  struct Case {
+    uint16_t status;
+    std::string status_text, body;
+    bool carried_key;
+    std::string url;
+    AiStreamError expected;
+  };
+  for (const auto& c : std::vector<Case>{
+           {401, "401 Unauthorized", "bad key", true, "",
+            {AiErrorKind::MissingOrInvalidKey, "The provider refused the API key. Check the key in Settings."}},
+           {400, "400 Bad Request", R"({"error":"Missing Authorization Header"})", false, "",
+            {AiErrorKind::MissingOrInvalidKey, missing_key_sentence}},
+           {400, "400 Bad Request", R"({"error":{"message":"Unknown model","type":"invalid_request"}})", true, "",
+            {AiErrorKind::Other, "HTTP Error 400 Bad Request: Unknown model"}},
+           {500, "500 Internal Server Error", R"({"message":"overloaded"})", false, "",
+            {AiErrorKind::Other, "HTTP Error 500 Internal Server Error: overloaded"}},
+           {500, "500 Internal Server Error", R"({"error":{"code":7}})", false, "",
+            {AiErrorKind::Other, R"(HTTP Error 500 Internal Server Error: {"error":{"code":7}})"}},
+           {404, "404 Not Found", "", false, "http://h/v1",
+            {AiErrorKind::Other,
+             "HTTP Error 404 Not Found (nothing answers at http://h/v1; check the endpoint URL in Settings)"}},
+       }) {
+    EXPECT_EQ(AiStreamError::from_http(c.status, c.status_text, c.body, c.carried_key, c.url), c.expected)
+        << c.body;
+  }
+}
+
 TEST(AiStreamError, RejectedKeyIsLogged) {
   log::Capture capture;
   AiStreamError::from_http(400, "400 Bad Request", "no authorization header");

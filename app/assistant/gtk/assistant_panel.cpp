@@ -111,6 +111,8 @@ void AssistantPanel::buildSessionsRow() {
   sessionsList_.set_margin_bottom(4);
   sessionsPopover_.set_child(sessionsList_);
   sessions_.set_popover(sessionsPopover_);
+  // Other windows save chats too: the list is read afresh each time the menu opens.
+  sessionsPopover_.signal_show().connect([this] { model_->reloadChatSessions(); });
   sessionsRow_.append(sessions_);
   append(sessionsRow_);
 }
@@ -198,6 +200,16 @@ void AssistantPanel::buildInputRow() {
   promptScroll_.set_max_content_height(kPromptLines * 20);
   promptScroll_.set_hexpand(true);
   promptScroll_.add_css_class("frame");
+  placeholder_.add_css_class("dim-label");
+  placeholder_.set_name("rt.assistant.placeholder");
+  placeholder_.set_halign(Gtk::Align::START);
+  placeholder_.set_valign(Gtk::Align::START);
+  placeholder_.set_margin_start(8);
+  placeholder_.set_margin_top(5);
+  placeholder_.set_can_target(false);
+  promptArea_.set_child(promptScroll_);
+  promptArea_.add_overlay(placeholder_);
+  promptArea_.set_hexpand(true);
   auto keys = Gtk::EventControllerKey::create();
   keys->signal_key_pressed().connect(
       [this](guint keyval, guint, Gdk::ModifierType state) { return onPromptKey(keyval, state); }, false);
@@ -214,7 +226,7 @@ void AssistantPanel::buildInputRow() {
     }
   });
   inputRow_.append(modeSwitch_);
-  inputRow_.append(promptScroll_);
+  inputRow_.append(promptArea_);
   inputRow_.append(sendOrStop_);
   append(inputRow_);
 }
@@ -253,6 +265,7 @@ void AssistantPanel::modelChanged() {
   sendOrStop_.set_name(responding ? "rt.assistant.stop" : "rt.assistant.send");
   sendOrStop_.set_tooltip_text(responding ? "Stop" : "Send");
   sendOrStop_.set_sensitive(responding || hasText);
+  placeholder_.set_visible(promptText().empty());
   if (responding) {
     sendOrStop_.add_css_class("destructive-action");
     sendOrStop_.remove_css_class("suggested-action");
@@ -264,11 +277,9 @@ void AssistantPanel::modelChanged() {
       sendOrStop_.remove_css_class("suggested-action");
     }
   }
-  if (plan_.get_active() != model_->isPlanningMode()) {
-    (model_->isPlanningMode() ? plan_ : edit_).set_active(true);
-  } else if (!plan_.get_active() && !edit_.get_active()) {
-    plan_.set_active(true);
-  }
+  // A panel built afresh (hidden and shown again) starts with neither button down.
+  Gtk::ToggleButton& mode = model_->isPlanningMode() ? plan_ : edit_;
+  if (!mode.get_active()) mode.set_active(true);
   const auto& messages = model_->chatMessages();
   conversation_.set_visible_child(messages.empty() ? "empty" : "chat");
   if (!messages.empty()) chat_->update(messages, host_.appearance.resolvedTheme());

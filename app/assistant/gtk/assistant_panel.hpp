@@ -65,8 +65,10 @@ class AssistantPanel : public Gtk::Box {
   Gtk::Box inputRow_{Gtk::Orientation::HORIZONTAL, 6};
   Gtk::Box modeSwitch_{Gtk::Orientation::HORIZONTAL};
   Gtk::ToggleButton plan_{"Plan"}, edit_{"Edit"};
+  Gtk::Overlay promptArea_;
   Gtk::ScrolledWindow promptScroll_;
   Gtk::TextView prompt_;
+  Gtk::Label placeholder_{"Ask anything..."};
   Gtk::Button sendOrStop_;
   Glib::RefPtr<Gtk::CssProvider> style_ = Gtk::CssProvider::create();
   std::vector<sigc::connection> connections_;

@@ -1,6 +1,7 @@
 #include "history/gtk/history_install.hpp"
 
 #include "assistant/ai_key.hpp"
+#include "assistant/assistant_settings.hpp"
 #include "document/editor_view_model.hpp"
 #include "history/gtk/change_summary_presenter.hpp"
 #include "history/gtk/timeline_panel.hpp"
@@ -28,9 +29,9 @@ void installHistory(WindowContext& window) {
   Gtk::Window& parent = window.window;
   auto summaries = std::make_shared<ChangeSummaryPresenter>(
       parent, ChangeSummaryModel::create(document->session(), main), [&app]() -> std::optional<std::string> {
-        const AiKey* key = app.parts().find<AiKey>();
-        if (!key || key->value().empty()) return std::nullopt;
-        return key->value();
+        AiKey* key = app.parts().find<AiKey>();
+        if (!key) return std::nullopt;
+        return effectiveApiKey(app.core()->aiProviderPresets(), app.core()->getPreferences().aiConfig, *key);
       });
   window.addPanel({PanelState::ActivePane::timeline, PanelSide::leading, {220, 500, false}, "timelineSidebarWidth",
                    280.0, "win.toggle-history",

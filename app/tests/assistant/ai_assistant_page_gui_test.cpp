@@ -48,6 +48,7 @@ class AiAssistantPageGui : public ::testing::Test, public testing::ViewModelFixt
     auto prefs = app->core()->getPreferences();
     prefs.aiConfig = config;
     app->core()->savePreferences(prefs);
+    // Where older versions kept the key: it moves to the host of the endpoint stored.
     if (!key.empty()) keychain->items[kAiKeyAccount] = {key, false};
     model = makeModel();
     model->loadStateFromCore();
@@ -95,13 +96,16 @@ TEST_F(AiAssistantPageGui, TheRowsFollowTheProviderAndTheKeyAndAPickSavesAtOnce)
   EXPECT_STREQ(adw_action_row_get_subtitle(ADW_ACTION_ROW(named(ai_names::kProvider))), ai_settings_text::kLocalNote);
   EXPECT_FALSE(shown(ai_names::kKey));
   EXPECT_FALSE(shown(ai_names::kKeyStatusLine));
-  EXPECT_TRUE(shown(ai_names::kKeyKept));
+  EXPECT_FALSE(shown(ai_names::kKeyKept)) << "the key of another host is none of this one's";
   EXPECT_TRUE(assistant->isFetchingModels()) << "its models are asked for";
-  EXPECT_EQ(keychain->items.at(kAiKeyAccount).first, "sk-stored");
+  EXPECT_EQ(keychain->items.at(aiKeyAccount("api.openai.com")).first, "sk-stored");
 
-  // Back to a provider that needs the key: the same key is in the field.
+  // A provider on another host asks for its own key; the first host's comes back with it.
   adw_combo_row_set_selected(ADW_COMBO_ROW(named(ai_names::kProvider)), presetRow("openrouter"));
   EXPECT_TRUE(shown(ai_names::kKey));
+  EXPECT_STREQ(gtk_editable_get_text(GTK_EDITABLE(named(ai_names::kKey))), "");
+  EXPECT_EQ(labelText(named(ai_names::kKeyStatus)), ai_settings_text::kNoKey);
+  adw_combo_row_set_selected(ADW_COMBO_ROW(named(ai_names::kProvider)), presetRow("openai"));
   EXPECT_STREQ(gtk_editable_get_text(GTK_EDITABLE(named(ai_names::kKey))), "sk-stored");
 }
 
@@ -140,7 +144,7 @@ TEST_F(AiAssistantPageGui, AKeyTheKeyringRefusesIsSaidInPlaceOfSaved) {
   EXPECT_EQ(labelText(named(ai_names::kKeyStatus)), "The API key could not be stored in the system keyring.");
   EXPECT_TRUE(gtk_widget_has_css_class(named(ai_names::kKeyStatus), "error"));
   EXPECT_FALSE(shown(ai_names::kKeyStatusIcon));
-  EXPECT_EQ(keychain->items.count(kAiKeyAccount), 0u);
+  EXPECT_EQ(keychain->items.count(aiKeyAccount("api.openai.com")), 0u);
 }
 
 // Whole windows: the panel's button, and the tab light and dark.

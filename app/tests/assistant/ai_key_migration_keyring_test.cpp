@@ -10,7 +10,7 @@ namespace {
 
 const std::string kKeyringFileWithKey =
     R"({"selected_theme":"System","editor_font_size":14,"selected_syntax_theme":"Default",)"
-    R"("ai_config":{"provider":"p","endpoint":"e","model":"m","api_key":"sk-keyring-move"}})";
+    R"("ai_config":{"provider":"p","endpoint":"https://api.example.com/v1","model":"m","api_key":"sk-keyring-move"}})";
 
 class AiKeyKeyringTest : public ::testing::Test, public testing::ViewModelFixture {
  protected:
@@ -22,7 +22,7 @@ TEST_F(AiKeyKeyringTest, AWorkingKeyringTakesTheKeyOutOfThePreferences) {
   const std::string file = appData.write("preferences.json", kKeyringFileWithKey);
   auto model = makeModel();
   settle();
-  EXPECT_EQ(SecretKeychain("machine-here").get("ai-api-key"), "sk-keyring-move");
+  EXPECT_EQ(SecretKeychain("machine-here").get(aiKeyAccount("api.example.com")), "sk-keyring-move");
   EXPECT_EQ(wren::testing::read_all(file).find("sk-keyring-move"), std::string::npos);
   EXPECT_EQ(app->core()->getPreferences().aiConfig.provider, "p");
   EXPECT_TRUE(alerts.empty());
@@ -34,7 +34,7 @@ TEST_F(AiKeyKeyringTest, AStoppedKeyringLeavesThePreferencesByteIdentical) {
   auto model = makeModel();
   settle();
   EXPECT_EQ(wren::testing::read_all(file), kKeyringFileWithKey);
-  EXPECT_EQ(aiKey().value(), "sk-keyring-move");
+  EXPECT_EQ(aiKey().value("api.example.com"), "sk-keyring-move");
   EXPECT_EQ(alerts.size(), 1u);
 }
 

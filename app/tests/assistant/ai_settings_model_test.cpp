@@ -9,6 +9,7 @@
 #include "ai_assistant_fakes.hpp"
 #include "fake_keychain.hpp"
 #include "assistant/ai_settings_model.hpp"
+#include "assistant/assistant_settings.hpp"
 #include "support/plain_http.hpp"
 
 namespace wren::app {
@@ -20,10 +21,14 @@ using KeyArea = AiSettingsView::KeyArea;
 using KeyStatus = AiSettingsView::KeyStatus;
 using Mode = testing::FakeKeychain::Mode;
 
+// The host of the endpoint the tests store.
+const std::string kStoredHost = "example.com";
+const std::string kStoredAccount = aiKeyAccount(kStoredHost);
+
 // The window's note, whose key is the process's.
 struct KeyedDocument : testing::FakeDocument {
   explicit KeyedDocument(AiKey& key) : aiKey(key) {}
-  std::string typedApiKey() override { return aiKey.value(); }
+  std::string typedApiKey(const std::string& endpoint) override { return aiKey.value(aiKeyHost(endpoint)); }
   AiKey& aiKey;
 };
 
@@ -45,9 +50,9 @@ class AiSettingsModelTest : public ::testing::Test, public testing::AssistantFix
   void useStored(const std::string& provider, const std::string& key) {
     backend->config = {provider, "https://example.com/v1/chat/completions", "h", std::nullopt};
     model->reloadSettings();
-    keychain->items.erase(kAiKeyAccount);
-    if (!key.empty()) keychain->items[kAiKeyAccount] = {key, false};
-    aiKey.loadFromKeyring();
+    keychain->items.erase(kStoredAccount);
+    if (!key.empty()) keychain->items[kStoredAccount] = {key, false};
+    aiKey.loadFromKeyring(kStoredHost);
   }
 
   std::shared_ptr<testing::FakeKeychain> keychain = std::make_shared<testing::FakeKeychain>();
@@ -128,7 +133,7 @@ TEST_F(AiSettingsModelTest, AProviderChoiceAppliesThePresetSavesAtOnceThenFetche
   ASSERT_EQ(listings.size(), 1u);
   EXPECT_EQ(listings[0].provider, "hosted");
   EXPECT_EQ(listings[0].endpoint, "https://api.example.com/v1/chat/completions");
-  EXPECT_EQ(listings[0].key, "sk-1") << "the hosted preset needs the key";
+  EXPECT_EQ(listings[0].key, std::nullopt) << "the key entered for example.com stays with that host";
   EXPECT_EQ(model->availableModels(), (std::vector<std::string>{"h-large", "h-small"}));
   EXPECT_EQ(model->aiModel(), "h-large") << "the preset's model is not offered: the first one is";
   EXPECT_EQ(document->saves, 1);
@@ -192,7 +197,7 @@ TEST_F(AiSettingsModelTest, ATypedKeyIsShownAtOnceStoredAtTheSaveAndARefusalIsSa
   settings->editKey("sk-new");
   EXPECT_EQ(events, std::vector<std::string>{"save later"});
   EXPECT_EQ(settings->view().keyStatus, KeyStatus::saved) << "the line tells what the field holds";
-  EXPECT_EQ(keychain->items.at(kAiKeyAccount).first, "sk-old") << "written only by the save";
+  EXPECT_EQ(keychain->items.at(kStoredAccount).first, "sk-old") << "written only by the save";
   EXPECT_EQ(model->effectiveApiKey(), "sk-new");
 
   keychain->mode = Mode::refusesWrites;
@@ -200,12 +205,12 @@ TEST_F(AiSettingsModelTest, ATypedKeyIsShownAtOnceStoredAtTheSaveAndARefusalIsSa
   EXPECT_EQ(settings->view().keyStatus, KeyStatus::notStored);
   EXPECT_STREQ(keyStatusText(settings->view().keyStatus), "The API key could not be stored in the system keyring.");
   EXPECT_EQ(model->effectiveApiKey(), "sk-new") << "usable in this run all the same";
-  aiKey.loadFromKeyring();
-  EXPECT_EQ(aiKey.value(), "sk-new") << "another window loading the key keeps what was typed";
+  aiKey.loadFromKeyring(kStoredHost);
+  EXPECT_EQ(aiKey.value(kStoredHost), "sk-new") << "another window loading the key keeps what was typed";
 
   keychain->mode = Mode::working;
   saveNow();
-  EXPECT_EQ(keychain->items.at(kAiKeyAccount).first, "sk-new") << "the next save tries again";
+  EXPECT_EQ(keychain->items.at(kStoredAccount).first, "sk-new") << "the next save tries again";
   EXPECT_EQ(settings->view().keyStatus, KeyStatus::saved);
 
   // Emptying the field removes the item at the save, and says so at once.
@@ -216,14 +221,14 @@ TEST_F(AiSettingsModelTest, ATypedKeyIsShownAtOnceStoredAtTheSaveAndARefusalIsSa
   EXPECT_STREQ(keyStatusText(settings->view().keyStatus), text::kKeyNotRemoved);
   keychain->mode = Mode::working;
   saveNow();
-  EXPECT_EQ(keychain->items.count(kAiKeyAccount), 0u);
+  EXPECT_EQ(keychain->items.count(kStoredAccount), 0u);
   EXPECT_EQ(settings->view().keyStatus, KeyStatus::missing);
 }
 
 TEST_F(AiSettingsModelTest, AFieldLeftEmptyByAFailedReadNeverRemovesTheStoredKey) {
-  keychain->items[kAiKeyAccount] = {"sk-kept", false};
+  keychain->items[kStoredAccount] = {"sk-kept", false};
   keychain->mode = Mode::failsReads;
-  aiKey.loadFromKeyring();
+  aiKey.loadFromKeyring(kStoredHost);
   EXPECT_EQ(settings->view().key, "");
   keychain->mode = Mode::working;
   // Saves of every kind: a provider choice, the endpoint, the model.
@@ -231,7 +236,25 @@ TEST_F(AiSettingsModelTest, AFieldLeftEmptyByAFailedReadNeverRemovesTheStoredKey
   settings->chooseProvider(1);
   settings->editEndpoint("https://other.example.com/v1");
   saveNow();
-  EXPECT_EQ(keychain->items.at(kAiKeyAccount).first, "sk-kept");
+  EXPECT_EQ(keychain->items.at(kStoredAccount).first, "sk-kept");
+}
+
+// The key the change summary sends for the saved settings, as the assistant sends it.
+TEST_F(AiSettingsModelTest, TheSavedSettingsKeyIsTrimmedKeptToItsHostAndNoneForAPresetWithoutKeys) {
+  keychain->items[aiKeyAccount("api.example.com")] = {" sk-pasted\n", false};
+  const auto& presets = backend->presetList;
+  struct Case {
+    core::AiConfig config;
+    std::optional<std::string> sent;
+  } cases[] = {
+      {{"hosted", "https://api.example.com/v1/chat/completions", "h", std::nullopt}, "sk-pasted"},
+      {{"custom", " https://API.example.com/v1 ", "h", std::nullopt}, "sk-pasted"},
+      {{"hosted", "https://other.example.com/v1/chat/completions", "h", std::nullopt}, std::nullopt},
+      {{"quenlo", "https://api.example.com/v1/chat/completions", "m", std::nullopt}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(effectiveApiKey(presets, c.config, aiKey), c.sent) << c.config.provider << " " << c.config.endpoint;
+  }
 }
 
 TEST(PlainHttp, OnlyPlainHttpToAnotherMachineIsFlagged) {

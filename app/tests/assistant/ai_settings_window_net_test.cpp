@@ -29,7 +29,7 @@ class ListingProvider {
     std::string path, authorization, body;
   };
 
-  ListingProvider() {
+  explicit ListingProvider(std::string host = "127.0.0.1") : server_(std::make_unique<httplib::Server>(), std::move(host)) {
     server_.server().Get("/v1/models", [this](const httplib::Request& request, httplib::Response& response) {
       note(request);
       released_.wait();
@@ -147,11 +147,11 @@ TEST_F(AiSettingsWindowTest, WhatOneWindowSavesIsWhatTheNextRequestOfAnotherUses
   first.settings->editKey("sk-typed-in-first");
   clock.advance(499ms);
   EXPECT_EQ(stored().endpoint, "http://127.0.0.1:1/v1/chat/completions");
-  EXPECT_EQ(keychain->items.count(kAiKeyAccount), 0u);
+  EXPECT_EQ(keychain->items.count(aiKeyAccount("127.0.0.1")), 0u);
   clock.advance(1ms);
   EXPECT_EQ(stored().endpoint, provider.chatUrl()) << "saved trimmed";
   EXPECT_EQ(first.assistant->aiEndpoint(), typed) << "the field keeps what was typed";
-  EXPECT_EQ(keychain->items.at(kAiKeyAccount).first, "sk-typed-in-first");
+  EXPECT_EQ(keychain->items.at(aiKeyAccount("127.0.0.1")).first, "sk-typed-in-first");
   EXPECT_EQ(second.assistant->aiEndpoint(), provider.chatUrl());
 
   first.settings->refreshModels();
@@ -175,7 +175,7 @@ TEST_F(AiSettingsWindowTest, WhatOneWindowSavesIsWhatTheNextRequestOfAnotherUses
 
 TEST_F(AiSettingsWindowTest, AKeyTheKeyringRefusesIsSaidSoAndKeptNowhereElse) {
   store({"openai", "https://api.openai.com/v1/chat/completions", "gpt-4o-mini", std::nullopt});
-  keychain->items[kAiKeyAccount] = {"sk-before", false};
+  keychain->items[aiKeyAccount("api.openai.com")] = {"sk-before", false};
   Window window = openWindow();
   EXPECT_EQ(window.settings->view().keyStatus, AiSettingsView::KeyStatus::saved);
   keychain->mode = testing::FakeKeychain::Mode::refusesWrites;
@@ -185,9 +185,64 @@ TEST_F(AiSettingsWindowTest, AKeyTheKeyringRefusesIsSaidSoAndKeptNowhereElse) {
   EXPECT_STREQ(keyStatusText(window.settings->view().keyStatus),
                "The API key could not be stored in the system keyring.");
   EXPECT_EQ(stored().endpoint, "https://api.openai.com/v1/chat/completions/") << "the rest is saved";
-  EXPECT_EQ(keychain->items.at(kAiKeyAccount).first, "sk-before");
+  EXPECT_EQ(keychain->items.at(aiKeyAccount("api.openai.com")).first, "sk-before");
   EXPECT_EQ(preferencesFile().find("sk-refused"), std::string::npos);
   EXPECT_EQ(window.assistant->effectiveApiKey(), "sk-refused") << "usable in this run";
+}
+
+// An endpoint typed as the provider's base URL: the list and the chat both find their paths.
+TEST_F(AiSettingsWindowTest, AnEndpointTypedAsTheBaseUrlServesTheListAndTheChat) {
+  const std::string chat = provider.chatUrl();
+  const std::string base = chat.substr(0, chat.size() - std::string("/chat/completions").size());
+  for (const std::string& typed : {base, base + "/"}) {
+    SCOPED_TRACE(typed);
+    store({"custom", typed, "alpha", std::nullopt});
+    Window window = openWindow();
+    const size_t before = provider.received().size();
+    window.settings->refreshModels();
+    ASSERT_TRUE(waitFor([&] { return !window.assistant->isFetchingModels(); }));
+    EXPECT_EQ(window.assistant->availableModels(), (std::vector<std::string>{"alpha", "beta"}));
+    window.assistant->send("hello");
+    ASSERT_TRUE(waitFor([&] { return !window.assistant->isAiResponding(); }));
+    const auto received = provider.received();
+    ASSERT_EQ(received.size(), before + 2);
+    EXPECT_EQ(received[before].path, "/v1/models");
+    EXPECT_EQ(received[before + 1].path, "/v1/chat/completions");
+    EXPECT_EQ(window.assistant->chatMessages().back().content, "Hi");
+  }
+}
+
+// Two providers on two loopback hosts; every request each one gets is kept.
+TEST_F(AiSettingsWindowTest, AKeyGoesOnlyToTheHostItWasEnteredFor) {
+  ListingProvider other("127.0.0.2");
+  store({"custom", provider.chatUrl(), "alpha", std::nullopt});
+  Window window = openWindow();
+  window.settings->editKey("sk-first-host");
+  clock.advance(500ms);
+
+  // The endpoint moves to the second host: its field asks for a key, and nothing carries the first.
+  window.settings->editEndpoint(other.chatUrl());
+  clock.advance(500ms);
+  EXPECT_EQ(window.settings->view().key, "");
+  EXPECT_EQ(window.settings->view().keyStatus, AiSettingsView::KeyStatus::missing);
+  window.settings->refreshModels();
+  ASSERT_TRUE(waitFor([&] { return !window.assistant->isFetchingModels(); }));
+  window.assistant->send("hello");
+  ASSERT_TRUE(waitFor([&] { return !window.assistant->isAiResponding(); }));
+  ASSERT_EQ(other.received().size(), 2u);
+  for (const auto& request : other.received()) {
+    EXPECT_EQ(request.authorization, "") << request.path;
+    EXPECT_EQ(request.body.find("sk-first-host"), std::string::npos);
+  }
+
+  // Back on the first host, its key is there again.
+  window.settings->editEndpoint(provider.chatUrl());
+  clock.advance(500ms);
+  window.assistant->send("again");
+  ASSERT_TRUE(waitFor([&] { return !window.assistant->isAiResponding(); }));
+  ASSERT_FALSE(provider.received().empty());
+  EXPECT_EQ(provider.received().back().authorization, "Bearer sk-first-host");
+  EXPECT_EQ(other.received().size(), 2u);
 }
 
 }  // namespace

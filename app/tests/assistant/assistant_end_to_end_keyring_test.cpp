@@ -3,9 +3,7 @@
 // one bubble of the chat page in place, its edit changes the note and one undo in the editor
 // takes it back; a second answer is stopped mid-stream. The key appears in no log line.
 #include <adwaita.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +14,7 @@
 #include "document_window_fixture.hpp"
 #include "features.hpp"
 #include "assistant/gtk/chat_web_view.hpp"
+#include "captured_stderr.hpp"
 #include "platform/secret_keychain.hpp"
 #include "scripted_provider.hpp"
 #include "support/glib_scheduler.hpp"
@@ -31,28 +30,6 @@ namespace {
 
 const std::string kKey = "sk-e2e-7f3a9c-never-logged";
 
-// Everything the process writes to standard error (the core's log and GLib's) goes to a file.
-class CapturedStderr {
- public:
-  explicit CapturedStderr(const std::string& path) : saved_(::dup(2)) {
-    std::fflush(stderr);
-    const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ::dup2(file, 2);
-    ::close(file);
-  }
-  ~CapturedStderr() { restore(); }
-  void restore() {
-    if (saved_ < 0) return;
-    std::fflush(stderr);
-    ::dup2(saved_, 2);
-    ::close(saved_);
-    saved_ = -1;
-  }
-
- private:
-  int saved_;
-};
-
 TEST(AssistantEndToEnd, AnAnswerStreamsInEditsTheNoteIsUndoneAndASecondIsStopped) {
   // As talkative as the logs get: the key must be in none of it.
   ::setenv("WREN_LOG", "debug", 1);
@@ -60,7 +37,7 @@ TEST(AssistantEndToEnd, AnAnswerStreamsInEditsTheNoteIsUndoneAndASecondIsStopped
   g_log_writer_default_set_use_stderr(TRUE);
   wren::testing::TempDir appData, notes, logs;
   const std::string logFile = (logs.path() / "stderr.log").string();
-  CapturedStderr captured(logFile);
+  testing::CapturedStderr captured(logFile);
 
   testing::startGtk();
   adw_init();

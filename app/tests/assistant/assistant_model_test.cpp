@@ -181,6 +181,76 @@ TEST_F(AssistantModelTest, KeysTypedDuringTheAnswerAreNeverLost) {
   EXPECT_TRUE(model->chatMessages().back().content.ends_with(kEditRefusedNote));
 }
 
+// The window shows another note when the reply lands: whatever the reply asks, no note changes.
+TEST_F(AssistantModelTest, AnEditForANoteNoLongerShownChangesNothingAndSaysWhichNoteItWasFor) {
+  for (const std::string& reply : {kBlocks, kToolCall}) {
+    SCOPED_TRACE(reply);
+    document->note = "old line\n";
+    document->shown = {"/notes/Math.md", 1, "Math.md"};
+    model->send("change it");
+    stream({reply});
+    document->shown = {"/notes/Diagrams.md", 2, "Diagrams.md"};
+    document->note = "old line\n";  // the same line stands in the other note
+    complete();
+    EXPECT_EQ(document->replacements, 0);
+    EXPECT_EQ(document->note, "old line\n");
+    EXPECT_EQ(model->chatMessages().back().content, reply + "\n\n" + editForAnotherNoteNote("Math.md"));
+    EXPECT_FALSE(model->isAiResponding());
+  }
+  // A reply without an edit says nothing of notes.
+  model->send("just talk");
+  document->shown = {"/notes/Math.md", 1, "Math.md"};
+  stream({"Sure."});
+  complete();
+  EXPECT_EQ(model->chatMessages().back().content, "Sure.");
+}
+
+TEST_F(AssistantModelTest, WhichNoteIsShownIsJudgedByPathOrElseByTheLoadThatMadeIt) {
+  struct Case {
+    NoteIdentity sent, now;
+    bool same;
+  } cases[] = {
+      {{"/a.md", 1, "a.md"}, {"/a.md", 5, "a.md"}, true},  // reloaded from disk
+      {{"/a.md", 1, "a.md"}, {"/b.md", 1, "b.md"}, false},
+      {{std::nullopt, 3, "Untitled"}, {std::nullopt, 3, "Untitled"}, true},
+      {{std::nullopt, 3, "Untitled"}, {std::nullopt, 4, "Untitled"}, false},  // a new untitled note
+      {{std::nullopt, 3, "Untitled"}, {"/a.md", 3, "a.md"}, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.now.sameNote(c.sent), c.same) << c.sent.generation << " " << c.now.generation;
+}
+
+TEST_F(AssistantModelTest, BlocksThatMatchNothingAreSaidSo) {
+  document->note = "something else\n";
+  model->send("change the old line");
+  stream({"Here:", kBlocks});
+  complete();
+  EXPECT_EQ(document->replacements, 0);
+  const std::string reply = model->chatMessages().back().content;
+  EXPECT_EQ(reply, "Here:" + kBlocks + "\n\n" + kEditMatchedNothingNote);
+  const std::string onlyBlocks = "<<<<\nold line\n====\nnew line\n>>>>";
+  EXPECT_EQ(core::displayTextForAssistantMessage(onlyBlocks + "\n\n" + kEditMatchedNothingNote),
+            kEditMatchedNothingNote)
+      << "no applied-changes placeholder";
+}
+
+TEST_F(AssistantModelTest, AFailureIsShownAndSavedButNeverSentBack) {
+  model->send("first");
+  stream({"part"});
+  backend->last().onError({core::AiErrorKind::other, "HTTP Error 500 Internal Server Error: boom"});
+  main.drain();
+  model->send("second");
+  backend->last().onError({core::AiErrorKind::other, "HTTP Error 500 Internal Server Error: boom"});
+  main.drain();
+  model->send("third");
+  const auto& sent = backend->requests.back().messages;
+  ASSERT_EQ(sent.size(), 4u) << "the reply that was nothing but its failure is left out";
+  EXPECT_EQ(sent[1].content, "part");
+  EXPECT_EQ(sent[2].content, "second");
+  EXPECT_EQ(sent[3].content, "third");
+  settle();
+  EXPECT_NE(backend->saved.at(*model->activeSessionId()).messages[1].content.find("boom"), std::string::npos);
+}
+
 TEST_F(AssistantModelTest, AnEditEventReplacesAnUnchangedNoteAndLeavesTheReplyAlone) {
   document->note = "before";
   model->send("edit");

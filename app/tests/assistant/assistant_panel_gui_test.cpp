@@ -143,5 +143,41 @@ TEST_F(AssistantPanelGui, TheModeSwitchFollowsTheReplyAndTheUser) {
   EXPECT_TRUE(model->isPlanningMode());
 }
 
+TEST_F(AssistantPanelGui, APanelBuiltAfreshShowsTheModeTheModelHolds) {
+  click("rt.assistant.edit");
+  ASSERT_FALSE(model->isPlanningMode());
+  // Hiding and showing the panel builds it anew over the same model.
+  window.unset_child();
+  AssistantPanel again{model, {panels, app.appearance(), [](const std::string& m) { return m; }, [](const std::string&) {},
+                               nullptr}};
+  window.set_child(again);
+  ASSERT_TRUE(testing::spinUntil([&] { return again.get_mapped(); }));
+  EXPECT_FALSE(model->isPlanningMode());
+  EXPECT_TRUE(dynamic_cast<Gtk::ToggleButton&>(named("rt.assistant.edit")).get_active());
+  EXPECT_FALSE(dynamic_cast<Gtk::ToggleButton&>(named("rt.assistant.plan")).get_active());
+  window.unset_child();
+}
+
+TEST_F(AssistantPanelGui, TheSessionMenuListsChatsAnotherWindowSavedWhenItOpens) {
+  backend->listed = {{"other-id", "Saved elsewhere", 5}};
+  EXPECT_EQ(sessionMenu(), (std::vector<std::string>{"New Chat", "No past chats"})) << "not read yet";
+  auto& sessions = dynamic_cast<Gtk::MenuButton&>(named("rt.assistant.sessions"));
+  sessions.popup();
+  ASSERT_TRUE(testing::spinUntil([&] { return sessionMenu().size() == 2 && sessionMenu()[1] == "Saved elsewhere"; }))
+      << sessionMenu().back();
+  sessions.popdown();
+}
+
+TEST_F(AssistantPanelGui, ThePlaceholderShowsWhileThePromptIsEmpty) {
+  Gtk::Widget& placeholder = named("rt.assistant.placeholder");
+  EXPECT_EQ(dynamic_cast<Gtk::Label&>(placeholder).get_text(), "Ask anything...");
+  EXPECT_TRUE(placeholder.get_visible());
+  ASSERT_TRUE(testing::spinUntil([&] { return placeholder.get_mapped(); })) << "on screen, over the prompt field";
+  panel.setPromptText("a");
+  EXPECT_FALSE(placeholder.get_visible());
+  panel.setPromptText("");
+  EXPECT_TRUE(placeholder.get_visible());
+}
+
 }  // namespace
 }  // namespace wren::app

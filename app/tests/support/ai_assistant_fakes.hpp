@@ -91,10 +91,12 @@ struct FakeDocument : AssistantDocument {
     ++replacements;
   }
   void whenCoreHoldsText(std::function<void()> ask) override { ask(); }
-  std::string typedApiKey() override { return key; }
+  NoteIdentity shownNote() override { return shown; }
+  std::string typedApiKey(const std::string&) override { return key; }
   void savePreferences() override { ++saves; }
 
   std::string note;
+  NoteIdentity shown{"/notes/Math.md", 1, "Math.md"};
   std::string key = "sk-typed";
   int replacements = 0;
   int saves = 0;

@@ -26,10 +26,18 @@ struct AiStreamError {
     return {AiErrorKind::MissingOrInvalidKey,
             "This provider requires an API key. Add one in Settings."};
   }
+  // The request carried a key and the provider turned it away.
+  static AiStreamError refused_key() {
+    return {AiErrorKind::MissingOrInvalidKey,
+            "The provider refused the API key. Check the key in Settings."};
+  }
   // Classifies a refused request: 401, 403 or a body naming the authorization header is a
-  // missing or invalid key, 429 is rate limiting, anything else "Other".
+  // missing key, or a refused one when the request carried a key; 429 is rate limiting,
+  // anything else "Other". A JSON body's own "message" stands for the body; a 404 names the
+  // `url` tried, when given. The body must hold no credential (see credential_redaction.hpp).
   static AiStreamError from_http(uint16_t status, std::string_view status_text,
-                                 std::string_view body);
+                                 std::string_view body, bool carried_key = false,
+                                 std::string_view url = {});
   bool operator==(const AiStreamError&) const = default;
 };
 

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "ai/credential_redaction.hpp"
+#include "ai/provider_message.hpp"
 #include "error.hpp"
 #include "http_client/reason_phrase.hpp"
 #include "http_client/request.hpp"
@@ -55,9 +57,10 @@ class Url {
   CURLU* url_;
 };
 
-// Sends the GET and answers the body of a 2xx response.
+// Sends the GET and answers the body of a 2xx response. `credentials`: every key the request
+// carries (in its header or its URL), blanked out of what a failure says.
 std::string fetch(const std::string& url, const std::optional<std::string>& bearer_key,
-                  const ListingOptions& options) {
+                  const std::vector<std::string>& credentials, const ListingOptions& options) {
   http_client::Request request;
   request.url = url;
   request.timeout = options.timeout;
@@ -71,9 +74,15 @@ std::string fetch(const std::string& url, const std::optional<std::string>& bear
   }
   http_client::Outcome outcome =
       http_client::perform_shared(std::move(request), http_client::small_answer_max_body);
-  if (outcome.failure) fail(outcome.failure->description);
+  if (outcome.failure) fail(redact_credentials(outcome.failure->description, credentials));
   int status = outcome.response.status;
-  if (status < 200 || status > 299) fail("HTTP " + http_client::status_text(status));
+  if (status < 200 || status > 299) {
+    std::string detail = redact_credentials(provider_message(outcome.response.body), credentials);
+    std::string message = "HTTP " + http_client::status_text(status);
+    if (!detail.empty()) message += ": " + detail;
+    if (status == 404) message += " (nothing answers at " + http_client::redacted_url(url) + ")";
+    fail(std::move(message));
+  }
   return std::move(outcome.response.body);
 }
 
@@ -98,11 +107,11 @@ std::vector<std::string> list_openai(const std::string& endpoint,
                                      const std::optional<std::string>& api_key,
                                      const ListingOptions& options) {
   Url url;
-  url.set(CURLUPART_URL, endpoint);
+  url.set(CURLUPART_URL, chat_completions_url(endpoint));
   url.set(CURLUPART_PATH, derive_models_path(url.get(CURLUPART_PATH)));
   std::string models_url = url.get(CURLUPART_URL);
   if (api_key && !api_key->empty()) refuse_plain_http_key(models_url);
-  auto answer = decode<OpenAiModelListResponse>(fetch(models_url, api_key, options),
+  auto answer = decode<OpenAiModelListResponse>(fetch(models_url, api_key, {api_key.value_or("")}, options),
                                                 read_openai_model_list);
   std::vector<std::string> ids;
   for (auto& item : answer.data) ids.push_back(std::move(item.id));
@@ -117,7 +126,7 @@ std::vector<std::string> list_google(const std::optional<std::string>& api_key,
   url.set(CURLUPART_QUERY, "key=" + *api_key, CURLU_APPENDQUERY | CURLU_URLENCODE);
   std::string models_url = url.get(CURLUPART_URL);
   refuse_plain_http_key(models_url);
-  auto answer = decode<GoogleModelListResponse>(fetch(models_url, std::nullopt, options),
+  auto answer = decode<GoogleModelListResponse>(fetch(models_url, std::nullopt, {*api_key}, options),
                                                 read_google_model_list);
   std::vector<std::string> names;
   for (auto& model : answer.models) {
@@ -147,6 +156,24 @@ std::string derive_models_path(std::string_view path) {
   if (path.ends_with("/models")) return std::string(path);
   if (path.ends_with('/')) path.remove_suffix(1);
   return std::string(path) + "/models";
+}
+
+std::string chat_completions_path(std::string_view path) {
+  while (path.ends_with('/')) path.remove_suffix(1);
+  if (path.ends_with("/completions")) return std::string(path);
+  if (path.ends_with("/models")) path.remove_suffix(std::string_view("/models").size());
+  return std::string(path) + "/chat/completions";
+}
+
+std::string chat_completions_url(const std::string& endpoint) {
+  try {
+    Url url;
+    url.set(CURLUPART_URL, endpoint);
+    url.set(CURLUPART_PATH, chat_completions_path(url.get(CURLUPART_PATH)));
+    return url.get(CURLUPART_URL);
+  } catch (const WrenError&) {
+    return endpoint;
+  }
 }
 
 std::vector<std::string> list_models(const std::string& provider, const std::string& endpoint,

@@ -37,6 +37,13 @@ GoogleModelListResponse read_google_model_list(std::string_view body);
 // The models path for a chat-completions path: "/v1/chat/completions" gives "/v1/models".
 std::string derive_models_path(std::string_view path);
 
+// The chat-completions path for an endpoint path as typed: "/v1", "/v1/" and "/v1/models" give
+// "/v1/chat/completions"; a path ending in "/completions" stays as it is.
+std::string chat_completions_path(std::string_view path);
+// The endpoint URL with chat_completions_path applied; a text that is no URL stays as it is,
+// so sending it fails as before. Both the chat and the model list start from this one URL.
+std::string chat_completions_url(const std::string& endpoint);
+
 struct ListingOptions {
   // The Google Generative Language API's models collection (no query).
   std::string google_models_url = default_google_models_url();

@@ -4,6 +4,7 @@
 
 #include <deque>
 
+#include "ai/credential_redaction.hpp"
 #include "error.hpp"
 #include "http_client/reason_phrase.hpp"
 #include "http_client/request.hpp"
@@ -58,9 +59,11 @@ milliseconds remaining(Clock::time_point since, milliseconds limit, milliseconds
 // One request's run: the transfer, what its body brought, and the way out it took.
 class Stream {
  public:
-  Stream(std::string endpoint, std::shared_ptr<AiStreamCallback> callback,
-         StreamCancellation cancellation, const StreamOptions& options)
+  Stream(std::string endpoint, std::vector<std::string> credentials,
+         std::shared_ptr<AiStreamCallback> callback, StreamCancellation cancellation,
+         const StreamOptions& options)
       : endpoint_(std::move(endpoint)),
+        credentials_(std::move(credentials)),
         quoted_endpoint_(http_client::redacted_url(endpoint_)),
         callback_(std::move(callback)),
         cancellation_(std::move(cancellation)),
@@ -151,9 +154,10 @@ class Stream {
       if (Clock::now() - last_bytes_ >= limits_.idle) return idle_failure();
       loop_->poll(remaining(last_bytes_, limits_.idle, limits_.poll));
     }
-    std::string body = path_util::lossy_utf8(error_body_);
+    std::string body = redact_credentials(path_util::lossy_utf8(error_body_), credentials_);
     std::string status = http_client::status_text(status_);
-    auto error = AiStreamError::from_http(static_cast<uint16_t>(status_), status, body);
+    auto error = AiStreamError::from_http(static_cast<uint16_t>(status_), status, body,
+                                          !credentials_.empty(), quoted_endpoint_);
     client_log()->error("AI stream error: HTTP Error {}: {}", status, body);
     callback_->on_error(error);
     return error;
@@ -173,10 +177,13 @@ class Stream {
       if (decode_failure_) return fail({AiErrorKind::Other, *decode_failure_});
       if (transfer_->done()) {
         if (const auto& failure = transfer_->failure()) {
-          return fail({AiErrorKind::Other, "Transport error: " + failure->description});
+          client_log()->error("AI stream transport failure: {}",
+                              redact_credentials(failure->description, credentials_));
+          return fail({AiErrorKind::ProviderUnreachable, connection_lost_message(quoted_endpoint_)});
         }
         if (auto failure = decoder_.finish()) return fail({AiErrorKind::Other, *failure});
-        return completed();
+        // A body that ends without the end marker was cut short: what came is not the answer.
+        return fail({AiErrorKind::Other, incomplete_answer_message(quoted_endpoint_)});
       }
       if (cancellation_.is_cancelled()) return cancelled();
       if (Clock::now() - last_event >= limits_.idle) return idle_failure();
@@ -191,6 +198,7 @@ class Stream {
   }
 
   std::optional<AiStreamError> fail(AiStreamError error) {
+    error.message = redact_credentials(std::move(error.message), credentials_);
     client_log()->error("AI stream error: {}", error.message);
     callback_->on_error(error);
     return error;
@@ -208,6 +216,7 @@ class Stream {
   }
 
   std::string endpoint_;
+  std::vector<std::string> credentials_;
   std::string quoted_endpoint_;
   std::shared_ptr<AiStreamCallback> callback_;
   StreamCancellation cancellation_;
@@ -228,6 +237,17 @@ class Stream {
 
 std::string idle_timeout_message(std::string_view url, uint64_t secs) {
   return fmt::format("No response from AI provider at {} within {}s. Is it running?", url, secs);
+}
+
+std::string incomplete_answer_message(std::string_view url) {
+  return fmt::format("The answer from the AI provider at {} ended before it was complete.", url);
+}
+
+std::string connection_lost_message(std::string_view url) {
+  return fmt::format(
+      "The connection to the AI provider at {} was lost before the answer was complete. Check "
+      "the network and try again.",
+      url);
 }
 
 std::string request_body(const std::vector<chat_history::ChatMessage>& messages,
@@ -261,6 +281,7 @@ std::optional<AiStreamError> stream_chat_completion(
   client_log()->info("AI stream: connecting to endpoint={}, model={}", quoted, model);
 
   std::vector<http_client::Header> headers = {{"Content-Type", "application/json"}};
+  std::vector<std::string> credentials;
   if (api_key && !api_key->empty()) {
     std::string value = "Bearer " + *api_key;
     if (!http_client::is_valid_header_value(value)) {
@@ -279,9 +300,11 @@ std::optional<AiStreamError> stream_chat_completion(
       return error;
     }
     headers.push_back({"Authorization", std::move(value)});
+    credentials.push_back(*api_key);
   }
   std::string body = request_body(messages, model);
-  Stream stream(std::move(endpoint), std::move(callback), std::move(cancellation), options);
+  Stream stream(std::move(endpoint), std::move(credentials), std::move(callback),
+                std::move(cancellation), options);
   return stream.run(std::move(headers), std::move(body));
 }
 

@@ -35,6 +35,10 @@ struct StreamOptions {
 // "No response from AI provider at {url} within {secs}s. Is it running?"
 std::string idle_timeout_message(std::string_view url, uint64_t secs);
 
+// A body that ended without its end marker; a connection that broke while the answer came.
+std::string incomplete_answer_message(std::string_view url);
+std::string connection_lost_message(std::string_view url);
+
 // {"messages":[{"content":..,"role":..}],"model":..,"stream":true}, compact.
 std::string request_body(const std::vector<chat_history::ChatMessage>& messages,
                          std::string_view model);

@@ -44,6 +44,7 @@ std::string theme_block(const theme::ThemeTokens& theme) {
       {"--wren-text-muted", theme.text_muted},
       {"--wren-accent", theme.accent},
       {"--wren-accent-on", accent_on_colour(theme.accent)},
+      {"--wren-bg-primary", theme.bg_primary},
       {"--wren-bg-secondary", theme.bg_secondary},
       {"--wren-bg-tertiary", theme.bg_tertiary},
       {"--wren-border", theme.border},
