@@ -1,0 +1,19 @@
+// How every dialog, sheet and secondary window stands to the window it belongs to: transient for
+// it and modal to it, so the window manager keeps it in front and centres it there, and closed by
+// Escape and Ctrl+W as in every GNOME application.
+#pragma once
+
+#include <gtk/gtk.h>
+
+namespace wren::app {
+
+// Escape and Ctrl+W ask `window` to close, as its close button does.
+void closeOnEscapeAndCtrlW(GtkWindow* window);
+// Ctrl+W only, for a window whose Escape means something of its own.
+void closeOnCtrlW(GtkWindow* window);
+
+// Transient for `parent` and modal to it, closed by the keys above; destroyed with its parent when
+// nothing else owns it (`ownedElsewhere` false).
+void attachDialog(GtkWindow* dialog, GtkWindow* parent, bool ownedElsewhere = false);
+
+}  // namespace wren::app
