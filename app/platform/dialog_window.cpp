@@ -22,10 +22,21 @@ void closeOnEscapeAndCtrlW(GtkWindow* window) { addCloseKeys(window, "Escape|<Co
 
 void closeOnCtrlW(GtkWindow* window) { addCloseKeys(window, "<Control>w"); }
 
+void keepModalityToItself(GtkWindow* window) {
+  GtkWindowGroup* group = gtk_window_group_new();
+  gtk_window_group_add_window(group, window);
+  g_object_unref(group);
+}
+
 void attachDialog(GtkWindow* dialog, GtkWindow* parent, bool ownedElsewhere) {
-  if (parent) gtk_window_set_transient_for(dialog, parent);
+  if (parent) {
+    gtk_window_set_transient_for(dialog, parent);
+    // In its window's group, it blocks that window alone.
+    gtk_window_group_add_window(gtk_window_get_group(parent), dialog);
+  }
   gtk_window_set_modal(dialog, TRUE);
-  if (!ownedElsewhere) gtk_window_set_destroy_with_parent(dialog, TRUE);
+  // Said either way: some windows (Settings' preferences window) go with their parent by default.
+  gtk_window_set_destroy_with_parent(dialog, !ownedElsewhere);
   closeOnEscapeAndCtrlW(dialog);
 }
 

@@ -12,7 +12,10 @@ void closeOnEscapeAndCtrlW(GtkWindow* window);
 // Ctrl+W only, for a window whose Escape means something of its own.
 void closeOnCtrlW(GtkWindow* window);
 
-// Transient for `parent` and modal to it, closed by the keys above; destroyed with its parent when
+// A window with dialogs of its own: a modal one blocks it and not the app's other windows.
+void keepModalityToItself(GtkWindow* window);
+
+// Transient for `parent` and modal to it (to it alone when it keeps its modality to itself), closed by the keys above; destroyed with its parent when
 // nothing else owns it (`ownedElsewhere` false).
 void attachDialog(GtkWindow* dialog, GtkWindow* parent, bool ownedElsewhere = false);
 

@@ -2,6 +2,7 @@
 
 #include <adwaita.h>
 
+#include "platform/dialog_window.hpp"
 #include "shell/shell_actions.hpp"
 
 namespace wren::app {
@@ -44,6 +45,7 @@ EditorWindow::EditorWindow(const Glib::RefPtr<Gtk::Application>& application) : 
   auto* titlebar = Gtk::make_managed<Gtk::Box>();
   titlebar->set_visible(false);
   set_titlebar(*titlebar);
+  keepModalityToItself(GTK_WINDOW(gobj()));
 
   root_.append(content_);
   set_child(root_);

@@ -99,7 +99,10 @@ TEST_F(WindowManagerGui, TheDocumentWindowDrawsItsOwnTitleBarAndGetsNoFrame) {
   ASSERT_GE(hints.size(), 3u);
   EXPECT_TRUE(hints[0] & 2) << "the hints carry decorations";
   EXPECT_EQ(hints[2], 0) << "no decorations asked for";
-  EXPECT_EQ(testing::xProperty(xid, "_GTK_FRAME_EXTENTS").size(), 4u);
+  // GTK draws a shadow, and says how wide it is, only on a composited screen.
+  if (gdk_display_is_composited(gdk_display_get_default())) {
+    EXPECT_EQ(testing::xProperty(xid, "_GTK_FRAME_EXTENTS").size(), 4u);
+  }
   // And the manager drew none around it: the window it put the document window in is no larger.
   const auto [frameWidth, frameHeight] = managerFrameSize(xid);
   XWindowAttributes own{};

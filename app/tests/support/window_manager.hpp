@@ -13,8 +13,7 @@ namespace wren::app::testing {
 
 class WindowManager {
  public:
-  // Started on GTK's display; answers once it manages and composites the screen (or when it
-  // failed to start).
+  // Started on GTK's display; answers once it manages the screen (or when it failed to start).
   WindowManager() {
     const char* display = gdk_display_get_name(gdk_display_get_default());
     gchar* argv[] = {const_cast<gchar*>("metacity"), const_cast<gchar*>("--sm-disable"), const_cast<gchar*>("--replace"),
@@ -29,12 +28,11 @@ class WindowManager {
       pid_ = 0;
     }
     g_strfreev(env);
-    // Managing the screen, and compositing it: GTK draws its windows' shadows (and says how wide
-    // they are) only on a composited screen, as a GNOME desktop is.
     running_ = pid_ && spinUntil([] {
-                 return !xProperty(DefaultRootWindow(xDisplay()), "_NET_SUPPORTING_WM_CHECK").empty() &&
-                        gdk_display_is_composited(gdk_display_get_default());
+                 return !xProperty(DefaultRootWindow(xDisplay()), "_NET_SUPPORTING_WM_CHECK").empty();
                });
+    // Its compositor comes up a moment later, when it does at all on this server.
+    if (running_) spinUntil([] { return gdk_display_is_composited(gdk_display_get_default()); }, std::chrono::seconds(5));
   }
   ~WindowManager() {
     if (!pid_) return;
