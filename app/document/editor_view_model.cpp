@@ -361,7 +361,7 @@ void EditorViewModel::finishSwitch(Outcome outcome, const std::string& path, boo
       reportFailure("Failed to start a new note: ", "Could Not Create Note", *outcome.error);
     } else if (!raisedWindowHoldingIt(*outcome.error)) {
       reportFailure("Failed to open file: ", "Could Not Open File", *outcome.error,
-                    "\u201C" + fileNameOf(path) + "\u201D: " + errorSentence(*outcome.error));
+                    errorSentence(*outcome.error, FileAttempt{path, FileAttempt::Act::open}));
     }
     // The note stays: text that reached it during the attempt goes to the core as usual.
     if (!switchingDocument()) pushTextToSession(markdownText_);
@@ -425,7 +425,7 @@ void EditorViewModel::save(CommandDone done) {
       },
       [done = std::move(done)](EditorViewModel& self, Outcome outcome) {
         --self.writesInFlight_;
-        self.finishSave(outcome, "Failed to save: ", done);
+        self.finishSave(outcome, "Failed to save: ", self.facts_.path, done);
       });
 }
 
@@ -435,9 +435,9 @@ void EditorViewModel::saveAs(const std::string& path, CommandDone done) {
       [path](core::DocumentSession& session, Outcome& outcome) {
         attempt(outcome, Outcome::Failed::core, [&] { session.saveAs(path); });
       },
-      [done = std::move(done)](EditorViewModel& self, Outcome outcome) {
+      [path, done = std::move(done)](EditorViewModel& self, Outcome outcome) {
         --self.writesInFlight_;
-        self.finishSave(outcome, "Failed to save as: ", done);
+        self.finishSave(outcome, "Failed to save as: ", path, done);
       });
 }
 
@@ -479,7 +479,8 @@ void EditorViewModel::announceWritten() {
 }
 
 // The text stays as it is: keys typed while the save ran are newer than what was written.
-void EditorViewModel::finishSave(const Outcome& outcome, const std::string& logPrefix, const CommandDone& done) {
+void EditorViewModel::finishSave(const Outcome& outcome, const std::string& logPrefix,
+                                 const std::optional<std::string>& target, const CommandDone& done) {
   takeFacts(outcome.state);
   switch (outcome.failed) {
     case Outcome::Failed::no:
@@ -492,7 +493,8 @@ void EditorViewModel::finishSave(const Outcome& outcome, const std::string& logP
       if (refusedAsChangedOnDisk(*outcome.error)) {
         outsideChanges_.saveRefused();
       } else if (!raisedWindowHoldingIt(*outcome.error)) {
-        reportFailure(logPrefix, "Save Failed", *outcome.error);
+        const auto file = target ? std::optional(FileAttempt{*target, FileAttempt::Act::save}) : std::nullopt;
+        reportFailure(logPrefix, "Save Failed", *outcome.error, errorSentence(*outcome.error, file));
       }
       break;
   }

@@ -206,7 +206,9 @@ class EditorViewModel : public DocumentCommands,
   void pushTextToSession(const SharedText& typed);
   void takeFacts(const wrenfold_core::DocumentState& state);
   void takeLoadedDocument(wrenfold_core::DocumentState state);
-  void finishSave(const Outcome& outcome, const std::string& logPrefix, const CommandDone& done);
+  // `target`: the file the save wrote to, named in the alert when it failed.
+  void finishSave(const Outcome& outcome, const std::string& logPrefix, const std::optional<std::string>& target,
+                  const CommandDone& done);
   // The note as shown is on disk and in its history: the preview, the banner and the window's
   // other models follow.
   void announceWritten();

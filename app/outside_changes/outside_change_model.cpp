@@ -98,7 +98,9 @@ void OutsideChangeModel::handleDiskChange() {
   } else if (deleted) {
     markDeleted();
   } else if (const auto* failure = std::get_if<core::DiskChange::Unreadable>(&change.value)) {
-    host_.showAlert("Could Not Read File", failure->message);
+    Log::editor.error("Could not read the changed file: " + failure->message);
+    const auto file = watchedPath_ ? std::optional(FileAttempt{*watchedPath_, FileAttempt::Act::open}) : std::nullopt;
+    host_.showAlert("Could Not Read File", systemErrorSentence(failure->message, file));
   }
 }
 

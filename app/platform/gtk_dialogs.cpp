@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "platform/dialog_window.hpp"
+
 namespace wren::app {
 
 namespace {
@@ -11,6 +13,8 @@ namespace {
 AdwMessageDialog* newMessageDialog(GtkWindow* parent, const std::string& heading, const std::string& body) {
   GtkWidget* dialog = adw_message_dialog_new(parent, heading.c_str(), body.c_str());
   gtk_widget_set_name(dialog, "rt.alert");
+  // Gone with its parent, unanswered: nobody is left to act on the answer.
+  attachDialog(GTK_WINDOW(dialog), parent);
   return ADW_MESSAGE_DIALOG(dialog);
 }
 
@@ -81,10 +85,7 @@ void showAlert(Gtk::Application& application, Gtk::Window* parent, const std::st
 
 void askToConfirm(GtkWindow* parent, const std::string& title, const std::string& message,
                   const std::string& confirmLabel, std::function<void(bool)> answer) {
-  auto* dialog = ADW_MESSAGE_DIALOG(adw_message_dialog_new(parent, title.c_str(), message.c_str()));
-  gtk_widget_set_name(GTK_WIDGET(dialog), "rt.alert");
-  // Gone with its parent, unanswered: nobody is left to act on the answer.
-  gtk_window_set_destroy_with_parent(GTK_WINDOW(dialog), TRUE);
+  AdwMessageDialog* dialog = newMessageDialog(parent, title, message);
   adw_message_dialog_add_response(dialog, "cancel", "Cancel");
   adw_message_dialog_add_response(dialog, "confirm", confirmLabel.c_str());
   adw_message_dialog_set_response_appearance(dialog, "confirm", ADW_RESPONSE_DESTRUCTIVE);
@@ -99,6 +100,21 @@ void askToConfirm(GtkWindow* parent, const std::string& title, const std::string
   gtk_window_present(GTK_WINDOW(dialog));
 }
 
+void confirmFrom(Gtk::Widget& button, const std::string& title, const std::string& message,
+                 const std::string& confirmLabel, std::function<void()> confirmed) {
+  auto* root = GTK_WINDOW(gtk_widget_get_root(button.gobj()));
+  auto asker = std::shared_ptr<GWeakRef>(new GWeakRef, [](GWeakRef* ref) {
+    g_weak_ref_clear(ref);
+    delete ref;
+  });
+  g_weak_ref_init(asker.get(), button.gobj());
+  askToConfirm(root, title, message, confirmLabel, [asker, confirmed = std::move(confirmed)](bool yes) {
+    GObject* still = static_cast<GObject*>(g_weak_ref_get(asker.get()));
+    if (!still) return;
+    g_object_unref(still);
+    if (yes) confirmed();
+  });
+}
 
 void chooseFileToOpen(Gtk::Window& parent, std::function<void(std::optional<std::string>)> chosen) {
   choose(parent.gobj(), Gtk::FileChooser::Action::OPEN, ChooserFiles::notes, "Open", "_Open", "", std::move(chosen));

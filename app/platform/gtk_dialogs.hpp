@@ -26,6 +26,11 @@ AdwMessageDialog* messageDialog(Gtk::Window& parent, const std::string& heading,
 void askToConfirm(GtkWindow* parent, const std::string& title, const std::string& message,
                   const std::string& confirmLabel, std::function<void(bool)> answer);
 
+// The same, asked by a button: over the button's window, and `confirmed` runs only while the
+// button is still there (a settings page rebuilt meanwhile takes its answer with it).
+void confirmFrom(Gtk::Widget& button, const std::string& title, const std::string& message,
+                 const std::string& confirmLabel, std::function<void()> confirmed);
+
 // Each calls back once with the chosen path, or nothing when the user cancels.
 void chooseFileToOpen(Gtk::Window& parent, std::function<void(std::optional<std::string>)> chosen);
 void chooseSavePath(Gtk::Window& parent, const std::string& suggestedName,

@@ -19,10 +19,11 @@ class SheetHolder {
   SheetHolder(const SheetHolder&) = delete;
   SheetHolder& operator=(const SheetHolder&) = delete;
 
-  // A new, empty modal window transient for `parent`; the sheet already open is closed first.
+  // A new, empty modal window transient for `parent`, closed by Escape and Ctrl+W; the sheet
+  // already open is closed first.
   Gtk::Window& open(Gtk::Window& parent, const char* name, const char* title, int width, int height);
   // The same, of a fixed size, which the window's close button leaves only through `dismiss` and
-  // the Escape key through `escape` (`dismiss` when none is given); the sheet closes when its
+  // the Escape key through `escape` (`dismiss` when none is given), Ctrl+W as the button; the sheet closes when its
   // model says so.
   Gtk::Window& openDismissable(Gtk::Window& parent, const char* name, const char* title, int width, int height,
                                std::function<void()> dismiss, std::function<void()> escape = {});
@@ -34,10 +35,13 @@ class SheetHolder {
   explicit operator bool() const { return sheet_ != nullptr; }
 
  private:
+  Gtk::Window& create(Gtk::Window& parent, const char* name, const char* title, int width, int height);
+  void presentOverParent();
+
   std::unique_ptr<Gtk::Window> sheet_;
   // Closed sheets waiting to be freed (more than one when sheets close again before the idle).
   std::vector<std::unique_ptr<Gtk::Window>> retired_;
-  sigc::connection release_;
+  sigc::connection release_, parentMapped_;
 };
 
 // A wrapping, leading-aligned line of a sheet's text, with a style class when one is given.

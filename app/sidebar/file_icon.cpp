@@ -18,8 +18,8 @@ FileIcon fileIconFor(std::string_view fileName) {
 const char* fileIconName(FileIcon icon) {
   switch (icon) {
     case FileIcon::readme: return "dialog-information-symbolic";
-    case FileIcon::markdown: return "text-x-generic-symbolic";
-    case FileIcon::plain: return "text-x-generic-template-symbolic";
+    case FileIcon::markdown: return "x-office-document-symbolic";
+    case FileIcon::plain: return "text-x-generic-symbolic";
   }
   return "text-x-generic-symbolic";
 }

@@ -6,6 +6,7 @@
 #include "encryption/gtk/recovery_code_view.hpp"
 #include "history/version_history_model.hpp"
 #include "history/workspace_history_model.hpp"
+#include "platform/icon_image.hpp"
 
 namespace wren::app {
 
@@ -22,7 +23,7 @@ Gtk::Label* wrappedText(const std::string& text, const char* name) {
 Gtk::Widget* pushedWarningBox(const std::string& text) {
   auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
   box->add_css_class("wren-pushed-warning");
-  auto* icon = Gtk::make_managed<Gtk::Image>(Glib::ustring("dialog-warning-symbolic"));
+  auto* icon = iconImage("dialog-warning-symbolic");
   icon->add_css_class("warning");
   icon->set_valign(Gtk::Align::START);
   auto* label = wrappedText(text, encryption_names::kPushedWarning);
@@ -47,7 +48,7 @@ EnableEncryptionConfirmation::EnableEncryptionConfirmation(const wrenfold_core::
   const EncryptionConfirmationText text = encryptionConfirmationText(preflight);
 
   auto* title = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
-  title->append(*Gtk::make_managed<Gtk::Image>(Glib::ustring("changes-prevent-symbolic")));
+  title->append(*iconImage("changes-prevent-symbolic"));
   auto* heading = Gtk::make_managed<Gtk::Label>("Encrypt this workspace");
   heading->add_css_class("heading");
   title->append(*heading);
@@ -135,7 +136,7 @@ class EncryptionSettings : public SettingsSection {
     auto* status = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
     status->set_name(encryption_names::kStatus);
     status->add_css_class("dim-label");
-    status->append(*Gtk::make_managed<Gtk::Image>(Glib::ustring("changes-prevent-symbolic")));
+    status->append(*iconImage("changes-prevent-symbolic"));
     status->append(*Gtk::make_managed<Gtk::Label>("Version history is encrypted"));
     encrypted_.append(*status);
     encrypted_.append(disableSlot_);
@@ -215,13 +216,6 @@ class EncryptionSettings : public SettingsSection {
           return true;
         },
         false);
-    auto keys = Gtk::ShortcutController::create();
-    keys->add_shortcut(Gtk::Shortcut::create(Gtk::KeyvalTrigger::create(GDK_KEY_Escape),
-                                             Gtk::CallbackAction::create([this](Gtk::Widget&, const Glib::VariantBase&) {
-                                               flow_.cancel();
-                                               return true;
-                                             })));
-    sheet.add_controller(keys);
     sheet.present();
     content->confirmButton().grab_focus();
   }

@@ -1,4 +1,5 @@
 #include "encryption/gtk/recovery_code_unlock_view.hpp"
+#include "platform/gtk_dialogs.hpp"
 
 namespace wren::app {
 
@@ -111,7 +112,12 @@ Gtk::Button& disableButton(std::function<void()> disable) {
   button->set_name(recovery_unlock_names::kDisable);
   button->set_halign(Gtk::Align::START);
   button->add_css_class("destructive-action");
-  button->signal_clicked().connect(std::move(disable));
+  // Asked first: the history goes back to being stored in the clear.
+  button->signal_clicked().connect([button, disable = std::move(disable)] {
+    confirmFrom(*button, "Disable Encryption?",
+                "This workspace's version history, and what you sync from it, will be stored without encryption.",
+                "Disable Encryption", disable);
+  });
   return *button;
 }
 

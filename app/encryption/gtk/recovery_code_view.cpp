@@ -1,6 +1,9 @@
 #include "encryption/gtk/recovery_code_view.hpp"
 
+#include <algorithm>
+
 #include "encryption/recovery_code_text.hpp"
+#include "platform/icon_image.hpp"
 #include "support/logger.hpp"
 
 namespace wren::app {
@@ -26,12 +29,37 @@ Gtk::Label* paragraph(const char* markup) {
 
 Gtk::Button* labelledButton(const char* title, const char* icon, const char* name) {
   auto* content = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
-  content->append(*Gtk::make_managed<Gtk::Image>(Glib::ustring(icon)));
+  content->append(*iconImage(icon));
   content->append(*Gtk::make_managed<Gtk::Label>(title));
   auto* button = Gtk::make_managed<Gtk::Button>();
   button->set_child(*content);
   button->set_name(name);
   return button;
+}
+
+// Each group of the code is a label of its own: a line ends only between groups, never inside
+// one, where the toolkit would also add a hyphen of its own.
+Gtk::FlowBox* codeGroups(const std::string& code) {
+  auto* groups = Gtk::make_managed<Gtk::FlowBox>();
+  groups->set_name(recovery_code_names::kCode);
+  groups->set_selection_mode(Gtk::SelectionMode::NONE);
+  groups->set_homogeneous(true);
+  groups->set_column_spacing(12);
+  groups->set_row_spacing(6);
+  groups->set_halign(Gtk::Align::CENTER);
+  groups->set_can_focus(false);
+  gtk_accessible_update_property(GTK_ACCESSIBLE(groups->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, code.c_str(), -1);
+  int count = 0;
+  for (size_t start = 0; start <= code.size(); ++count) {
+    const size_t end = std::min(code.find('-', start), code.size());
+    auto* group = Gtk::make_managed<Gtk::Label>(code.substr(start, end - start));
+    group->add_css_class("monospace");
+    group->add_css_class("title-3");
+    groups->append(*group);
+    start = end + 1;
+  }
+  groups->set_max_children_per_line(std::max(count, 1));
+  return groups;
 }
 
 }  // namespace
@@ -70,14 +98,7 @@ RecoveryCodeView::RecoveryCodeView(EncryptionModel& model, Printer print) : mode
   title->set_xalign(0);
   column->append(*title);
 
-  auto* code = Gtk::make_managed<Gtk::Label>(model_.pendingRecoveryCode());
-  code->set_name(recovery_code_names::kCode);
-  code->set_selectable(true);
-  code->set_wrap(true);
-  code->set_wrap_mode(Pango::WrapMode::CHAR);
-  code->set_justify(Gtk::Justification::CENTER);
-  code->add_css_class("monospace");
-  code->add_css_class("title-3");
+  auto* code = codeGroups(model_.pendingRecoveryCode());
   auto* codeBox = Gtk::make_managed<Gtk::Frame>();
   codeBox->add_css_class("view");
   code->set_margin(12);

@@ -1,6 +1,7 @@
 #include "history/gtk/change_summary_sheet.hpp"
 
 #include "history/gtk/sheet_dismissal.hpp"
+#include "platform/dialog_window.hpp"
 
 namespace wren::app {
 
@@ -9,8 +10,7 @@ ChangeSummarySheet::ChangeSummarySheet(Gtk::Window& parent, std::shared_ptr<Chan
     : model_(std::move(model)), closed_(std::move(closed)) {
   set_name("changeSummarySheet");
   set_title("Summarise Changes");
-  set_transient_for(parent);
-  set_modal(true);
+  attachDialog(gobj(), parent.gobj(), true);
   set_default_size(480, 360);
   set_size_request(420, 320);
   title_.add_css_class("title-4");

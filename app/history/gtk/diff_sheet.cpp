@@ -1,6 +1,7 @@
 #include "history/gtk/diff_sheet.hpp"
 
 #include "history/gtk/sheet_dismissal.hpp"
+#include "platform/dialog_window.hpp"
 
 namespace wren::app {
 
@@ -13,8 +14,7 @@ DiffSheet::DiffSheet(Gtk::Window& parent, const VersionDiff& diff, AppearanceMod
       view_(inputs()) {
   set_name("diffSheet");
   set_title(diff.heading);
-  set_transient_for(parent);
-  set_modal(true);
+  attachDialog(gobj(), parent.gobj(), true);
   set_default_size(900, 600);
   set_size_request(600, 400);
 

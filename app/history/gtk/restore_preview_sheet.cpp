@@ -1,5 +1,8 @@
 #include "history/gtk/restore_preview_sheet.hpp"
 
+#include "platform/dialog_window.hpp"
+#include "platform/icon_image.hpp"
+
 #include "history/restore_preview_rows.hpp"
 
 namespace wren::app {
@@ -8,8 +11,7 @@ RestorePreviewSheet::RestorePreviewSheet(Gtk::Window& parent, std::shared_ptr<Wo
     : model_(std::move(model)) {
   set_name("restorePreviewSheet");
   set_title("Restore Workspace");
-  set_transient_for(parent);
-  set_modal(true);
+  attachDialog(gobj(), parent.gobj(), true);
   set_default_size(420, -1);
   set_size_request(360, 240);
   title_.set_xalign(0);
@@ -58,7 +60,7 @@ void RestorePreviewSheet::fill() {
   if (!preview) return;
   for (const auto& line : restorePreviewCounts(*preview)) {
     auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
-    row->append(*Gtk::make_managed<Gtk::Image>(Glib::ustring(line.icon)));
+    row->append(*iconImage(line.icon.c_str()));
     auto* text = Gtk::make_managed<Gtk::Label>(line.text);
     text->set_xalign(0);
     if (line.accent) text->add_css_class("accent");

@@ -1,7 +1,8 @@
 #include "history/gtk/timeline_panel.hpp"
 
-#include "history/gtk/version_list.hpp"
 #include "document/gtk/gtk_document_asker.hpp"
+#include "history/gtk/version_list.hpp"
+#include "platform/icon_image.hpp"
 
 namespace wren::app {
 
@@ -74,9 +75,9 @@ TimelinePanel::TimelinePanel(std::shared_ptr<VersionHistoryModel> model, std::sh
   auto* unsavedText = Gtk::make_managed<Gtk::Label>("View Unsaved Changes");
   unsavedText->set_hexpand(true);
   unsavedText->set_xalign(0);
-  unsavedLabel->append(*Gtk::make_managed<Gtk::Image>(Glib::ustring("document-edit-symbolic")));
+  unsavedLabel->append(*iconImage("document-edit-symbolic"));
   unsavedLabel->append(*unsavedText);
-  unsavedLabel->append(*Gtk::make_managed<Gtk::Image>(Glib::ustring("go-next-symbolic")));
+  unsavedLabel->append(*iconImage("go-next-symbolic"));
   unsaved_.set_child(*unsavedLabel);
   unsaved_.set_name("rt.history.viewUnsaved");
   unsaved_.set_margin_start(6);

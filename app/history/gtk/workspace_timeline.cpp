@@ -4,6 +4,7 @@
 #include "history/restore_preview_rows.hpp"
 #include "history/version_history_model.hpp"
 #include "platform/gtk_dialogs.hpp"
+#include "platform/icon_image.hpp"
 
 namespace wren::app {
 
@@ -47,7 +48,7 @@ WorkspaceTimeline::WorkspaceTimeline(std::shared_ptr<WorkspaceHistoryModel> mode
                                      Summarise summarise)
     : Gtk::Box(Gtk::Orientation::VERTICAL), model_(std::move(model)), parent_(parent), summarise_(std::move(summarise)) {
   set_name("rt.workspace.timeline");
-  auto* icon = Gtk::make_managed<Gtk::Image>(Glib::ustring("document-open-recent-symbolic"));
+  auto* icon = iconImage("document-open-recent-symbolic");
   icon->set_pixel_size(28);
   icon->add_css_class("dim-label");
   auto* heading = Gtk::make_managed<Gtk::Label>("No Workspace History");

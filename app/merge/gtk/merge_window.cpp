@@ -1,6 +1,7 @@
 #include "merge/gtk/merge_window.hpp"
 
 #include "pages/page_message.hpp"
+#include "platform/dialog_window.hpp"
 #include "support/logger.hpp"
 #include "support/web_resources.hpp"
 
@@ -16,8 +17,7 @@ MergeWindow::MergeWindow(Gtk::Window& parent, std::shared_ptr<MergeWindowModel> 
       page_(PageProcess::editor, {{"mergeEditor", [this](JSCValue* body) { received(body); }}}) {
   set_name("mergeWindow");
   set_title(model_->heading());
-  set_transient_for(parent);
-  set_modal(true);
+  attachDialog(gobj(), parent.gobj(), true);
   set_default_size(1100, 750);
   set_size_request(1100, 750);
   heading_.set_text(model_->heading());

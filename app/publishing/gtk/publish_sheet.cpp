@@ -1,5 +1,7 @@
 #include "publishing/gtk/publish_sheet.hpp"
 
+#include "platform/icon_image.hpp"
+
 namespace wren::app {
 
 namespace {
@@ -59,7 +61,7 @@ void PublishSheet::build() {
   auto* profileBox = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
   profileBox->add_css_class("card");
   profileBox->set_halign(Gtk::Align::CENTER);
-  auto* globe = Gtk::make_managed<Gtk::Image>(Glib::ustring("web-browser-symbolic"));
+  auto* globe = iconImage("web-browser-symbolic");
   globe->add_css_class("accent");
   globe->set_margin_start(10);
   profileBox->append(*globe);

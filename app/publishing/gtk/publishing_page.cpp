@@ -1,5 +1,8 @@
 #include "publishing/gtk/publishing_page.hpp"
 
+#include "platform/gtk_dialogs.hpp"
+#include "platform/icon_image.hpp"
+
 #include <adwaita.h>
 
 namespace wren::app {
@@ -93,7 +96,7 @@ Gtk::Widget* PublishingPage::profileRow(const core::PublishingProfile& profile, 
 
   const bool isDefault = profile.id == defaultId;
   if (isDefault) {
-    auto* mark = Gtk::make_managed<Gtk::Image>(Glib::ustring("object-select-symbolic"));
+    auto* mark = iconImage("object-select-symbolic");
     mark->set_name(publishing_names::kDefaultMark);
     mark->add_css_class("success");
     mark->set_tooltip_text("Default profile");
@@ -111,7 +114,10 @@ Gtk::Widget* PublishingPage::profileRow(const core::PublishingProfile& profile, 
   setDefault->signal_clicked().connect([this, id = profile.id] { publishing_->setDefaultProfile(id); });
   auto* remove = iconButton("user-trash-symbolic", publishing_names::kDelete, "Delete " + profile.name);
   remove->add_css_class("error");
-  remove->signal_clicked().connect([this, id = profile.id] { publishing_->deleteProfile(id); });
+  remove->signal_clicked().connect([this, remove, id = profile.id, name = profile.name] {
+    confirmFrom(*remove, "Delete " + name + "?", "The profile and its saved API key are removed from this device.",
+                "Delete", [this, id] { publishing_->deleteProfile(id); });
+  });
   row->append(*edit);
   row->append(*setDefault);
   row->append(*remove);
@@ -187,7 +193,7 @@ void PublishingPage::openForm() {
   column->append(*buttons);
   sheet.set_child(*column);
 
-  // The platform's close and Escape only put the form away.
+  // The platform's close, Escape and Ctrl+W only put the form away.
   sheet.signal_close_request().connect(
       [this] {
         form_.cancel();
@@ -195,14 +201,6 @@ void PublishingPage::openForm() {
         return true;
       },
       false);
-  auto keys = Gtk::ShortcutController::create();
-  keys->add_shortcut(Gtk::Shortcut::create(Gtk::KeyvalTrigger::create(GDK_KEY_Escape),
-                                           Gtk::CallbackAction::create([this](Gtk::Widget&, const Glib::VariantBase&) {
-                                             form_.cancel();
-                                             showForm();
-                                             return true;
-                                           })));
-  sheet.add_controller(keys);
   showForm();
   sheet.present();
   name_->grab_focus();

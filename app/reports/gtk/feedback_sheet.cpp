@@ -1,5 +1,7 @@
 #include "reports/gtk/feedback_sheet.hpp"
 
+#include "platform/icon_image.hpp"
+
 namespace wren::app {
 
 namespace {
@@ -126,7 +128,7 @@ Gtk::Widget& FeedbackSheet::buildThanks() {
   thanks->set_name(feedback_form_names::kThanks);
   thanks->append(*flexibleSpace(Gtk::Orientation::VERTICAL));
   auto* middle = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 10);
-  auto* mark = Gtk::make_managed<Gtk::Image>(Glib::ustring("emblem-ok-symbolic"));
+  auto* mark = iconImage("emblem-ok-symbolic");
   mark->set_pixel_size(40);
   mark->add_css_class("success");
   middle->append(*mark);

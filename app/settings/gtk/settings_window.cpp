@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "document/gtk/document_window.hpp"
+#include "platform/dialog_window.hpp"
 #include "settings/gtk/settings_pages.hpp"
 #include "settings/gtk/signal_handlers.hpp"
 #include "settings/preferences_model.hpp"
@@ -36,6 +37,7 @@ class SettingsWindow {
     gtk_window_set_default_size(GTK_WINDOW(window_), 560, 620);
     gtk_widget_set_size_request(window_, 560, 420);
     adw_preferences_window_set_search_enabled(ADW_PREFERENCES_WINDOW(window_), FALSE);
+    closeOnEscapeAndCtrlW(GTK_WINDOW(window_));
     gtk_accessible_update_property(GTK_ACCESSIBLE(window_), GTK_ACCESSIBLE_PROPERTY_LABEL, "Settings", -1);
     handlers_.connect(window_, "notify::visible-page-name", G_CALLBACK(+[](GObject*, GParamSpec*, gpointer self) {
                         static_cast<SettingsWindow*>(self)->pageShown();
@@ -77,14 +79,20 @@ class SettingsWindow {
   static SettingsWindow* current_;
 
   void present() {
-    if (Gtk::Window* front = application_.get_active_window(); front && front->gobj() != GTK_WINDOW(window_)) {
-      gtk_window_set_transient_for(GTK_WINDOW(window_), front->gobj());
-    }
+    standOverHost();
     gtk_window_present(GTK_WINDOW(window_));
   }
   GtkWindow* window() const { return GTK_WINDOW(window_); }
 
  private:
+  // Settings are app-wide: they stand over the window that hosts the app's sheets (the active
+  // document window), or the window in front when there is none.
+  void standOverHost() {
+    Gtk::Window* host = activeWindow();
+    if (!host) host = application_.get_active_window();
+    if (host && host->gobj() != GTK_WINDOW(window_)) attachDialog(GTK_WINDOW(window_), host->gobj(), true);
+  }
+
   // The document window the registry calls active, found among the application's windows.
   DocumentWindow* activeWindow() {
     const auto active = app_.windows()->activeModel();
@@ -107,6 +115,7 @@ class SettingsWindow {
       return;
     }
     panels_ = &window->panels();
+    standOverHost();
     const SettingsHost host{.app = app_,
                             .model = *window->model(),
                             .panels = window->panels(),

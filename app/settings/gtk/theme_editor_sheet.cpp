@@ -2,6 +2,7 @@
 
 #include <adwaita.h>
 
+#include "platform/dialog_window.hpp"
 #include "platform/gtk_dialogs.hpp"
 #include "settings/gtk/signal_handlers.hpp"
 #include "support/hex_color.hpp"
@@ -38,9 +39,7 @@ class ThemeEditorSheet {
         window_(gtk_window_new()) {
     gtk_widget_set_name(window_, theme_editor_names::kSheet);
     gtk_window_set_title(GTK_WINDOW(window_), "Theme Editor");
-    gtk_window_set_modal(GTK_WINDOW(window_), TRUE);
-    gtk_window_set_destroy_with_parent(GTK_WINDOW(window_), TRUE);
-    if (parent) gtk_window_set_transient_for(GTK_WINDOW(window_), parent);
+    attachDialog(GTK_WINDOW(window_), parent);
     gtk_window_set_default_size(GTK_WINDOW(window_), 520, 680);
     gtk_widget_set_size_request(window_, 480, 560);
 
@@ -58,12 +57,6 @@ class ThemeEditorSheet {
     gtk_box_append(GTK_BOX(column), buttonRow());
     gtk_window_set_child(GTK_WINDOW(window_), column);
 
-    GtkEventController* keys = gtk_shortcut_controller_new();
-    gtk_shortcut_controller_add_shortcut(
-        GTK_SHORTCUT_CONTROLLER(keys),
-        gtk_shortcut_new(gtk_keyval_trigger_new(GDK_KEY_Escape, GdkModifierType(0)),
-                         gtk_callback_action_new(escapePressed, this, nullptr)));
-    gtk_widget_add_controller(window_, keys);
     handlers_.connect(window_, "close-request", G_CALLBACK(+[](GtkWindow*, gpointer self) {
                         static_cast<ThemeEditorSheet*>(self)->close();
                         return TRUE;
@@ -257,11 +250,6 @@ class ThemeEditorSheet {
     std::string result(text);
     g_free(text);
     return result;
-  }
-
-  static gboolean escapePressed(GtkWidget*, GVariant*, gpointer self) {
-    static_cast<ThemeEditorSheet*>(self)->close();
-    return TRUE;
   }
 
   void show() {

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "platform/dialog_window.hpp"
 #include "shell/about_info.hpp"
 #include "shell/gtk/app_icon.hpp"
 #include "shell/shortcuts_ui.hpp"
@@ -21,8 +22,16 @@ void showOver(Gtk::Application& application, GtkWidget* window) {
   // Asked before the window joins the application, which would make it the active one itself.
   Gtk::Window* front = application.get_active_window();
   gtk_window_set_application(GTK_WINDOW(window), application.gobj());
-  if (front) gtk_window_set_transient_for(GTK_WINDOW(window), front->gobj());
+  attachDialog(GTK_WINDOW(window), front ? front->gobj() : nullptr);
   gtk_window_present(GTK_WINDOW(window));
+}
+
+// The application's window of that name, when one is open.
+GtkWidget* openWindowNamed(Gtk::Application& application, const char* name) {
+  for (Gtk::Window* window : application.get_windows()) {
+    if (window->get_name() == name) return GTK_WIDGET(window->gobj());
+  }
+  return nullptr;
 }
 
 int currentYear() {
@@ -35,10 +44,15 @@ int currentYear() {
 }  // namespace
 
 GtkWidget* showAboutWindow(Gtk::Application& application) {
+  // Asked again, the open one comes forward rather than a second one over it.
+  if (GtkWidget* open = openWindowNamed(application, kAboutWindowName)) {
+    gtk_window_present(GTK_WINDOW(open));
+    return open;
+  }
   const AboutInfo info = aboutInfo(WREN_APP_VERSION, currentYear());
   installAppIcon();
   GtkWidget* window = adw_about_window_new();
-  gtk_widget_set_name(window, "rt.about");
+  gtk_widget_set_name(window, kAboutWindowName);
   AdwAboutWindow* about = ADW_ABOUT_WINDOW(window);
   adw_about_window_set_application_name(about, info.name.c_str());
   adw_about_window_set_application_icon(about, kAppId);

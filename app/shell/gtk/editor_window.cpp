@@ -2,6 +2,7 @@
 
 #include <adwaita.h>
 
+#include "platform/dialog_window.hpp"
 #include "shell/shell_actions.hpp"
 
 namespace wren::app {
@@ -38,6 +39,13 @@ EditorWindow::EditorWindow(const Glib::RefPtr<Gtk::Application>& application) : 
   });
   adw_header_bar_pack_end(ADW_HEADER_BAR(header_), GTK_WIDGET(menuButton_.gobj()));
   gtk_box_append(root_.gobj(), header_);
+  // The header bar is the window's title bar: an empty, hidden title bar asks GTK for client-side
+  // decorations, so the window manager adds no frame and no second close button. The header
+  // stays in the window's column, so it shows in full screen too.
+  auto* titlebar = Gtk::make_managed<Gtk::Box>();
+  titlebar->set_visible(false);
+  set_titlebar(*titlebar);
+  keepModalityToItself(GTK_WINDOW(gobj()));
 
   root_.append(content_);
   set_child(root_);

@@ -1,4 +1,5 @@
 #include "sync/gtk/folder_sync_section.hpp"
+#include "platform/gtk_dialogs.hpp"
 
 #include <chrono>
 
@@ -191,10 +192,12 @@ GtkWidget* FolderSyncSection::deviceRow(const DeviceRow& device) {
     remove->add_css_class("flat");
     remove->add_css_class("error");
     remove->set_valign(Gtk::Align::CENTER);
-    // No confirmation: the sentence below the list says what removal does.
-    remove->signal_clicked().connect([this, id = device.id] {
-      const std::string forgotten = id;  // the row, and this slot, go with the device
-      model_.forgetDevice(forgotten);
+    // Asked first, in the core's own words for what removal does.
+    remove->signal_clicked().connect([this, remove, id = device.id, label = device.label] {
+      confirmFrom(*remove, "Remove " + label + "?", core_->describeDeviceRemovalEffect(), "Remove", [this, id] {
+        const std::string forgotten = id;  // the row, and this slot, go with the device
+        model_.forgetDevice(forgotten);
+      });
     });
     content->append(*remove);
   }

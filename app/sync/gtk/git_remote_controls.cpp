@@ -1,6 +1,7 @@
 #include "sync/gtk/git_remote_controls.hpp"
 
 #include "sync/git_remote_controls_plan.hpp"
+#include "platform/gtk_dialogs.hpp"
 
 namespace wren::app {
 
@@ -87,8 +88,13 @@ GitRemoteControls::GitRemoteControls(SyncModel& model) : Gtk::Box(Gtk::Orientati
   disconnect_.set_name(git_remote_controls_names::kDisconnect);
   disconnect_.add_css_class("destructive-action");
   disconnect_.set_halign(Gtk::Align::START);
-  // At once, without asking: the workspace's history itself stays.
-  disconnect_.signal_clicked().connect([this] { model_.disconnect(); });
+  // Asked first; the workspace's history itself stays.
+  disconnect_.signal_clicked().connect([this] {
+    confirmFrom(disconnect_, "Disconnect Remote?",
+                "This workspace stops syncing with its remote, and the saved token is forgotten. The history here "
+                "and on the remote stays.",
+                "Disconnect", [this] { model_.disconnect(); });
+  });
   append(disconnect_);
 
   changed_ = model_.changed.connect([this] { show(); });

@@ -533,31 +533,15 @@ TEST_F(EditorViewModelTest, OpeningAFolderMakesItTheWorkspaceAndARefusalSaysWhy)
   EXPECT_TRUE(alerts.empty());
 }
 
-// An alert shows the error's own sentence; the reflected form of the error value is for the log.
-TEST_F(EditorViewModelTest, AlertsSayTheErrorsOwnSentence) {
-  using wrenfold_core::WrenError;
-  const struct {
-    WrenError error;
-    const char* sentence;
-  } cases[] = {
-      {WrenError::IoError{"stream did not contain valid UTF-8"}, "stream did not contain valid UTF-8"},
-      {WrenError::Generic{"Workspace path is not a directory"}, "Workspace path is not a directory"},
-      {WrenError::JsonError{"expected value at line 1 column 1"}, "expected value at line 1 column 1"},
-      {WrenError::SyncFailed{wrenfold_core::SyncError::network, "The sync server stopped answering."},
-       "The sync server stopped answering."},
-      {WrenError::FileChangedOnDisk{"/notes/a.md"},
-       "\u201Ca.md\u201D changed on disk since it was opened. Reload it, or keep your version and save again."},
-      {WrenError::NothingToMerge{}, "There's nothing to merge: the file on disk matches your last save."},
-      {WrenError::AlreadyOpen{7}, "That file is already open in another window."},
-  };
-  for (const auto& c : cases) EXPECT_EQ(errorSentence(c.error), c.sentence);
-
+// An alert names the file in a sentence of ours; the reflected form of the error value and the
+// system's wording are for the log.
+TEST_F(EditorViewModelTest, AlertsNameTheFileInASentence) {
   auto model = makeModel();
   const std::string binary = notes.write("binary.md", std::string("\xff\xfe\x00" "bad", 6));
   model->openPath(binary);
   settle();
   ASSERT_EQ(alerts.size(), 1u);
-  EXPECT_EQ(alerts[0], "Could Not Open File: \u201Cbinary.md\u201D: stream did not contain valid UTF-8");
+  EXPECT_EQ(alerts[0], "Could Not Open File: \u201Cbinary.md\u201D is not UTF-8 text, so it cannot be opened here.");
   const std::string path = notes.write("a.md", "a");
   model->openPath(path);
   settle();

@@ -78,7 +78,16 @@ TEST_F(RecoveryCodeScreensGui, ContinueWaitsForTheSavedSwitchAndNothingElseClose
   ASSERT_TRUE(testing::spinUntil([&] { return shown->get_mapped(); }));
   namespace names = recovery_code_names;
   const std::string code = model.pendingRecoveryCode();
-  EXPECT_EQ(std::string(part<Gtk::Label>(*shown, names::kCode).get_text()), code);
+  // Shown group by group, each on one line of its own: no line ends inside a group, and no
+  // hyphen is added where one would.
+  std::string groups;
+  for (Gtk::Widget* child = part(*shown, names::kCode).get_first_child(); child; child = child->get_next_sibling()) {
+    auto* group = dynamic_cast<Gtk::Label*>(child->get_first_child());
+    ASSERT_TRUE(group);
+    EXPECT_EQ(group->get_layout()->get_line_count(), 1) << group->get_text();
+    groups += (groups.empty() ? "" : "-") + std::string(group->get_text());
+  }
+  EXPECT_EQ(groups, code);
 
   auto& saved = part<Gtk::Switch>(*shown, names::kSaved);
   auto& next = part<Gtk::Button>(*shown, names::kContinue);

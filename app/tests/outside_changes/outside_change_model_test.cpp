@@ -154,7 +154,7 @@ TEST_F(OutsideChangeTest, UntitledAndUnreadableRaiseNoBanner) {
   model->outsideChanges().handleDiskChange();
   EXPECT_FALSE(model->outsideChanges().banner());
   ASSERT_EQ(alerts.size(), 1u) << "the same unreadable state is reported once";
-  EXPECT_EQ(alerts[0], "Could Not Read File: The file is not valid UTF-8 text.");
+  EXPECT_EQ(alerts[0], "Could Not Read File: \u201Cplans.md\u201D is not UTF-8 text, so it cannot be opened here.");
   EXPECT_EQ(model->markdownText(), kSaved);
 }
 

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "dialog_support.hpp"
 #include "document_window_fixture.hpp"
 #include "encryption/gtk/recovery_code_unlock_view.hpp"
 #include "encryption/gtk/recovery_code_view.hpp"
@@ -201,8 +202,15 @@ TEST_F(SettingsSectionsGui, EncryptingAsksFirstAndOnlyAConfirmationThatHasGoneEn
   EXPECT_TRUE(shown(settings, recovery_unlock_names::kDisable));
   EXPECT_EQ(workspace.readTimelines(*core), workspace.versions) << "every version still reads";
 
-  // Disabling goes at once, without a question.
+  // Disabling asks first, over Settings: Cancel leaves the history sealed.
   click(settings, recovery_unlock_names::kDisable);
+  ASSERT_TRUE(testing::spinUntil([] { return testing::openDialog() != nullptr; }));
+  EXPECT_EQ(gtk_window_get_transient_for(GTK_WINDOW(testing::openDialog())), settings);
+  ASSERT_TRUE(testing::answerDialog("cancel"));
+  EXPECT_TRUE(core->encryptionStatus(root.string()).encrypted);
+  click(settings, recovery_unlock_names::kDisable);
+  ASSERT_TRUE(testing::spinUntil([] { return testing::openDialog() != nullptr; }));
+  ASSERT_TRUE(testing::answerDialog("confirm"));
   EXPECT_FALSE(core->encryptionStatus(root.string()).encrypted);
   EXPECT_TRUE(shown(settings, encryption_names::kEnable));
   EXPECT_FALSE(shown(settings, encryption_names::kError));
@@ -329,6 +337,9 @@ TEST_F(SettingsSectionsGui, DeletingTheDefaultLeavesNoMarkAndThePublishSheetLead
   g_signal_emit_by_name(testing::findAllShown(page, publishing_names::kSetDefault)[1]->gobj(), "clicked");
   EXPECT_EQ(core->defaultPublishingProfile()->id, "b");
   g_signal_emit_by_name(testing::findAllShown(page, publishing_names::kDelete)[1]->gobj(), "clicked");
+  ASSERT_TRUE(testing::spinUntil([] { return testing::openDialog() != nullptr; })) << "deleting asks first";
+  EXPECT_EQ(testing::findAllShown(page, publishing_names::kRow).size(), 2u);
+  ASSERT_TRUE(testing::answerDialog("confirm"));
   ASSERT_EQ(testing::findAllShown(page, publishing_names::kRow).size(), 1u);
   EXPECT_TRUE(testing::findAllShown(page, publishing_names::kDefaultMark).empty());
   EXPECT_EQ(keychain->items.count(PublishingModel::keychainAccount("b")), 0u);

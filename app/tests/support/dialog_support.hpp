@@ -16,4 +16,13 @@ inline AdwMessageDialog* openDialog() {
   return nullptr;
 }
 
+// Answers the message dialog on screen with `response` ("confirm", "cancel"); false when none is
+// shown.
+inline bool answerDialog(const char* response) {
+  AdwMessageDialog* dialog = openDialog();
+  if (!dialog) return false;
+  adw_message_dialog_response(dialog, response);
+  return true;
+}
+
 }  // namespace wren::app::testing

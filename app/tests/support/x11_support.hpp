@@ -1,5 +1,6 @@
 // GUI tests through the X server the way a user meets the window: pointer clicks sent with
-// xdotool and screenshots taken with ImageMagick's import, read back pixel by pixel.
+// xdotool, screenshots taken with ImageMagick's import, read back pixel by pixel, and the
+// properties a window and its window manager agree on, read with Xlib.
 #pragma once
 
 #include <gdk/x11/gdkx.h>
@@ -14,9 +15,45 @@
 
 namespace wren::app::testing {
 
-inline std::string windowXid(Gtk::Window& window) {
-  auto* surface = gtk_native_get_surface(GTK_NATIVE(window.gobj()));
-  return std::to_string(gdk_x11_surface_get_xid(surface));
+inline Window xidOf(GtkWindow* window) {
+  return gdk_x11_surface_get_xid(gtk_native_get_surface(GTK_NATIVE(window)));
+}
+
+inline std::string windowXid(Gtk::Window& window) { return std::to_string(xidOf(window.gobj())); }
+
+// The X display GTK talks to: properties read here see what the window manager was told.
+inline Display* xDisplay() { return gdk_x11_display_get_xdisplay(gdk_display_get_default()); }
+
+// A 32-bit property of `window` (CARDINAL, WINDOW, ATOM or a hint structure), as longs; empty when
+// the window does not carry it.
+inline std::vector<long> xProperty(Window window, const char* name) {
+  Display* display = xDisplay();
+  XSync(display, False);
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::vector<long> values;
+  if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 64, False, AnyPropertyType, &type,
+                         &format, &count, &after, &data) == 0 &&
+      data && format == 32) {
+    const auto* longs = reinterpret_cast<const long*>(data);
+    values.assign(longs, longs + count);
+  }
+  if (data) XFree(data);
+  return values;
+}
+
+// The window `window` is transient for (WM_TRANSIENT_FOR), 0 when none.
+inline Window xTransientFor(Window window) {
+  Window parent = 0;
+  XSync(xDisplay(), False);
+  return XGetTransientForHint(xDisplay(), window, &parent) ? parent : 0;
+}
+
+// The managed windows from bottom to top, as the window manager stacks them.
+inline std::vector<long> xStacking() {
+  return xProperty(DefaultRootWindow(xDisplay()), "_NET_CLIENT_LIST_STACKING");
 }
 
 // Where a point of `widget` lies in its window's X surface.

@@ -7,6 +7,7 @@
 #include <future>
 #include <thread>
 
+#include "dialog_support.hpp"
 #include "fake_keychain.hpp"
 #include "support/glib_scheduler.hpp"
 #include "support/manual_scheduler.hpp"
@@ -200,8 +201,18 @@ TEST_F(FolderSyncSectionGui, AnotherDeviceShowsAfterAnExchangeAndItsTrashButtonF
   testing::spinFor(std::chrono::milliseconds(300));
   EXPECT_TRUE(testing::Screenshot::take(window, (folder / "folder-sync-section.png").string()));
 
+  // Asked first, in the core's words: Cancel keeps the device.
   ASSERT_TRUE(click(*trash));
-  ASSERT_TRUE(testing::spinUntil([&] { return deviceRows().size() == 1; })) << "removed without asking";
+  ASSERT_TRUE(testing::spinUntil([] { return testing::openDialog() != nullptr; }));
+  EXPECT_STREQ(adw_message_dialog_get_heading(testing::openDialog()), "Remove Laptop?");
+  EXPECT_EQ(std::string(adw_message_dialog_get_body(testing::openDialog())), core->describeDeviceRemovalEffect());
+  ASSERT_TRUE(testing::answerDialog("cancel"));
+  testing::spinFor(std::chrono::milliseconds(100));
+  EXPECT_EQ(deviceRows().size(), 2u);
+  ASSERT_TRUE(click(*trash));
+  ASSERT_TRUE(testing::spinUntil([] { return testing::openDialog() != nullptr; }));
+  ASSERT_TRUE(testing::answerDialog("confirm"));
+  ASSERT_TRUE(testing::spinUntil([&] { return deviceRows().size() == 1; }));
   EXPECT_FALSE(published(laptop.model->identity()->id));
   EXPECT_EQ(std::string(part<Gtk::Label>(folder_sync_names::kStatus).get_text()), core->describeDeviceRemoved());
 }

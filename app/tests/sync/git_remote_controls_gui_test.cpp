@@ -3,6 +3,7 @@
 // the model, and the form follows what Save and a sync report.
 #include <gtest/gtest.h>
 
+#include "dialog_support.hpp"
 #include "gtk_support.hpp"
 #include "sync/gtk/advanced_sync_section.hpp"
 #include "sync_model_fixture.hpp"
@@ -94,6 +95,14 @@ TEST_F(GitRemoteControlsGui, TypedFieldsAreSavedAndTheFormShowsTheSavedToken) {
   EXPECT_EQ(part<Gtk::Label>("rt.gitSync.status.text").get_text(), "Not synced yet");
   EXPECT_TRUE(shown(git_remote_controls_names::kDisconnect));
   EXPECT_TRUE(part(git_remote_controls_names::kTest).get_sensitive());
+
+  // Disconnecting asks first; nothing goes before the answer.
+  ASSERT_TRUE(click(git_remote_controls_names::kDisconnect));
+  ASSERT_TRUE(testing::spinUntil([] { return testing::openDialog() != nullptr; }));
+  EXPECT_TRUE(model->hasStoredToken());
+  ASSERT_TRUE(testing::answerDialog("confirm"));
+  EXPECT_TRUE(testing::spinUntil([&] { return !model->hasStoredToken(); }));
+  EXPECT_EQ(keychain.items.count(account()), 0u);
 }
 
 TEST_F(GitRemoteControlsGui, ASyncShowsItsPullLineAndAnErrorHidesTheSuccess) {
