@@ -55,6 +55,13 @@
       return true;
     };
 
+    // Edits whose resulting text the host already holds are not sent back to it.
+    var hostEditing = false;
+    function editAsHost(edit) {
+      hostEditing = true;
+      try { edit(); } finally { hostEditing = false; }
+    }
+
     window.replaceAllUndoable = function (text) {
       if (!editor) return;
       var model = editor.getModel();
@@ -63,7 +70,9 @@
       var scrollTop = editor.getScrollTop();
       var scrollLeft = editor.getScrollLeft();
       editor.pushUndoStop();
-      editor.executeEdits('replace-all', [{ range: model.getFullModelRange(), text: text }]);
+      editAsHost(function () {
+        editor.executeEdits('replace-all', [{ range: model.getFullModelRange(), text: text }]);
+      });
       editor.pushUndoStop();
       if (position) editor.setPosition(position);
       editor.setScrollTop(scrollTop);
@@ -175,24 +184,35 @@
       var model = editor.getModel();
       var text = model.getValue();
       if (!typed || text.slice(0, typed.length) !== typed) return;
-      model.setValue(text.slice(typed.length));
-      editor.setPosition({ lineNumber: 1, column: 1 });
-      insert(typed);
+      editAsHost(function () {
+        model.setValue(text.slice(typed.length));
+        editor.setPosition({ lineNumber: 1, column: 1 });
+        insert(typed);
+      });
       editor.pushUndoStop();
     };
 
-    window.wrenCurrentText = function () {
-      return { text: editor.getValue(), generation: window.wrenDocumentGeneration,
-               editGeneration: window.wrenEditGeneration, keys: keysSeen };
+    // Each change the host is sent is numbered; asked with the number of the last one it took,
+    // the page leaves its text out of the answer unless it has changed since.
+    var changeNumber = 0;
+    window.wrenCurrentText = function (knownChange) {
+      var state = { generation: window.wrenDocumentGeneration, editGeneration: window.wrenEditGeneration,
+                    keys: keysSeen, change: changeNumber, length: editor.getModel().getValueLength() };
+      if (knownChange !== changeNumber) state.text = editor.getValue();
+      return state;
     };
     keysSeen = 0;
     page.post({ type: 'ready' });
     editor.onDidChangeModelContent(function (event) {
       // A flush is the host's own set-value call: it has that text, and a late echo could
       // overwrite a newer edit. The generations let the host drop a change of a document or of
-      // a text it has since replaced.
-      if (!event.isFlush) {
-        page.post({ type: 'change', text: editor.getValue(), generation: window.wrenDocumentGeneration,
+      // a text it has since replaced. Only the edits travel, last in the text first so that each
+      // applies to the text the ones before it left, and the length lets the host check its copy.
+      if (!event.isFlush && !hostEditing) {
+        var edits = event.changes.slice().sort(function (a, b) { return b.rangeOffset - a.rangeOffset; })
+          .map(function (c) { return [c.rangeOffset, c.rangeLength, c.text]; });
+        page.post({ type: 'change', change: ++changeNumber, edits: edits,
+                    length: editor.getModel().getValueLength(), generation: window.wrenDocumentGeneration,
                     editGeneration: window.wrenEditGeneration });
       }
       updateCodeBlockKey();
