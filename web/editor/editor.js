@@ -113,6 +113,28 @@
       wordBasedSuggestions: 'off',
     }));
     window.editor = editor;
+    // The editor's features that read the whole note on every key or caret move (other
+    // occurrences of a word or selection, links, folding ranges and the sticky lines made of
+    // them, Unicode checks) make a very large note lag behind typing: there they are off.
+    var LARGE_NOTE_UNITS = 4 * 1024 * 1024;
+    var O = monaco.editor.EditorOption;
+    var usual = {
+      occurrencesHighlight: editor.getOption(O.occurrencesHighlight), selectionHighlight: editor.getOption(O.selectionHighlight),
+      links: editor.getOption(O.links), folding: editor.getOption(O.folding),
+      stickyScroll: { enabled: editor.getOption(O.stickyScroll).enabled }, unicodeHighlight: editor.getOption(O.unicodeHighlight),
+    };
+    var forLargeNotes = {
+      occurrencesHighlight: 'off', selectionHighlight: false, links: false, folding: false, stickyScroll: { enabled: false },
+      unicodeHighlight: { ambiguousCharacters: false, invisibleCharacters: false, nonBasicASCII: false },
+    };
+    var largeNote = false;
+    function fitFeaturesToSize() {
+      var large = editor.getModel().getValueLength() > LARGE_NOTE_UNITS;
+      if (large === largeNote) return;
+      largeNote = large;
+      editor.updateOptions(large ? forLargeNotes : usual);
+    }
+    fitFeaturesToSize();
     // Keys typed into the window before anything was clicked go into the note.
     editor.focus();
     document.getElementById('container').addEventListener('click', function () { editor.focus(); });
@@ -215,6 +237,8 @@
                     length: editor.getModel().getValueLength(), generation: window.wrenDocumentGeneration,
                     editGeneration: window.wrenEditGeneration });
       }
+      fitFeaturesToSize();
+      if (window.wrenBlockMarksEdited) window.wrenBlockMarksEdited(editor.getModel(), event);
       updateCodeBlockKey();
       postActiveBlock();
     });
