@@ -13,6 +13,14 @@ void EditorTextBinding::editorWrote(const std::string& text, const std::function
   if (forward) forward(text);
 }
 
+bool EditorTextBinding::editorEdited(const std::vector<TextEdit>& edits,
+                                     const std::function<bool(const std::vector<TextEdit>&)>& forward) {
+  // Before it is synced the view model's text is the editor's, and the edits go to it alone. A
+  // refusal leaves the copy ahead: the whole text that follows replaces both.
+  if (synced_ && !applyTextEdits(local_, edits)) return false;
+  return forward(edits);
+}
+
 void EditorTextBinding::textUpdate(const std::string& text) {
   // The editor's own text coming back: counting a large note's characters twice per keystroke
   // would stall typing, and an equal text is kept either way.

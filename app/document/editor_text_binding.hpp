@@ -7,6 +7,9 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "support/text_edit.hpp"
 
 namespace wren::app {
 
@@ -24,6 +27,9 @@ class EditorTextBinding {
 
   // An edit in the editor; `forward` passes it on to the view model afterwards.
   void editorWrote(const std::string& text, const std::function<void(const std::string&)>& forward);
+  // Edits in the editor, applied to the host's copy and then passed on by `forward`; false when
+  // they do not fit the copy or `forward` refuses them, and the editor's whole text must follow.
+  bool editorEdited(const std::vector<TextEdit>& edits, const std::function<bool(const std::vector<TextEdit>&)>& forward);
   // A text sent on the view model's text-update subject: ignored once synced when its length in
   // characters is within 50 of the host's copy.
   void textUpdate(const std::string& text);

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 
 #include "support/atomic_file.hpp"
@@ -38,10 +39,6 @@ bool attempt(Outcome& outcome, typename Outcome::Failed failure, Call call) {
 // A save the core refused because the file on disk is no longer the one it last read or wrote.
 bool refusedAsChangedOnDisk(const core::WrenError& error) {
   return std::holds_alternative<core::WrenError::FileChangedOnDisk>(error.value());
-}
-
-bool sameText(const std::shared_ptr<const std::string>& a, const std::shared_ptr<const std::string>& b) {
-  return a == b || *a == *b;
 }
 
 // The session's state without its text, which the main thread already has.
@@ -101,28 +98,56 @@ void EditorViewModel::onDocumentLine(Work work, Apply apply) {
 EditorViewModel::SharedText EditorViewModel::textForSession() {
   // While another note is on its way in, the text on screen is the leaving note's (already
   // handed over with the request): it must never reach the session, which may hold the new one.
-  if (switchesInFlight_ > 0 || sameText(markdownText_, sessionText_)) return nullptr;
-  sessionText_ = markdownText_;
+  if (switchesInFlight_ > 0 || sessionRevision_ == textRevision_) return nullptr;
+  sessionRevision_ = textRevision_;
   return markdownText_;
+}
+
+void EditorViewModel::replaceText(std::string text) {
+  markdownText_ = std::make_shared<std::string>(std::move(text));
+  ++textRevision_;
+}
+
+std::string& EditorViewModel::textToEdit() {
+  if (markdownText_.use_count() != 1) {
+    markdownText_ = std::make_shared<std::string>(*markdownText_);
+  } else {
+    // The last worker to let go of it has finished reading it.
+    std::atomic_thread_fence(std::memory_order_acquire);
+  }
+  return *markdownText_;
 }
 
 void EditorViewModel::editorTextDidChange(const std::string& text) {
   if (text != *markdownText_) {
-    markdownText_ = std::make_shared<const std::string>(text);
+    replaceText(text);
     textUpdates.emit(text);
     // Marked unsaved with the key itself, not once the core has the text.
     updateWindowTitle();
   }
+  planTextPush();
+}
+
+bool EditorViewModel::editorTextEdited(const std::vector<TextEdit>& edits) {
+  if (!applyTextEdits(textToEdit(), edits)) return false;
+  ++textRevision_;
+  textUpdates.emit(*markdownText_);
+  updateWindowTitle();
+  planTextPush();
+  return true;
+}
+
+void EditorViewModel::planTextPush() {
   std::weak_ptr<EditorViewModel> weak = weak_from_this();
-  coreUpdate_ = services_.scheduler.schedule(150ms, [weak, typed = markdownText_] {
-    if (auto self = weak.lock()) self->pushTextToSession(typed);
+  coreUpdate_ = services_.scheduler.schedule(150ms, [weak, revision = textRevision_] {
+    auto self = weak.lock();
+    // A keystroke's text never replaces a newer text the window took from outside meanwhile.
+    if (self && self->textRevision_ == revision) self->pushTextToSession();
   });
   schedulePreviewRender();
 }
 
-void EditorViewModel::pushTextToSession(const SharedText& typed) {
-  // A keystroke's text never replaces a newer text the window took from outside meanwhile.
-  if (typed != markdownText_) return;
+void EditorViewModel::pushTextToSession() {
   // The session's text is known here: reading it back would copy the whole note once more per key.
   auto text = textForSession();
   if (!text) return;
@@ -140,7 +165,7 @@ void EditorViewModel::pushTextToSession(const SharedText& typed) {
 }
 
 void EditorViewModel::commitTextToSession() {
-  pushTextToSession(markdownText_);
+  pushTextToSession();
   schedulePreviewRender();
 }
 
@@ -156,7 +181,7 @@ void EditorViewModel::whenSessionHoldsText(std::function<void()> work) {
 
 void EditorViewModel::applyExternalEdit(const std::string& text) {
   coreUpdate_.cancel();
-  markdownText_ = std::make_shared<const std::string>(text);
+  replaceText(text);
   // Raised before the text is announced, so the window takes it whole instead of judging it
   // as an echo of its own typing.
   ++externalEditGeneration_;
@@ -198,7 +223,7 @@ void EditorViewModel::renderPreviewNow() {
   }
   runLatestOffMain(
       services_.workers, services_.mainQueue, shared_from_this(), renders_,
-      [text = markdownText_, kind = facts_.kind, render = services_.renderPreview] { return render(*text, kind); },
+      [text = SharedText(markdownText_), kind = facts_.kind, render = services_.renderPreview] { return render(*text, kind); },
       [](EditorViewModel& self, std::string html) {
         self.previewHtml_ = std::move(html);
         self.previewChanged.emit();
@@ -215,16 +240,16 @@ void EditorViewModel::takeFacts(const core::DocumentState& state) {
 
 void EditorViewModel::flushPendingEdits() {
   coreUpdate_.cancel();
-  if (sameText(markdownText_, sessionText_)) return;
+  if (sessionRevision_ == textRevision_) return;
   session_->setContent(*markdownText_);
-  sessionText_ = markdownText_;
+  sessionRevision_ = textRevision_;
   takeFacts(factsOf(*session_));
 }
 
 void EditorViewModel::takeSessionDocument(const core::DocumentState& state) {
   coreUpdate_.cancel();
-  markdownText_ = std::make_shared<const std::string>(state.content);
-  sessionText_ = markdownText_;
+  replaceText(state.content);
+  sessionRevision_ = textRevision_;
   // Raised before the text is announced, as for any outside edit.
   ++externalEditGeneration_;
   textUpdates.emit(*markdownText_);
@@ -243,8 +268,8 @@ void EditorViewModel::takeRevertedDocument(core::DocumentState state) {
 void EditorViewModel::refreshDocumentFacts() { takeFacts(factsOf(*session_)); }
 
 void EditorViewModel::takeLoadedDocument(core::DocumentState state) {
-  markdownText_ = std::make_shared<const std::string>(std::move(state.content));
-  sessionText_ = markdownText_;
+  replaceText(std::move(state.content));
+  sessionRevision_ = textRevision_;
   facts_ = {state.filePath, state.isDirty, state.kind};
   outsideChanges_.documentPathIs(facts_.path);
   if (facts_.path) history_.seed(*facts_.path);
@@ -364,7 +389,7 @@ void EditorViewModel::finishSwitch(Outcome outcome, const std::string& path, boo
                     errorSentence(*outcome.error, FileAttempt{path, FileAttempt::Act::open}));
     }
     // The note stays: text that reached it during the attempt goes to the core as usual.
-    if (!switchingDocument()) pushTextToSession(markdownText_);
+    if (!switchingDocument()) pushTextToSession();
   }
   if (done) done(loaded);
   switchSettled.emit();
@@ -502,7 +527,7 @@ void EditorViewModel::finishSave(const Outcome& outcome, const std::string& logP
 }
 
 bool EditorViewModel::hasUnsavedChanges() {
-  return facts_.dirty || writesInFlight_ > 0 || !sameText(markdownText_, sessionText_);
+  return facts_.dirty || writesInFlight_ > 0 || sessionRevision_ != textRevision_;
 }
 
 bool EditorViewModel::isUntitled() { return !facts_.path; }

@@ -36,6 +36,7 @@
 #include "support/off_main.hpp"
 #include "support/scheduler.hpp"
 #include "support/serial_queue.hpp"
+#include "support/text_edit.hpp"
 #include "support/worker_queue.hpp"
 #include "shell/window_registry.hpp"
 #include "wrenfold_core/wrenfold_core.hpp"
@@ -69,6 +70,9 @@ class EditorViewModel : public DocumentCommands,
 
   // The editing pipeline.
   void editorTextDidChange(const std::string& text);
+  // Edits typed in the editor, applied where they stand: a keystroke in a large note copies
+  // nothing. False, and the text unchanged, when they do not fit it.
+  bool editorTextEdited(const std::vector<TextEdit>& edits);
   void applyExternalEdit(const std::string& text);
   // The session put the note back to an earlier version: the window takes it as a new document.
   void takeRevertedDocument(wrenfold_core::DocumentState state);
@@ -202,8 +206,12 @@ class EditorViewModel : public DocumentCommands,
   using SharedText = std::shared_ptr<const std::string>;
   // The window's text when the session does not hold it yet (else none), noted as held from now on.
   SharedText textForSession();
-  // `typed`: the text as it was when the push was planned; a newer one is pushed on its own.
-  void pushTextToSession(const SharedText& typed);
+  void pushTextToSession();
+  // After a key: the session takes the text once typing pauses, and the preview follows.
+  void planTextPush();
+  void replaceText(std::string text);
+  // The text to edit in place: the same one while no worker holds it, else a copy of it.
+  std::string& textToEdit();
   void takeFacts(const wrenfold_core::DocumentState& state);
   void takeLoadedDocument(wrenfold_core::DocumentState state);
   // `target`: the file the save wrote to, named in the alert when it failed.
@@ -245,10 +253,12 @@ class EditorViewModel : public DocumentCommands,
   std::vector<std::string> recentFiles_;
   std::vector<std::string> recentWorkspaces_;
   wrenfold_core::OutsideChangeMerge outsideChangeMerge_ = wrenfold_core::OutsideChangeMerge::automatic;
-  SharedText markdownText_ = std::make_shared<const std::string>();
-  // The text the session holds once the work handed to the line has run: every change of it
-  // goes through this model.
-  SharedText sessionText_ = markdownText_;
+  // Workers are handed it as a SharedText; it is edited in place only while none holds it.
+  std::shared_ptr<std::string> markdownText_ = std::make_shared<std::string>();
+  // Raised with every change of the text; the session holds the text of `sessionRevision_` once
+  // the work handed to the line has run: every change of it goes through this model.
+  uint64_t textRevision_ = 0;
+  uint64_t sessionRevision_ = 0;
   DocumentFacts facts_;
   SerialQueue documentLine_;
   int documentWorkInFlight_ = 0;

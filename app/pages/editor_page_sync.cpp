@@ -9,7 +9,7 @@ namespace wren::app {
 EditorPageSync::EditorPageSync(const EditorInputs& initial, EditorHostActions actions)
     : actions_(std::move(actions)),
       parent_(initial),
-      lastText_(initial.text),
+      pageText_(initial.text),
       built_{initial.documentGeneration, initial.externalEditGeneration} {
   shown_->generations = built_;
 }
@@ -29,7 +29,7 @@ void EditorPageSync::update(const EditorInputs& inputs) {
   // While changes of the page wait on the main queue, the window's text is older than the
   // page's: sent back, it would undo keys the user has typed since.
   const bool echoOfOlderTyping = shown_->undelivered > 0 && !documentChanged && !externallyEdited;
-  const bool textChanged = inputs.text != lastText_ && !echoOfOlderTyping;
+  const bool textChanged = !echoOfOlderTyping && inputs.text != pageText_.text();
   // New generations reach the page whatever the text: a page left on older ones would send
   // every later change with them, and each would be dropped as stale.
   if (documentChanged) {
@@ -40,7 +40,7 @@ void EditorPageSync::update(const EditorInputs& inputs) {
     // An equal text changes nothing on the page but its generation.
     actions_.evaluate(undoableTextScript(inputs.text, inputs.externalEditGeneration));
   }
-  if (textChanged) lastText_ = inputs.text;
+  if (textChanged) pageText_.assign(inputs.text);
   if (!lastTheme_ || *lastTheme_ != inputs.theme) {
     actions_.evaluate(themeScript(inputs.theme));
     lastTheme_ = inputs.theme;
@@ -61,7 +61,14 @@ void EditorPageSync::receive(JSCValue* body) {
   } else if (*type == "change") {
     std::string text;
     Generations generations;
-    if (readChange(body, text, generations)) change(text, generations);
+    std::vector<PageEdit> edits;
+    const auto number = numberField(body, "change");
+    const auto units = numberField(body, "length");
+    if (number && units && readEdits(body, edits)) {
+      edited(edits, readGenerations(body), static_cast<int64_t>(*number), static_cast<size_t>(*units));
+    } else if (readChange(body, text, generations)) {
+      change(text, generations);
+    }
   } else if (*type == "activeBlock") {
     std::optional<ActiveBlock> block;
     if (JSCValue* field = objectField(body, "block")) {
@@ -97,11 +104,61 @@ bool EditorPageSync::readChange(JSCValue* body, std::string& text, Generations& 
   auto found = stringField(body, "text");
   if (!found) return false;
   text = std::move(*found);
+  generations = readGenerations(body);
+  return true;
+}
+
+namespace {
+
+// A count or offset the page sent: a whole number from zero up.
+std::optional<size_t> countValue(JSCValue* value) {
+  if (!jsc_value_is_number(value)) return std::nullopt;
+  const double number = jsc_value_to_double(value);
+  if (!(number >= 0) || number > 9.0e15 || number != static_cast<double>(static_cast<int64_t>(number))) {
+    return std::nullopt;
+  }
+  return static_cast<size_t>(number);
+}
+
+// One edit as the page sends it: [offset, length, text].
+std::optional<PageEdit> pageEditOf(JSCValue* value) {
+  if (!jsc_value_is_array(value)) return std::nullopt;
+  JSCValue* parts[3];
+  for (unsigned i = 0; i < 3; ++i) parts[i] = jsc_value_object_get_property_at_index(value, i);
+  std::optional<PageEdit> edit;
+  auto offset = countValue(parts[0]);
+  auto length = countValue(parts[1]);
+  auto text = stringValue(parts[2]);
+  if (offset && length && text) edit = PageEdit{*offset, *length, std::move(*text)};
+  for (JSCValue* part : parts) g_object_unref(part);
+  return edit;
+}
+
+}  // namespace
+
+bool EditorPageSync::readEdits(JSCValue* body, std::vector<PageEdit>& edits) {
+  JSCValue* list = arrayField(body, "edits");
+  if (!list) return false;
+  JSCValue* length = jsc_value_object_get_property(list, "length");
+  const auto count = countValue(length);
+  bool read = count.has_value();
+  for (size_t i = 0; read && i < *count; ++i) {
+    JSCValue* item = jsc_value_object_get_property_at_index(list, static_cast<unsigned>(i));
+    auto edit = pageEditOf(item);
+    g_object_unref(item);
+    if (edit) edits.push_back(std::move(*edit));
+    read = edit.has_value();
+  }
+  g_object_unref(length);
+  g_object_unref(list);
+  return read;
+}
+
+EditorPageSync::Generations EditorPageSync::readGenerations(JSCValue* body) const {
   const auto document = numberField(body, "generation");
   const auto externalEdit = numberField(body, "editGeneration");
-  generations = {document ? static_cast<int64_t>(*document) : built_.document,
-                 externalEdit ? static_cast<int64_t>(*externalEdit) : built_.externalEdit};
-  return true;
+  return {document ? static_cast<int64_t>(*document) : built_.document,
+          externalEdit ? static_cast<int64_t>(*externalEdit) : built_.externalEdit};
 }
 
 void EditorPageSync::keySent() {
@@ -123,11 +180,12 @@ void EditorPageSync::askForText(Task then, int attemptsLeft) {
   const uint64_t keysSent = keysSentSinceReady_;
   // The page's state outlives nothing of this host: a live `shown_` means a live host.
   std::weak_ptr<Shown> alive = shown_;
-  actions_.evaluateForResult(currentTextScript(), [this, alive, keysSent, attemptsLeft, then](JSCValue* answer) mutable {
+  // The page sends its text only when it has changed since the last change taken: a large note
+  // is not copied across for every save.
+  const int64_t known = resyncing_ ? -1 : lastChange_;
+  actions_.evaluateForResult(currentTextScript(known), [this, alive, keysSent, attemptsLeft, then](JSCValue* answer) mutable {
     if (!alive.lock()) return;
-    std::string text;
-    Generations generations;
-    if (!answer || !jsc_value_is_object(answer) || !readChange(answer, text, generations)) {
+    if (!answer || !jsc_value_is_object(answer)) {
       actions_.dispatchMain(std::move(then));
       return;
     }
@@ -136,7 +194,11 @@ void EditorPageSync::askForText(Task then, int attemptsLeft) {
       askForText(std::move(then), attemptsLeft - 1);
       return;
     }
-    change(text, generations);
+    if (!takeAnswer(answer, false) && attemptsLeft > 1) {
+      resyncing_ = true;
+      askForText(std::move(then), attemptsLeft - 1);
+      return;
+    }
     actions_.dispatchMain(std::move(then));
   });
 }
@@ -154,12 +216,75 @@ void EditorPageSync::ready() {
   });
 }
 
-void EditorPageSync::change(const std::string& text, Generations generations) {
+bool EditorPageSync::takeAnswer(JSCValue* answer, bool deliverAlways) {
+  std::string text;
+  Generations generations;
+  const auto number = numberField(answer, "change");
+  if (readChange(answer, text, generations)) {
+    resyncing_ = false;
+    if (number) lastChange_ = static_cast<int64_t>(*number);
+    change(text, generations, deliverAlways);
+    return true;
+  }
+  // Without its text the answer says the page shows the text held; its length must agree.
+  const auto units = numberField(answer, "length");
+  return !resyncing_ && number && static_cast<int64_t>(*number) == lastChange_ && units &&
+         static_cast<size_t>(*units) == pageText_.units();
+}
+
+void EditorPageSync::resync() {
+  if (resyncing_) return;
+  resyncing_ = true;
+  if (!actions_.evaluateForResult) return;
+  Log::editor.debug("Editor edits did not fit the text held: taking the page's text");
+  std::weak_ptr<Shown> alive = shown_;
+  actions_.evaluateForResult(currentTextScript(-1), [this, alive](JSCValue* answer) {
+    if (!alive.lock() || !resyncing_) return;
+    if (!answer || !jsc_value_is_object(answer) || !takeAnswer(answer, true)) resyncing_ = false;
+  });
+}
+
+void EditorPageSync::edited(const std::vector<PageEdit>& edits, Generations generations, int64_t number,
+                            size_t units) {
+  // The whole text asked for holds these already.
+  if (resyncing_ || number <= lastChange_) return;
+  if (number != lastChange_ + 1) {
+    resync();
+    return;
+  }
+  lastChange_ = number;
+  // Edits of a text the window has since replaced; the page may still show them where only its
+  // generations were replaced, so its whole text is taken.
+  if (generations != shown_->generations) {
+    resync();
+    return;
+  }
+  auto applied = pageText_.apply(edits);
+  if (!applied || pageText_.units() != units) {
+    resync();
+    return;
+  }
+  Log::editor.debug("Editor change: " + std::to_string(pageText_.text().size()) + " bytes");
+  ++shown_->undelivered;
+  actions_.dispatchMain([this, edits = std::move(*applied), generations, number, weak = std::weak_ptr<Shown>(shown_)] {
+    auto shown = weak.lock();
+    if (!shown) return;
+    --shown->undelivered;
+    if (generations != shown->generations) return;
+    if (number <= shown->wholeTextThrough) return;
+    if (actions_.editText && actions_.editText(edits)) return;
+    // The window takes the text held whole, which holds the edits still queued behind this one.
+    shown->wholeTextThrough = lastChange_;
+    if (actions_.setText) actions_.setText(pageText_.text());
+  });
+}
+
+void EditorPageSync::change(const std::string& text, Generations generations, bool deliverAlways) {
   // The page's text of a document or outside edit it showed before: applied now it would replace
   // the text this window has since taken, and be saved as it.
   if (generations != shown_->generations) return;
-  if (text == lastText_) return;
-  lastText_ = text;
+  if (text == pageText_.text() && !deliverAlways) return;
+  pageText_.assign(text);
   // Lets a watcher of the log (the start-up and keystroke benchmarks) see when the editor took a key.
   Log::editor.debug("Editor change: " + std::to_string(text.size()) + " bytes");
   ++shown_->undelivered;
@@ -185,8 +310,8 @@ std::string EditorPageSync::typedAheadScript(const std::string& typed) {
   return "if (window.wrenTakeTypedAhead) { window.wrenTakeTypedAhead(" + jsonArrayOfOne(typed) + "[0]); }";
 }
 
-const char* EditorPageSync::currentTextScript() {
-  return "(window.wrenCurrentText ? window.wrenCurrentText() : null)";
+std::string EditorPageSync::currentTextScript(int64_t knownChange) {
+  return "(window.wrenCurrentText ? window.wrenCurrentText(" + std::to_string(knownChange) + ") : null)";
 }
 
 std::string EditorPageSync::languageScript(bool isSvg) {

@@ -10,8 +10,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "pages/active_block.hpp"
+#include "pages/page_text.hpp"
 #include "support/scheduler.hpp"
 
 namespace wren::app {
@@ -47,6 +49,10 @@ struct EditorHostActions {
   // Evaluates and hands back the script's value (null when it failed); the value lives only
   // during the call.
   std::function<void(const std::string& script, std::function<void(JSCValue*)> done)> evaluateForResult;
+  // The page's edits since the text last given, by byte offsets; false when they do not fit the
+  // window's text, which then takes the page's whole text instead. Without it every change
+  // arrives through `setText`.
+  std::function<bool(const std::vector<TextEdit>& edits)> editText;
 };
 
 class EditorPageSync {
@@ -86,8 +92,9 @@ class EditorPageSync {
   // `typed` stands at the start of the page's text, typed there before the page was ready: it
   // becomes an edit the user can undo, with the caret after it.
   static std::string typedAheadScript(const std::string& typed);
-  // Answers the page's text, its generations and how many key presses it has seen since ready.
-  static const char* currentTextScript();
+  // Answers the page's generations, how many key presses it has seen since ready and the number
+  // of its last change; its text too unless that number is `knownChange`.
+  static std::string currentTextScript(int64_t knownChange);
 
  private:
   void ready();
@@ -101,21 +108,37 @@ class EditorPageSync {
   struct Shown {
     Generations generations;
     int undelivered = 0;
+    // The last change in a whole text the window took out of turn: edits up to it are in it.
+    int64_t wholeTextThrough = 0;
   };
 
   // A change is the page's text of the generations it names (none: the ones it was built with).
   // One posted before the page had a newer document or outside edit is dropped, on arrival or,
   // if the window replaced the text while it waited on the main queue, on delivery.
-  void change(const std::string& text, Generations generations);
+  void change(const std::string& text, Generations generations, bool deliverAlways = false);
+  // The page's edits numbered `number`, leaving a text of `units` UTF-16 units. Anything that does
+  // not follow on from the text held (a number skipped, a place or length that does not match)
+  // takes the page's whole text instead.
+  void edited(const std::vector<PageEdit>& edits, Generations generations, int64_t number, size_t units);
+  // Asks the page for its whole text, which replaces the one held.
+  void resync();
+  // Takes a current-text answer: its text if it carries one, else whether it agrees with the
+  // text held.
+  bool takeAnswer(JSCValue* answer, bool deliverAlways);
   // Queues `task` on the main queue, to run only if this host is still there by then.
   void postWhileAlive(Task task);
   void askForText(Task then, int attemptsLeft);
   // Reads a "change" body or the current-text answer: text and generations.
   bool readChange(JSCValue* body, std::string& text, Generations& generations) const;
+  static bool readEdits(JSCValue* body, std::vector<PageEdit>& edits);
+  Generations readGenerations(JSCValue* body) const;
 
   EditorHostActions actions_;
   EditorInputs parent_;
-  std::string lastText_;
+  PageText pageText_;
+  // The number of the page's last change taken, and whether its whole text has been asked for.
+  int64_t lastChange_ = 0;
+  bool resyncing_ = false;
   std::optional<EditorTheme> lastTheme_;
   std::optional<double> lastFontSize_;
   bool isReady_ = false;

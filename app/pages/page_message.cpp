@@ -52,6 +52,13 @@ JSCValue* objectField(JSCValue* body, const char* name) {
   return nullptr;
 }
 
+JSCValue* arrayField(JSCValue* body, const char* name) {
+  JSCValue* field = fieldOf(body, name);
+  if (!field || jsc_value_is_array(field)) return field;
+  g_object_unref(field);
+  return nullptr;
+}
+
 std::optional<std::string> decodeBase64Strict(std::string_view text) {
   auto sextet = [](char c) -> int {
     if (c >= 'A' && c <= 'Z') return c - 'A';

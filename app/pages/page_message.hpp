@@ -17,6 +17,8 @@ std::optional<std::string> stringField(JSCValue* body, const char* name);
 std::optional<double> numberField(JSCValue* body, const char* name);
 // The object field `name` of an object body (a new reference, released by the caller), or null.
 JSCValue* objectField(JSCValue* body, const char* name);
+// The array field `name` of an object body (a new reference, released by the caller), or null.
+JSCValue* arrayField(JSCValue* body, const char* name);
 
 // Standard Base64 with padding, no character skipped; nothing when the text is not exactly that.
 std::optional<std::string> decodeBase64Strict(std::string_view text);

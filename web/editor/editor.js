@@ -55,6 +55,13 @@
       return true;
     };
 
+    // Edits whose resulting text the host already holds are not sent back to it.
+    var hostEditing = false;
+    function editAsHost(edit) {
+      hostEditing = true;
+      try { edit(); } finally { hostEditing = false; }
+    }
+
     window.replaceAllUndoable = function (text) {
       if (!editor) return;
       var model = editor.getModel();
@@ -63,7 +70,9 @@
       var scrollTop = editor.getScrollTop();
       var scrollLeft = editor.getScrollLeft();
       editor.pushUndoStop();
-      editor.executeEdits('replace-all', [{ range: model.getFullModelRange(), text: text }]);
+      editAsHost(function () {
+        editor.executeEdits('replace-all', [{ range: model.getFullModelRange(), text: text }]);
+      });
       editor.pushUndoStop();
       if (position) editor.setPosition(position);
       editor.setScrollTop(scrollTop);
@@ -104,6 +113,28 @@
       wordBasedSuggestions: 'off',
     }));
     window.editor = editor;
+    // The editor's features that read the whole note on every key or caret move (other
+    // occurrences of a word or selection, links, folding ranges and the sticky lines made of
+    // them, Unicode checks) make a very large note lag behind typing: there they are off.
+    var LARGE_NOTE_UNITS = 4 * 1024 * 1024;
+    var O = monaco.editor.EditorOption;
+    var usual = {
+      occurrencesHighlight: editor.getOption(O.occurrencesHighlight), selectionHighlight: editor.getOption(O.selectionHighlight),
+      links: editor.getOption(O.links), folding: editor.getOption(O.folding),
+      stickyScroll: { enabled: editor.getOption(O.stickyScroll).enabled }, unicodeHighlight: editor.getOption(O.unicodeHighlight),
+    };
+    var forLargeNotes = {
+      occurrencesHighlight: 'off', selectionHighlight: false, links: false, folding: false, stickyScroll: { enabled: false },
+      unicodeHighlight: { ambiguousCharacters: false, invisibleCharacters: false, nonBasicASCII: false },
+    };
+    var largeNote = false;
+    function fitFeaturesToSize() {
+      var large = editor.getModel().getValueLength() > LARGE_NOTE_UNITS;
+      if (large === largeNote) return;
+      largeNote = large;
+      editor.updateOptions(large ? forLargeNotes : usual);
+    }
+    fitFeaturesToSize();
     // Keys typed into the window before anything was clicked go into the note.
     editor.focus();
     document.getElementById('container').addEventListener('click', function () { editor.focus(); });
@@ -175,26 +206,39 @@
       var model = editor.getModel();
       var text = model.getValue();
       if (!typed || text.slice(0, typed.length) !== typed) return;
-      model.setValue(text.slice(typed.length));
-      editor.setPosition({ lineNumber: 1, column: 1 });
-      insert(typed);
+      editAsHost(function () {
+        model.setValue(text.slice(typed.length));
+        editor.setPosition({ lineNumber: 1, column: 1 });
+        insert(typed);
+      });
       editor.pushUndoStop();
     };
 
-    window.wrenCurrentText = function () {
-      return { text: editor.getValue(), generation: window.wrenDocumentGeneration,
-               editGeneration: window.wrenEditGeneration, keys: keysSeen };
+    // Each change the host is sent is numbered; asked with the number of the last one it took,
+    // the page leaves its text out of the answer unless it has changed since.
+    var changeNumber = 0;
+    window.wrenCurrentText = function (knownChange) {
+      var state = { generation: window.wrenDocumentGeneration, editGeneration: window.wrenEditGeneration,
+                    keys: keysSeen, change: changeNumber, length: editor.getModel().getValueLength() };
+      if (knownChange !== changeNumber) state.text = editor.getValue();
+      return state;
     };
     keysSeen = 0;
     page.post({ type: 'ready' });
     editor.onDidChangeModelContent(function (event) {
       // A flush is the host's own set-value call: it has that text, and a late echo could
       // overwrite a newer edit. The generations let the host drop a change of a document or of
-      // a text it has since replaced.
-      if (!event.isFlush) {
-        page.post({ type: 'change', text: editor.getValue(), generation: window.wrenDocumentGeneration,
+      // a text it has since replaced. Only the edits travel, last in the text first so that each
+      // applies to the text the ones before it left, and the length lets the host check its copy.
+      if (!event.isFlush && !hostEditing) {
+        var edits = event.changes.slice().sort(function (a, b) { return b.rangeOffset - a.rangeOffset; })
+          .map(function (c) { return [c.rangeOffset, c.rangeLength, c.text]; });
+        page.post({ type: 'change', change: ++changeNumber, edits: edits,
+                    length: editor.getModel().getValueLength(), generation: window.wrenDocumentGeneration,
                     editGeneration: window.wrenEditGeneration });
       }
+      fitFeaturesToSize();
+      if (window.wrenBlockMarksEdited) window.wrenBlockMarksEdited(editor.getModel(), event);
       updateCodeBlockKey();
       postActiveBlock();
     });

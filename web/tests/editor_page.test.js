@@ -40,8 +40,8 @@ test('editor page', async (t) => {
     assert.deepStrictEqual([...new Set(types())], ['activeBlock']);
     clear();
     window.replaceAllUndoable('two');
-    assert.ok(types().includes('change'));
-    assert.strictEqual(sent(window, 'change').pop().text, 'two');
+    assert.deepStrictEqual(sent(window, 'change'), [], 'the host holds the text it gave');
+    assert.strictEqual(editor.getValue(), 'two');
     const version = model.getAlternativeVersionId();
     window.replaceAllUndoable('two');
     assert.strictEqual(model.getAlternativeVersionId(), version, 'an equal text adds no step');
@@ -50,6 +50,24 @@ test('editor page', async (t) => {
     clear();
     editor.setPosition({ lineNumber: 3, column: 2 });
     assert.deepStrictEqual(sent(window, 'activeBlock').pop(), { type: 'activeBlock', block: { type: 'mermaid', content: 'graph TD' } });
+  });
+
+  // Changes carry the edits, last in the text first, numbered, with the length they leave; the
+  // current text leaves the text out for a host that has taken the last change.
+  await t.test('changes are numbered edits; the current text only when the host lacks it', () => {
+    editor.setValue('ab\ncd');
+    clear();
+    editor.executeEdits('test', [{ range: new monaco.Range(1, 1, 1, 2), text: 'X' },
+                                 { range: new monaco.Range(2, 2, 2, 3), text: '\u00e9\ud83d\ude00' }]);
+    const change = sent(window, 'change').pop();
+    assert.deepStrictEqual(change.edits, [[4, 1, '\u00e9\ud83d\ude00'], [0, 1, 'X']]);
+    assert.strictEqual(change.length, 7);
+    const state = window.wrenCurrentText(change.change);
+    assert.strictEqual(state.text, undefined);
+    assert.strictEqual(state.length, 7);
+    assert.strictEqual(window.wrenCurrentText(change.change - 1).text, 'Xb\nc\u00e9\ud83d\ude00');
+    editor.trigger('keyboard', 'type', { text: 'z' });
+    assert.strictEqual(sent(window, 'change').pop().change, change.change + 1);
   });
 
   await t.test('wrapping keeps outer spaces; prefixes are not doubled', () => {
@@ -86,7 +104,7 @@ test('editor page', async (t) => {
     clear();
     window.wrenTakeTypedAhead(typed);
     assert.strictEqual(editor.getValue(), typed + 'note', 'no bracket or quote closed, no indent added');
-    assert.deepStrictEqual(sent(window, 'change').map((m) => m.text), [typed + 'note']);
+    assert.deepStrictEqual(sent(window, 'change'), [], 'the host holds the text with the keys');
     assert.deepStrictEqual(JSON.parse(JSON.stringify(editor.getPosition())), { lineNumber: 2, column: 3 });
     editor.trigger('test', 'undo');
     assert.strictEqual(editor.getValue(), 'note');

@@ -69,13 +69,20 @@ DocumentWindow::DocumentWindow(const Glib::RefPtr<Gtk::Application>& application
                         .dispatchMain = dispatchMain,
                         .setText =
                             [this](const std::string& text) {
+                              TakingEditorText taking(takingEditorText_);
                               binding_.editorWrote(text,
                                                    [this](const std::string& t) { model_->editorTextDidChange(t); });
                             },
                         .setActiveBlock = nullptr,
                         .imagePasted = [this](const std::string& bytes) { editorImagePasted_.emit(bytes); },
                         .pageReady = [this] { editorReady(); },
-                        .evaluateForResult = nullptr});
+                        .evaluateForResult = nullptr,
+                        .editText =
+                            [this](const std::vector<TextEdit>& edits) {
+                              TakingEditorText taking(takingEditorText_);
+                              return binding_.editorEdited(
+                                  edits, [this](const std::vector<TextEdit>& e) { return model_->editorTextEdited(e); });
+                            }});
 
   const std::string previewBridge = loadBridgeScript("preview").value_or("");
   const std::string snippetCss = core_->previewSnippetCss();
@@ -136,6 +143,9 @@ void DocumentWindow::featuresInstalled() {
   add_controller(holdKeys_);
 
   connections_.push_back(model_->textUpdates.connect([this](const std::string& text) {
+    // The editor's own text coming back holds nothing the editor lacks; looking at it would cost
+    // a large note's size per key.
+    if (takingEditorText_) return;
     // Another document's text arrives before the model says it changed: taken as a new document,
     // not as an edit of the old one (which the editor would apply undoably and echo back).
     if (!takeNewGenerations()) binding_.textUpdate(text);

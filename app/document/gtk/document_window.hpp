@@ -89,6 +89,14 @@ class DocumentWindow : public EditorWindow {
   GtkDocumentAsker asker_{*this};
   std::shared_ptr<EditorViewModel> model_;
   EditorTextBinding binding_;
+  // Set while the editor's own text or edits pass into the view model.
+  bool takingEditorText_ = false;
+  struct TakingEditorText {
+    explicit TakingEditorText(bool& flag) : flag_(flag), was_(flag) { flag_ = true; }
+    ~TakingEditorText() { flag_ = was_; }
+    bool& flag_;
+    bool was_;
+  };
   std::unique_ptr<EditorWebView> editor_;
   std::unique_ptr<PreviewWebView> preview_;
   int64_t seenDocumentGeneration_ = 0;

@@ -29,6 +29,10 @@ class EditorPageSyncTest : public ::testing::Test {
                            questions.push_back(script);
                            answers.push_back(std::move(done));
                          },
+                         [this](const std::vector<TextEdit>& e) {
+                           edits.push_back(e);
+                           return editsFit;
+                         },
                      }) {}
 
   void post(const std::string& bodyScript) {
@@ -47,6 +51,8 @@ class EditorPageSyncTest : public ::testing::Test {
   std::vector<std::optional<ActiveBlock>> blocks;
   int readyCalls = 0;
   bool echoToHost = false;
+  std::vector<std::vector<TextEdit>> edits;
+  bool editsFit = true;
   std::vector<std::string> questions;
   std::vector<std::function<void(JSCValue*)>> answers;
   // Answers the oldest open question with the page value `answerScript`.
@@ -253,7 +259,7 @@ TEST_F(EditorPageSyncTest, TheCurrentTextHoldsEveryKeySentBeforeItWasAskedFor) {
   for (int i = 0; i < 3; ++i) sync.keySent();
   sync.takeCurrentText([&] { order.push_back("then: " + (texts.empty() ? std::string() : texts.back())); });
   ASSERT_EQ(questions.size(), 1u);
-  EXPECT_EQ(questions[0], EditorPageSync::currentTextScript());
+  EXPECT_EQ(questions[0], EditorPageSync::currentTextScript(0));
   answer("{text: '# start ab', generation: 0, editGeneration: 0, keys: 2}");
   main.drain();
   EXPECT_TRUE(order.empty()) << "one key is still on its way";
@@ -271,10 +277,99 @@ TEST_F(EditorPageSyncTest, TheCurrentTextHoldsEveryKeySentBeforeItWasAskedFor) {
   EXPECT_EQ(texts.size(), 1u);
 }
 
+// Keys travel as edits by UTF-16 places; the window gets them by bytes. Whatever does not follow
+// on from the text held (a change skipped, a length that disagrees, edits of a replaced
+// generation) takes the page's whole text instead, and changes it already holds are dropped.
+TEST_F(EditorPageSyncTest, EditsTravelAndTheWholeTextOnlyWhenTheyDoNotFollowOn) {
+  becomeReady();
+  post("{type: 'change', change: 1, edits: [[7, 0, ' \u00e9']], length: 9}");
+  main.drain();
+  ASSERT_EQ(edits.size(), 1u);
+  EXPECT_EQ(edits[0], (std::vector<TextEdit>{{7, 0, " \u00e9"}}));
+  EXPECT_TRUE(texts.empty());
+  EXPECT_TRUE(questions.empty());
+
+  // Each case follows a text of 9 units, "# start \u00e9" or the page's text as last taken.
+  struct Case {
+    const char* name;
+    int64_t ahead;  // of the last change taken
+    const char* rest;
+  };
+  const Case cases[] = {
+      {"a change skipped", 2, "edits: [[9, 0, 'x']], length: 10"},
+      {"a length that disagrees", 1, "edits: [[9, 0, 'x']], length: 11"},
+      {"a place past the end", 1, "edits: [[12, 0, 'x']], length: 13"},
+      {"an older generation", 1, "edits: [[9, 0, 'x']], length: 10, generation: 5"},
+  };
+  int64_t last = 1;
+  auto change = [](int64_t number, const std::string& rest) {
+    return "{type: 'change', change: " + std::to_string(number) + ", " + rest + "}";
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    edits.clear();
+    texts.clear();
+    questions.clear();
+    answers.clear();
+    post(change(last + c.ahead, c.rest));
+    ASSERT_EQ(questions, (std::vector<std::string>{EditorPageSync::currentTextScript(-1)}));
+    post(change(last + c.ahead + 1, "edits: [[0, 0, 'y']], length: 10"));
+    last += c.ahead + 1;
+    answer("{text: '# start page', change: " + std::to_string(last) + ", keys: 0}");
+    main.drain();
+    EXPECT_TRUE(edits.empty()) << "nothing is applied to a text not known";
+    EXPECT_EQ(texts, (std::vector<std::string>{"# start page"}));
+    post(change(last, "edits: [[0, 0, 'z']], length: 13"));
+    post(change(last + 1, "edits: [[8, 4, '\u00e9']], length: 9"));
+    ++last;
+    main.drain();
+    EXPECT_EQ(edits, (std::vector<std::vector<TextEdit>>{{{8, 4, "\u00e9"}}})) << "the change held already is dropped";
+  }
+
+  // A window whose text the edits do not fit takes the whole text held instead.
+  editsFit = false;
+  texts.clear();
+  post(change(last + 1, "edits: [[0, 1, '>']], length: 9"));
+  main.drain();
+  EXPECT_EQ(texts, (std::vector<std::string>{"> start \u00e9"}));
+}
+
+// A save asks with the number of the last change taken: a page that shows the text held answers
+// without its text, and a page whose text is not the one held answers with it.
+TEST_F(EditorPageSyncTest, ASaveCarriesThePagesTextOnlyWhenTheHostLacksIt) {
+  becomeReady();
+  post("{type: 'change', change: 1, edits: [[7, 0, '!']], length: 8}");
+  main.drain();
+  int saved = 0;
+  sync.takeCurrentText([&] { ++saved; });
+  ASSERT_EQ(questions, (std::vector<std::string>{EditorPageSync::currentTextScript(1)}));
+  answer("{change: 1, length: 8, keys: 0}");
+  main.drain();
+  EXPECT_EQ(saved, 1);
+  EXPECT_TRUE(texts.empty());
+
+  // The page normalised the text it was given (line ends): the lengths disagree.
+  sync.takeCurrentText([&] { ++saved; });
+  answer("{change: 1, length: 7, keys: 0}");
+  main.drain();
+  EXPECT_EQ(saved, 1);
+  ASSERT_EQ(questions.size(), 3u);
+  EXPECT_EQ(questions[2], EditorPageSync::currentTextScript(-1));
+  answer("{text: '#start!', change: 1, length: 7, keys: 0}");
+  main.drain();
+  EXPECT_EQ(saved, 2);
+  EXPECT_EQ(texts, (std::vector<std::string>{"#start!"}));
+}
+
 TEST_F(EditorPageSyncTest, MalformedMessagesChangeNothing) {
   becomeReady();
   for (const char* body : {"'just text'", "[1, 2]", "null", "{}", "{type: 5}", "{type: 'change'}",
-                           "{type: 'change', text: 7}", "{type: 'pasteImage'}", "{type: 'pasteImage', dataUrl: 'x'}",
+                           "{type: 'change', text: 7}",
+                           "{type: 'change', change: 1, edits: [[0, -1, 'x']], length: 8}",
+                           "{type: 'change', change: 1, edits: [[0.5, 0, 'x']], length: 8}",
+                           "{type: 'change', change: 1, edits: [[0, 0, 5]], length: 8}",
+                           "{type: 'change', change: 1, edits: [0, 0, 'x'], length: 8}",
+                           "{type: 'change', change: 1, edits: 'x', length: 8}", "{type: 'pasteImage'}", "{type: 'pasteImage', dataUrl: 'x'}",
                            "{type: 'pasteImage', dataUrl: 'data:image/png;base64,@@@@'}",
                            "{type: 'pasteImage', dataUrl: 'data:image/png;base64,QUJD\\nRA=='}",
                            "{type: 'error', message: 'boom'}", "{type: 'unknown'}"}) {
@@ -283,6 +378,8 @@ TEST_F(EditorPageSyncTest, MalformedMessagesChangeNothing) {
   main.drain();
   EXPECT_TRUE(scripts.empty());
   EXPECT_TRUE(texts.empty());
+  EXPECT_TRUE(edits.empty());
+  EXPECT_TRUE(questions.empty());
   EXPECT_TRUE(images.empty());
   EXPECT_TRUE(blocks.empty());
 }
@@ -310,7 +407,7 @@ TEST_F(EditorPageSyncTest, MessagesWaitingOnTheMainQueueAreDroppedWithTheirHost)
     auto host = std::make_unique<EditorPageSync>(
         inputs, EditorHostActions{[](const std::string&) {}, [this](Task t) { main.post(std::move(t)); }, nullptr,
                                   [&calls](const std::optional<ActiveBlock>&) { ++calls; },
-                                  [&calls](const std::string&) { ++calls; }, [&calls] { ++calls; }, nullptr});
+                                  [&calls](const std::string&) { ++calls; }, [&calls] { ++calls; }, nullptr, nullptr});
     JSCValue* body = js.value(std::string("(") + message + ")");
     host->receive(body);
     g_object_unref(body);

@@ -101,7 +101,7 @@ TEST_F(PageHostsGui, EditorBridgeCarriesMessagesBothWays) {
   EditorInputs inputs{"# start", {}, 14, 0, false};
   EditorWebView editor(page, inputs,
                        EditorHostActions{nullptr, [&](Task t) { main.post(std::move(t)); },
-                                         [&](const std::string& t) { texts.push_back(t); }, nullptr, nullptr, nullptr, nullptr});
+                                         [&](const std::string& t) { texts.push_back(t); }, nullptr, nullptr, nullptr, nullptr, nullptr});
   show(editor.widget());
   ASSERT_TRUE(testing::spinUntil([&] { return editor.isReady(); }));
   ASSERT_TRUE(testing::spinUntil([&] { return testing::evaluateToText(editor.webView(), "String(window.language)") == "markdown"; }));

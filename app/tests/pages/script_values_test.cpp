@@ -38,7 +38,7 @@ TEST(ScriptValues, ScriptsBeforeThePageIsReadyDoNothing) {
   testing::JsContext js;
   for (const auto& script :
        {EditorPageSync::undoableTextScript("x", 1), EditorPageSync::newDocumentScript("x", 1),
-        EditorPageSync::typeTextScript("x"), EditorPageSync::typedAheadScript("x"), std::string(EditorPageSync::currentTextScript()),
+        EditorPageSync::typeTextScript("x"), EditorPageSync::typedAheadScript("x"), EditorPageSync::currentTextScript(3),
         EditorPageSync::startPositionScript(1), EditorPageSync::themeScript({}), EditorPageSync::languageScript(true),
         *EditorPageSync::fontSizeScript(14), EditorPageSync::formatScript("a", "b")}) {
     EXPECT_EQ(js.run(script + "; 'ok'"), "ok") << script;
