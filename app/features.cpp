@@ -85,7 +85,8 @@ AppFeatures appFeatures() {
     Executors& executors = application.executors();
     return makeDocumentWindow(Glib::RefPtr<Gtk::Application>(&application, [](Gtk::Application*) {}),
                               EditorServices{app.core(), application.scheduler(), executors.main(),
-                                             executors.userInitiated(), coreRenderer(app.core()), app},
+                                             executors.userInitiated(), coreRenderer(app.core()), app,
+                                             &executors.utility()},
                               file, folder)
         .release();
   };

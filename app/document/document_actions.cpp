@@ -15,14 +15,14 @@ ActionRow formatRow(std::string label, std::string section, std::string target, 
 std::vector<ActionRow> documentActionRows() {
   std::vector<ActionRow> rows = {
       {"win.new", "New", "file.new", {"<Control>n"}},
-      {"win.open", "Open\u2026", "file.open", {"<Control>o"}},
-      {"win.open-workspace", "Open Workspace\u2026", "file.open", {"<Shift><Control>o"}},
+      {"win.open", "Open...", "file.open", {"<Control>o"}},
+      {"win.open-workspace", "Open Workspace...", "file.open", {"<Shift><Control>o"}},
       {"win.open-recent-file", "Open Recent File", "file.open", {}, "s"},
       {"win.open-recent-workspace", "Open Recent Workspace", "file.open", {}, "s"},
       {"win.clear-recent-files"},
       {"win.clear-recent-workspaces"},
       {"win.save", "Save", "file.save", {"<Control>s"}},
-      {"win.save-as", "Save As\u2026", "file.save", {"<Shift><Control>s"}},
+      {"win.save-as", "Save As...", "file.save", {"<Shift><Control>s"}},
   };
   const std::vector<ActionRow> format = {
       formatRow("Bold", "style", "('**', '**')", {"<Control>b"}),

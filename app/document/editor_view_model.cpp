@@ -77,6 +77,8 @@ std::shared_ptr<EditorViewModel> EditorViewModel::create(EditorServices services
     if (auto self = weak.lock()) self->reloadRecents();
   });
   model->loadStateFromCore();
+  // The grammars compile now rather than on the first key of each language.
+  if (model->services_.background) model->services_.background->submit([] { core::warmUpHighlighting(); });
   return model;
 }
 
@@ -406,6 +408,8 @@ void EditorViewModel::openWorkspace(const std::string& folder) {
   // Folder access is always granted here, so the previous root needs no release.
   hasWorkspace_ = true;
   workspaceOpened.emit();
+  // The core lists the folder among the recent workspaces.
+  services_.app.recentsChanged.emit();
   changed.emit();
 }
 
@@ -462,7 +466,10 @@ void EditorViewModel::saveAs(const std::string& path, CommandDone done) {
       },
       [path, done = std::move(done)](EditorViewModel& self, Outcome outcome) {
         --self.writesInFlight_;
+        const bool saved = outcome.failed == Outcome::Failed::no;
         self.finishSave(outcome, "Failed to save as: ", path, done);
+        // The core lists the new path among the recent files: every window reads its lists again.
+        if (saved) self.services_.app.recentsChanged.emit();
       });
 }
 

@@ -55,6 +55,8 @@ struct EditorServices {
   WorkerQueue& workers;
   PreviewRenderer renderPreview;  // empty: the window shows no preview
   AppModel& app;  // the process's app model, which outlives every window; its core is `core`
+  // Work nobody waits for; where given, each window warms up the core's highlighting there.
+  WorkerQueue* background = nullptr;
 };
 
 // The core's preview body renderer (any thread).

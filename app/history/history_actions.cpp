@@ -6,7 +6,7 @@ std::vector<ActionRow> historyActionRows() {
   return {
       {"win.toggle-history", "Show Version History", "menus/View/panels", {"<Shift><Control>h"}},
       // Shows the version history, where a version is committed with a message.
-      {"win.commit-version", "Commit Version\u2026", "menus/Document/history"},
+      {"win.commit-version", "Commit Version...", "menus/Document/history"},
   };
 }
 

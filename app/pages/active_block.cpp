@@ -19,7 +19,6 @@ constexpr std::string_view kPlaceholder =
     "your cursor inside a Mermaid or Math block to preview it here.</p>\n"
     "</div>";
 
-
 }  // namespace
 
 std::string activeBlockPreviewHtml(const std::optional<ActiveBlock>& block) {
@@ -38,6 +37,11 @@ bool hasViewableElements(std::string_view html) {
   return html.find("class=\"language-mermaid\"") != std::string_view::npos ||
          html.find("class=\"math-block\"") != std::string_view::npos ||
          html.find("class=\"math-inline\"") != std::string_view::npos;
+}
+
+std::string previewBody(const std::string& documentHtml, const std::optional<ActiveBlock>& block, bool previewOnly) {
+  if (previewOnly || !hasViewableElements(documentHtml)) return documentHtml;
+  return activeBlockPreviewHtml(block);
 }
 
 }  // namespace wren::app

@@ -28,12 +28,26 @@ void presentAlert(AdwMessageDialog* dialog) {
 // What an Open chooser offers first.
 enum class ChooserFiles { any, notes, bibliography };
 
+// The type the system gives a file-name extension when that type is plain text; plain text otherwise.
+std::string plainTextTypeFor(const char* extension) {
+  const std::string name = std::string("note.") + extension;
+  gchar* guessed = g_content_type_guess(name.c_str(), nullptr, 0, nullptr);
+  gchar* mime = guessed && g_content_type_is_a(guessed, "text/plain") ? g_content_type_get_mime_type(guessed) : nullptr;
+  std::string type = mime ? mime : "text/plain";
+  g_free(mime);
+  g_free(guessed);
+  return type;
+}
+
 Glib::RefPtr<Gtk::FileFilter> chooserFilter(ChooserFiles files) {
   auto filter = Gtk::FileFilter::create();
   if (files == ChooserFiles::notes) {
+    // By content type, as the system knows it, not by how the name ends.
     filter->set_name("Markdown and SVG");
-    for (const char* pattern : {"*.md", "*.markdown", "*.txt", "*.svg", "*.MD", "*.SVG"}) filter->add_pattern(pattern);
-    filter->add_mime_type("text/plain");
+    for (const std::string& type : {std::string("text/plain"), plainTextTypeFor("md"), plainTextTypeFor("markdown"),
+                                    std::string("image/svg+xml")}) {
+      filter->add_mime_type(type);
+    }
   } else {
     filter->set_name("BibLaTeX (.bib)");
     for (const char* pattern : {"*.bib", "*.BIB"}) filter->add_pattern(pattern);

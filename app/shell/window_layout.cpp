@@ -6,7 +6,7 @@ namespace wren::app {
 
 LayoutPlan planLayout(double windowWidth, const std::vector<LayoutPanel>& panels) {
   LayoutPlan plan;
-  plan.narrow = windowWidth < 700;
+  plan.narrow = windowWidth < kNarrowWindowWidth;
   const double floatingWidth = std::min(0.85 * windowWidth, 320.0);
   // Narrow: the leading panels float first, then the trailing ones over them.
   for (const PanelSide side : {PanelSide::leading, PanelSide::trailing}) {

@@ -8,6 +8,9 @@
 
 namespace wren::app {
 
+// Below this width a window is narrow: its panels float over the editor.
+inline constexpr double kNarrowWindowWidth = 700;
+
 // A divider's drag range; an inverted divider stands at its panel's leading edge.
 struct DividerBounds {
   double min;

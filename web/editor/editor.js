@@ -19,6 +19,109 @@
   };
   var PREFIXES = { h1: '# ', h2: '## ', h3: '### ', 'bullet-list': '- ', 'numbered-list': '1. ', blockquote: '> ' };
 
+  // Line items mark every selected line at its start; each kind names the markers it replaces.
+  var LINE_KINDS = [
+    { prefix: '# ', own: /^# /, family: /^#{1,6} / },
+    { prefix: '## ', own: /^## /, family: /^#{1,6} / },
+    { prefix: '### ', own: /^### /, family: /^#{1,6} / },
+    { prefix: '- ', own: /^[-*+] /, family: /^(?:[-*+]|\d+[.)]) / },
+    { prefix: '1. ', own: /^\d+[.)] /, family: /^(?:[-*+]|\d+[.)]) /, numbered: true },
+    { prefix: '> ', own: /^> ?/, family: /^> ?/ },
+  ];
+
+  // One formatting edit of `text` with the selection [start, end): the span to replace, its new
+  // text and the selection after it, as offsets. A line item marks every line the selection
+  // touches and removes the marks when they all have them; a wrap puts the markers around the
+  // selection without its outer spaces and takes them off again when they are already there.
+  function markdownFormatEdit(text, start, end, prefix, suffix) {
+    var kind = suffix === '' ? LINE_KINDS.filter(function (k) { return k.prefix === prefix; })[0] : null;
+    if (kind) return lineFormatEdit(text, start, end, kind);
+    return wrapFormatEdit(text, start, end, prefix, suffix);
+  }
+
+  // The markers of "*" and "**" share their character: a run of stars is this item's when it is
+  // as long as the marker, or three long (bold and italic together).
+  function markerRunFits(marker, run) {
+    if (!/^\*+$/.test(marker)) return true;
+    return run === marker.length || run === 3;
+  }
+  function starsAt(text, from, step) {
+    var count = 0;
+    for (var at = from; at >= 0 && at < text.length && text[at] === '*'; at += step) count++;
+    return count;
+  }
+
+  function wrapFormatEdit(text, start, end, prefix, suffix) {
+    var selected = text.slice(start, end);
+    var lead = /^\s*/.exec(selected)[0];
+    var trail = /\s*$/.exec(selected.slice(lead.length))[0];
+    var from = start + lead.length, to = end - trail.length;
+    var inner = text.slice(from, to);
+    var toggles = prefix !== '' && suffix !== '';
+    if (toggles && inner.length >= prefix.length + suffix.length && inner.startsWith(prefix) && inner.endsWith(suffix) &&
+        markerRunFits(prefix, starsAt(inner, 0, 1)) && markerRunFits(suffix, starsAt(inner, inner.length - 1, -1))) {
+      var bare = inner.slice(prefix.length, inner.length - suffix.length);
+      return { from: from, to: to, insert: bare, selectionStart: from, selectionEnd: from + bare.length };
+    }
+    if (toggles && text.slice(from - prefix.length, from) === prefix && text.slice(to, to + suffix.length) === suffix &&
+        markerRunFits(prefix, starsAt(text, from - 1, -1)) && markerRunFits(suffix, starsAt(text, to, 1))) {
+      var outer = from - prefix.length;
+      return { from: outer, to: to + suffix.length, insert: inner, selectionStart: outer, selectionEnd: outer + inner.length };
+    }
+    var inside = from + prefix.length;
+    return { from: from, to: to, insert: prefix + inner + suffix, selectionStart: inside, selectionEnd: inside + inner.length };
+  }
+
+  function lineFormatEdit(text, start, end, kind) {
+    // A selection that ends at the start of a line leaves that line out.
+    var last = end > start && text[end - 1] === '\n' ? end - 1 : end;
+    var blockStart = text.lastIndexOf('\n', start - 1) + 1;
+    var blockEnd = text.indexOf('\n', last);
+    if (blockEnd < 0) blockEnd = text.length;
+    var lines = text.slice(blockStart, blockEnd).split('\n').map(function (line) {
+      var indent = /^[ \t]*/.exec(line)[0];
+      var body = line.slice(indent.length);
+      var marker = (kind.family.exec(body) || [''])[0];
+      return { line: line, indent: indent, body: body, marker: marker, has: kind.own.test(body) };
+    });
+    // Blank lines between the marked ones stay blank; a blank line alone takes the marker.
+    var marked = lines.filter(function (l) { return l.body.trim() !== ''; });
+    if (marked.length === 0) marked = lines;
+    var removing = marked.every(function (l) { return l.has; });
+    marked.forEach(function (l, index) {
+      var own = (kind.own.exec(l.body) || [''])[0];
+      l.oldMarker = l.has ? own : l.marker;
+      if (removing) l.newMarker = '';
+      else if (kind.numbered) l.newMarker = (index + 1) + '. ';
+      else l.newMarker = l.has ? own : kind.prefix;
+    });
+    var insert = [], at = blockStart, shifted = blockStart;
+    lines.forEach(function (l) {
+      l.start = at;
+      l.newStart = shifted;
+      var changed = l.newMarker !== undefined;
+      var old = changed ? l.oldMarker : '';
+      var now = changed ? l.newMarker : '';
+      l.markerFrom = l.indent.length;
+      l.markerTo = l.indent.length + old.length;
+      l.delta = now.length - old.length;
+      l.newMarkerTo = l.indent.length + now.length;
+      insert.push(l.indent + now + l.body.slice(old.length));
+      at += l.line.length + 1;
+      shifted += l.line.length + l.delta + 1;
+    });
+    var grown = shifted - at;
+    function moved(offset) {
+      if (offset > blockEnd) return offset + grown;
+      var l = lines.filter(function (x) { return offset >= x.start; }).pop();
+      var column = offset - l.start;
+      if (column < l.markerFrom) return l.newStart + column;
+      if (column < l.markerTo || (column === l.markerTo && l.markerTo === l.markerFrom)) return l.newStart + l.newMarkerTo;
+      return l.newStart + column + l.delta;
+    }
+    return { from: blockStart, to: blockEnd, insert: insert.join('\n'), selectionStart: moved(start), selectionEnd: moved(end) };
+  }
+
   wrenCodePage.loadEditor(function (monaco) {
     // Fenced "svg" blocks are coloured as XML, and either name selects an SVG document's language.
     monaco.languages.register({ id: 'xml', aliases: ['SVG', 'svg'] });
@@ -27,25 +130,25 @@
 
     function isReadOnly() { return editor.getOption(monaco.editor.EditorOption.readOnly); }
 
+    // Applies one formatting edit (see markdownFormatEdit) as its own undo step, with the
+    // selection it leaves.
     window.formatMarkdown = function (prefix, suffix) {
-      if (!editor) return;
+      if (!editor || isReadOnly()) return;
+      var model = editor.getModel();
       var selection = editor.getSelection();
-      var text = editor.getModel().getValueInRange(selection);
-      var lead = /^\s*/.exec(text)[0];
-      var trail = /\s*$/.exec(text.slice(lead.length))[0];
-      var inner = text.slice(lead.length, text.length - trail.length);
-      editor.executeEdits('formatting', [{ range: selection, text: lead + prefix + inner + suffix + trail, forceMoveMarkers: true }]);
+      var edit = markdownFormatEdit(model.getValue(), model.getOffsetAt(selection.getStartPosition()),
+                                    model.getOffsetAt(selection.getEndPosition()), prefix, suffix);
+      var range = monaco.Range.fromPositions(model.getPositionAt(edit.from), model.getPositionAt(edit.to));
+      editor.pushUndoStop();
+      editor.executeEdits('formatting', [{ range: range, text: edit.insert }], function () {
+        return [monaco.Selection.fromPositions(model.getPositionAt(edit.selectionStart),
+                                               model.getPositionAt(edit.selectionEnd))];
+      });
+      editor.pushUndoStop();
       editor.focus();
     };
 
-    window.formatLinePrefix = function (prefix) {
-      if (!editor) return;
-      var line = editor.getPosition().lineNumber;
-      if (!editor.getModel().getLineContent(line).startsWith(prefix)) {
-        editor.executeEdits('formatting', [{ range: new monaco.Range(line, 1, line, 1), text: prefix, forceMoveMarkers: true }]);
-      }
-      editor.focus();
-    };
+    window.formatLinePrefix = function (prefix) { window.formatMarkdown(prefix, ''); };
 
     window.applyFormat = function (name) {
       if (!editor || isReadOnly() || window.wrenIsSvgDocument) return false;

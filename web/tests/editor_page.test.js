@@ -70,17 +70,64 @@ test('editor page', async (t) => {
     assert.strictEqual(sent(window, 'change').pop().change, change.change + 1);
   });
 
-  await t.test('wrapping keeps outer spaces; prefixes are not doubled', () => {
-    editor.setValue('  word \n# title\nplain');
-    select(1, 1, 1, 8);
+  await t.test('format items write their Markdown, and a second press of a toggling item undoes the first', () => {
+    // « » mark the selection, ‸ the caret; `again` is the text after a second press.
+    const ITEMS = { Bold: ['**', '**'], Italic: ['*', '*'], Underline: ['<u>', '</u>'], Strikethrough: ['~~', '~~'],
+                    'Heading 1': ['# ', ''], 'Heading 2': ['## ', ''], 'Heading 3': ['### ', ''], 'Bullet List': ['- ', ''],
+                    'Numbered List': ['1. ', ''], Blockquote: ['> ', ''], Code: ['`', '`'] };
+    const cases = [
+      ['Bold', 'a «word» b', 'a **«word»** b'],
+      ['Bold', '  «word »x', '  **«word»** x', '  «word» x'],
+      ['Bold', 'a‸b', 'a**‸**b'],
+      ['Bold', '«**x**»', '«x»', '**«x»**'],
+      ['Bold', '***«x»***', '*«x»*'],
+      ['Italic', '**«x»**', '***«x»***'],
+      ['Italic', '«**x**»', '*«**x**»*'],
+      ['Underline', '«x»', '<u>«x»</u>'],
+      ['Strikethrough', '«x»', '~~«x»~~'],
+      ['Code', 'a‸', 'a`‸`'],
+      ['Code', '«x y»', '`«x y»`'],
+      ['Heading 1', 'heading ‸here', '# heading ‸here'],
+      ['Heading 2', '# ti‸tle', '## ti‸tle', 'ti‸tle'],
+      ['Heading 3', 'one\n‸', 'one\n### ‸'],
+      ['Bullet List', '«one\ntwo\nthree»', '- «one\n- two\n- three»'],
+      ['Bullet List', '«- a\nb»', '- «a\n- b»', '«a\nb»'],
+      ['Bullet List', '«a\n\nb»', '- «a\n\n- b»'],
+      ['Numbered List', '«one\ntwo\nthree»', '1. «one\n2. two\n3. three»'],
+      ['Numbered List', '«- a\n- b»', '1. «a\n2. b»', '«a\nb»'],
+      ['Blockquote', 'o«ne\ntw»o\nthree', '> o«ne\n> tw»o\nthree'],
+      ['Blockquote', '«one\n»two', '> «one\n»two'],
+    ];
+    const parse = (marked) => {
+      const text = marked.replace(/[«»‸]/g, '');
+      const caret = marked.indexOf('‸');
+      const start = caret >= 0 ? caret : marked.indexOf('«');
+      const end = caret >= 0 ? caret : marked.indexOf('»') - 1;
+      return { text, start, end };
+    };
+    const shown = () => {
+      const text = editor.getValue();
+      const s = model.getOffsetAt(editor.getSelection().getStartPosition());
+      const e = model.getOffsetAt(editor.getSelection().getEndPosition());
+      if (s === e) return text.slice(0, s) + '‸' + text.slice(s);
+      return text.slice(0, s) + '«' + text.slice(s, e) + '»' + text.slice(e);
+    };
+    for (const [item, before, after, again = before] of cases) {
+      const { text, start, end } = parse(before);
+      editor.setValue(text);
+      editor.setSelection(monaco.Selection.fromPositions(model.getPositionAt(start), model.getPositionAt(end)));
+      window.formatMarkdown(...ITEMS[item]);
+      assert.strictEqual(shown(), after, `${item} on ${JSON.stringify(before)}`);
+      window.formatMarkdown(...ITEMS[item]);
+      assert.strictEqual(shown(), again, `${item} twice on ${JSON.stringify(before)}`);
+    }
+    editor.setValue('x');
+    select(1, 1, 1, 2);
     window.formatMarkdown('**', '**');
-    assert.strictEqual(model.getLineContent(1), '  **word** ');
-    editor.setPosition({ lineNumber: 2, column: 3 });
-    window.formatLinePrefix('# ');
-    assert.strictEqual(model.getLineContent(2), '# title');
-    editor.setPosition({ lineNumber: 3, column: 3 });
+    editor.trigger('test', 'undo');
+    assert.strictEqual(editor.getValue(), 'x', 'one press is one undo step');
     assert.strictEqual(window.applyFormat('h2'), true);
-    assert.strictEqual(model.getLineContent(3), '## plain');
+    assert.strictEqual(editor.getValue(), '## x');
   });
 
   await t.test('formatting commands refuse what they cannot do', () => {

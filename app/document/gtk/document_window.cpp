@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/gtk_dialogs.hpp"
+#include "pages/active_block.hpp"
 #include "pages/gtk/webkit_hosting.hpp"
 #include "support/logger.hpp"
 #include "support/web_resources.hpp"
@@ -73,7 +74,12 @@ DocumentWindow::DocumentWindow(const Glib::RefPtr<Gtk::Application>& application
                               binding_.editorWrote(text,
                                                    [this](const std::string& t) { model_->editorTextDidChange(t); });
                             },
-                        .setActiveBlock = nullptr,
+                        .setActiveBlock =
+                            [this](const std::optional<ActiveBlock>& block) {
+                              if (block == activeBlock_) return;
+                              activeBlock_ = block;
+                              updatePreview();
+                            },
                         .imagePasted = [this](const std::string& bytes) { editorImagePasted_.emit(bytes); },
                         .pageReady = [this] { editorReady(); },
                         .evaluateForResult = nullptr,
@@ -154,10 +160,14 @@ void DocumentWindow::featuresInstalled() {
   connections_.push_back(model_->changed.connect([this] { modelChanged(); }));
   connections_.push_back(model_->previewChanged.connect([this] { updatePreview(); }));
   connections_.push_back(model_->switchSettled.connect([this] { deliverHeldKeys(); }));
-  connections_.push_back(panels().changed.connect([this] { startPreviewIfShown(); }));
+  connections_.push_back(panels().changed.connect([this] {
+    startPreviewIfShown();
+    updatePreview();
+  }));
   model_->setLeaveGuard([this](std::function<void()> leave) { leaveDocument()->confirmLeaving(std::move(leave)); });
   connections_.push_back(app_.appearance().changed.connect([this] { appearanceChanged(); }));
   connections_.push_back(app_.recentsChanged.connect([this] { refreshCommands(); }));
+  connections_.push_back(model_->outsideChanges().mergeChanged.connect([this] { refreshCommands(); }));
   add_css_class("wren-document");
   Gtk::StyleContext::add_provider_for_display(get_display(), background_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   applyBackground();
@@ -344,7 +354,9 @@ void DocumentWindow::updatePreview() {
 }
 
 CommandContext DocumentWindow::commandContext() {
-  CommandContext context{.hasEditor = true, .markdown = model_->documentKind() == core::DocumentKind::markdown};
+  CommandContext context{.hasEditor = true,
+                         .markdown = model_->documentKind() == core::DocumentKind::markdown,
+                         .mergeWindowOpen = model_->outsideChanges().mergeWindow() != nullptr};
   for (const auto& panel : content().panelSpecs()) {
     if (panels().showing(panel.pane)) context.panelsShown.insert(panel.toggleAction);
   }
@@ -394,7 +406,9 @@ EditorInputs DocumentWindow::editorInputs() {
 
 PreviewInputs DocumentWindow::previewInputs() {
   PreviewInputs inputs;
-  inputs.html = model_->previewHtml();
+  const bool previewOnly = panels().viewMode() == PanelState::previewOnly;
+  inputs.html = previewBody(model_->previewHtml(), activeBlock_, previewOnly);
+  inputs.showMinimap = previewOnly;
   inputs.fontSize = app_.appearance().fontSize();
   inputs.isDark = app_.appearance().resolvedTheme().isDark;
   if (const auto& path = model_->documentPath()) {

@@ -16,6 +16,7 @@
 #include "document/gtk/gtk_document_asker.hpp"
 #include "document/gtk/window_context.hpp"
 #include "document/held_keys.hpp"
+#include "pages/active_block.hpp"
 #include "pages/gtk/editor_web_view.hpp"
 #include "pages/gtk/preview_web_view.hpp"
 #include "shell/gtk/editor_window.hpp"
@@ -102,6 +103,8 @@ class DocumentWindow : public EditorWindow {
   int64_t seenDocumentGeneration_ = 0;
   int64_t seenExternalEditGeneration_ = 0;
   bool previewStarted_ = false;
+  // The diagram or formula under the editor's caret, as the page last reported it.
+  std::optional<ActiveBlock> activeBlock_;
   HeldKeys heldKeys_;
   TypedAhead typedAhead_;
   // Set once the held keys are typed into the editor: until then every key is held, so none

@@ -34,7 +34,7 @@ void installHistory(WindowContext& window) {
         return effectiveApiKey(app.core()->aiProviderPresets(), app.core()->getPreferences().aiConfig, *key);
       });
   window.addPanel({PanelState::ActivePane::timeline, PanelSide::leading, {220, 500, false}, "timelineSidebarWidth",
-                   280.0, "win.toggle-history",
+                   300.0, "win.toggle-history",
                                 [weak, workspace, summaries, &parent, &appearance = document->appearance(),
                                  takeEditorText = window.takeEditorText]() -> std::unique_ptr<Gtk::Widget> {
                                   auto model = weak.lock();

@@ -67,16 +67,12 @@ void pasteClipboardImage(GdkClipboard* clipboard, std::weak_ptr<ImagePasteModel>
       new Weak(std::move(weak)));
 }
 
-bool looksLikeImageFile(GFile* file) {
-  char* name = g_file_get_basename(file);
-  if (!name) return false;
-  char* type = g_content_type_guess(name, nullptr, 0, nullptr);
-  char* mime = type ? g_content_type_get_mime_type(type) : nullptr;
-  const bool image = mime && g_str_has_prefix(mime, "image/");
-  g_free(mime);
-  g_free(type);
-  g_free(name);
-  return image;
+void pasteDroppedImage(GdkTexture* texture, const std::weak_ptr<ImagePasteModel>& weak) {
+  GBytes* png = gdk_texture_save_to_png_bytes(texture);
+  gsize size = 0;
+  const auto* data = static_cast<const char*>(g_bytes_get_data(png, &size));
+  if (auto paste = weak.lock()) paste->pasteImage(std::string(data, size));
+  g_bytes_unref(png);
 }
 
 void pasteImageFile(GFile* file, std::weak_ptr<ImagePasteModel> weak) {
@@ -115,21 +111,24 @@ void installImagePaste(WindowContext& window) {
       false);
   window.window.add_controller(keys);
 
-  // Image files dropped on the editor; anything else is left to the page.
-  GtkDropTarget* drop = gtk_drop_target_new(GDK_TYPE_FILE_LIST, GDK_ACTION_COPY);
+  // Dropped on the editor: image data, or else files, of which only the first is pasted. Its
+  // type is not checked here: the paste says what it cannot take.
+  GtkDropTarget* drop = gtk_drop_target_new(G_TYPE_INVALID, GDK_ACTION_COPY);
+  GType dropped[] = {GDK_TYPE_TEXTURE, GDK_TYPE_FILE_LIST};
+  gtk_drop_target_set_gtypes(drop, dropped, G_N_ELEMENTS(dropped));
   gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(drop), GTK_PHASE_CAPTURE);
   g_signal_connect_data(
       drop, "drop",
       G_CALLBACK(+[](GtkDropTarget*, const GValue* value, double, double, gpointer data) -> gboolean {
         const auto& weak = *static_cast<std::weak_ptr<ImagePasteModel>*>(data);
-        bool taken = false;
-        for (GSList* item = static_cast<GSList*>(g_value_get_boxed(value)); item; item = item->next) {
-          auto* file = G_FILE(item->data);
-          if (!looksLikeImageFile(file)) continue;
-          pasteImageFile(file, weak);
-          taken = true;
+        if (G_VALUE_HOLDS(value, GDK_TYPE_TEXTURE)) {
+          pasteDroppedImage(GDK_TEXTURE(g_value_get_object(value)), weak);
+          return true;
         }
-        return taken;
+        auto* files = static_cast<GSList*>(g_value_get_boxed(value));
+        if (!files) return false;
+        pasteImageFile(G_FILE(files->data), weak);
+        return true;
       }),
       new std::weak_ptr<ImagePasteModel>(weak),
       [](gpointer data, GClosure*) { delete static_cast<std::weak_ptr<ImagePasteModel>*>(data); },

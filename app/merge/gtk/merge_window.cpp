@@ -10,7 +10,7 @@ namespace wren::app {
 namespace core = wrenfold_core;
 
 MergeWindow::MergeWindow(Gtk::Window& parent, std::shared_ptr<MergeWindowModel> model, AppearanceModel& appearance,
-                         std::function<void()> closed)
+                         double fontSize, std::function<void()> closed)
     : model_(std::move(model)),
       appearance_(appearance),
       closed_(std::move(closed)),
@@ -37,7 +37,7 @@ MergeWindow::MergeWindow(Gtk::Window& parent, std::shared_ptr<MergeWindowModel> 
 
   model_->send = [this](const std::string& script) { page_.evaluate(script); };
   shown_ = appearance_.resolvedTheme();
-  page_.loadHtml(core::buildMergeHtml({model_->session(), appearance_.fontSize(), *shown_, webResourcesBaseUrl(),
+  page_.loadHtml(core::buildMergeHtml({model_->session(), fontSize, *shown_, webResourcesBaseUrl(),
                                        loadBridgeScript("merge").value_or("")}),
                  webResourcesBaseUrl());
   themeConnection_ = appearance_.changed.connect([this] { followTheme(); });

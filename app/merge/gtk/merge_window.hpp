@@ -18,7 +18,7 @@ class MergeWindow : public Gtk::Window {
  public:
   // `closed`: the user closed the window without the page's Apply or Cancel.
   MergeWindow(Gtk::Window& parent, std::shared_ptr<MergeWindowModel> model, AppearanceModel& appearance,
-              std::function<void()> closed);
+              double fontSize, std::function<void()> closed);
   ~MergeWindow() override;
 
   MergeWindowModel& model() { return *model_; }

@@ -2,11 +2,15 @@
 
 #include "merge/gtk/merge_window.hpp"
 #include "outside_changes/gtk/disk_watcher.hpp"
+#include "shell/viewer_font_size.hpp"
 
 namespace wren::app {
 
 OutsideChangeWindowPart::OutsideChangeWindowPart(WindowContext& window, std::shared_ptr<EditorViewModel> model)
-    : window_(window.window), model_(std::move(model)), banner_(model_->outsideChanges()) {
+    : window_(window.window),
+      defaults_(window.app.userDefaults()),
+      model_(std::move(model)),
+      banner_(model_->outsideChanges()) {
   OutsideChangeModel& changes = model_->outsideChanges();
   changes.setWatchFactory([](const std::string& path, std::function<void()> onEvent) -> std::shared_ptr<void> {
     return std::make_shared<DiskWatcher>(path, std::move(onEvent));
@@ -29,7 +33,7 @@ void OutsideChangeWindowPart::followMerge() {
     Glib::signal_idle().connect_once(sigc::mem_fun(*this, &OutsideChangeWindowPart::dropClosedMergeWindow));
   }
   if (wanted && !merge_) {
-    merge_ = std::make_unique<MergeWindow>(window_, wanted, model_->appearance(),
+    merge_ = std::make_unique<MergeWindow>(window_, wanted, model_->appearance(), viewerFontSize(defaults_),
                                            [this] { model_->outsideChanges().mergeWindowDismissed(); });
     merge_->present();
   }

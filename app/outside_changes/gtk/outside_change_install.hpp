@@ -11,6 +11,7 @@
 namespace wren::app {
 
 class MergeWindow;
+class UserDefaults;
 
 class OutsideChangeWindowPart : public sigc::trackable {
  public:
@@ -25,6 +26,7 @@ class OutsideChangeWindowPart : public sigc::trackable {
   void dropClosedMergeWindow();
 
   Gtk::Window& window_;
+  const UserDefaults& defaults_;
   std::shared_ptr<EditorViewModel> model_;
   OutsideChangeBanner banner_;
   std::unique_ptr<MergeWindow> merge_;

@@ -139,7 +139,7 @@ void ContentView::followWindowWidth() {
   // The view fills its window: the window's width decides wide or narrow. GTK keeps the
   // default width up to date as the window is resized.
   widthConnection_ = window->property_default_width().signal_changed().connect([this, window] {
-    const bool narrow = window->property_default_width().get_value() < 700;
+    const bool narrow = window->property_default_width().get_value() < kNarrowWindowWidth;
     if (narrow != plan_.narrow) relayout();
   });
   relayout();

@@ -7,7 +7,8 @@
 
 namespace wren::app {
 
-EditorWindow::EditorWindow(const Glib::RefPtr<Gtk::Application>& application) : content_(panels_) {
+EditorWindow::EditorWindow(const Glib::RefPtr<Gtk::Application>& application)
+    : content_(panels_), toolbar_(panels_) {
   set_application(application);
   set_default_size(1100, 720);
   set_title("Untitled");
@@ -28,6 +29,7 @@ EditorWindow::EditorWindow(const Glib::RefPtr<Gtk::Application>& application) : 
     modeSwitcher_.append(*button);
   }
   adw_header_bar_pack_start(ADW_HEADER_BAR(header_), GTK_WIDGET(modeSwitcher_.gobj()));
+  adw_header_bar_pack_start(ADW_HEADER_BAR(header_), GTK_WIDGET(toolbar_.formatMenu().gobj()));
 
   menuButton_.set_icon_name("open-menu-symbolic");
   menuButton_.set_tooltip_text("Main Menu");
@@ -38,6 +40,15 @@ EditorWindow::EditorWindow(const Glib::RefPtr<Gtk::Application>& application) : 
     if (!menuButton_.get_menu_model()) menuButton_.set_menu_model(buildMenu(shownMenu_));
   });
   adw_header_bar_pack_end(ADW_HEADER_BAR(header_), GTK_WIDGET(menuButton_.gobj()));
+  for (const auto& button : toolbar_.buttons()) panelButtons_.append(*button);
+  // The buttons never hold the window wider than a narrow window: below 700 pixels they make
+  // way, and the View menu shows the panels.
+  panelButtonsClip_.set_policy(Gtk::PolicyType::EXTERNAL, Gtk::PolicyType::NEVER);
+  panelButtonsClip_.set_propagate_natural_width(true);
+  panelButtonsClip_.set_child(panelButtons_);
+  adw_header_bar_pack_end(ADW_HEADER_BAR(header_), GTK_WIDGET(panelButtonsClip_.gobj()));
+  property_default_width().signal_changed().connect(
+      [this] { panelButtonsClip_.set_visible(property_default_width().get_value() >= kNarrowWindowWidth); });
   gtk_box_append(root_.gobj(), header_);
   // The header bar is the window's title bar: an empty, hidden title bar asks GTK for client-side
   // decorations, so the window manager adds no frame and no second close button. The header
@@ -130,6 +141,7 @@ void EditorWindow::installActions() {
 void EditorWindow::refreshCommands() {
   const CommandContext context = commandContext_ ? commandContext_() : CommandContext{.hasEditor = true};
   actions_.refreshEnabled(context);
+  toolbar_.refresh(*this);
   MenuNode plan = planMenu(appActionTable(), context);
   // Rebuilt only when a title or a recent list changed: an open menu is not pulled away at each key.
   if (plan == shownMenu_) return;

@@ -1,6 +1,6 @@
-// One editor window: the AdwHeaderBar with the view-mode switcher and the primary menu, the
-// window's actions from the action table, and the close request, which asks about unsaved
-// changes first. Below the header stands the content view; what the document actions do is the
+// One editor window: the AdwHeaderBar with the view-mode switcher, the toolbar and the primary
+// menu, the window's actions from the action table, and the close request, which asks about
+// unsaved changes first. Below the header stands the content view; what the document actions do is the
 // document controller's, attached with the way to take the editor page's current text.
 #pragma once
 
@@ -13,6 +13,7 @@
 #include "shell/leave_document.hpp"
 #include "shell/gtk/action_installer.hpp"
 #include "shell/gtk/content_view.hpp"
+#include "shell/gtk/window_toolbar.hpp"
 #include "shell/panel_state.hpp"
 
 namespace wren::app {
@@ -45,6 +46,7 @@ class EditorWindow : public Gtk::ApplicationWindow {
   // Enables the actions and rebuilds the primary menu for the window's state now.
   void refreshCommands();
   Gtk::MenuButton& menuButton() { return menuButton_; }
+  WindowToolbar& toolbar() { return toolbar_; }
   // A feature's controls at the header bar's end, before the primary menu.
   void packHeaderEnd(Gtk::Widget& widget);
 
@@ -66,6 +68,9 @@ class EditorWindow : public Gtk::ApplicationWindow {
   Gtk::Box modeSwitcher_{Gtk::Orientation::HORIZONTAL};
   Gtk::ToggleButton editorMode_{"Editor"}, splitMode_{"Split"}, previewMode_{"Preview"};
   Gtk::MenuButton menuButton_;
+  WindowToolbar toolbar_;
+  Gtk::Box panelButtons_{Gtk::Orientation::HORIZONTAL};
+  Gtk::ScrolledWindow panelButtonsClip_;
   GtkWidget* header_ = nullptr;
   GtkWidget* title_ = nullptr;
   bool closeAnswered_ = false;

@@ -12,15 +12,13 @@ void installSidebar(WindowContext& window) {
   auto workspace = installed->workspace = WorkspaceModel::create(model, services);
   EditorWindow& w = window.window;
   window.addPanel({PanelState::ActivePane::workspace, PanelSide::leading, {200, 400, false}, "workspaceSidebarWidth",
-                   250.0, "win.toggle-workspace", [workspace, &w] { return std::make_unique<SidebarView>(workspace, w); }});
+                   240.0, "win.toggle-workspace", [workspace, &w] { return std::make_unique<SidebarView>(workspace, w); }});
   PanelState& panels = window.panels;
   window.actions.on("win.go-back", [&model = *model] { model.goBack(); });
   window.actions.on("win.go-forward", [&model = *model] { model.goForward(); });
   window.actions.on("win.todays-note", [&model = *model] { openTodaysNote(model, todaysDailyNoteDates()); });
   // A folder opened in the window shows its tree.
-  const auto show = [&panels] {
-    if (!panels.showingWorkspace()) panels.toggle(PanelState::ActivePane::workspace);
-  };
+  const auto show = [&panels] { panels.setShowingWorkspace(true); };
   // Only a folder opened in the window shows it: a window that starts on a folder keeps its
   // keys in the editor.
   installed->showOnOpen = model->workspaceOpened.connect(show);

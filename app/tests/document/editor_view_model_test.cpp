@@ -2,6 +2,8 @@
 // and opening and saving with their alerts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
@@ -467,6 +469,22 @@ TEST_F(EditorViewModelTest, SaveAsOntoAFileOpenElsewhereWritesNothingAndRaisesTh
   EXPECT_TRUE(alerts.empty());
   EXPECT_TRUE(first->isUntitled());
   EXPECT_TRUE(first->hasUnsavedChanges());
+}
+
+TEST_F(EditorViewModelTest, SaveAsAndOpeningAFolderRefreshEveryWindowsRecentLists) {
+  auto saving = makeModel();
+  auto other = makeModel();
+  const std::string path = notes.str() + "/saved.md";
+  saving->editorTextDidChange("x");
+  saving->saveAs(path);
+  settle();
+  const auto holds = [](const std::vector<std::string>& list, const std::string& item) {
+    return std::find(list.begin(), list.end(), item) != list.end();
+  };
+  EXPECT_TRUE(holds(other->recentFiles(), path));
+  wren::testing::TempDir folder;
+  saving->openWorkspace(folder.str());
+  EXPECT_TRUE(holds(other->recentWorkspaces(), folder.str()));
 }
 
 TEST_F(EditorViewModelTest, BadInputLeavesTheWindowUnchanged) {

@@ -148,6 +148,48 @@ TEST_F(ImagePasteGui, AClipboardWithAnImagePastesTheImageAndTextIsTheEditorsOwnP
   }
 }
 
+TEST_F(ImagePasteGui, ADropPastesItsImageDataOrOnlyTheFirstOfItsFiles) {
+  const std::string path = notes.write("trip/Note.md", "");
+  auto window = openFocused(path);
+  GtkDropTarget* drop = nullptr;
+  GListModel* controllers = gtk_widget_observe_controllers(window->editor().widget().gobj());
+  for (guint i = 0; i < g_list_model_get_n_items(controllers); ++i) {
+    auto* controller = g_list_model_get_item(controllers, i);
+    if (GTK_IS_DROP_TARGET(controller)) drop = GTK_DROP_TARGET(controller);
+    g_object_unref(controller);
+  }
+  g_object_unref(controllers);
+  ASSERT_NE(drop, nullptr);
+
+  const std::string first = notes.write("first.png", kPng);
+  const std::string second = notes.write("second.png", kPng + "another");
+  GSList* files = nullptr;
+  for (const std::string& file : {second, first}) files = g_slist_prepend(files, g_file_new_for_path(file.c_str()));
+  GValue fileList = G_VALUE_INIT;
+  g_value_init(&fileList, GDK_TYPE_FILE_LIST);
+  g_value_take_boxed(&fileList, files);
+  GValue texture = G_VALUE_INIT;
+  g_value_init(&texture, GDK_TYPE_TEXTURE);
+  g_value_take_object(&texture, gdk_texture_new_from_bytes(g_bytes_new(kPng.data(), kPng.size()), nullptr));
+
+  for (GValue* dropped : {&fileList, &texture}) {
+    std::filesystem::remove_all(notes.path() / "trip" / "assets");
+    testing::evaluateToText(window->editor().webView(), "window.replaceAllUndoable(''); ''");
+    ASSERT_TRUE(testing::spinUntil([&] { return window->model()->markdownText().empty(); }));
+    gboolean taken = FALSE;
+    g_signal_emit_by_name(drop, "drop", dropped, 1.0, 1.0, &taken);
+    EXPECT_TRUE(taken);
+    ASSERT_TRUE(testing::spinUntil([&] { return editorText(*window).find(")") != std::string::npos; }))
+        << editorText(*window);
+    // A second image would follow the first at once.
+    testing::spinFor(std::chrono::milliseconds(300));
+    EXPECT_EQ(assets("trip").size(), 1u) << G_VALUE_TYPE_NAME(dropped);
+    EXPECT_EQ(editorText(*window).find("!["), editorText(*window).rfind("![")) << "one image: " << editorText(*window);
+  }
+  g_value_unset(&fileList);
+  g_value_unset(&texture);
+}
+
 TEST_F(ImagePasteGui, AnImageThatCannotBeStoredSaysWhyAndLeavesTheTextAlone) {
   struct Case {
     const char* name;

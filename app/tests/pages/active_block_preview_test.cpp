@@ -37,5 +37,23 @@ TEST(ActiveBlockPreview, ViewableElements) {
   EXPECT_FALSE(hasViewableElements("<p class=\"math\">x</p>"));
 }
 
+TEST(ActiveBlockPreview, BesideTheEditorADocumentWithDiagramsShowsTheBlockUnderTheCaret) {
+  const std::string diagrams = "<p>a</p><pre><code class=\"language-mermaid\">graph TD</code></pre>";
+  const std::string prose = "<p>a</p>";
+  const ActiveBlock block{"math", "x<1"};
+  struct Case {
+    std::string html;
+    std::optional<ActiveBlock> block;
+    bool previewOnly;
+    std::string expected;
+  } cases[] = {
+      {diagrams, block, false, activeBlockPreviewHtml(block)},
+      {diagrams, std::nullopt, false, activeBlockPreviewHtml(std::nullopt)},
+      {diagrams, block, true, diagrams},
+      {prose, block, false, prose},
+  };
+  for (const auto& c : cases) EXPECT_EQ(previewBody(c.html, c.block, c.previewOnly), c.expected) << c.html;
+}
+
 }  // namespace
 }  // namespace wren::app

@@ -166,8 +166,8 @@ TEST(MenuCommands, LongGroupsAreSubmenusSoTheMenuFitsASmallScreen) {
   using Shape = std::vector<std::vector<std::string>>;
   EXPECT_EQ(sectionShape(plan),
             (Shape{{"New Window", "New", "Today's Note"},
-                   {"Open\u2026", "Open Workspace\u2026", "Open Recent File", "Open Recent Workspace"},
-                   {"Save", "Save As\u2026"},
+                   {"Open...", "Open Workspace...", "Open Recent File", "Open Recent Workspace"},
+                   {"Save", "Save As..."},
                    {"View", "Format", "Document", "Navigation", "Assistant"},
                    {"Close Window"},
                    {"Settings", "Keyboard Shortcuts", "About Wrenfold", "Quit"}}));
@@ -180,7 +180,7 @@ TEST(MenuCommands, LongGroupsAreSubmenusSoTheMenuFitsASmallScreen) {
   const MenuNode* document = findChild(plan, MenuNode::Kind::submenu, "Document");
   ASSERT_NE(document, nullptr);
   EXPECT_EQ(sectionShape(*document),
-            (Shape{{"Publish", "Send Feedback..."}, {"Export HTML\u2026", "Export PDF\u2026"}, {"Commit Version\u2026"}}));
+            (Shape{{"Publish", "Send Feedback..."}, {"Export HTML\u2026", "Export PDF\u2026"}, {"Commit Version..."}}));
 }
 
 TEST(MenuCommands, FormatItemsSendTheirTextsExactly) {
