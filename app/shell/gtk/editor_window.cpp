@@ -40,6 +40,7 @@ EditorWindow::EditorWindow(const Glib::RefPtr<Gtk::Application>& application)
     if (!menuButton_.get_menu_model()) menuButton_.set_menu_model(buildMenu(shownMenu_));
   });
   adw_header_bar_pack_end(ADW_HEADER_BAR(header_), GTK_WIDGET(menuButton_.gobj()));
+  panelButtons_.set_spacing(6);
   for (const auto& button : toolbar_.buttons()) panelButtons_.append(*button);
   // The buttons never hold the window wider than a narrow window: below 700 pixels they make
   // way, and the View menu shows the panels.

@@ -107,9 +107,11 @@ TEST_F(OutsideChangeGui, TheMergeWindowCancelledBringsTheBannerBackAndAppliedAft
   EXPECT_EQ(merge->get_transient_for(), window.get());
   EXPECT_TRUE(merge->get_modal());
   EXPECT_FALSE(banner().get_reveal_child());
+  EXPECT_FALSE(window->lookup_action("view-mode")->get_enabled()) << "the view modes wait for the merge";
   pressInPage(*merge, "cancel");
   ASSERT_TRUE(testing::spinUntil([&] { return bannerShows("externalChangeConflict"); }, 10s));
   EXPECT_FALSE(window->parts().find<OutsideChangeWindowPart>()->mergeWindow());
+  EXPECT_TRUE(window->lookup_action("view-mode")->get_enabled());
   EXPECT_TRUE(model->outsideChanges().banner()->refusedSave) << "the banner comes back as it was";
 
   merge = openMergeWindow();

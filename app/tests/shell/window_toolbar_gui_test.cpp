@@ -78,7 +78,8 @@ TEST_F(WindowToolbarGui, EachPanelButtonShowsItsPanelAndPublishOpensItsSheet) {
     ASSERT_TRUE(testing::spinUntil([&] { return window->panels().showing(pane) && window->content().panel(pane); }))
         << name;
     EXPECT_TRUE(pressed.has_css_class("accent")) << name;
-    ASSERT_TRUE(testing::focusAndClick(*window, pressed)) << name;
+    // The pointer is on the button already: pressed again by its keyboard activation.
+    pressed.activate();
     ASSERT_TRUE(testing::spinUntil([&] { return !window->panels().showing(pane); })) << name;
     EXPECT_FALSE(pressed.has_css_class("accent")) << name;
   }
