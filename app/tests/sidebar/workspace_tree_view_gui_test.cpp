@@ -19,7 +19,6 @@ using testing::sampleTree;
 class WorkspaceTreeViewGui : public ::testing::Test {
  protected:
   void SetUp() override {
-    testing::startGtk();
     window.set_child(view);
     window.set_default_size(300, 400);
     window.present();
@@ -32,6 +31,8 @@ class WorkspaceTreeViewGui : public ::testing::Test {
     g_signal_emit_by_name(view.list().gobj(), "activate", *row);
   }
 
+  // GTK starts before the widgets below are made.
+  bool started = (testing::startGtk(), true);
   ExpandedFolders expanded;
   std::vector<std::string> opened;
   WorkspaceTreeView view{expanded, [this](const std::string& path) { opened.push_back(path); }};
