@@ -41,6 +41,7 @@ void OrphanedHistoryModel::scan() {
         self.scanning_ = false;
         if (result.orphans) {
           self.orphans_ = std::move(*result.orphans);
+          self.checked_ = true;
           // A check that worked answers an earlier failed one; a refused relink still stands.
           if (self.errorFromScan_) self.error_.reset();
           self.errorFromScan_ = false;

@@ -36,6 +36,8 @@ class OrphanedHistoryModel : public std::enable_shared_from_this<OrphanedHistory
   // The last relink's or check's failure, until a relink succeeds.
   const std::optional<std::string>& errorMessage() const { return error_; }
   bool isScanning() const { return scanning_; }
+  // The last check that ran to its end found nothing to relink.
+  bool foundNone() const { return checked_ && !scanning_ && !errorFromScan_ && orphans_.empty(); }
 
   sigc::signal<void()> changed;
 
@@ -51,6 +53,7 @@ class OrphanedHistoryModel : public std::enable_shared_from_this<OrphanedHistory
   std::optional<std::string> error_;
   bool scanning_ = false;
   bool errorFromScan_ = false;
+  bool checked_ = false;
 };
 
 // "1 version", "0 versions", "12 versions".

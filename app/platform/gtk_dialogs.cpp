@@ -140,8 +140,9 @@ void chooseSavePath(Gtk::Window& parent, const std::string& suggestedName,
          std::move(chosen));
 }
 
-void chooseFolder(Gtk::Window& parent, std::function<void(std::optional<std::string>)> chosen) {
-  choose(parent.gobj(), Gtk::FileChooser::Action::SELECT_FOLDER, ChooserFiles::any, "Open Workspace", "_Open", "",
+void chooseFolder(Gtk::Window& parent, const std::string& title, const std::string& accept,
+                  std::function<void(std::optional<std::string>)> chosen) {
+  choose(parent.gobj(), Gtk::FileChooser::Action::SELECT_FOLDER, ChooserFiles::any, title, accept, "",
          std::move(chosen));
 }
 

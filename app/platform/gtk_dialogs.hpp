@@ -35,7 +35,9 @@ void confirmFrom(Gtk::Widget& button, const std::string& title, const std::strin
 void chooseFileToOpen(Gtk::Window& parent, std::function<void(std::optional<std::string>)> chosen);
 void chooseSavePath(Gtk::Window& parent, const std::string& suggestedName,
                     std::function<void(std::optional<std::string>)> chosen);
-void chooseFolder(Gtk::Window& parent, std::function<void(std::optional<std::string>)> chosen);
+// A folder, under the chooser's `title` and confirmed by `accept`.
+void chooseFolder(Gtk::Window& parent, const std::string& title, const std::string& accept,
+                  std::function<void(std::optional<std::string>)> chosen);
 // A BibLaTeX file; the parent may be none.
 void chooseBibliography(GtkWindow* parent, std::function<void(std::optional<std::string>)> chosen);
 

@@ -59,8 +59,9 @@ void PreferencesModel::moveAiKey(const core::AiConfig& config, const AppModel::W
     case AiKey::Adoption::moved: save(); return;
     case AiKey::Adoption::notStored:
       alert("AI Key Not Stored",
-            "The system keyring did not take the AI key, so it stays in the preferences file for now. Unlock or set "
-            "up the keyring and open a window again to move it there.");
+            "The system keyring did not take the AI key, so it stays in the preferences file for now, and settings "
+            "are not saved until the key is stored or removed. Unlock or set up the keyring and open a window again "
+            "to move it there.");
       return;
     case AiKey::Adoption::stillNotStored: return;
   }

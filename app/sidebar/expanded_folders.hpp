@@ -6,7 +6,6 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <vector>
 
 #include "wrenfold_core/wrenfold_core.hpp"
 
@@ -24,14 +23,5 @@ class ExpandedFolders {
 
 // A click on a tree row: a folder folds or unfolds and reports nothing; a file reports its path.
 std::optional<std::string> activateTreeRow(const wrenfold_core::WorkspaceNode& node, ExpandedFolders& expanded);
-
-struct VisibleTreeRow {
-  const wrenfold_core::WorkspaceNode* node;
-  int depth;
-};
-
-// The rows on show, depth first: the root's children at depth 0 (the root has no row), and the
-// children of every unfolded folder one level deeper.
-std::vector<VisibleTreeRow> visibleTreeRows(const wrenfold_core::WorkspaceNode& root, const ExpandedFolders& expanded);
 
 }  // namespace wren::app

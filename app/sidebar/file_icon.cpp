@@ -24,4 +24,13 @@ const char* fileIconName(FileIcon icon) {
   return "text-x-generic-symbolic";
 }
 
+const char* fileIconTint(FileIcon icon) {
+  switch (icon) {
+    case FileIcon::readme: return "wren-icon-readme";
+    case FileIcon::markdown: return "wren-icon-markdown";
+    case FileIcon::plain: return "dim-label";
+  }
+  return "dim-label";
+}
+
 }  // namespace wren::app

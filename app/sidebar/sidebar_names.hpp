@@ -7,6 +7,7 @@ inline constexpr const char* kSidebar = "rt.sidebar";
 inline constexpr const char* kSearch = "rt.sidebar.search";
 inline constexpr const char* kHistorySwitch = "rt.sidebar.searchHistory";
 inline constexpr const char* kTree = "rt.sidebar.tree";
+inline constexpr const char* kTreeRow = "rt.sidebar.treeRow";
 inline constexpr const char* kResults = "rt.sidebar.results";
 inline constexpr const char* kBacklinks = "rt.sidebar.backlinks";
 inline constexpr const char* kTags = "rt.sidebar.tags";

@@ -1,5 +1,6 @@
 #include "support/hex_color.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
@@ -89,6 +90,12 @@ std::string hexString(const Rgba& colour) {
   const long alpha = toByte(static_cast<float>(colour.alpha));
   if (alpha > 254) return text;
   return text + fmt::format("{:02X}", alpha < 0 ? 0 : static_cast<int>(alpha));
+}
+
+std::string cssColour(std::string_view hex, double opacity) {
+  const Rgba c = colorFromHex(hex);
+  const auto channel = [](double v) { return static_cast<int>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
+  return fmt::format("rgba({},{},{},{:.3f})", channel(c.red), channel(c.green), channel(c.blue), c.alpha * opacity);
 }
 
 }  // namespace wren::app

@@ -27,4 +27,7 @@ std::optional<Rgba> colorFromRgbaHex(std::string_view text);
 // "#RRGGBB" in upper case, with "AA" appended only when the rounded opacity is below 255.
 std::string hexString(const Rgba& colour);
 
+// The theme colour `hex` as a CSS "rgba(…)" value, its opacity scaled by `opacity`.
+std::string cssColour(std::string_view hex, double opacity = 1);
+
 }  // namespace wren::app

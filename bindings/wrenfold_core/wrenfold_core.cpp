@@ -4303,6 +4303,16 @@ std::vector<::wrenfold_core::TagEntry> DocumentSession::getTagIndex(const std::s
   return runtime::liftWhole<runtime::SequenceConverter<::wrenfold_core::FfiConverterTypeTagEntry>>(raw, "wrenfold_core_fn_method_documentsession_get_tag_index");
 }
 
+::wrenfold_core::WorkspaceNode DocumentSession::getWorkspaceFolder(const std::string& folderPath, bool withSubfolders) {
+  const auto raw = runtime::callCoreWithError(&throwWrenError, [&](CallStatus* status) {
+    const uint64_t receiver = cloneHandle();
+    const auto a_folderPath = runtime::StringConverter::lower(folderPath);
+    const auto a_withSubfolders = runtime::BoolConverter::lower(withSubfolders);
+    return wrenfold_core_fn_method_documentsession_get_workspace_folder(receiver, a_folderPath, a_withSubfolders, status);
+  });
+  return runtime::liftWhole<::wrenfold_core::FfiConverterTypeWorkspaceNode>(raw, "wrenfold_core_fn_method_documentsession_get_workspace_folder");
+}
+
 std::optional<std::string> DocumentSession::getWorkspaceRoot() {
   return runtime::infallible("DocumentSession.getWorkspaceRoot", [&] {
     const auto raw = runtime::callCore([&](CallStatus* status) {

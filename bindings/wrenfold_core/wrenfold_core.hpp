@@ -2155,6 +2155,7 @@ class DocumentSessionProtocol {
   virtual ::wrenfold_core::GitHistoryResult getGitHistory() = 0;
   virtual ::wrenfold_core::GraphData getGraphData(const ::wrenfold_core::GraphScope& scope) = 0;
   virtual std::vector<::wrenfold_core::TagEntry> getTagIndex(const std::string& workspaceRoot) = 0;
+  virtual ::wrenfold_core::WorkspaceNode getWorkspaceFolder(const std::string& folderPath, bool withSubfolders) = 0;
   virtual std::optional<std::string> getWorkspaceRoot() = 0;
   virtual ::wrenfold_core::WorkspaceNode getWorkspaceTree() = 0;
   virtual uint64_t id() = 0;
@@ -2202,6 +2203,7 @@ class DocumentSession : public DocumentSessionProtocol {
   ::wrenfold_core::GitHistoryResult getGitHistory() override;
   ::wrenfold_core::GraphData getGraphData(const ::wrenfold_core::GraphScope& scope) override;
   std::vector<::wrenfold_core::TagEntry> getTagIndex(const std::string& workspaceRoot) override;
+  ::wrenfold_core::WorkspaceNode getWorkspaceFolder(const std::string& folderPath, bool withSubfolders) override;
   std::optional<std::string> getWorkspaceRoot() override;
   ::wrenfold_core::WorkspaceNode getWorkspaceTree() override;
   uint64_t id() override;

@@ -198,6 +198,7 @@ CoreBuffer wrenfold_core_fn_method_documentsession_get_graph_data(uint64_t recei
 CoreBuffer wrenfold_core_fn_method_documentsession_get_tag_index(uint64_t receiver, CoreBuffer workspace_root, CallStatus* status);
 CoreBuffer wrenfold_core_fn_method_documentsession_get_workspace_root(uint64_t receiver, CallStatus* status);
 CoreBuffer wrenfold_core_fn_method_documentsession_get_workspace_tree(uint64_t receiver, CallStatus* status);
+CoreBuffer wrenfold_core_fn_method_documentsession_get_workspace_folder(uint64_t receiver, CoreBuffer folder_path, int8_t with_subfolders, CallStatus* status);
 CoreBuffer wrenfold_core_fn_method_documentsession_open_or_create_daily_note(uint64_t receiver, CoreBuffer date_iso, CoreBuffer date_long, CoreBuffer time, CallStatus* status);
 CoreBuffer wrenfold_core_fn_method_documentsession_publish_current_document(uint64_t receiver, CoreBuffer profile_id, CoreBuffer api_key, CallStatus* status);
 CoreBuffer wrenfold_core_fn_method_documentsession_search_workspace(uint64_t receiver, CoreBuffer query, CallStatus* status);
@@ -409,6 +410,7 @@ uint16_t wrenfold_core_checksum_method_documentsession_get_graph_data(void);
 uint16_t wrenfold_core_checksum_method_documentsession_get_tag_index(void);
 uint16_t wrenfold_core_checksum_method_documentsession_get_workspace_root(void);
 uint16_t wrenfold_core_checksum_method_documentsession_get_workspace_tree(void);
+uint16_t wrenfold_core_checksum_method_documentsession_get_workspace_folder(void);
 uint16_t wrenfold_core_checksum_method_documentsession_open_or_create_daily_note(void);
 uint16_t wrenfold_core_checksum_method_documentsession_publish_current_document(void);
 uint16_t wrenfold_core_checksum_method_documentsession_search_workspace(void);

@@ -167,6 +167,8 @@ class DocumentSession {
   std::optional<std::string> get_workspace_root();
   void set_workspace_root(const std::string& path);
   workspace::WorkspaceNode get_workspace_tree();
+  // One folder of the tree as get_workspace_tree lists it, with or without what its folders hold.
+  workspace::WorkspaceNode get_workspace_folder(const std::string& folder_path, bool with_subfolders);
   std::vector<workspace::WorkspaceNode> search_workspace(const std::string& query);
   std::vector<workspace::ContentSearchResult> search_workspace_content(const std::string& query);
   workspace::ContentSearchResults search_workspace_content_ranked(const std::string& query,

@@ -43,6 +43,11 @@ workspace::WorkspaceNode DocumentSession::get_workspace_tree() {
   return workspace::WorkspaceManager::build_tree(require_workspace_root(no_root_for_tree_message));
 }
 
+workspace::WorkspaceNode DocumentSession::get_workspace_folder(const std::string& folder_path, bool with_subfolders) {
+  return workspace::WorkspaceManager::build_subtree(require_workspace_root(no_root_for_tree_message), folder_path,
+                                                    with_subfolders);
+}
+
 std::vector<workspace::WorkspaceNode> DocumentSession::search_workspace(const std::string& query) {
   return workspace::WorkspaceManager::search(get_workspace_tree(), query);
 }

@@ -270,6 +270,27 @@ void expand_folder(WorkspaceNode& node, const std::string& path, size_t depth, s
 
 }  // namespace
 
+WorkspaceNode WorkspaceManager::build_subtree(const std::string& root, const std::string& folder,
+                                             bool with_subfolders, const FolderLister& lister) {
+  const auto relative = strip_root(folder, root);
+  if (!relative) throw WrenError::generic("Not inside the workspace: " + path_util::lossy_utf8(folder));
+  size_t depth = 0;
+  std::string_view rest = *relative;
+  for (std::string_view part = next_component(rest); !part.empty(); part = next_component(rest), ++depth) {
+    if (part == ".." || document::is_hidden_name(part)) {
+      throw WrenError::generic("Not a folder of the workspace tree: " + path_util::lossy_utf8(folder));
+    }
+  }
+  if (!is_folder(folder)) throw WrenError::generic(not_a_directory(folder));
+  std::set<std::string> visited;
+  if (with_subfolders) return build_node(folder, root, depth, visited, lister);
+  // Only the folder itself is listed; the folders in it read as empty.
+  const FolderLister own_entries = [&](const std::string& path) {
+    return path == folder ? lister(path) : std::vector<FolderEntry>{};
+  };
+  return build_node(folder, root, depth, visited, own_entries);
+}
+
 WorkspaceNode WorkspaceManager::build_node(const std::string& path, const std::string& root,
                                            size_t depth, std::set<std::string>& visited,
                                            const FolderLister& lister) {

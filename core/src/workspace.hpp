@@ -90,6 +90,12 @@ struct WorkspaceManager {
   // Folders below MAX_TREE_DEPTH + 1 levels are not expanded, nor is a canonical folder twice.
   static WorkspaceNode build_node(const std::string& path, const std::string& root, size_t depth,
                                   std::set<std::string>& visited, const FolderLister& lister);
+  // One folder of the tree rooted at `root` exactly as build_tree lists it there, so a change on
+  // disk can be followed without walking the whole tree: with everything under it, or with only
+  // its own entries (its folders then come without children). Throws for a path outside the
+  // root, one that climbs with "..", passes through a hidden name, or is not a folder.
+  static WorkspaceNode build_subtree(const std::string& root, const std::string& folder, bool with_subfolders,
+                                     const FolderLister& lister = list_folder);
   static std::vector<WorkspaceNode> search(const WorkspaceNode& tree, std::string_view query);
 
   static ContentSearchResults search_content_ranked(const std::string& root, std::string_view query,

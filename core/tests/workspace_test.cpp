@@ -124,6 +124,40 @@ TEST(WorkspaceTree, Errors) {
   EXPECT_EQ(walk.files, std::vector<std::string>{dir.str() + "/file.md"});
 }
 
+TEST(WorkspaceTree, AFolderOfTheTreeIsListedAsTheWholeTreeListsIt) {
+  SampleFolder fx;
+  fx.dir.write("a/deeper/c.md", "x");
+  const auto tree = WorkspaceManager::build_tree(fx.dir.str());
+  for (const char* relative : {"", "a", "a/deeper"}) {
+    const WorkspaceNode* expected = &tree;
+    std::string_view rest = relative;
+    for (auto part = next_component(rest); !part.empty(); part = next_component(rest)) expected = child(*expected, part);
+    ASSERT_TRUE(expected) << relative;
+    const std::string folder = *relative ? join_path(fx.dir.str(), relative) : fx.dir.str();
+    EXPECT_EQ(WorkspaceManager::build_subtree(fx.dir.str(), folder, true), *expected) << relative;
+    // Its own entries alone: the same names in the same order, folders without children.
+    WorkspaceNode shallow = *expected;
+    for (auto& entry : shallow.children) entry.children.clear();
+    EXPECT_EQ(WorkspaceManager::build_subtree(fx.dir.str(), folder, false), shallow) << relative;
+  }
+}
+
+TEST(WorkspaceTree, AFolderOutsideTheTreeIsRefused) {
+  SampleFolder fx;
+  fx.dir.write("a/.hidden/n.md", "x");
+  fx.dir.write("a/deeper/c.md", "x");
+  const std::string root = fx.dir.str() + "/a";
+  for (const std::string& folder : {root + "/../z", root + "/.hidden", root + "/deeper/../../z", fx.dir.str(),
+                                    root + "/b.md", root + "/gone"}) {
+    try {
+      WorkspaceManager::build_subtree(root, folder, false);
+      ADD_FAILURE() << folder;
+    } catch (const WrenError& e) {
+      EXPECT_TRUE(e.is<GenericError>()) << folder;
+    }
+  }
+}
+
 TEST(WorkspaceTree, NamesThatAreNotText) {
   TempDir dir;
   dir.write("\xff.md", "x");

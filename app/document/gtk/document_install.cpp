@@ -22,7 +22,7 @@ void installDocument(WindowContext& window) {
   window.actions.on("win.save", [&w] { w.leaveDocument()->save(); });
   window.actions.on("win.save-as", [&w] { w.leaveDocument()->saveAs(); });
   window.actions.on("win.open-workspace", [&w, &model] {
-    chooseFolder(w, [&model](std::optional<std::string> folder) {
+    chooseFolder(w, "Open Workspace", "_Open", [&model](std::optional<std::string> folder) {
       if (folder) model.openWorkspace(*folder);
     });
   });

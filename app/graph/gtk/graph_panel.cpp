@@ -21,12 +21,6 @@ Gtk::Box& bar(Gtk::Box& row, int spacing, const char* cssClass) {
   return row;
 }
 
-std::string cssColour(const std::string& hex) {
-  const Rgba c = colorFromHex(hex);
-  return "rgba(" + std::to_string(static_cast<int>(c.red * 255)) + "," + std::to_string(static_cast<int>(c.green * 255)) +
-         "," + std::to_string(static_cast<int>(c.blue * 255)) + "," + std::to_string(c.alpha) + ")";
-}
-
 }  // namespace
 
 GraphPanel::GraphPanel(std::shared_ptr<EditorViewModel> window, std::shared_ptr<GraphDataModel> data, Scheduler& clock,

@@ -36,11 +36,13 @@ void installHistory(WindowContext& window) {
   window.addPanel({PanelState::ActivePane::timeline, PanelSide::leading, {220, 500, false}, "timelineSidebarWidth",
                    300.0, "win.toggle-history",
                                 [weak, workspace, summaries, &parent, &appearance = document->appearance(),
+                                 &panels = window.panels,
                                  takeEditorText = window.takeEditorText]() -> std::unique_ptr<Gtk::Widget> {
                                   auto model = weak.lock();
                                   if (!model) return std::make_unique<Gtk::Box>();
                                   return std::make_unique<TimelinePanel>(
                                       model, workspace, parent, appearance,
+                                      [&panels] { panels.setShowingTimeline(false); },
                                       [summaries](const std::string& from, const std::optional<std::string>& to) {
                                         summaries->summarise(from, to);
                                       },

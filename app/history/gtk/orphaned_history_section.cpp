@@ -18,6 +18,10 @@ OrphanedHistorySection::OrphanedHistorySection(std::shared_ptr<OrphanedHistoryMo
   error_.set_wrap(true);
   error_.set_xalign(0);
   rows_.set_name("rt.orphans.rows");
+  none_.set_name("rt.orphans.none");
+  none_.set_xalign(0);
+  none_.add_css_class("caption");
+  none_.add_css_class("dim-label");
   explanation_.set_wrap(true);
   explanation_.set_xalign(0);
   explanation_.add_css_class("caption");
@@ -26,6 +30,7 @@ OrphanedHistorySection::OrphanedHistorySection(std::shared_ptr<OrphanedHistoryMo
   append(check_);
   append(error_);
   append(rows_);
+  append(none_);
   append(explanation_);
   changed_ = model_->changed.connect([this] { follow(); });
   follow();
@@ -59,10 +64,12 @@ void OrphanedHistorySection::follow() {
     detail->set_xalign(0);
     auto* relink = Gtk::make_managed<Gtk::Button>("Relink\u2026");
     relink->add_css_class("caption");
+    relink->set_name("rt.orphans.relink");
     relink->signal_clicked().connect([this, id = orphan.shadowId] {
       auto* window = dynamic_cast<Gtk::Window*>(get_root());
       if (!window) return;
-      chooseFolder(*window, [model = model_, id](std::optional<std::string> folder) {
+      chooseFolder(*window, "Select this folder's new location", "Relink",
+                   [model = model_, id](std::optional<std::string> folder) {
         if (folder) model->relink(id, *folder);
       });
     });
@@ -73,6 +80,7 @@ void OrphanedHistorySection::follow() {
     rows_.append(*row);
   }
   explanation_.set_visible(!model_->orphans().empty());
+  none_.set_visible(model_->foundNone());
 }
 
 namespace {

@@ -21,6 +21,7 @@ class OrphanedHistorySection : public Gtk::Box {
   const Gtk::Label& error() const { return error_; }
   Gtk::Box& rows() { return rows_; }
   const Gtk::Label& explanation() const { return explanation_; }
+  const Gtk::Label& noneFound() const { return none_; }
 
  private:
   void follow();
@@ -30,6 +31,7 @@ class OrphanedHistorySection : public Gtk::Box {
   Gtk::Button check_;
   Gtk::Label error_;
   Gtk::Box rows_{Gtk::Orientation::VERTICAL, 4};
+  Gtk::Label none_{"No orphaned history found."};
   Gtk::Label explanation_{
       "This folder's history is no longer found at its last known location. Point it at the folder's new location "
       "to restore it."};

@@ -1,5 +1,6 @@
 #include "history/gtk/timeline_panel.hpp"
 
+#include "history/gtk/timeline_style.hpp"
 #include "document/gtk/gtk_document_asker.hpp"
 #include "history/gtk/version_list.hpp"
 #include "platform/icon_image.hpp"
@@ -8,59 +9,72 @@ namespace wren::app {
 
 namespace {
 
-// What a row holds: its labels, and the version index it shows (the list item's string).
-struct TimelineRow : Gtk::Box {
-  TimelineRow() : Gtk::Box(Gtk::Orientation::VERTICAL, 2) {
-    title.set_xalign(0);
-    title.set_ellipsize(Pango::EllipsizeMode::END);
+// A file version's row: View Diff and Restore beside the time.
+struct TimelineRow : VersionRow {
+  TimelineRow() {
     title.set_name("rt.history.message");
-    time.set_xalign(0);
-    time.add_css_class("caption");
-    time.add_css_class("dim-label");
-    for (Gtk::Button* button : {&viewDiff, &restore}) {
-      button->add_css_class("flat");
-      button->add_css_class("caption");
-    }
-    viewDiff.set_name("rt.history.viewDiff");
-    restore.set_name("rt.history.restore");
-    actions.append(time);
-    actions.append(viewDiff);
-    actions.append(restore);
-    append(title);
-    append(actions);
-    set_margin(6);
+    addAction(viewDiff, "rt.history.viewDiff");
+    addAction(restore, "rt.history.restore");
   }
-  Gtk::Label title;
-  Gtk::Label time;
-  Gtk::Box actions{Gtk::Orientation::HORIZONTAL, 12};
   Gtk::Button viewDiff{"View Diff"};
   Gtk::Button restore{"Restore"};
-  unsigned index = 0;
 };
+
+// The title and the button that closes the panel.
+Gtk::Box& header(std::function<void()> close) {
+  auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
+  row->set_name("rt.history.header");
+  row->add_css_class("wren-timeline-header");
+  auto* title = Gtk::make_managed<Gtk::Label>("Version History");
+  title->add_css_class("heading");
+  title->set_xalign(0);
+  title->set_hexpand(true);
+  title->set_margin_start(12);
+  auto* button = Gtk::make_managed<Gtk::Button>();
+  button->set_icon_name("window-close-symbolic");
+  button->add_css_class("flat");
+  button->add_css_class("dim-label");
+  button->set_size_request(32, 32);
+  button->set_tooltip_text("Close");
+  button->set_name("rt.history.close");
+  button->set_margin_end(12);
+  button->set_margin_top(8);
+  button->set_margin_bottom(8);
+  button->signal_clicked().connect(std::move(close));
+  row->append(*title);
+  row->append(*button);
+  return *row;
+}
 
 }  // namespace
 
 TimelinePanel::TimelinePanel(std::shared_ptr<VersionHistoryModel> model, std::shared_ptr<WorkspaceHistoryModel> workspace,
-                             Gtk::Window& parent, AppearanceModel& appearance, WorkspaceTimeline::Summarise summarise,
-                             TakeEditorText takeEditorText)
+                             Gtk::Window& parent, AppearanceModel& appearance, std::function<void()> close,
+                             WorkspaceTimeline::Summarise summarise, TakeEditorText takeEditorText)
     : Gtk::Box(Gtk::Orientation::VERTICAL),
       model_(std::move(model)),
       workspace_(std::move(workspace)),
       parent_(parent),
       appearance_(appearance),
       summarise_(std::move(summarise)),
-      takeEditorText_(std::move(takeEditorText)) {
+      takeEditorText_(std::move(takeEditorText)),
+      theme_(*this, appearance, timelineCss) {
   set_name("rt.history.panel");
-  message_.set_placeholder_text("Describe this version");
+  message_.set_placeholder_text("Commit message...");
   message_.set_hexpand(true);
   message_.set_name("rt.history.message.entry");
   commit_.set_sensitive(false);
   message_.signal_changed().connect([this] { commit_.set_sensitive(!committing_ && !message_.get_text().empty()); });
-  message_.signal_activate().connect([this] { commitTyped(); });
   commit_.signal_clicked().connect([this] { commitTyped(); });
   commitRow_.append(message_);
   commitRow_.append(commit_);
-  commitRow_.set_margin(6);
+  commitRow_.add_css_class("wren-timeline-commit");
+  for (Gtk::Widget* part : {static_cast<Gtk::Widget*>(&message_), static_cast<Gtk::Widget*>(&commit_)}) {
+    part->set_margin_top(6);
+    part->set_margin_bottom(6);
+  }
+  message_.set_margin_start(6);
+  commit_.set_margin_end(6);
   problem_.set_wrap(true);
   problem_.set_xalign(0);
   problem_.set_name("rt.history.problem");
@@ -70,7 +84,9 @@ TimelinePanel::TimelinePanel(std::shared_ptr<VersionHistoryModel> model, std::sh
   factory_->signal_bind().connect(sigc::mem_fun(*this, &TimelinePanel::bindRow));
   setUpVersionList(list_, scroller_, items_, factory_);
   list_.set_name("rt.history.list");
-  empty_.add_css_class("dim-label");
+  list_.add_css_class("wren-timeline-list");
+  empty_.set_name("rt.history.empty");
+  fillTimelineEmptyState(empty_, "No Version History", "Save files to create versions automatically.");
   auto* unsavedLabel = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
   auto* unsavedText = Gtk::make_managed<Gtk::Label>("View Unsaved Changes");
   unsavedText->set_hexpand(true);
@@ -78,13 +94,26 @@ TimelinePanel::TimelinePanel(std::shared_ptr<VersionHistoryModel> model, std::sh
   unsavedLabel->append(*iconImage("document-edit-symbolic"));
   unsavedLabel->append(*unsavedText);
   unsavedLabel->append(*iconImage("go-next-symbolic"));
+  unsavedLabel->add_css_class("wren-timeline-unsaved");
+  unsavedLabel->set_margin(0);
+  for (Gtk::Widget* part = unsavedLabel->get_first_child(); part; part = part->get_next_sibling()) {
+    part->set_margin_top(6);
+    part->set_margin_bottom(6);
+  }
+  unsavedLabel->get_first_child()->set_margin_start(6);
+  unsavedLabel->get_last_child()->set_margin_end(6);
   unsaved_.set_child(*unsavedLabel);
+  unsaved_.add_css_class("flat");
+  unsaved_.set_margin_top(8);
+  unsaved_.set_margin_bottom(8);
   unsaved_.set_name("rt.history.viewUnsaved");
   unsaved_.set_margin_start(6);
   unsaved_.set_margin_end(6);
   unsaved_.signal_clicked().connect([this] { viewUnsavedChanges(); });
   fileBox_.append(commitRow_);
+  fileBox_.append(*Gtk::make_managed<Gtk::Separator>());
   fileBox_.append(unsaved_);
+  fileBox_.append(unsavedDivider_);
   fileBox_.append(problem_);
   fileBox_.append(empty_);
   styleTruncationNote(truncated_);
@@ -109,6 +138,7 @@ TimelinePanel::TimelinePanel(std::shared_ptr<VersionHistoryModel> model, std::sh
   });
   scopes_.add(fileBox_, "file");
   scopes_.set_vexpand(true);
+  append(header(std::move(close)));
   append(scopeRow_);
   append(scopeDivider_);
   append(scopes_);
@@ -153,6 +183,7 @@ void TimelinePanel::followDocument() {
   // The window may be taking its widgets apart already.
   if (!unsaved_.gobj()) return;
   unsaved_.set_visible(model_->documentHasUnsavedChanges());
+  unsavedDivider_.set_visible(unsaved_.get_visible());
   followWorkspace();
 }
 
@@ -160,6 +191,7 @@ void TimelinePanel::refill() {
   const auto& versions = model_->fileHistory();
   listPositions(items_, versions.size());
   empty_.set_visible(versions.empty() && !model_->loading());
+  scroller_.set_visible(!versions.empty());
   truncated_.set_visible(model_->fileHistoryTruncated());
   truncated_.set_text("Showing the most recent " + std::to_string(versions.size()) +
                       " versions. Older history exists but isn't shown.");
@@ -179,6 +211,7 @@ void TimelinePanel::bindRow(const Glib::RefPtr<Gtk::ListItem>& item) {
   row->index = *position;
   const auto& versions = model_->fileHistory();
   if (row->index >= versions.size()) return;
+  row->marker.setLast(row->index + 1 == versions.size());
   row->title.set_text(versions[row->index].message);
   row->time.set_text(VersionHistoryModel::formatTimestamp(versions[row->index].timestamp));
 }

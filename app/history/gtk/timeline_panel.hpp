@@ -1,4 +1,4 @@
-// The file timeline beside the editor: a box to commit the note with a message, the note's
+// The timeline beside the editor, under a header whose button closes it. The file scope: a box to commit the note with a message, the note's
 // versions newest first in a list that builds rows only as they scroll into view, each with its
 // View Diff and Restore buttons, the unsaved edits' diff while there are any, and one line that
 // says what went wrong. A commit first takes the editor page's text, as a save does; restoring
@@ -16,14 +16,15 @@
 #include "history/gtk/workspace_timeline.hpp"
 #include "history/version_history_model.hpp"
 #include "shell/appearance_model.hpp"
+#include "shell/gtk/themed_style.hpp"
 
 namespace wren::app {
 
 class TimelinePanel : public Gtk::Box {
  public:
   TimelinePanel(std::shared_ptr<VersionHistoryModel> model, std::shared_ptr<WorkspaceHistoryModel> workspace,
-                Gtk::Window& parent, AppearanceModel& appearance, WorkspaceTimeline::Summarise summarise = nullptr,
-                TakeEditorText takeEditorText = nullptr);
+                Gtk::Window& parent, AppearanceModel& appearance, std::function<void()> close,
+                WorkspaceTimeline::Summarise summarise = nullptr, TakeEditorText takeEditorText = nullptr);
   ~TimelinePanel() override;
 
   Gtk::ListView& list() { return list_; }
@@ -31,6 +32,7 @@ class TimelinePanel : public Gtk::Box {
   Gtk::Button& commitButton() { return commit_; }
   const Gtk::Label& problem() const { return problem_; }
   const Gtk::Label& truncationNote() const { return truncated_; }
+  const Gtk::Box& emptyState() const { return empty_; }
   // The versions the list holds (rows exist only for those in view).
   unsigned listedCount() const { return items_->get_n_items(); }
 
@@ -65,6 +67,7 @@ class TimelinePanel : public Gtk::Box {
   AppearanceModel& appearance_;
   WorkspaceTimeline::Summarise summarise_;
   TakeEditorText takeEditorText_;
+  ThemedStyle theme_;
   bool committing_ = false;
   Gtk::Box scopeRow_{Gtk::Orientation::HORIZONTAL};
   Gtk::ToggleButton fileScope_{"File"};
@@ -74,13 +77,14 @@ class TimelinePanel : public Gtk::Box {
   Gtk::Box fileBox_{Gtk::Orientation::VERTICAL, 6};
   WorkspaceTimeline* workspaceTimeline_ = nullptr;
   Gtk::Button unsaved_;
+  Gtk::Separator unsavedDivider_;
   std::unique_ptr<DiffSheet> sheet_;
   DeferredDrop<DiffSheet> closingSheet_;
   Gtk::Box commitRow_{Gtk::Orientation::HORIZONTAL, 6};
   Gtk::Entry message_;
   Gtk::Button commit_{"Commit"};
   Gtk::Label problem_;
-  Gtk::Label empty_{"No Version History"};
+  Gtk::Box empty_{Gtk::Orientation::VERTICAL};
   Gtk::Label truncated_;
   Glib::RefPtr<Gtk::StringList> items_ = Gtk::StringList::create({});
   Glib::RefPtr<Gtk::SignalListItemFactory> factory_ = Gtk::SignalListItemFactory::create();

@@ -1,5 +1,6 @@
 #include "history/gtk/workspace_timeline.hpp"
 
+#include "history/gtk/timeline_style.hpp"
 #include "history/gtk/version_list.hpp"
 #include "history/restore_preview_rows.hpp"
 #include "history/version_history_model.hpp"
@@ -10,36 +11,22 @@ namespace wren::app {
 
 namespace {
 
-struct WorkspaceRow : Gtk::Box {
-  WorkspaceRow() : Gtk::Box(Gtk::Orientation::VERTICAL, 4) {
-    for (Gtk::Label* label : {&title, &files, &time}) label->set_xalign(0);
-    title.set_ellipsize(Pango::EllipsizeMode::END);
+// A workspace version's row: the count of files changed under the title, and Restore and the
+// summaries beside the time.
+struct WorkspaceRow : VersionRow {
+  WorkspaceRow() {
+    files.set_xalign(0);
     files.add_css_class("caption");
     files.add_css_class("dim-label");
-    time.add_css_class("caption");
-    time.add_css_class("dim-label");
-    for (Gtk::Button* button : {&restore, &summarise, &summariseSince}) {
-      button->add_css_class("flat");
-      button->add_css_class("caption");
-    }
-    restore.set_name("rt.workspace.restore");
-    summarise.set_name("rt.workspace.summarise");
-    summariseSince.set_name("rt.workspace.summariseSince");
-    actions.append(time);
-    actions.append(restore);
-    actions.append(summarise);
-    actions.append(summariseSince);
-    append(title);
-    append(files);
-    append(actions);
-    set_margin(6);
+    text.insert_child_after(files, title);
+    addAction(restore, "rt.workspace.restore");
+    addAction(summarise, "rt.workspace.summarise");
+    addAction(summariseSince, "rt.workspace.summariseSince");
   }
-  Gtk::Label title, files, time;
-  Gtk::Box actions{Gtk::Orientation::HORIZONTAL, 12};
+  Gtk::Label files;
   Gtk::Button restore{"Restore\u2026"};
   Gtk::Button summarise{"Summarise"};
   Gtk::Button summariseSince{"Summarise since\u2026"};
-  unsigned index = 0;
 };
 
 }  // namespace
@@ -48,25 +35,13 @@ WorkspaceTimeline::WorkspaceTimeline(std::shared_ptr<WorkspaceHistoryModel> mode
                                      Summarise summarise)
     : Gtk::Box(Gtk::Orientation::VERTICAL), model_(std::move(model)), parent_(parent), summarise_(std::move(summarise)) {
   set_name("rt.workspace.timeline");
-  auto* icon = iconImage("document-open-recent-symbolic");
-  icon->set_pixel_size(28);
-  icon->add_css_class("dim-label");
-  auto* heading = Gtk::make_managed<Gtk::Label>("No Workspace History");
-  heading->add_css_class("heading");
-  auto* hint = Gtk::make_managed<Gtk::Label>("Save files anywhere in this workspace to create versions automatically.");
-  hint->set_wrap(true);
-  hint->set_justify(Gtk::Justification::CENTER);
-  hint->add_css_class("caption");
-  hint->add_css_class("dim-label");
-  empty_.append(*icon);
-  empty_.append(*heading);
-  empty_.append(*hint);
-  empty_.set_valign(Gtk::Align::CENTER);
-  empty_.set_vexpand(true);
+  fillTimelineEmptyState(empty_, "No Workspace History",
+                         "Save files anywhere in this workspace to create versions automatically.");
   factory_->signal_setup().connect(sigc::mem_fun(*this, &WorkspaceTimeline::setupRow));
   factory_->signal_bind().connect(sigc::mem_fun(*this, &WorkspaceTimeline::bindRow));
   setUpVersionList(list_, scroller_, items_, factory_);
   list_.set_name("rt.workspace.list");
+  list_.add_css_class("wren-timeline-list");
   styleTruncationNote(truncated_);
   append(empty_);
   append(scroller_);
@@ -133,6 +108,7 @@ void WorkspaceTimeline::bindRow(const Glib::RefPtr<Gtk::ListItem>& item) {
   const auto& versions = model_->history();
   if (row->index >= versions.size()) return;
   const auto& version = versions[row->index];
+  row->marker.setLast(row->index + 1 == versions.size());
   row->title.set_text(version.message);
   row->files.set_text(filesChangedText(version.filesChanged));
   row->time.set_text(VersionHistoryModel::formatTimestamp(version.timestamp));

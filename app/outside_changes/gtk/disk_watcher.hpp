@@ -4,10 +4,10 @@
 // main loop; folding a burst into one check is the caller's.
 #pragma once
 
-#include <giomm.h>
-
 #include <functional>
 #include <string>
+
+#include "platform/folder_monitor.hpp"
 
 namespace wren::app {
 
@@ -15,21 +15,13 @@ class DiskWatcher {
  public:
   // Without a folder to watch (it does not exist or cannot be opened) nothing is reported.
   DiskWatcher(const std::string& path, std::function<void()> onEvent);
-  ~DiskWatcher();
-  DiskWatcher(const DiskWatcher&) = delete;
-  DiskWatcher& operator=(const DiskWatcher&) = delete;
 
-  bool watching() const { return static_cast<bool>(monitor_); }
+  bool watching() const { return folder_.watching(); }
 
  private:
-  void received(const Glib::RefPtr<Gio::File>& file, const Glib::RefPtr<Gio::File>& other,
-                Gio::FileMonitor::Event event);
-  bool names(const Glib::RefPtr<Gio::File>& file) const;
-
   std::string name_;
   std::function<void()> onEvent_;
-  Glib::RefPtr<Gio::FileMonitor> monitor_;
-  sigc::connection connection_;
+  FolderMonitor folder_;
 };
 
 }  // namespace wren::app

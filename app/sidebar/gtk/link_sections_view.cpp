@@ -56,7 +56,8 @@ void LinkSectionsView::update() {
     const bool selected = links_.selectedTag() == entry.tag;
     auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 4);
     auto* mark = Gtk::make_managed<Gtk::Label>("#");
-    mark->add_css_class(selected ? "accent" : "dim-label");
+    mark->add_css_class("wren-tag-mark");
+    if (!selected) mark->add_css_class("dim-label");
     auto* tag = Gtk::make_managed<Gtk::Label>(entry.tag);
     tag->set_hexpand(true);
     tag->set_xalign(0);
@@ -65,7 +66,7 @@ void LinkSectionsView::update() {
     row->append(*tag);
     row->append(dimmedLabel(std::to_string(entry.count)));
     Gtk::Button& button = hoverRow(*row, [this, name = entry.tag] { links_.toggleTag(name); });
-    if (selected) button.add_css_class("suggested-action");
+    if (selected) button.add_css_class("wren-tag-selected");
     tagRows_.append(button);
   }
 }

@@ -1,26 +1,24 @@
 #include "sidebar/gtk/search_results_view.hpp"
 
+#include "history/version_history_model.hpp"
 #include "sidebar/gtk/sidebar_rows.hpp"
 #include "sidebar/highlighted_snippet.hpp"
 #include "sidebar/sidebar_names.hpp"
 #include "support/file_name.hpp"
+#include "support/hex_color.hpp"
 
 namespace wren::app {
 
 namespace {
 
-std::string snippetMarkup(const wrenfold_core::ContentSearchHit& hit) {
+std::string snippetMarkup(const wrenfold_core::ContentSearchHit& hit, const std::string& accent) {
   const SnippetRuns runs = highlightedSnippet(hit.snippet, hit.matchStart, hit.matchEnd);
   std::string markup = Glib::Markup::escape_text(runs.before);
   if (!runs.match.empty()) {
-    markup += "<b><span foreground=\"#3584e4\">" + Glib::Markup::escape_text(runs.match) + "</span></b>";
+    markup += "<b><span foreground=\"" + hexString(colorFromHex(accent)) + "\">" + Glib::Markup::escape_text(runs.match) +
+              "</span></b>";
   }
   return markup + Glib::Markup::escape_text(runs.after);
-}
-
-std::string commitTime(int64_t seconds) {
-  auto time = Glib::DateTime::create_now_local(seconds);
-  return time ? time.format("%x %X") : "";
 }
 
 }  // namespace
@@ -37,9 +35,10 @@ SearchResultsView::SearchResultsView(SearchResultActions actions) : actions_(std
   add(none_, "none");
 }
 
-void SearchResultsView::show(const WorkspaceSearchResults& results, bool searchingHistory) {
-  if (shown_ && shown_->first == results && shown_->second == searchingHistory) return;
-  shown_.emplace(results, searchingHistory);
+void SearchResultsView::show(const WorkspaceSearchResults& results, bool searchingHistory, const std::string& accent) {
+  auto wanted = std::make_tuple(results, searchingHistory, accent);
+  if (shown_ == wanted) return;
+  shown_ = std::move(wanted);
   clearBox(list_);
   const auto sections = resultsSections(results, searchingHistory);
   if (sections.empty()) {
@@ -50,7 +49,7 @@ void SearchResultsView::show(const WorkspaceSearchResults& results, bool searchi
     addHeader(section, section.kind == ResultsSection::Kind::files ? 8 : 12);
     switch (section.kind) {
       case ResultsSection::Kind::files: addFiles(results); break;
-      case ResultsSection::Kind::documents: addDocuments(results); break;
+      case ResultsSection::Kind::documents: addDocuments(results, accent); break;
       case ResultsSection::Kind::history: addHistory(results); break;
     }
   }
@@ -84,7 +83,7 @@ void SearchResultsView::addFiles(const WorkspaceSearchResults& results) {
   }
 }
 
-void SearchResultsView::addDocuments(const WorkspaceSearchResults& results) {
+void SearchResultsView::addDocuments(const WorkspaceSearchResults& results, const std::string& accent) {
   for (const auto& file : results.content.files) {
     Gtk::Box& title = fileLabel(file.fileName);
     title.set_margin_start(12);
@@ -97,7 +96,7 @@ void SearchResultsView::addDocuments(const WorkspaceSearchResults& results) {
       line.set_xalign(1);
       line.set_valign(Gtk::Align::START);
       auto* snippet = Gtk::make_managed<Gtk::Label>();
-      snippet->set_markup(snippetMarkup(hit));
+      snippet->set_markup(snippetMarkup(hit, accent));
       snippet->set_xalign(0);
       snippet->set_wrap(true);
       snippet->set_lines(2);
@@ -129,7 +128,7 @@ void SearchResultsView::addHistory(const WorkspaceSearchResults& results) {
       title->append(*removed);
     }
     entry->append(*title);
-    entry->append(dimmedLabel(commitTime(hit.commitTimestamp)));
+    entry->append(dimmedLabel(VersionHistoryModel::formatTimestamp(hit.commitTimestamp)));
     Gtk::Label& snippet = dimmedLabel(hit.snippet);
     snippet.set_lines(2);
     snippet.set_wrap(true);

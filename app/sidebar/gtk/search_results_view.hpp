@@ -4,6 +4,8 @@
 
 #include <gtkmm.h>
 
+#include <tuple>
+
 #include <functional>
 #include <optional>
 #include <utility>
@@ -20,18 +22,19 @@ struct SearchResultActions {
 class SearchResultsView : public Gtk::Stack {
  public:
   explicit SearchResultsView(SearchResultActions actions);
-  void show(const WorkspaceSearchResults& results, bool searchingHistory);
+  // `accent` (a theme hex text) marks the matches.
+  void show(const WorkspaceSearchResults& results, bool searchingHistory, const std::string& accent);
 
  private:
   void addFiles(const WorkspaceSearchResults& results);
-  void addDocuments(const WorkspaceSearchResults& results);
+  void addDocuments(const WorkspaceSearchResults& results, const std::string& accent);
   void addHistory(const WorkspaceSearchResults& results);
   void addHeader(const ResultsSection& section, int top);
 
   SearchResultActions actions_;
   // What the list shows now: the same results again rebuild nothing, so a click in progress
   // is never lost to a rebuilt row.
-  std::optional<std::pair<WorkspaceSearchResults, bool>> shown_;
+  std::optional<std::tuple<WorkspaceSearchResults, bool, std::string>> shown_;
   Gtk::ScrolledWindow scroll_;
   Gtk::Box list_{Gtk::Orientation::VERTICAL};
   Gtk::Box none_{Gtk::Orientation::VERTICAL, 8};

@@ -1,6 +1,7 @@
 #include "sidebar/gtk/sidebar_install.hpp"
 
 #include "document/todays_note.hpp"
+#include "platform/folder_monitor.hpp"
 #include "sidebar/gtk/sidebar_view.hpp"
 
 namespace wren::app {
@@ -10,6 +11,12 @@ void installSidebar(WindowContext& window) {
   BackgroundServices services{window.scheduler, window.workers, window.main};
   auto installed = std::make_shared<InstalledSidebar>();
   auto workspace = installed->workspace = WorkspaceModel::create(model, services);
+  workspace->setFolderWatch([](const std::string& folder, auto changed) -> std::shared_ptr<void> {
+    return std::make_shared<FolderMonitor>(folder, [changed = std::move(changed)](const FolderEvent& event) {
+      changed(event.name, event.listingChanged);
+      if (event.renamedTo) changed(*event.renamedTo, true);
+    });
+  });
   EditorWindow& w = window.window;
   window.addPanel({PanelState::ActivePane::workspace, PanelSide::leading, {200, 400, false}, "workspaceSidebarWidth",
                    240.0, "win.toggle-workspace", [workspace, &w] { return std::make_unique<SidebarView>(workspace, w); }});

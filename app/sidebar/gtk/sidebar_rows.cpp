@@ -38,6 +38,7 @@ Gtk::Box& fileLabel(const std::string& name) {
   auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
   auto* icon = Gtk::make_managed<Gtk::Image>();
   icon->set_from_icon_name(fileIconName(fileIconFor(name)));
+  icon->add_css_class(fileIconTint(fileIconFor(name)));
   icon->set_pixel_size(13);
   auto* label = Gtk::make_managed<Gtk::Label>(name);
   label->set_xalign(0);

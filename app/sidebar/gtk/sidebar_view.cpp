@@ -4,6 +4,7 @@
 #include "sidebar/gtk/sidebar_rows.hpp"
 #include "sidebar/main_area.hpp"
 #include "sidebar/sidebar_names.hpp"
+#include "support/hex_color.hpp"
 
 namespace wren::app {
 
@@ -42,17 +43,31 @@ Gtk::Box& header(std::function<void()> refresh) {
   return *box;
 }
 
+// The selected tag's row on a light wash of the accent, so its name and count stay readable; the
+// tree's guides, chevrons turning as folders fold, and the file icons' tints.
+std::string sidebarCss(const wrenfold_core::ThemeTokens& theme) {
+  return ".wren-tag-selected { background-color: " + cssColour(theme.accent, 0.15) +
+         "; border-radius: 4px; }\n"
+         ".wren-tag-selected .wren-tag-mark { color: " + cssColour(theme.accent) + "; }\n"
+         ".wren-tree-guide { background-color: " + cssColour(theme.textSecondary, 0.15) + "; }\n"
+         ".wren-tree-chevron { transition: -gtk-icon-transform 150ms ease-in-out; }\n"
+         ".wren-tree-chevron.unfolded { -gtk-icon-transform: rotate(90deg); }\n"
+         ".wren-icon-readme { color: @blue_3; }\n"
+         ".wren-icon-markdown { color: #1ba9c4; }\n";
+}
+
 }  // namespace
 
 SidebarView::SidebarView(std::shared_ptr<WorkspaceModel> workspace, Gtk::Window& parent)
     : Gtk::Box(Gtk::Orientation::VERTICAL),
       workspace_(std::move(workspace)),
       parent_(parent),
+      style_(*this, workspace_->window().appearance(), sidebarCss),
       sections_(workspace_->links(), [this](const std::string& path) { open(path); }),
       tagFiles_(workspace_->links(), [this](const std::string& path) { open(path); }),
       results_({[this](const std::string& path) { open(path); },
                 [this](const std::string& path, const std::string& hash) { workspace_->restoreVersion(path, hash); }}),
-      tree_(workspace_->expanded(), [this](const std::string& path) { open(path); }) {
+      tree_(expanded_, [this](const std::string& path) { open(path); }) {
   set_name(sidebar_names::kSidebar);
   set_size_request(200, -1);
   set_hexpand(true);
@@ -63,7 +78,8 @@ SidebarView::SidebarView(std::shared_ptr<WorkspaceModel> workspace, Gtk::Window&
   gtk_accessible_update_property(GTK_ACCESSIBLE(search_.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, "Search files", -1);
   search_.set_margin_start(12);
   search_.set_margin_end(12);
-  search_.set_text(workspace_->search().query());
+  // A query left from an earlier showing would show its results in place of the tree.
+  workspace_->search().search("");
   search_.signal_changed().connect([this] {
     workspace_->search().search(search_.get_text());
     update();
@@ -101,13 +117,20 @@ SidebarView::SidebarView(std::shared_ptr<WorkspaceModel> workspace, Gtk::Window&
   append(*Gtk::make_managed<Gtk::Separator>());
 
   openFolder_.set_name(sidebar_names::kOpenFolder);
+  auto* openFolderContent = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
+  auto* openFolderIcon = Gtk::make_managed<Gtk::Image>();
+  openFolderIcon->set_from_icon_name("folder-open-symbolic");
+  openFolderContent->set_halign(Gtk::Align::CENTER);
+  openFolderContent->append(*openFolderIcon);
+  openFolderContent->append(openFolderLabel_);
+  openFolder_.set_child(*openFolderContent);
   openFolder_.set_margin_start(8);
   openFolder_.set_margin_end(8);
   openFolder_.set_margin_top(8);
   openFolder_.set_margin_bottom(8);
   openFolder_.signal_clicked().connect([this] {
     std::weak_ptr<WorkspaceModel> weak = workspace_;
-    chooseFolder(parent_, [weak](std::optional<std::string> folder) {
+    chooseFolder(parent_, "Select a folder to open in workspace", "Open Folder", [weak](std::optional<std::string> folder) {
       if (auto workspace = weak.lock(); workspace && folder) workspace->window().openWorkspace(*folder);
     });
   });
@@ -116,9 +139,10 @@ SidebarView::SidebarView(std::shared_ptr<WorkspaceModel> workspace, Gtk::Window&
   // Each list is rebuilt only when its own data changes: a row rebuilt under the pointer would
   // lose the click in progress.
   connections_.push_back(workspace_->search().changed.connect([this] {
-    results_.show(workspace_->search().results(), workspace_->search().searchingHistory());
+    showResults();
     update();
   }));
+  connections_.push_back(workspace_->window().appearance().changed.connect([this] { showResults(); }));
   connections_.push_back(workspace_->links().changed.connect([this] {
     sections_.update();
     tagFiles_.update();
@@ -130,7 +154,7 @@ SidebarView::SidebarView(std::shared_ptr<WorkspaceModel> workspace, Gtk::Window&
   }));
   connections_.push_back(workspace_->window().changed.connect([this] { update(); }));
   tree_.setTree(workspace_->tree());
-  results_.show(workspace_->search().results(), workspace_->search().searchingHistory());
+  showResults();
   tagFiles_.update();
   update();
 }
@@ -146,7 +170,12 @@ void SidebarView::update() {
   sections_.set_visible(text.empty());
   const SidebarMainArea area = chooseMainArea(links.selectedTagPaths().has_value(), text, workspace_->tree().has_value());
   main_.set_visible_child(pageName(area));
-  openFolder_.set_label(workspace_->window().hasWorkspace() ? "Change Folder" : "Open Folder");
+  openFolderLabel_.set_text(workspace_->window().hasWorkspace() ? "Change Folder" : "Open Folder");
+}
+
+void SidebarView::showResults() {
+  results_.show(workspace_->search().results(), workspace_->search().searchingHistory(),
+                workspace_->window().appearance().resolvedTheme().accent);
 }
 
 void SidebarView::open(const std::string& path) { workspace_->openFile(path); }

@@ -46,58 +46,112 @@ const core::WorkspaceNode* nodeOf(const Glib::RefPtr<Gtk::TreeListRow>& row) {
   return item ? &item->node() : nullptr;
 }
 
-// Indent, disclosure chevron (folders) or its width of space (files), file icon, name.
+// Indentation guides (one per level), disclosure chevron (folders) or its width of space
+// (files), tinted file icon, name. The chevron points right while the folder is folded and turns
+// down, animated by the style, while it is unfolded.
 class TreeRowWidget : public Gtk::Box {
  public:
   TreeRowWidget() : Gtk::Box(Gtk::Orientation::HORIZONTAL, 0) {
     set_size_request(-1, 22);
+    set_name(sidebar_names::kTreeRow);
+    chevron_.set_from_icon_name("pan-end-symbolic");
     chevron_.set_pixel_size(8);
-    chevron_.set_size_request(18, -1);
+    chevron_.set_size_request(14, 14);
+    chevron_.set_margin_end(4);
+    chevron_.add_css_class("wren-tree-chevron");
+    chevron_.add_css_class("dim-label");
     icon_.set_pixel_size(13);
+    icon_.set_size_request(13, 13);
     icon_.set_margin_end(6);
     name_.set_ellipsize(Pango::EllipsizeMode::END);
     name_.set_xalign(0);
     name_.set_hexpand(true);
+    append(guides_);
     append(chevron_);
     append(icon_);
     append(name_);
     set_margin_start(6);
     set_margin_end(6);
+    set_margin_top(3);
+    set_margin_bottom(3);
   }
   void show(const core::WorkspaceNode& node, const Glib::RefPtr<Gtk::TreeListRow>& row) {
-    const bool expanded = row->get_expanded();
-    set_margin_start(6 + kIndentPerLevel * static_cast<int>(row->get_depth()));
+    release();
+    row_ = row;
+    showGuides(static_cast<int>(row->get_depth()));
     name_.set_text(node.name);
     // Folder names in the medium weight, file names regular; restyled only when a row changes kind.
     if (styledAsFolder_ != node.isDirectory) {
       applyScaledSystemFont(name_, 13, node.isDirectory ? Pango::Weight::MEDIUM : Pango::Weight::NORMAL);
       styledAsFolder_ = node.isDirectory;
     }
+    for (FileIcon kind : {FileIcon::readme, FileIcon::markdown, FileIcon::plain}) icon_.remove_css_class(fileIconTint(kind));
+    chevron_.set_visible(node.isDirectory);
+    icon_.set_visible(!node.isDirectory);
     if (node.isDirectory) {
-      chevron_.set_from_icon_name(expanded ? "pan-down-symbolic" : "pan-end-symbolic");
-      icon_.set_visible(false);
       name_.set_opacity(0.9);
-      // The chevron turns when the folder folds or unfolds.
-      expansion_ = row->property_expanded().signal_changed().connect([this, weak = std::weak_ptr(row)] {
-        if (auto r = weak.lock()) chevron_.set_from_icon_name(r->get_expanded() ? "pan-down-symbolic" : "pan-end-symbolic");
+      showExpanded(row->get_expanded());
+      expansion_ = row->property_expanded().signal_changed().connect([this] {
+        if (row_) showExpanded(row_->get_expanded());
       });
     } else {
-      chevron_.clear();
-      icon_.set_from_icon_name(fileIconName(fileIconFor(node.name)));
-      icon_.set_visible(true);
+      const FileIcon kind = fileIconFor(node.name);
+      icon_.set_from_icon_name(fileIconName(kind));
+      icon_.add_css_class(fileIconTint(kind));
+      // A file's icon starts where a sibling folder's name does.
+      icon_.set_margin_start(18);
       name_.set_opacity(0.85);
     }
   }
-  void release() { expansion_.disconnect(); }
+  void release() {
+    expansion_.disconnect();
+    row_.reset();
+  }
   ~TreeRowWidget() override { release(); }
+  // The row this widget shows while bound.
+  const Glib::RefPtr<Gtk::TreeListRow>& row() const { return row_; }
 
  private:
+  void showExpanded(bool expanded) {
+    if (expanded) {
+      chevron_.add_css_class("unfolded");
+    } else {
+      chevron_.remove_css_class("unfolded");
+    }
+  }
+  void showGuides(int depth) {
+    int shown = 0;
+    for (Gtk::Widget* guide = guides_.get_first_child(); guide; guide = guide->get_next_sibling()) ++shown;
+    for (; shown < depth; ++shown) {
+      auto* guide = Gtk::make_managed<Gtk::Box>();
+      guide->set_size_request(1, -1);
+      guide->set_margin_start(8);
+      guide->set_margin_end(8);
+      guide->add_css_class("wren-tree-guide");
+      guides_.append(*guide);
+    }
+    for (; shown > depth; --shown) guides_.remove(*guides_.get_last_child());
+  }
+
+  Gtk::Box guides_{Gtk::Orientation::HORIZONTAL, 0};
   Gtk::Image chevron_;
   Gtk::Image icon_;
   Gtk::Label name_;
   std::optional<bool> styledAsFolder_;
+  // Held while bound: each wrapping of the row is a pointer of its own, so a weak one to the
+  // pointer bind was given lapses at once.
+  Glib::RefPtr<Gtk::TreeListRow> row_;
   sigc::connection expansion_;
 };
+
+TreeRowWidget* rowWidgetAround(Gtk::Widget* widget) {
+  for (; widget; widget = widget->get_parent()) {
+    if (auto* row = dynamic_cast<TreeRowWidget*>(widget)) return row;
+    // The list's own row holds ours as its child.
+    if (auto* inner = dynamic_cast<TreeRowWidget*>(widget->get_first_child())) return inner;
+  }
+  return nullptr;
+}
 
 }  // namespace
 
@@ -120,6 +174,20 @@ WorkspaceTreeView::WorkspaceTreeView(ExpandedFolders& expanded, std::function<vo
   list_.set_single_click_activate(true);
   list_.signal_activate().connect([this](guint position) { activate(position); });
   list_.set_name(sidebar_names::kTree);
+  // Right unfolds the focused folder and Left folds it, ahead of the list's own keys.
+  auto keys = Gtk::EventControllerKey::create();
+  keys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+  keys->signal_key_pressed().connect(
+      [this](guint key, guint, Gdk::ModifierType modifiers) {
+        if ((modifiers & (Gdk::ModifierType::CONTROL_MASK | Gdk::ModifierType::ALT_MASK | Gdk::ModifierType::SHIFT_MASK)) !=
+            Gdk::ModifierType{})
+          return false;
+        if (key == GDK_KEY_Right || key == GDK_KEY_KP_Right) return foldFocused(false);
+        if (key == GDK_KEY_Left || key == GDK_KEY_KP_Left) return foldFocused(true);
+        return false;
+      },
+      false);
+  list_.add_controller(keys);
   list_.add_css_class("navigation-sidebar");
   set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
   set_vexpand(true);
@@ -127,6 +195,13 @@ WorkspaceTreeView::WorkspaceTreeView(ExpandedFolders& expanded, std::function<vo
 }
 
 void WorkspaceTreeView::setTree(const std::optional<core::WorkspaceNode>& tree) {
+  // A tree that follows the disk is replaced often: the view stays where it was scrolled to.
+  const double scrolled = get_vadjustment()->get_value();
+  keepScroll_.disconnect();
+  keepScroll_ = Glib::signal_idle().connect([this, scrolled] {
+    get_vadjustment()->set_value(scrolled);
+    return false;
+  });
   if (!tree) {
     root_.reset();
     rows_.reset();
@@ -175,6 +250,33 @@ void WorkspaceTreeView::activate(guint position) {
 }
 
 guint WorkspaceTreeView::rowCount() const { return rows_ ? rows_->get_n_items() : 0; }
+
+bool WorkspaceTreeView::foldFocused(bool fold) {
+  auto* root = get_root();
+  TreeRowWidget* focused = root ? rowWidgetAround(root->get_focus()) : nullptr;
+  auto row = focused ? focused->row() : nullptr;
+  const core::WorkspaceNode* node = nodeOf(row);
+  if (!node || !node->isDirectory || !focused->is_ancestor(list_)) return false;
+  if (expanded_.contains(node->absolutePath) == !fold) return true;
+  expanded_.set(node->absolutePath, !fold);
+  if (fold) {
+    row->set_expanded(false);
+  } else {
+    restoreExpansion(row);
+  }
+  return true;
+}
+
+std::vector<std::string> WorkspaceTreeView::shownRows() const {
+  std::vector<std::string> shown;
+  for (guint i = 0; i < rowCount(); ++i) {
+    auto row = rows_->get_row(i);
+    if (const core::WorkspaceNode* node = nodeOf(row)) {
+      shown.push_back(std::string(row->get_depth(), ' ') + node->relativePath);
+    }
+  }
+  return shown;
+}
 
 }  // namespace wren::app
 

@@ -55,6 +55,9 @@ TEST_P(AiKeyMigrationFailureTest, LeavesTheFileAsItIsKeepsTheKeyAndAlertsOnce) {
   EXPECT_EQ(aiKey().value(kEnteredHost), " sk-old key ") << "usable in this run";
   ASSERT_EQ(alerts.size(), 1u);
   EXPECT_NE(alerts[0].find("AI Key Not Stored"), std::string::npos);
+  // Until the key leaves the file no save runs, and the alert says so.
+  EXPECT_NE(alerts[0].find("settings are not saved until the key is stored or removed"), std::string::npos)
+      << alerts[0];
 
   // Later saves and windows neither drop the key nor alert again.
   app->appearance().setFontSize(20);

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 
+#include "dialog_support.hpp"
 #include "gtk_support.hpp"
 #include "citations/gtk/citations_section.hpp"
 #include "settings/gtk/general_page.hpp"
@@ -166,16 +167,6 @@ void collectGroupTitles(GtkWidget* widget, std::vector<std::string>& titles) {
   }
 }
 
-GtkWidget* openFileChooser() {
-  GListModel* toplevels = gtk_window_get_toplevels();
-  for (guint i = 0; i < g_list_model_get_n_items(toplevels); ++i) {
-    auto* window = static_cast<GtkWidget*>(g_list_model_get_item(toplevels, i));
-    g_object_unref(window);
-    if (GTK_IS_FILE_CHOOSER(window) && gtk_widget_get_visible(window)) return window;
-  }
-  return nullptr;
-}
-
 TEST_F(CitationsSectionGui, TheGroupFollowsTheDailyNotesAndItsChooserOffersBibliographies) {
   const SettingsHost host{*app, *model, panels};
   std::vector<std::unique_ptr<SettingsSection>> sections;
@@ -190,7 +181,7 @@ TEST_F(CitationsSectionGui, TheGroupFollowsTheDailyNotesAndItsChooserOffersBibli
   const std::string chosen = notes.write("library.bib", kTwoEntries);
   click(page.widget(), citation_names::kSelect);
   GtkWidget* chooser = nullptr;
-  ASSERT_TRUE(testing::spinUntil([&] { return (chooser = openFileChooser()) != nullptr; }));
+  ASSERT_TRUE(testing::spinUntil([&] { return (chooser = testing::openFileChooser()) != nullptr; }));
   EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(chooser)), "Select Bibliography");
   GtkFileFilter* filter = gtk_file_chooser_get_filter(GTK_FILE_CHOOSER(chooser));
   ASSERT_TRUE(filter);

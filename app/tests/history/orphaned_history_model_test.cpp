@@ -98,6 +98,26 @@ TEST_F(OrphanedHistoryTest, AFailingCheckSaysSoAndKeepsTheList) {
   EXPECT_FALSE(model->errorMessage()) << "a check that works answers the failed one";
 }
 
+TEST_F(OrphanedHistoryTest, OnlyACheckThatWorkedAndFoundNothingSaysNoneWereFound) {
+  bool fail = true;
+  auto model = OrphanedHistoryModel::create(
+      {[&]() -> std::vector<core::OrphanedShadowDir> {
+         if (fail) throw core::WrenError(core::WrenError::IoError{"permission denied"});
+         return {};
+       },
+       [](const std::string&, const std::string&) {}},
+      workers, main);
+  EXPECT_FALSE(model->foundNone()) << "before any check";
+  model->scan();
+  waitForScan(*model);
+  EXPECT_FALSE(model->foundNone()) << "a failed check found nothing out";
+  fail = false;
+  model->scan();
+  EXPECT_FALSE(model->foundNone()) << "while checking";
+  waitForScan(*model);
+  EXPECT_TRUE(model->foundNone());
+}
+
 TEST_F(OrphanedHistoryTest, VersionCountsAndLastSavedTexts) {
   const std::pair<uint32_t, const char*> counts[] = {{0, "0 versions"}, {1, "1 version"}, {2, "2 versions"}};
   for (const auto& [count, text] : counts) EXPECT_EQ(versionCountText(count), text);

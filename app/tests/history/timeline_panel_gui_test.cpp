@@ -1,7 +1,9 @@
 // The file timeline in a real window: a note saved three times lists three versions; View Diff,
 // pressed, opens the diff page on the right pair and Return closes it; the unsaved edits' diff;
 // Restore on a note with unsaved edits asks first and only then puts the version back; a failed
-// commit shows why and keeps the message typed.
+// commit shows why and keeps the message typed; the header's button closes the panel, an empty
+// history says how versions come, the rows' dots are joined but for the last, and Return in the
+// message field commits nothing.
 #include <gtest/gtest.h>
 
 #include "dialog_support.hpp"
@@ -138,6 +140,54 @@ TEST_F(TimelinePanelGui, ViewDiffOpensTheDiffPageOnTheRightPairAndReturnClosesIt
   ASSERT_TRUE(panel.unsavedChangesButton().activate());
   EXPECT_EQ(sheetTexts(panel), "one\ntwo\nthree\n|one\ntyped\n") << "the newest version against the editor";
   EXPECT_EQ(panel.diffSheet()->heading().get_text().raw(), "Unsaved changes");
+}
+
+// The text of every label under `root`, in tree order.
+void collectLabels(Gtk::Widget& root, std::vector<std::string>& texts) {
+  if (auto* label = dynamic_cast<Gtk::Label*>(&root)) texts.push_back(label->get_text());
+  for (Gtk::Widget* child = root.get_first_child(); child; child = child->get_next_sibling()) collectLabels(*child, texts);
+}
+
+TEST_F(TimelinePanelGui, AnEmptyHistorySaysHowVersionsComeAndReturnInTheMessageCommitsNothing) {
+  const std::string path = notes.write("Note.md", "");
+  open(path);
+  TimelinePanel& panel = showTimeline();
+  ASSERT_TRUE(testing::spinUntil([&] { return panel.emptyState().get_visible(); }));
+  std::vector<std::string> texts;
+  collectLabels(const_cast<Gtk::Box&>(panel.emptyState()), texts);
+  EXPECT_EQ(texts, (std::vector<std::string>{"No Version History", "Save files to create versions automatically."}));
+  EXPECT_EQ(panel.message().get_placeholder_text(), "Commit message...");
+
+  panel.message().set_text("by hand");
+  g_signal_emit_by_name(panel.message().gobj(), "activate");  // what Return in the field does
+  testing::spinFor(500ms);
+  EXPECT_EQ(panel.message().get_text(), "by hand") << "Return leaves the message as typed";
+  EXPECT_EQ(panel.listedCount(), 0u) << "and records no version";
+  EXPECT_TRUE(panel.emptyState().get_visible());
+}
+
+TEST_F(TimelinePanelGui, VersionDotsAreJoinedButForTheLastAndTheHeaderButtonClosesThePanel) {
+  const std::string path = notes.write("Note.md", "");
+  open(path);
+  for (const char* text : {"one\n", "one\ntwo\n"}) saveAs(text);
+  TimelinePanel& panel = showTimeline();
+  ASSERT_TRUE(testing::spinUntil([&] { return testing::placedTopToBottom(panel, "rt.history.marker").size() == 2; }));
+  EXPECT_FALSE(panel.emptyState().get_visible());
+  const auto dots = testing::placedTopToBottom(panel, "rt.history.marker");
+  EXPECT_TRUE(dots[0]->get_next_sibling()->get_visible()) << "the newest dot is joined to the next";
+  EXPECT_FALSE(dots[1]->get_next_sibling()->get_visible()) << "the oldest has no line below it";
+
+  Gtk::Widget* header = testing::findNamed(panel, "rt.history.header");
+  ASSERT_TRUE(header);
+  std::vector<std::string> texts;
+  collectLabels(*header, texts);
+  EXPECT_EQ(texts, std::vector<std::string>{"Version History"});
+  Gtk::Widget* close = testing::findNamed(*header, "rt.history.close");
+  ASSERT_TRUE(close);
+  const auto middle = testing::surfacePoint(*close, close->get_width() / 2.0, close->get_height() / 2.0);
+  ASSERT_TRUE(middle);
+  ASSERT_TRUE(testing::clickAt(*window, middle->first, middle->second));
+  EXPECT_TRUE(testing::spinUntil([&] { return !window->panels().showingTimeline(); }));
 }
 
 TEST_F(TimelinePanelGui, AFailedCommitShowsWhyAndKeepsTheMessage) {

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "gtk_support.hpp"
+#include "shell_script.hpp"
 #include "outside_changes/gtk/disk_watcher.hpp"
 #include "outside_changes/outside_change_model.hpp"
 #include "support/glib_scheduler.hpp"
@@ -32,14 +33,7 @@ class DiskWatcherTest : public ::testing::Test {
   }
   // Runs `script` in another process (sh), with NOTE and DIR set.
   void otherProcess(const std::string& script) {
-    const std::string command = "NOTE='" + note + "' DIR='" + folder.str() + "'; " + script;
-    const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
-    gint status = 0;
-    GError* error = nullptr;
-    ASSERT_TRUE(g_spawn_sync(nullptr, const_cast<char**>(argv), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr,
-                             nullptr, &status, &error))
-        << (error ? error->message : "");
-    ASSERT_TRUE(g_spawn_check_wait_status(status, nullptr)) << script;
+    ASSERT_EQ(testing::runShellScript("NOTE='" + note + "' DIR='" + folder.str() + "'; " + script), "");
   }
   // The checks seen once the fold has been quiet for well over its delay.
   int checksOnceQuiet() {

@@ -1,34 +1,16 @@
-// The sidebar's main-area choice, its tree's folding by absolute path, and its file icons.
+// The sidebar's main-area choice, a tree click's folding by absolute path, and its file icons.
 #include <gtest/gtest.h>
 
 #include "sidebar/expanded_folders.hpp"
 #include "sidebar/file_icon.hpp"
 #include "sidebar/main_area.hpp"
+#include "workspace_nodes.hpp"
 
 namespace wren::app {
 namespace {
 
-namespace core = wrenfold_core;
-
-core::WorkspaceNode file(const std::string& path) {
-  return {path.substr(path.rfind('/') + 1), "/w/" + path, path, false, {}};
-}
-core::WorkspaceNode folder(const std::string& path, std::vector<core::WorkspaceNode> children) {
-  return {path.substr(path.rfind('/') + 1), "/w/" + path, path, true, std::move(children)};
-}
-
-// a/ (b/ (c.md), a.md), top.md
-core::WorkspaceNode sampleTree() {
-  return folder("", {folder("a", {folder("a/b", {file("a/b/c.md")}), file("a/a.md")}), file("top.md")});
-}
-
-std::vector<std::string> shown(const core::WorkspaceNode& root, const ExpandedFolders& expanded) {
-  std::vector<std::string> rows;
-  for (const auto& row : visibleTreeRows(root, expanded)) {
-    rows.push_back(std::string(static_cast<size_t>(row.depth), ' ') + row.node->relativePath);
-  }
-  return rows;
-}
+using testing::file;
+using testing::folder;
 
 TEST(SidebarMainArea, TheFirstCaseThatHoldsDecides) {
   struct Case {
@@ -49,35 +31,6 @@ TEST(SidebarMainArea, TheFirstCaseThatHoldsDecides) {
     EXPECT_EQ(chooseMainArea(c.tagSelected, c.search, c.hasTree), c.expected)
         << c.tagSelected << " '" << c.search << "' " << c.hasTree;
   }
-}
-
-TEST(SidebarTree, FoldingHidesAllDescendantsAndUnfoldingRestoresNestedFolders) {
-  const auto root = sampleTree();
-  ExpandedFolders expanded;
-  EXPECT_EQ(shown(root, expanded), (std::vector<std::string>{"a", "top.md"})) << "the root has no row";
-
-  const auto& a = root.children[0];
-  const auto& b = a.children[0];
-  activateTreeRow(a, expanded);
-  activateTreeRow(b, expanded);
-  EXPECT_EQ(shown(root, expanded), (std::vector<std::string>{"a", " a/b", "  a/b/c.md", " a/a.md", "top.md"}));
-
-  activateTreeRow(a, expanded);
-  EXPECT_EQ(shown(root, expanded), (std::vector<std::string>{"a", "top.md"}));
-  activateTreeRow(a, expanded);
-  EXPECT_EQ(shown(root, expanded), (std::vector<std::string>{"a", " a/b", "  a/b/c.md", " a/a.md", "top.md"}))
-      << "b stays unfolded inside a";
-}
-
-TEST(SidebarTree, ExpansionFollowsPathsIntoARebuiltTree) {
-  ExpandedFolders expanded;
-  {
-    const auto before = sampleTree();
-    activateTreeRow(before.children[0], expanded);
-  }
-  // A refresh brings a new tree: a new folder, and "a" with another file.
-  const auto after = folder("", {folder("a", {file("a/new.md")}), folder("z", {file("z/z.md")})});
-  EXPECT_EQ(shown(after, expanded), (std::vector<std::string>{"a", " a/new.md", "z"}));
 }
 
 TEST(SidebarTree, AFolderClickNeverReportsAFileAndAnEmptyFolderStillToggles) {

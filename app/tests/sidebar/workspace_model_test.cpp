@@ -1,8 +1,11 @@
 // A window's workspace as the sidebar sees it, on the real core: the tree once a folder opens,
-// and the backlinks and tags refreshed after the note's text reaches the core or it is saved.
+// and the backlinks and tags refreshed after the note's text reaches the core or it is saved; the
+// tree following the folders whose entries changed, and only those, with every folder watched.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <set>
 #include <thread>
 
 #include "sidebar/workspace_model.hpp"
@@ -98,6 +101,74 @@ TEST_F(WorkspaceModelTest, ATreeThatCannotBeReadSaysSoAndLeavesTheWindowWithoutA
   ASSERT_TRUE(waitFor([&] { return !alerts.empty(); }));
   EXPECT_TRUE(alerts[0].starts_with("Could Not Load Workspace: ")) << alerts[0];
   EXPECT_FALSE(window->hasWorkspace());
+}
+
+TEST_F(WorkspaceModelTest, ARefreshWithoutAFolderSaysNothing) {
+  workspace->refresh();
+  settle();
+  clock.advance(1s);
+  main.drain();
+  EXPECT_TRUE(alerts.empty());
+  EXPECT_FALSE(workspace->tree());
+}
+
+std::vector<std::string> childNames(const wrenfold_core::WorkspaceNode& folder) {
+  std::vector<std::string> names;
+  for (const auto& child : folder.children) names.push_back(child.name);
+  return names;
+}
+
+const wrenfold_core::WorkspaceNode* childNamed(const wrenfold_core::WorkspaceNode& folder, const std::string& name) {
+  for (const auto& child : folder.children) {
+    if (child.name == name) return &child;
+  }
+  return nullptr;
+}
+
+TEST_F(WorkspaceModelTest, TheTreeFollowsOnlyTheFoldersWhoseEntriesChangedAndWatchesEveryFolder) {
+  // Each watch is an entry of `watched` for as long as the model holds its handle.
+  auto watches = std::make_shared<std::map<std::string, std::function<void(const std::string&, bool)>>>();
+  auto& watched = *watches;
+  workspace->setFolderWatch([watches](const std::string& folder, auto changed) {
+    (*watches)[folder] = std::move(changed);
+    return std::shared_ptr<void>(nullptr, [watches, folder](void*) { watches->erase(folder); });
+  });
+  window->openWorkspace(notes.str());
+  ASSERT_TRUE(waitFor([&] { return workspace->tree().has_value(); }));
+  const std::string root = notes.str(), sub = (notes.path() / "sub").string();
+  const auto watchedFolders = [&] {
+    std::set<std::string> folders;
+    for (const auto& entry : watched) folders.insert(entry.first);
+    return folders;
+  };
+  EXPECT_EQ(watchedFolders(), (std::set<std::string>{root, sub}));
+
+  int changes = 0;
+  auto counted = workspace->treeChanged.connect([&] { ++changes; });
+  notes.write("sub/New.md", "# New\n");
+  notes.write("Added/In.md", "# In\n");
+  notes.write("Unannounced.md", "# Not reported\n");  // no event names it
+  watched[sub]("New.md", true);
+  watched[root]("Added", true);
+  watched[sub]("Deep.md", false);  // a content change alone lists nothing
+  clock.advance(WorkspaceModel::kFollowDelay);
+  ASSERT_TRUE(waitFor([&] { return changes == 1; }));
+  const auto& tree = *workspace->tree();
+  EXPECT_EQ(childNames(tree), (std::vector<std::string>{"Added", "sub", "Linker.md", "Target.md", "Unannounced.md"}))
+      << "the root was listed again for Added";
+  ASSERT_TRUE(childNamed(tree, "Added"));
+  EXPECT_EQ(childNames(*childNamed(tree, "Added")), std::vector<std::string>{"In.md"}) << "a new folder is read whole";
+  EXPECT_EQ(childNames(*childNamed(tree, "sub")), (std::vector<std::string>{"Deep.md", "New.md"}));
+  EXPECT_EQ(watchedFolders(), (std::set<std::string>{root, sub, (notes.path() / "Added").string()}));
+
+  // A folder deleted goes from the tree and its watch ends.
+  std::filesystem::remove_all(notes.path() / "sub");
+  watched[root]("sub", true);
+  clock.advance(WorkspaceModel::kFollowDelay);
+  ASSERT_TRUE(waitFor([&] { return changes == 2; }));
+  EXPECT_FALSE(childNamed(*workspace->tree(), "sub"));
+  EXPECT_EQ(watchedFolders(), (std::set<std::string>{root, (notes.path() / "Added").string()}));
+  counted.disconnect();
 }
 
 TEST_F(WorkspaceModelTest, RestoreThisVersionRevertsOnlyANoteThatOpenedHere) {

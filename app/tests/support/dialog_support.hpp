@@ -1,4 +1,4 @@
-// GUI tests: the message dialog a window raised.
+// GUI tests: the message dialog or file chooser a window raised.
 #pragma once
 
 #include <adwaita.h>
@@ -23,6 +23,17 @@ inline bool answerDialog(const char* response) {
   if (!dialog) return false;
   adw_message_dialog_response(dialog, response);
   return true;
+}
+
+// The file chooser on screen (the dialog a native chooser falls back to without a portal), or null.
+inline GtkWidget* openFileChooser() {
+  GListModel* toplevels = gtk_window_get_toplevels();
+  for (guint i = 0; i < g_list_model_get_n_items(toplevels); ++i) {
+    auto* window = static_cast<GtkWidget*>(g_list_model_get_item(toplevels, i));
+    g_object_unref(window);
+    if (GTK_IS_FILE_CHOOSER(window) && gtk_widget_get_visible(window)) return window;
+  }
+  return nullptr;
 }
 
 }  // namespace wren::app::testing
