@@ -187,7 +187,7 @@ TEST_F(AppWindows, AFailedFirstOpenLeavesNoWindow) {
     std::string path;
     std::string message;
   } files[] = {
-      {notUtf8, "\u201Clatin1.md\u201D: "},
+      {notUtf8, "\u201Clatin1.md\u201D is not UTF-8 text, so it cannot be opened here."},
       {tooLarge, "The file is larger than 50 MB."},
   };
   for (const bool withHost : {false, true}) {
