@@ -231,6 +231,7 @@ def big_run(editor, display):
         sent = time.monotonic()
         display.key("Control_L", "w")
         asked = first_change_after(display, before, LIMIT_S)
+        print(f"  {editor.name} big note keys (ms): {' '.join(f'{k:.0f}' for k in keys)}", flush=True)
         return {"first key": first * 1000, "key median": statistics.median(keys), "key max": max(keys),
                 "close asked": (asked - sent) * 1000 if asked else float("nan"),
                 "load": os.getloadavg()[0]}

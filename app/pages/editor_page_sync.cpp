@@ -326,7 +326,7 @@ std::string EditorPageSync::editGenerationScript(int64_t externalEditGeneration)
 std::string EditorPageSync::undoableTextScript(const std::string& text, int64_t externalEditGeneration) {
   return editGenerationScript(externalEditGeneration) +
          " if (window.editor && window.replaceAllUndoable) { window.replaceAllUndoable(" + jsonArrayOfOne(text) +
-         "[0]); }";
+         "[0], true); }";
 }
 
 std::string EditorPageSync::newDocumentScript(const std::string& text, int64_t documentGeneration) {
