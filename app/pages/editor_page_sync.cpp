@@ -233,9 +233,9 @@ bool EditorPageSync::takeAnswer(JSCValue* answer, bool deliverAlways) {
 }
 
 void EditorPageSync::resync() {
-  if (resyncing_) return;
+  // A host that cannot ask keeps checking each edit against the text it holds.
+  if (resyncing_ || !actions_.evaluateForResult) return;
   resyncing_ = true;
-  if (!actions_.evaluateForResult) return;
   Log::editor.debug("Editor edits did not fit the text held: taking the page's text");
   std::weak_ptr<Shown> alive = shown_;
   actions_.evaluateForResult(currentTextScript(-1), [this, alive](JSCValue* answer) {
