@@ -30,7 +30,7 @@ import peer_editors as peers  # noqa: E402
 # WREN_BUILD names another build to measure (the one before a change, say).
 peers.BUILD = Path(os.environ.get("WREN_BUILD", peers.ROOT / "build" / "release"))
 BURST_S = 10.0
-RATES = (50, 100)
+RATES = tuple(int(r) for r in os.environ.get("WREN_RATES", "50,100").split(","))
 BIG_MB = 45
 BIG_KEYS = 8
 SETTLE_S = 1.5          # a picture unchanged this long after the last key is final
