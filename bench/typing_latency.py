@@ -30,7 +30,7 @@ import peer_editors as peers  # noqa: E402
 # WREN_BUILD names another build to measure (the one before a change, say).
 peers.BUILD = Path(os.environ.get("WREN_BUILD", peers.ROOT / "build" / "release"))
 BURST_S = 10.0
-RATES = (50, 100)
+RATES = tuple(int(r) for r in os.environ.get("WREN_RATES", "50,100").split(","))
 BIG_MB = 45
 BIG_KEYS = 8
 SETTLE_S = 1.5          # a picture unchanged this long after the last key is final
@@ -119,25 +119,6 @@ def changed_width_px(before, after):
     return 0 if left is None else (right - left) // 4
 
 
-def last_change_after(display, since, settle_s=SETTLE_S, limit_s=LIMIT_S):
-    """The moment of the last change of the picture that is wider than a caret, once it has been
-    still for `settle_s`; None if nothing changed."""
-    previous = display.frame()
-    last = None
-    quiet_from = time.monotonic()
-    deadline = since + limit_s
-    while time.monotonic() < deadline:
-        current = display.frame()
-        now = time.monotonic()
-        if changed_width_px(previous, current) >= GLYPH_MIN_PX:
-            last = now
-            quiet_from = now
-        previous = current
-        if now - quiet_from >= settle_s:
-            break
-    return last
-
-
 def first_change_after(display, before, limit_s=LIMIT_S):
     deadline = time.monotonic() + limit_s
     while time.monotonic() < deadline:
@@ -196,13 +177,25 @@ def burst_run(editor, display, rate):
             display.key("space" if char == " " else char)
         last_key = time.monotonic()
         display.key("Control_L", "s")
-        saved = None
+        # The picture and the file are watched together: the last change on screen and the
+        # moment the whole burst is on disk.
+        saved, shown = None, None
+        previous = display.frame()
+        quiet_from = time.monotonic()
         while time.monotonic() - last_key < LIMIT_S:
-            if ("x" + typed) in text_on_disk(path):
+            current = display.frame()
+            now = time.monotonic()
+            if changed_width_px(previous, current) >= GLYPH_MIN_PX:
+                shown = quiet_from = now
+            previous = current
+            if saved is None and ("x" + typed) in text_on_disk(path):
                 saved = time.monotonic()
+            if saved is not None and now - quiet_from >= SETTLE_S:
                 break
-            time.sleep(0.002)
-        shown = last_change_after(display, last_key)
+        if saved is None:
+            reached = peers.inserted_text(peers.NOTE, text_on_disk(path))
+            print(f"  {editor.name}: {len(typed) + 1} keys typed, the note on disk gained {len(reached)}: "
+                  f"{reached[:60]!r}...{reached[-60:]!r}", flush=True)
         return {"shown": (shown - last_key) * 1000 if shown else float("nan"),
                 "saved": (saved - last_key) * 1000 if saved else float("nan"),
                 "load": os.getloadavg()[0]}
@@ -231,6 +224,7 @@ def big_run(editor, display):
         sent = time.monotonic()
         display.key("Control_L", "w")
         asked = first_change_after(display, before, LIMIT_S)
+        print(f"  {editor.name} big note keys (ms): {' '.join(f'{k:.0f}' for k in keys)}", flush=True)
         return {"first key": first * 1000, "key median": statistics.median(keys), "key max": max(keys),
                 "close asked": (asked - sent) * 1000 if asked else float("nan"),
                 "load": os.getloadavg()[0]}

@@ -223,13 +223,30 @@ void EditorViewModel::renderPreviewNow() {
     renders_.invalidate();
     return;
   }
+  // A long note takes long to render: renders run one at a time, so keys typed during one do
+  // not stack up more on the workers. The newest text is rendered once the running one ends.
+  if (renderRunning_) {
+    renders_.invalidate();
+    renderWaiting_ = true;
+    return;
+  }
+  renderRunning_ = true;
   runLatestOffMain(
       services_.workers, services_.mainQueue, shared_from_this(), renders_,
       [text = SharedText(markdownText_), kind = facts_.kind, render = services_.renderPreview] { return render(*text, kind); },
       [](EditorViewModel& self, std::string html) {
         self.previewHtml_ = std::move(html);
         self.previewChanged.emit();
-      });
+        self.renderEnded();
+      },
+      [](EditorViewModel& self) { self.renderEnded(); });
+}
+
+void EditorViewModel::renderEnded() {
+  renderRunning_ = false;
+  if (!renderWaiting_) return;
+  renderWaiting_ = false;
+  renderPreviewNow();
 }
 
 void EditorViewModel::takeFacts(const core::DocumentState& state) {

@@ -208,6 +208,8 @@ class EditorViewModel : public DocumentCommands,
   using SharedText = std::shared_ptr<const std::string>;
   // The window's text when the session does not hold it yet (else none), noted as held from now on.
   SharedText textForSession();
+  // A render has ended, applied or stale: the one waiting for it starts.
+  void renderEnded();
   void pushTextToSession();
   // After a key: the session takes the text once typing pauses, and the preview follows.
   void planTextPush();
@@ -273,6 +275,8 @@ class EditorViewModel : public DocumentCommands,
   int64_t documentGeneration_ = 0;
   int64_t externalEditGeneration_ = 0;
   LatestRequest renders_;
+  bool renderRunning_ = false;
+  bool renderWaiting_ = false;
   bool hasWorkspace_ = false;
   NavigationHistory history_;
   TimerHandle coreUpdate_;

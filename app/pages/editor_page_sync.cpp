@@ -6,6 +6,15 @@
 
 namespace wren::app {
 
+namespace {
+
+// A key still queued inside WebKit reaches the page after a question for its text, and an
+// answer may let only one more through: the questions go on while the page keeps taking keys, so
+// a burst of any length is waited for, and stop after this many rounds in which it took none.
+constexpr int kRounds = 200;
+
+}  // namespace
+
 EditorPageSync::EditorPageSync(const EditorInputs& initial, EditorHostActions actions)
     : actions_(std::move(actions)),
       parent_(initial),
@@ -166,37 +175,36 @@ void EditorPageSync::keySent() {
 }
 
 void EditorPageSync::takeCurrentText(Task then) {
-  // A key still queued inside WebKit reaches the page after the question; each answer lets one
-  // more through, so a few rounds catch up with any burst a user can type.
-  constexpr int kRounds = 200;
   if (!isReady_ || !actions_.evaluateForResult) {
     actions_.dispatchMain(std::move(then));
     return;
   }
-  askForText(std::move(then), kRounds);
+  askForText(std::move(then), kRounds, -1);
 }
 
-void EditorPageSync::askForText(Task then, int attemptsLeft) {
+void EditorPageSync::askForText(Task then, int attemptsLeft, double keysSeenBefore) {
   const uint64_t keysSent = keysSentSinceReady_;
   // The page's state outlives nothing of this host: a live `shown_` means a live host.
   std::weak_ptr<Shown> alive = shown_;
   // The page sends its text only when it has changed since the last change taken: a large note
   // is not copied across for every save.
   const int64_t known = resyncing_ ? -1 : lastChange_;
-  actions_.evaluateForResult(currentTextScript(known), [this, alive, keysSent, attemptsLeft, then](JSCValue* answer) mutable {
+  actions_.evaluateForResult(currentTextScript(known), [this, alive, keysSent, attemptsLeft, keysSeenBefore, then](JSCValue* answer) mutable {
     if (!alive.lock()) return;
     if (!answer || !jsc_value_is_object(answer)) {
       actions_.dispatchMain(std::move(then));
       return;
     }
     const auto keysSeen = numberField(answer, "keys");
-    if (keysSeen && *keysSeen < static_cast<double>(keysSent) && attemptsLeft > 1) {
-      askForText(std::move(then), attemptsLeft - 1);
+    const double seen = keysSeen.value_or(keysSeenBefore);
+    const int attempts = seen > keysSeenBefore ? kRounds : attemptsLeft;
+    if (keysSeen && *keysSeen < static_cast<double>(keysSent) && attempts > 1) {
+      askForText(std::move(then), attempts - 1, seen);
       return;
     }
-    if (!takeAnswer(answer, false) && attemptsLeft > 1) {
+    if (!takeAnswer(answer, false) && attempts > 1) {
       resyncing_ = true;
-      askForText(std::move(then), attemptsLeft - 1);
+      askForText(std::move(then), attempts - 1, seen);
       return;
     }
     actions_.dispatchMain(std::move(then));
@@ -233,9 +241,9 @@ bool EditorPageSync::takeAnswer(JSCValue* answer, bool deliverAlways) {
 }
 
 void EditorPageSync::resync() {
-  if (resyncing_) return;
+  // A host that cannot ask keeps checking each edit against the text it holds.
+  if (resyncing_ || !actions_.evaluateForResult) return;
   resyncing_ = true;
-  if (!actions_.evaluateForResult) return;
   Log::editor.debug("Editor edits did not fit the text held: taking the page's text");
   std::weak_ptr<Shown> alive = shown_;
   actions_.evaluateForResult(currentTextScript(-1), [this, alive](JSCValue* answer) {
@@ -326,7 +334,7 @@ std::string EditorPageSync::editGenerationScript(int64_t externalEditGeneration)
 std::string EditorPageSync::undoableTextScript(const std::string& text, int64_t externalEditGeneration) {
   return editGenerationScript(externalEditGeneration) +
          " if (window.editor && window.replaceAllUndoable) { window.replaceAllUndoable(" + jsonArrayOfOne(text) +
-         "[0]); }";
+         "[0], true); }";
 }
 
 std::string EditorPageSync::newDocumentScript(const std::string& text, int64_t documentGeneration) {

@@ -127,7 +127,7 @@ class EditorPageSync {
   bool takeAnswer(JSCValue* answer, bool deliverAlways);
   // Queues `task` on the main queue, to run only if this host is still there by then.
   void postWhileAlive(Task task);
-  void askForText(Task then, int attemptsLeft);
+  void askForText(Task then, int attemptsLeft, double keysSeenBefore);
   // Reads a "change" body or the current-text answer: text and generations.
   bool readChange(JSCValue* body, std::string& text, Generations& generations) const;
   static bool readEdits(JSCValue* body, std::vector<PageEdit>& edits);

@@ -165,7 +165,8 @@
       try { edit(); } finally { hostEditing = false; }
     }
 
-    window.replaceAllUndoable = function (text) {
+    // `held`: the host gave this text and holds it already, so no change goes back to it.
+    window.replaceAllUndoable = function (text, held) {
       if (!editor) return;
       var model = editor.getModel();
       if (model.getValue() === text) return;
@@ -173,9 +174,8 @@
       var scrollTop = editor.getScrollTop();
       var scrollLeft = editor.getScrollLeft();
       editor.pushUndoStop();
-      editAsHost(function () {
-        editor.executeEdits('replace-all', [{ range: model.getFullModelRange(), text: text }]);
-      });
+      var replace = function () { editor.executeEdits('replace-all', [{ range: model.getFullModelRange(), text: text }]); };
+      if (held) editAsHost(replace); else replace();
       editor.pushUndoStop();
       if (position) editor.setPosition(position);
       editor.setScrollTop(scrollTop);
@@ -218,17 +218,22 @@
     window.editor = editor;
     // The editor's features that read the whole note on every key or caret move (other
     // occurrences of a word or selection, links, folding ranges and the sticky lines made of
-    // them, Unicode checks) make a very large note lag behind typing: there they are off.
+    // them, Unicode checks, the minimap's section headers) make a very large note lag behind
+    // typing: there they are off.
     var LARGE_NOTE_UNITS = 4 * 1024 * 1024;
     var O = monaco.editor.EditorOption;
     var usual = {
       occurrencesHighlight: editor.getOption(O.occurrencesHighlight), selectionHighlight: editor.getOption(O.selectionHighlight),
       links: editor.getOption(O.links), folding: editor.getOption(O.folding),
       stickyScroll: { enabled: editor.getOption(O.stickyScroll).enabled }, unicodeHighlight: editor.getOption(O.unicodeHighlight),
+      minimap: { enabled: editor.getOption(O.minimap).enabled,
+                 showRegionSectionHeaders: editor.getOption(O.minimap).showRegionSectionHeaders,
+                 showMarkSectionHeaders: editor.getOption(O.minimap).showMarkSectionHeaders },
     };
     var forLargeNotes = {
       occurrencesHighlight: 'off', selectionHighlight: false, links: false, folding: false, stickyScroll: { enabled: false },
       unicodeHighlight: { ambiguousCharacters: false, invisibleCharacters: false, nonBasicASCII: false },
+      minimap: { enabled: false, showRegionSectionHeaders: false, showMarkSectionHeaders: false },
     };
     var largeNote = false;
     function fitFeaturesToSize() {

@@ -39,11 +39,14 @@ test('editor page', async (t) => {
     editor.setValue('one\n```mermaid\ngraph TD\n```');
     assert.deepStrictEqual([...new Set(types())], ['activeBlock']);
     clear();
-    window.replaceAllUndoable('two');
+    window.replaceAllUndoable('two', true);
     assert.deepStrictEqual(sent(window, 'change'), [], 'the host holds the text it gave');
     assert.strictEqual(editor.getValue(), 'two');
+    window.replaceAllUndoable('twice');
+    assert.deepStrictEqual(sent(window, 'change').pop().edits, [[0, 3, 'twice']], 'a text the host did not give goes back');
+    editor.trigger('test', 'undo');
     const version = model.getAlternativeVersionId();
-    window.replaceAllUndoable('two');
+    window.replaceAllUndoable('two', true);
     assert.strictEqual(model.getAlternativeVersionId(), version, 'an equal text adds no step');
     editor.trigger('test', 'undo');
     assert.strictEqual(editor.getValue(), 'one\n```mermaid\ngraph TD\n```');
@@ -68,6 +71,27 @@ test('editor page', async (t) => {
     assert.strictEqual(window.wrenCurrentText(change.change - 1).text, 'Xb\nc\u00e9\ud83d\ude00');
     editor.trigger('keyboard', 'type', { text: 'z' });
     assert.strictEqual(sent(window, 'change').pop().change, change.change + 1);
+  });
+
+  // A key in a long note reads the lines it edits, not the note: the block rules work from
+  // marks that each edit moves.
+  await t.test('a key moves the block marks instead of reading the note again', () => {
+    editor.setValue(Array.from({ length: 3000 }, (_, i) => (i % 50 ? 'line ' + i : '```')).join('\n'));
+    editor.setPosition({ lineNumber: 1500, column: 1 });
+    const read = model.getLineContent;
+    let reads = 0;
+    model.getLineContent = function (n) { reads++; return read.call(model, n); };
+    try {
+      editor.trigger('keyboard', 'type', { text: 'x' });
+      editor.trigger('keyboard', 'type', { text: '\n' });
+    } finally {
+      delete model.getLineContent;
+    }
+    assert.ok(reads < 50, `${reads} lines read`);
+    assert.strictEqual(window.isSelectionInCodeBlock(model, editor.getSelection(), editor.getPosition()),
+                       window.isSelectionInCodeBlock.call(null, { getVersionId: () => -1, getLineCount: () => model.getLineCount(),
+                                                                  getLineContent: (n) => read.call(model, n) },
+                                                          editor.getSelection(), editor.getPosition()));
   });
 
   await t.test('format items write their Markdown, and a second press of a toggling item undoes the first', () => {

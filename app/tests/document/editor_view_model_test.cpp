@@ -36,7 +36,13 @@ class RecordingRenderer {
     ++calls_;
     changed_.notify_all();
     changed_.wait(lock, [&] { return !held_; });
+    rendered_.push_back(text);
     return "<p>" + text + "</p>";
+  }
+  // The texts as each render read them once let go.
+  std::vector<std::string> rendered() {
+    std::lock_guard lock(mutex_);
+    return rendered_;
   }
   void hold() { std::lock_guard lock(mutex_); held_ = true; }
   void release() {
@@ -58,6 +64,7 @@ class RecordingRenderer {
   std::condition_variable changed_;
   int calls_ = 0;
   bool held_ = false;
+  std::vector<std::string> rendered_;
 };
 
 class EditorViewModelTest : public ::testing::Test {
@@ -143,6 +150,30 @@ TEST_F(EditorViewModelTest, AStaleRenderIsDropped) {
   clock.advance(200ms);
   finishRenders(3);
   EXPECT_EQ(model->previewHtml(), "<p>new</p>");
+}
+
+// Keys edit the note where they stand, yet a render already reading it sees it as it was; renders
+// run one at a time, and the newest text follows the one running.
+TEST_F(EditorViewModelTest, EditsApplyInPlaceBesideARenderThatReadsTheText) {
+  auto model = makeModel();
+  finishRenders(1);
+  model->editorTextDidChange("one two");
+  renderer.hold();
+  clock.advance(200ms);
+  renderer.waitForCalls(2);
+  EXPECT_TRUE(model->editorTextEdited({{4, 3, "2"}, {0, 3, "1"}}));
+  EXPECT_FALSE(model->editorTextEdited({{4, 0, "!"}})) << "past the end";
+  EXPECT_EQ(model->markdownText(), "1 2");
+  EXPECT_EQ(model->windowTitle(), "\u2022 Untitled");
+  clock.advance(200ms);
+  EXPECT_EQ(renderer.calls(), 2) << "the next render waits for the one running";
+  renderer.release();
+  finishRenders(2);
+  finishRenders(3);
+  EXPECT_EQ(renderer.rendered(), (std::vector<std::string>{"", "one two", "1 2"}));
+  EXPECT_EQ(model->previewHtml(), "<p>1 2</p>");
+  settle();
+  EXPECT_EQ(content(model), "1 2");
 }
 
 TEST_F(EditorViewModelTest, AnExternalEditCommitsAtOnceAndNoPendingKeystrokeOverwritesIt) {

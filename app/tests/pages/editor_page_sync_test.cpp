@@ -275,6 +275,18 @@ TEST_F(EditorPageSyncTest, TheCurrentTextHoldsEveryKeySentBeforeItWasAskedFor) {
   main.drain();
   EXPECT_EQ(order.back(), "then again");
   EXPECT_EQ(texts.size(), 1u);
+
+  // A burst longer than the rounds is waited for while the page keeps taking its keys.
+  for (int i = 0; i < 400; ++i) sync.keySent();
+  sync.takeCurrentText([&] { order.push_back("after the burst"); });
+  for (int seen = 4; seen < 403; ++seen) {
+    answer("{change: 0, length: 11, keys: " + std::to_string(seen) + "}");
+    main.drain();
+  }
+  EXPECT_EQ(order.back(), "then again") << "keys are still on their way";
+  answer("{change: 0, length: 11, keys: 403}");
+  main.drain();
+  EXPECT_EQ(order.back(), "after the burst");
 }
 
 // Keys travel as edits by UTF-16 places; the window gets them by bytes. Whatever does not follow
