@@ -21,6 +21,7 @@ inline constexpr char kProgress[] = "rt.folderSync.progress";
 inline constexpr char kStatus[] = "rt.folderSync.status";
 inline constexpr char kError[] = "rt.folderSync.error";
 inline constexpr char kDevices[] = "rt.folderSync.devices";
+inline constexpr char kDeviceName[] = "rt.folderSync.deviceName";
 inline constexpr char kDeviceRow[] = "rt.folderSync.device";
 inline constexpr char kThisDeviceBadge[] = "rt.folderSync.thisDevice";
 inline constexpr char kRemoveDevice[] = "rt.folderSync.removeDevice";
@@ -48,6 +49,7 @@ class FolderSyncSection : public Gtk::Box {
   // Owned by the widget tree under this box.
   GtkWidget* syncGroup_ = nullptr;
   GtkWidget* devicesGroup_ = nullptr;
+  GtkWidget* deviceName_ = nullptr;
   GtkWidget* locationRow_ = nullptr;
   Gtk::Image* locationIcon_ = Gtk::make_managed<Gtk::Image>();
   Gtk::Switch* sharing_ = Gtk::make_managed<Gtk::Switch>();
