@@ -52,7 +52,6 @@ FolderSyncSection::FolderSyncSection(FolderSyncModel& model, std::shared_ptr<cor
   gtk_widget_set_name(deviceName_, folder_sync_names::kDeviceName);
   adw_preferences_row_set_title(ADW_PREFERENCES_ROW(deviceName_), "This device's name");
   adw_entry_row_set_show_apply_button(ADW_ENTRY_ROW(deviceName_), TRUE);
-  if (model_.identity()) gtk_editable_set_text(GTK_EDITABLE(deviceName_), model_.identity()->label.c_str());
   g_signal_connect(deviceName_, "apply", G_CALLBACK(+[](AdwEntryRow* row, gpointer self) {
                      static_cast<FolderSyncSection*>(self)->model_.setDeviceLabel(gtk_editable_get_text(GTK_EDITABLE(row)));
                    }),
@@ -127,6 +126,11 @@ void FolderSyncSection::buildSyncGroup() {
 }
 
 void FolderSyncSection::show() {
+  // Only a new name is written into the field, so what the user is typing stays.
+  if (model_.identity() && model_.identity()->label != shownDeviceName_) {
+    shownDeviceName_ = model_.identity()->label;
+    gtk_editable_set_text(GTK_EDITABLE(deviceName_), shownDeviceName_.c_str());
+  }
   set_visible(hasWorkspace_);
   if (!hasWorkspace_) return;
   showing_ = true;

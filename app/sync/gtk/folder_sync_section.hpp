@@ -7,6 +7,7 @@
 #include <gtkmm.h>
 
 #include <memory>
+#include <string>
 
 #include "sync/folder_sync_model.hpp"
 #include "sync/folder_sync_section_rows.hpp"
@@ -50,6 +51,7 @@ class FolderSyncSection : public Gtk::Box {
   GtkWidget* syncGroup_ = nullptr;
   GtkWidget* devicesGroup_ = nullptr;
   GtkWidget* deviceName_ = nullptr;
+  std::string shownDeviceName_;
   GtkWidget* locationRow_ = nullptr;
   Gtk::Image* locationIcon_ = Gtk::make_managed<Gtk::Image>();
   Gtk::Switch* sharing_ = Gtk::make_managed<Gtk::Switch>();

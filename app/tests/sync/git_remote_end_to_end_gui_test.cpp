@@ -238,7 +238,10 @@ TEST_P(GitRemoteBadInput, IsToldInTheCoresWordsAndLosesNothing) {
     EXPECT_EQ(a.part<Gtk::Entry>(git_remote_controls_names::kUrl).get_text().raw(), a.sync->urlDraft()) << "the form keeps what was typed";
   }
   if (c.kind == core::SyncError::network) {
-    EXPECT_EQ(a.sync->status(), status) << "no status from a server that is gone";
+    // A server that is gone tells nothing; the history does: the change saved since is still to send.
+    EXPECT_EQ(a.sync->status(), a.core->recordedSyncStatus(a.workspace.str()));
+    EXPECT_EQ(a.sync->status()->state, core::SyncState::ahead);
+    EXPECT_NE(a.sync->status(), status);
   }
   EXPECT_EQ(a.part<Gtk::Label>(std::string(git_remote_names::kMessage) + ".text").get_text().raw(),
             *a.sync->errorMessage());
