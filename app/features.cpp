@@ -43,7 +43,7 @@ void (*const kAppInstalls[])(AppContext&) = {installAppSettings,  installAppAssi
 
 // The banners over the document, top to bottom: the slots the installs name.
 std::vector<std::string> bannerOrder() {
-  return {"sync.conflicted-copies", "outside-change", "sync.provider-conflicts", "sync.remote-message",
+  return {"sync.moved-own-text", "sync.conflicted-copies", "outside-change", "sync.provider-conflicts", "sync.remote-message",
           "sync.folder-message"};
 }
 

@@ -20,9 +20,9 @@ EncryptionConfirmationText encryptionConfirmationText(const wrenfold_core::Encry
   }
   if (preflight.alreadyPushed) {
     text.pushedWarning =
-        "You've already synced this workspace. The versions already on your remote stay readable \u2014 encrypting "
-        "here can't reach them. To remove them, delete the repository on your host and sync again to push a fresh, "
-        "encrypted copy.";
+        "You've already synced this workspace. The next sync replaces the history on your remote with the encrypted "
+        "one, and other devices need the recovery code from then on. Your host may keep the old readable versions in "
+        "its storage for a while; to be sure they are gone, delete the repository on your host and sync again.";
   }
   return text;
 }

@@ -41,13 +41,18 @@ std::string deviceLabelFrom(const std::string& prettyName, const std::string& ho
 
 std::string currentDeviceLabel() { return deviceLabelFrom(prettyHostName(), hostName()); }
 
+std::string defaultDeviceLabel(const std::string& hostLabel, const std::string& id) {
+  if (id.size() < 4) return hostLabel;
+  return hostLabel + " (" + id.substr(0, 4) + ")";
+}
+
 wrenfold_core::DeviceIdentity loadOrCreateDeviceIdentity(wrenfold_core::WrenCoreProtocol& core, UserDefaults& defaults,
                                                          Keychain& keychain, const std::string& nonceAccount,
                                                          const std::string& hostLabel) {
   const auto storedId = defaults.string(kDeviceIdKey);
   const auto storedNonce = keychain.get(nonceAccount);
   if (storedId && !storedId->empty()) {
-    const std::string label = defaults.string(kDeviceLabelKey).value_or(hostLabel);
+    const std::string label = defaults.string(kDeviceLabelKey).value_or(defaultDeviceLabel(hostLabel, *storedId));
     if (storedNonce && !storedNonce->empty()) return {*storedId, label, *storedNonce};
     // Restored from another machine, or a keyring that lost the item: the id stays, the nonce is new.
     wrenfold_core::DeviceIdentity identity{*storedId, label, core.newDeviceIdentity(label).instanceNonce};
@@ -55,6 +60,7 @@ wrenfold_core::DeviceIdentity loadOrCreateDeviceIdentity(wrenfold_core::WrenCore
     return identity;
   }
   wrenfold_core::DeviceIdentity fresh = core.newDeviceIdentity(hostLabel);
+  fresh.label = defaultDeviceLabel(hostLabel, fresh.id);
   saveDeviceIdentity(fresh, defaults, keychain, nonceAccount);
   return fresh;
 }

@@ -28,5 +28,8 @@ void saveDeviceIdentity(const wrenfold_core::DeviceIdentity& identity, UserDefau
 // "This device".
 std::string currentDeviceLabel();
 std::string deviceLabelFrom(const std::string& prettyName, const std::string& hostName);
+// What a device is called until the user names it: the host label and the first four
+// characters of its id, so two machines with the same host name are told apart.
+std::string defaultDeviceLabel(const std::string& hostLabel, const std::string& id);
 
 }  // namespace wren::app

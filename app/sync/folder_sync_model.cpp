@@ -93,6 +93,13 @@ void FolderSyncModel::whenIdle(std::function<void()> then) {
   afterExchange_.push_back(std::move(then));
 }
 
+void FolderSyncModel::setDeviceLabel(const std::string& label) {
+  if (!identity_ || label.empty() || identity_->label == label) return;
+  identity_->label = label;
+  saveDeviceIdentity(*identity_, services_.defaults, services_.keychain, services_.nonceAccount);
+  changed.emit();
+}
+
 void FolderSyncModel::applyOutcome(const FolderExchangeOutcome& outcome, bool userInitiated) {
   if (outcome.reissuedIdentity) {
     identity_ = outcome.reissuedIdentity;

@@ -62,6 +62,9 @@ class FolderSyncModel : public std::enable_shared_from_this<FolderSyncModel> {
   // has applied its outcome (what it imported is then in the history).
   void whenIdle(std::function<void()> then);
   void setEnabled(bool enabled);
+  // Names this device in other devices' lists and timelines from its next export on; an empty
+  // name is refused (the current one stays).
+  void setDeviceLabel(const std::string& label);
   void refreshDevices();
   void forgetDevice(const std::string& id);
   wrenfold_core::SyncAffordances syncAffordances(bool hasWorkspace, bool hasConfiguredRemote);

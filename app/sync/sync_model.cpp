@@ -1,5 +1,6 @@
 #include "sync/sync_model.hpp"
 
+#include "encryption/encryption_model.hpp"
 #include "support/error_text.hpp"
 
 namespace wren::app {
@@ -13,6 +14,16 @@ constexpr const char* kTokenNotStored =
     "save again.";
 
 core::SyncStatus statusOf(core::SyncState state) { return core::SyncStatus{state, 0, 0, std::nullopt}; }
+
+// Where the workspace stood at its last contact with the remote, as its history records it; a
+// history that cannot say counts as never synced.
+core::SyncStatus recordedStatus(core::WrenCoreProtocol& core, const std::string& root) {
+  try {
+    return core.recordedSyncStatus(root);
+  } catch (const std::exception&) {
+    return statusOf(core::SyncState::neverSynced);
+  }
+}
 
 }  // namespace
 
@@ -29,6 +40,7 @@ void SyncModel::setWorkspaceRoot(const std::optional<std::string>& root) {
   successMessage_.reset();
   conflictedCopies_.clear();
   lastPullUpdated_.clear();
+  movedOwnText_.clear();
   if (!root) {
     urlDraft_.clear();
     usernameDraft_.clear();
@@ -38,11 +50,12 @@ void SyncModel::setWorkspaceRoot(const std::optional<std::string>& root) {
     return;
   }
   hasStoredToken_ = services_.keychain.get(tokenAccount(*root)).has_value();
+  refreshLocked();
   try {
     const std::optional<core::SyncRemote> remote = services_.core->getSyncRemote(*root);
     urlDraft_ = remote ? remote->url : "";
     usernameDraft_ = remote ? remote->username : "";
-    setStatusState(remote ? core::SyncState::neverSynced : core::SyncState::noRemote);
+    status_ = remote ? recordedStatus(*services_.core, *root) : statusOf(core::SyncState::noRemote);
   } catch (const std::exception& error) {
     // The other workspace's drafts are not this one's: saving them would point it at that remote.
     urlDraft_.clear();
@@ -70,7 +83,7 @@ void SyncModel::saveRemote() {
     changed.emit();
     return;
   }
-  setStatusState(core::SyncState::neverSynced);
+  status_ = recordedStatus(*services_.core, *root_);
   errorKind_.reset();
   if (!tokenDraft_.empty() && !services_.keychain.set(tokenDraft_, tokenAccount(*root_), false)) {
     // The typed token stays in the field for another try; whatever the keyring held before stays.
@@ -157,7 +170,9 @@ void SyncModel::run(std::string successMessage, Operation operation) {
         try {
           outcome.fetched = core->syncFetch(root, token);
         } catch (...) {
-          // The status stays as it was; the operation's own outcome is what is reported.
+          // The remote cannot say (the operation's own failure is what is reported); what this
+          // device has not sent yet still shows, so a failed push never reads as up to date.
+          outcome.fetched = recordedStatus(*core, root);
         }
         return outcome;
       },
@@ -168,6 +183,7 @@ void SyncModel::run(std::string successMessage, Operation operation) {
           self.successMessage_ = successMessage;
         }
         if (outcome.fetched) self.status_ = outcome.fetched;
+        self.refreshLocked();
         self.endRun();
       },
       [](SyncModel& self) { self.endRun(); });
@@ -216,11 +232,34 @@ void SyncModel::acknowledgeConflictedCopies() {
   changed.emit();
 }
 
+void SyncModel::refreshLocked() {
+  const bool was = locked_;
+  locked_ = false;
+  if (root_) {
+    try {
+      const core::WorkspaceCryptoStatus crypto = services_.core->encryptionStatus(*root_);
+      locked_ = crypto.encrypted && crypto.keyId &&
+                !services_.keychain.get(EncryptionModel::keychainAccount(*crypto.keyId)).has_value();
+    } catch (const std::exception&) {
+      // A state that cannot be read locks nothing; the sync itself reports what fails.
+    }
+  }
+  if (locked_ != was) changed.emit();
+}
+
+void SyncModel::acknowledgeMovedOwnText() {
+  movedOwnText_.clear();
+  changed.emit();
+}
+
 void SyncModel::applyPull(const core::PullResult& pull) {
   lastPullUpdated_ = pull.filesUpdated;
-  // Copies the user has not acknowledged yet stay listed until a pull writes new ones.
+  // Copies the user has not acknowledged yet stay listed until a pull writes new ones; only a
+  // pull changes them, so saving never raises them again.
   if (!pull.conflictedCopies.empty()) conflictedCopies_ = pull.conflictedCopies;
+  if (!pull.movedOwnText.empty()) movedOwnText_ = pull.movedOwnText;
   changed.emit();
+  pulled.emit();
 }
 
 void SyncModel::setDraft(std::string& field, const std::string& text) {

@@ -54,6 +54,7 @@ class SyncModel : public std::enable_shared_from_this<SyncModel> {
   void showError(const std::exception& error);
   void dismissMessages();
   void acknowledgeConflictedCopies();
+  void acknowledgeMovedOwnText();
 
   // Typing a different text hides a success message; the same text again changes nothing.
   void setUrlDraft(const std::string& text) { setDraft(urlDraft_, text); }
@@ -67,10 +68,17 @@ class SyncModel : public std::enable_shared_from_this<SyncModel> {
   const std::optional<std::string>& successMessage() const { return successMessage_; }
   const std::vector<std::string>& conflictedCopies() const { return conflictedCopies_; }
   const std::vector<std::string>& lastPullUpdated() const { return lastPullUpdated_; }
+  // Copies a pull brought in that hold what this device had written in their note (which now
+  // shows another device's text), until acknowledged; paths below the workspace root.
+  const std::vector<std::string>& movedOwnText() const { return movedOwnText_; }
   const std::string& urlDraft() const { return urlDraft_; }
   const std::string& usernameDraft() const { return usernameDraft_; }
   const std::string& tokenDraft() const { return tokenDraft_; }
   bool hasStoredToken() const { return hasStoredToken_; }
+  // The workspace's history is encrypted (here or on another device) and this device's keyring
+  // holds no code for it: syncing waits for the recovery code.
+  bool isLocked() const { return locked_; }
+  void refreshLocked();
   const std::optional<std::string>& workspaceRoot() const { return root_; }
   wrenfold_core::WrenCoreProtocol& core() const { return *services_.core; }
   const std::shared_ptr<wrenfold_core::WrenCoreProtocol>& sharedCore() const { return services_.core; }
@@ -83,6 +91,8 @@ class SyncModel : public std::enable_shared_from_this<SyncModel> {
 
   // One notice per change of any field.
   sigc::signal<void()> changed;
+  // After a pull's lists arrived: the workspace's files may have changed.
+  sigc::signal<void()> pulled;
 
  private:
   explicit SyncModel(SyncModelServices services) : services_(std::move(services)) {}
@@ -99,9 +109,10 @@ class SyncModel : public std::enable_shared_from_this<SyncModel> {
   std::optional<std::string> errorMessage_;
   std::optional<wrenfold_core::SyncError> errorKind_;
   std::optional<std::string> successMessage_;
-  std::vector<std::string> conflictedCopies_, lastPullUpdated_;
+  std::vector<std::string> conflictedCopies_, lastPullUpdated_, movedOwnText_;
   std::string urlDraft_, usernameDraft_, tokenDraft_;
   bool hasStoredToken_ = false;
+  bool locked_ = false;
   // A workspace change makes every run of the old one stale: it applies nothing, but still ends.
   LatestRequest runs_;
 };

@@ -26,8 +26,11 @@ SyncToolbarPlan planSyncToolbar(const SyncModel& git, FolderSyncModel& folder, b
   if (offered.folder) {
     const auto& provider = folder.location().displayName();
     plan.folder = SyncButtonPlan{kSyncNowIcon, provider ? "Sync now, through " + *provider : "Sync now", folder.isBusy()};
+    if (git.isLocked()) plan.folder->helpText = kLockedHelp;
   }
-  if (offered.gitRemote) {
+  if (offered.gitRemote && git.isLocked()) {
+    plan.gitRemote = SyncButtonPlan{kLockedIcon, std::string("Git remote \u2014 ") + kLockedHelp, git.isBusy()};
+  } else if (offered.gitRemote) {
     const auto& status = git.status();
     plan.gitRemote = SyncButtonPlan{status ? syncStateIcon(status->state) : kSyncNowIcon,
                                     status ? "Git remote \u2014 " + git.core().describeSyncStatus(*status)

@@ -24,6 +24,9 @@ struct SyncToolbarPlan {
 };
 
 inline constexpr const char* kSyncNowIcon = "emblem-synchronizing-symbolic";
+inline constexpr const char* kLockedIcon = "changes-prevent-symbolic";
+inline constexpr const char* kLockedHelp =
+    "Locked: this workspace's history is encrypted. Enter its recovery code in Settings to unlock it.";
 
 // The icon of a remote's state, shared by the toolbar and the status line of the remote form.
 const char* syncStateIcon(wrenfold_core::SyncState state);

@@ -1311,12 +1311,14 @@ PullResult FfiConverterTypePullResult::read(runtime::ByteReader& reader) {
   value.state = ::wrenfold_core::FfiConverterTypeSyncState::read(reader);
   value.filesUpdated = runtime::SequenceConverter<runtime::StringConverter>::read(reader);
   value.conflictedCopies = runtime::SequenceConverter<runtime::StringConverter>::read(reader);
+  value.movedOwnText = runtime::SequenceConverter<runtime::StringConverter>::read(reader);
   return value;
 }
 void FfiConverterTypePullResult::write(const PullResult& value, runtime::ByteWriter& writer) {
   ::wrenfold_core::FfiConverterTypeSyncState::write(value.state, writer);
   runtime::SequenceConverter<runtime::StringConverter>::write(value.filesUpdated, writer);
   runtime::SequenceConverter<runtime::StringConverter>::write(value.conflictedCopies, writer);
+  runtime::SequenceConverter<runtime::StringConverter>::write(value.movedOwnText, writer);
 }
 PullResult FfiConverterTypePullResult::lift(CoreBuffer buffer) {
   return runtime::liftWhole<FfiConverterTypePullResult>(buffer, "PullResult");
@@ -1327,7 +1329,7 @@ CoreBuffer FfiConverterTypePullResult::lower(const PullResult& value) {
 PullResult liftPullResult(CoreBuffer buffer) { return FfiConverterTypePullResult::lift(buffer); }
 CoreBuffer lowerPullResult(const PullResult& value) { return FfiConverterTypePullResult::lower(value); }
 std::string debugString(const PullResult& value) {
-  return runtime::DebugFields("wrenfold_core.PullResult").field("state", value.state).field("filesUpdated", value.filesUpdated).field("conflictedCopies", value.conflictedCopies).finish();
+  return runtime::DebugFields("wrenfold_core.PullResult").field("state", value.state).field("filesUpdated", value.filesUpdated).field("conflictedCopies", value.conflictedCopies).field("movedOwnText", value.movedOwnText).finish();
 }
 
 DeviceIdentity FfiConverterTypeDeviceIdentity::read(runtime::ByteReader& reader) {
@@ -3339,6 +3341,17 @@ std::string WrenCore::describeDeviceRemoved() {
   });
 }
 
+std::string WrenCore::describeMovedOwnText(const std::vector<std::string>& copies) {
+  return runtime::infallible("WrenCore.describeMovedOwnText", [&] {
+    const auto raw = runtime::callCore([&](CallStatus* status) {
+      const uint64_t receiver = cloneHandle();
+      const auto a_copies = runtime::SequenceConverter<runtime::StringConverter>::lower(copies);
+      return wrenfold_core_fn_method_wrencore_describe_moved_own_text(receiver, a_copies, status);
+    });
+    return runtime::StringConverter::lift(raw);
+  });
+}
+
 std::string WrenCore::describeSyncError(const ::wrenfold_core::SyncError& kind, const std::string& detail) {
   return runtime::infallible("WrenCore.describeSyncError", [&] {
     const auto raw = runtime::callCore([&](CallStatus* status) {
@@ -3826,6 +3839,15 @@ std::string WrenCore::previewSnippetCss() {
     return wrenfold_core_fn_method_wrencore_publish_current_document(receiver, a_profileId, a_apiKey, status);
   });
   return runtime::liftWhole<::wrenfold_core::FfiConverterTypePublishResult>(raw, "wrenfold_core_fn_method_wrencore_publish_current_document");
+}
+
+::wrenfold_core::SyncStatus WrenCore::recordedSyncStatus(const std::string& workspaceRoot) {
+  const auto raw = runtime::callCoreWithError(&throwWrenError, [&](CallStatus* status) {
+    const uint64_t receiver = cloneHandle();
+    const auto a_workspaceRoot = runtime::StringConverter::lower(workspaceRoot);
+    return wrenfold_core_fn_method_wrencore_recorded_sync_status(receiver, a_workspaceRoot, status);
+  });
+  return runtime::liftWhole<::wrenfold_core::FfiConverterTypeSyncStatus>(raw, "wrenfold_core_fn_method_wrencore_recorded_sync_status");
 }
 
 void WrenCore::relinkShadowDir(const std::string& shadowId, const std::string& newFolderPath) {
@@ -5200,6 +5222,7 @@ size_t hash<wrenfold_core::PullResult>::operator()(const wrenfold_core::PullResu
   wrenfold_core::runtime::hashCombine(seed, wrenfold_core::runtime::hashOf(value.state));
   wrenfold_core::runtime::hashCombine(seed, wrenfold_core::runtime::hashOf(value.filesUpdated));
   wrenfold_core::runtime::hashCombine(seed, wrenfold_core::runtime::hashOf(value.conflictedCopies));
+  wrenfold_core::runtime::hashCombine(seed, wrenfold_core::runtime::hashOf(value.movedOwnText));
   return seed;
 }
 

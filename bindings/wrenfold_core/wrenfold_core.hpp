@@ -299,6 +299,7 @@ struct PullResult {
   ::wrenfold_core::SyncState state{};
   std::vector<std::string> filesUpdated{};
   std::vector<std::string> conflictedCopies{};
+  std::vector<std::string> movedOwnText{};
   bool operator==(const PullResult&) const = default;
 };
 
@@ -1922,6 +1923,7 @@ class WrenCoreProtocol {
   virtual ::wrenfold_core::DeviceSummary describeDevice(const std::vector<uint8_t>& refs) = 0;
   virtual std::string describeDeviceRemovalEffect() = 0;
   virtual std::string describeDeviceRemoved() = 0;
+  virtual std::string describeMovedOwnText(const std::vector<std::string>& copies) = 0;
   virtual std::string describeSyncError(const ::wrenfold_core::SyncError& kind, const std::string& detail) = 0;
   virtual ::wrenfold_core::SyncOutcomeText describeSyncFailure(const std::string& message, bool userInitiated) = 0;
   virtual ::wrenfold_core::SyncOutcomeText describeSyncOutcome(const ::wrenfold_core::SyncOutcome& outcome) = 0;
@@ -1972,6 +1974,7 @@ class WrenCoreProtocol {
   virtual std::string previewSnippetCss() = 0;
   virtual ::wrenfold_core::RestorePreview previewWorkspaceRestore(const std::string& workspaceRoot, const std::string& commitHash) = 0;
   virtual ::wrenfold_core::PublishResult publishCurrentDocument(const std::string& profileId, const std::string& apiKey) = 0;
+  virtual ::wrenfold_core::SyncStatus recordedSyncStatus(const std::string& workspaceRoot) = 0;
   virtual void relinkShadowDir(const std::string& shadowId, const std::string& newFolderPath) = 0;
   virtual uint32_t reloadBibliography() = 0;
   virtual ::wrenfold_core::DocumentState reloadFromDisk() = 0;
@@ -2048,6 +2051,7 @@ class WrenCore : public WrenCoreProtocol {
   ::wrenfold_core::DeviceSummary describeDevice(const std::vector<uint8_t>& refs) override;
   std::string describeDeviceRemovalEffect() override;
   std::string describeDeviceRemoved() override;
+  std::string describeMovedOwnText(const std::vector<std::string>& copies) override;
   std::string describeSyncError(const ::wrenfold_core::SyncError& kind, const std::string& detail) override;
   ::wrenfold_core::SyncOutcomeText describeSyncFailure(const std::string& message, bool userInitiated) override;
   ::wrenfold_core::SyncOutcomeText describeSyncOutcome(const ::wrenfold_core::SyncOutcome& outcome) override;
@@ -2098,6 +2102,7 @@ class WrenCore : public WrenCoreProtocol {
   std::string previewSnippetCss() override;
   ::wrenfold_core::RestorePreview previewWorkspaceRestore(const std::string& workspaceRoot, const std::string& commitHash) override;
   ::wrenfold_core::PublishResult publishCurrentDocument(const std::string& profileId, const std::string& apiKey) override;
+  ::wrenfold_core::SyncStatus recordedSyncStatus(const std::string& workspaceRoot) override;
   void relinkShadowDir(const std::string& shadowId, const std::string& newFolderPath) override;
   uint32_t reloadBibliography() override;
   ::wrenfold_core::DocumentState reloadFromDisk() override;

@@ -101,6 +101,7 @@ CoreBuffer wrenfold_core_fn_method_wrencore_describe_device_removal_effect(uint6
 CoreBuffer wrenfold_core_fn_method_wrencore_describe_device_removed(uint64_t receiver, CallStatus* status);
 CoreBuffer wrenfold_core_fn_method_wrencore_describe_cannot_remove_this_device(uint64_t receiver, CallStatus* status);
 CoreBuffer wrenfold_core_fn_method_wrencore_describe_conflicted_copies(uint64_t receiver, uint32_t count, CallStatus* status);
+CoreBuffer wrenfold_core_fn_method_wrencore_describe_moved_own_text(uint64_t receiver, CoreBuffer copies, CallStatus* status);
 CoreBuffer wrenfold_core_fn_method_wrencore_conflicted_copy_explanation(uint64_t receiver, CallStatus* status);
 CoreBuffer wrenfold_core_fn_method_wrencore_encryption_status(uint64_t receiver, CoreBuffer workspace_root, CallStatus* status);
 CoreBuffer wrenfold_core_fn_method_wrencore_encryption_preflight(uint64_t receiver, CoreBuffer workspace_root, CallStatus* status);
@@ -114,6 +115,7 @@ CoreBuffer wrenfold_core_fn_method_wrencore_get_sync_remote(uint64_t receiver, C
 void wrenfold_core_fn_method_wrencore_set_sync_remote(uint64_t receiver, CoreBuffer workspace_root, CoreBuffer url, CoreBuffer username, CallStatus* status);
 void wrenfold_core_fn_method_wrencore_clear_sync_remote(uint64_t receiver, CoreBuffer workspace_root, CallStatus* status);
 CoreBuffer wrenfold_core_fn_method_wrencore_sync_fetch(uint64_t receiver, CoreBuffer workspace_root, CoreBuffer token, CallStatus* status);
+CoreBuffer wrenfold_core_fn_method_wrencore_recorded_sync_status(uint64_t receiver, CoreBuffer workspace_root, CallStatus* status);
 CoreBuffer wrenfold_core_fn_method_wrencore_sync_pull(uint64_t receiver, CoreBuffer workspace_root, CoreBuffer token, CallStatus* status);
 CoreBuffer wrenfold_core_fn_method_wrencore_sync_push(uint64_t receiver, CoreBuffer workspace_root, CoreBuffer token, CallStatus* status);
 void wrenfold_core_fn_method_wrencore_configure_tls(uint64_t receiver, CoreBuffer ca_bundle_path, CallStatus* status);
@@ -308,6 +310,7 @@ uint16_t wrenfold_core_checksum_method_wrencore_describe_device_removal_effect(v
 uint16_t wrenfold_core_checksum_method_wrencore_describe_device_removed(void);
 uint16_t wrenfold_core_checksum_method_wrencore_describe_cannot_remove_this_device(void);
 uint16_t wrenfold_core_checksum_method_wrencore_describe_conflicted_copies(void);
+uint16_t wrenfold_core_checksum_method_wrencore_describe_moved_own_text(void);
 uint16_t wrenfold_core_checksum_method_wrencore_conflicted_copy_explanation(void);
 uint16_t wrenfold_core_checksum_method_wrencore_encryption_status(void);
 uint16_t wrenfold_core_checksum_method_wrencore_encryption_preflight(void);
@@ -321,6 +324,7 @@ uint16_t wrenfold_core_checksum_method_wrencore_get_sync_remote(void);
 uint16_t wrenfold_core_checksum_method_wrencore_set_sync_remote(void);
 uint16_t wrenfold_core_checksum_method_wrencore_clear_sync_remote(void);
 uint16_t wrenfold_core_checksum_method_wrencore_sync_fetch(void);
+uint16_t wrenfold_core_checksum_method_wrencore_recorded_sync_status(void);
 uint16_t wrenfold_core_checksum_method_wrencore_sync_pull(void);
 uint16_t wrenfold_core_checksum_method_wrencore_sync_push(void);
 uint16_t wrenfold_core_checksum_method_wrencore_configure_tls(void);

@@ -231,6 +231,7 @@ class WrenCore {
   void set_sync_remote(const std::string& workspace_root, const std::string& url, const std::string& username) const;
   void clear_sync_remote(const std::string& workspace_root) const;
   git_service::SyncStatus sync_fetch(const std::string& workspace_root, const std::string& token) const;
+  git_service::SyncStatus recorded_sync_status(const std::string& workspace_root) const;
   // Pull and push use the workspace's unlocked key, if any.
   git_service::PullResult sync_pull(const std::string& workspace_root, const std::string& token) const;
   git_service::SyncStatus sync_push(const std::string& workspace_root, const std::string& token) const;

@@ -75,6 +75,11 @@ git_service::RestoreSummary WrenCore::restore_workspace_to_commit(const std::str
 std::optional<history_pack::HistoryExport> WrenCore::export_history(
     const std::string& workspace_root, const history_pack::DeviceIdentity& identity,
     const std::optional<std::string>& existing_own_refs) const {
+  {
+    // Nothing leaves this device in the clear once the workspace is sealed anywhere.
+    std::optional<crypto::MasterKey> key = key_for_folder(*app_, workspace_root);
+    app_->history().join_workspace_seal(workspace_root, key_pointer(key));
+  }
   return app_->history().export_history(workspace_root, identity, existing_own_refs);
 }
 

@@ -26,6 +26,10 @@ git_service::SyncStatus WrenCore::sync_fetch(const std::string& workspace_root, 
   return app_->history().sync_fetch(workspace_root, token);
 }
 
+git_service::SyncStatus WrenCore::recorded_sync_status(const std::string& workspace_root) const {
+  return app_->history().recorded_sync_status(workspace_root);
+}
+
 git_service::PullResult WrenCore::sync_pull(const std::string& workspace_root, const std::string& token) const {
   // The key copy lives only for the call and is wiped when it ends.
   std::optional<crypto::MasterKey> key = key_for_folder(*app_, workspace_root);

@@ -162,6 +162,10 @@ git_service::SyncStatus HistoryService::sync_fetch(const std::string&, const std
   throw UnexpectedFailure("history service: sync not available");
 }
 
+git_service::SyncStatus HistoryService::recorded_sync_status(const std::string&) {
+  throw UnexpectedFailure("history service: sync not available");
+}
+
 git_service::PullResult HistoryService::sync_pull(const std::string&, const std::string&, const crypto::MasterKey*) {
   throw UnexpectedFailure("history service: sync not available");
 }
@@ -200,6 +204,9 @@ std::vector<git_service::OrphanedShadowDir> HistoryService::list_orphaned_shadow
 void HistoryService::relink_shadow_dir(const std::string&, const std::string&) {
   throw UnexpectedFailure("history service: relink not available");
 }
+
+// A history that cannot be sealed has no seal to join.
+void HistoryService::join_workspace_seal(const std::string&, const crypto::MasterKey*) {}
 
 std::optional<history_pack::HistoryExport> HistoryService::export_history(const std::string&,
                                                                           const history_pack::DeviceIdentity&,

@@ -80,6 +80,9 @@ class HistoryService {
   virtual void relink_shadow_dir(const std::string& shadow_id, const std::string& new_folder_path);
 
   // History exchange with other devices through the workspace folder.
+  // Seals this device's history under `key` when the workspace is sealed beyond it (a remote,
+  // another device) and this device still holds it in the clear; without the key, refused.
+  virtual void join_workspace_seal(const std::string& workspace_root, const crypto::MasterKey* key);
   virtual std::optional<history_pack::HistoryExport> export_history(const std::string& workspace_root,
                                                                     const history_pack::DeviceIdentity& identity,
                                                                     const std::optional<std::string>& existing_own_refs);
@@ -104,6 +107,7 @@ class HistoryService {
   virtual void set_sync_remote(const std::string& workspace_root, const std::string& url, const std::string& username);
   virtual void clear_sync_remote(const std::string& workspace_root);
   virtual git_service::SyncStatus sync_fetch(const std::string& workspace_root, const std::string& token);
+  virtual git_service::SyncStatus recorded_sync_status(const std::string& workspace_root);
   virtual git_service::PullResult sync_pull(const std::string& workspace_root, const std::string& token,
                                             const crypto::MasterKey* key);
   virtual git_service::SyncStatus sync_push(const std::string& workspace_root, const std::string& token,

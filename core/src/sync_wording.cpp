@@ -85,6 +85,18 @@ sync::SyncOutcomeText apply_noise_rule(std::string message, bool user_initiated)
   return text;
 }
 
+std::string describe_moved_own_text(const std::vector<std::string>& copies) {
+  if (copies.empty()) return {};
+  std::string first = fmt::format("\u201c{}\u201d", copies.front());
+  if (copies.size() == 1) {
+    return "Another device changed a note at the same time as this one. What you wrote here is now in " + first +
+           ", and the note shows the other device's version.";
+  }
+  return fmt::format("Other devices changed {} notes at the same time. What you wrote here is now in {} and {} more "
+                     "cop{}; the notes show the other devices' versions.",
+                     copies.size(), first, copies.size() - 1, copies.size() == 2 ? "y" : "ies");
+}
+
 std::string describe_conflicted_copies(uint32_t count) {
   if (count == 1) return "1 file was changed on two devices \u2014 both versions kept";
   return fmt::format("{} files were changed on two devices \u2014 both versions kept", count);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "error.hpp"
 #include "git_service/sync.hpp"
@@ -28,5 +29,8 @@ sync::SyncOutcomeText describe_sync_outcome(const sync::SyncOutcome& outcome);
 // An automatic exchange never raises a banner; a status line is always allowed.
 sync::SyncOutcomeText apply_noise_rule(std::string message, bool user_initiated);
 std::string describe_conflicted_copies(uint32_t count);
+// For copies another device made of this device's text (their paths in the workspace): where
+// that text is now, and that the note holds the other device's version.
+std::string describe_moved_own_text(const std::vector<std::string>& copies);
 
 }  // namespace wren::sync_wording

@@ -12,7 +12,6 @@
 #include "git_service/file_log.hpp"
 #include "git_service/git_service.hpp"
 #include "git_service/marker.hpp"
-#include "log.hpp"
 #include "temp_dir.hpp"
 
 namespace wren::git_service {
@@ -206,25 +205,16 @@ TEST_F(FileHistoryTest, AnOutdatedPathIndexIsRebuilt) {
 }
 
 TEST_F(FileHistoryTest, FoldersWithoutHistory) {
-  // Never saved: the folder's shadow repository is made, the list is empty, no index written.
+  // Never saved: the list is empty, and looking made no shadow repository and no index.
   EXPECT_EQ(log(write("a.md", "new\n")), GitHistoryResult{});
-  EXPECT_TRUE(fs::exists(shadow() / ".git"));
-  EXPECT_FALSE(fs::exists(shadow() / file_log_path_index::path_index_file_name));
+  EXPECT_FALSE(fs::exists(shadow()));
 
-  // A folder whose path is not UTF-8 has no history: an empty list and a warning.
+  // A folder whose path is not UTF-8 never has a history: an empty list.
   fs::path odd = work.path() / "\xff";
   fs::create_directories(odd);
   std::string odd_file = (odd / "a.md").string();
   std::ofstream(odd_file) << "x\n";
-  log::Capture capture;
   EXPECT_EQ(log(odd_file), GitHistoryResult{});
-  bool warned = false;
-  for (const auto& line : capture.lines()) {
-    warned |= line.rfind("warning wrenfold_core::git_service: file log: could not open the shadow repo for " +
-                             odd_file + ": ",
-                         0) == 0;
-  }
-  EXPECT_TRUE(warned) << ::testing::PrintToString(capture.lines());
 
   // A file that is not there has no listing, only the failure.
   EXPECT_EQ(generic_message([&] { log((notes / "gone.md").string()); }).rfind("Failed to canonicalize path: ", 0), 0u);
@@ -244,7 +234,7 @@ TEST_F(FileHistoryTest, DirtyFiles) {
       {a(), "", false},                               // as last committed
       {(notes / "new.md").string(), "new\n", true},   // untracked
       {(notes / "ignored.md").string(), "x\n", false},  // matched by an ignore rule
-      {(odd / "a.md").string(), "", false},           // no history can be opened
+      {(odd / "a.md").string(), "", false},           // its folder can never have a history
       {a(), "changed\n", true},                       // modified
   };
   for (const auto& c : cases) {

@@ -129,7 +129,9 @@ TEST_F(SyncDivergenceTest, UnrelatedPlainHistoriesCompareEveryFile) {
   EXPECT_EQ(b.read("diff.md"), "from b\n");
 }
 
-TEST_F(SyncDivergenceTest, UnrelatedEncryptedHistoryWritesNothing) {
+// An encrypted history meeting a plain one it shares nothing with takes it in sealed, every
+// note both hold differently kept twice, and then replaces it on the remote.
+TEST_F(SyncDivergenceTest, AnUnrelatedPlainRemoteComesInSealedAndTheSealedHistoryReplacesIt) {
   a.save("diff.md", "from a\n");
   a.service.sync_push(a.root(), token(), nullptr);
   b.save("diff.md", "from b\n");
@@ -138,15 +140,15 @@ TEST_F(SyncDivergenceTest, UnrelatedEncryptedHistoryWritesNothing) {
     Repository repo = b.service.open_shadow_repo(b.workspace.path());
     crypto::marker::write_enable_marker(repo.get(), key, false);
   }
-  std::string before = b.files();
-  try {
-    b.service.sync_pull(b.root(), token(), &key);
-    FAIL() << "pulled an unrelated history into an encrypted one";
-  } catch (const WrenError& error) {
-    ASSERT_TRUE(error.is<SyncFailed>()) << error.display();
-    EXPECT_EQ(error.as<SyncFailed>().kind, SyncError::UnrelatedHistory);
-  }
-  EXPECT_EQ(b.files(), before);
+  PullResult pulled = b.service.sync_pull(b.root(), token(), &key);
+  EXPECT_EQ(b.read("diff.md"), "from b\n");
+  ASSERT_EQ(pulled.conflicted_copies.size(), 1u);
+  EXPECT_EQ(b.read(pulled.conflicted_copies[0]), "from a\n");
+  EXPECT_EQ(b.service.sync_push(b.root(), token(), &key).state, SyncState::InSync);
+  // The readable remote history left this disk once the remote held the sealed one.
+  const fs::path shadow = b.service.shadow_dir_for(b.workspace.path());
+  EXPECT_EQ(testing::git(shadow, "cat-file --batch-all-objects --batch").out.find("from a"), std::string::npos);
+  EXPECT_EQ(testing::git(shadow, "fsck --no-progress").status, 0);
 }
 
 TEST_F(SyncDivergenceTest, ARemoteSealedHistoryIsOpenedWithTheKeyAndStaysSealed) {
@@ -161,8 +163,7 @@ TEST_F(SyncDivergenceTest, ARemoteSealedHistoryIsOpenedWithTheKeyAndStaysSealed)
   a.service.sync_push(a.root(), token(), &key);
 
   // Without the key nothing is written.
-  EXPECT_EQ(testing::generic_message([&] { b.service.sync_pull(b.root(), token(), nullptr); }),
-            "This workspace is encrypted and no key was provided \u2014 unlock it before syncing");
+  EXPECT_EQ(testing::generic_message([&] { b.service.sync_pull(b.root(), token(), nullptr); }), LOCKED);
   EXPECT_EQ(b.files(), "");
 
   PullResult pulled = b.service.sync_pull(b.root(), token(), &key);
@@ -171,6 +172,25 @@ TEST_F(SyncDivergenceTest, ARemoteSealedHistoryIsOpenedWithTheKeyAndStaysSealed)
   // The merge carries the remote's marker: what it stores is sealed, never plain.
   EXPECT_NE(b.shadow_git("", "show HEAD:.wren-encryption"), "");
   EXPECT_EQ(b.shadow_git("", "show HEAD:secret.md").find("sealed words"), std::string::npos);
+}
+
+// The device whose text the other kept aside learns where it went, and only that device.
+TEST_F(SyncDivergenceTest, ADeviceWhoseTextArrivesInACopyIsToldWhichCopy) {
+  share({{"Welcome.md", "start\n"}});
+  a.save("Welcome.md", "start\nfrom a\n");
+  a.service.sync_push(a.root(), token(), nullptr);
+  b.save("Welcome.md", "start\nfrom b\n");
+  PullResult at_b = b.service.sync_pull(b.root(), token(), nullptr);
+  ASSERT_EQ(at_b.conflicted_copies.size(), 1u);
+  EXPECT_TRUE(at_b.moved_own_text.empty()) << "b's own text stayed in its note";
+  b.service.sync_push(b.root(), token(), nullptr);
+
+  PullResult at_a = a.service.sync_pull(a.root(), token(), nullptr);
+  EXPECT_EQ(at_a.moved_own_text, at_b.conflicted_copies);
+  EXPECT_EQ(a.read("Welcome.md"), "start\nfrom b\n");
+  EXPECT_EQ(a.read(at_a.moved_own_text.front()), "start\nfrom a\n");
+  // Another pull brings nothing new, so it tells of no copy again.
+  EXPECT_TRUE(a.service.sync_pull(a.root(), token(), nullptr).moved_own_text.empty());
 }
 
 }  // namespace

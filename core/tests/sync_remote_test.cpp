@@ -105,6 +105,11 @@ TEST(SyncErrors, ClassifiedByCodeAndClass) {
       {GIT_ERROR, GIT_ERROR_HTTP, "unexpected http status code: 404", SyncError::RemoteNotFound},
       {GIT_ERROR, GIT_ERROR_HTTP, "unexpected http status code: 403", SyncError::AuthFailed},
       {GIT_ERROR, GIT_ERROR_HTTP, "too many redirects or authentication replays", SyncError::AuthFailed},
+      {GIT_ERROR, GIT_ERROR_HTTP, "unexpected http status code: 401", SyncError::AuthFailed},
+      {GIT_ERROR, GIT_ERROR_HTTP, "unexpected http status code: 502", SyncError::Other},
+      // A server that goes away is the network failing, not a refused token.
+      {GIT_ERROR, GIT_ERROR_HTTP, "unexpected EOF", SyncError::Network},
+      {GIT_ERROR, GIT_ERROR_HTTP, "failed to receive response", SyncError::Network},
       {GIT_ENONFASTFORWARD, GIT_ERROR_REFERENCE, "cannot push non-fastforwardable reference", SyncError::NotFastForward},
       {GIT_EAUTH, GIT_ERROR_CALLBACK, "no credentials", SyncError::AuthFailed},
       {GIT_ERROR, GIT_ERROR_OS, "failed to connect", SyncError::Network},
@@ -176,7 +181,7 @@ TEST_F(SyncSettingsTest, WithoutARemoteNothingIsContactedOrCommitted) {
   const SyncStatus none{SyncState::NoRemote, 0, 0, std::nullopt};
   EXPECT_EQ(service.sync_fetch(workspace.str(), "tok"), none);
   EXPECT_EQ(service.sync_push(workspace.str(), "tok\n", nullptr), none);
-  EXPECT_EQ(service.sync_pull(workspace.str(), "tok", nullptr), (PullResult{SyncState::NoRemote, {}, {}}));
+  EXPECT_EQ(service.sync_pull(workspace.str(), "tok", nullptr), (PullResult{SyncState::NoRemote, {}, {}, {}}));
   EXPECT_FALSE(fs::exists(data.path() / "history"));
 }
 

@@ -60,6 +60,16 @@ TEST(SyncWording, OutcomesFollowTheNoiseRule) {
   EXPECT_EQ(apply_noise_rule("Disk full", true), (SyncOutcomeText{"Disk full", "Disk full"}));
 }
 
+TEST(SyncWording, WhereThisDevicesTextWentNamesTheCopy) {
+  EXPECT_EQ(describe_moved_own_text({}), "");
+  EXPECT_EQ(describe_moved_own_text({"Welcome (conflicted copy 2026-01-02 0304).md"}),
+            "Another device changed a note at the same time as this one. What you wrote here is now in "
+            "\u201cWelcome (conflicted copy 2026-01-02 0304).md\u201d, and the note shows the other device's version.");
+  const std::string two = describe_moved_own_text({"a (conflicted copy x).md", "b (conflicted copy x).md"});
+  EXPECT_NE(two.find("\u201ca (conflicted copy x).md\u201d and 1 more copy;"), std::string::npos) << two;
+  EXPECT_EQ(two.find("left exactly as it was"), std::string::npos);
+}
+
 TEST(SyncWording, ConflictedCopiesAndFixedSentences) {
   EXPECT_EQ(describe_conflicted_copies(1), "1 file was changed on two devices \u2014 both versions kept");
   EXPECT_EQ(describe_conflicted_copies(0), "0 files were changed on two devices \u2014 both versions kept");

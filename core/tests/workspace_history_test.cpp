@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
 #include "error.hpp"
 #include "git_fixture.hpp"
@@ -169,6 +170,41 @@ TEST_F(WorkspaceHistoryTest, SearchEdgeQueries) {
   EXPECT_TRUE(none.truncated);
   EXPECT_EQ(service.search_history(root.string(), "absent", 10), HistorySearchResults{});
   EXPECT_EQ(service.search_history((root / "missing").string(), "three", 10), HistorySearchResults{});
+}
+
+// Reading makes no history: only the first committed version of a folder does.
+TEST_F(WorkspaceHistoryTest, LookingAtNotesAndTimelinesMakesNoHistory) {
+  for (const char* note : {"a.md", "notes/b.md", "notes/2024/c.md", "archive/d.md"}) write(note, "words\n");
+  auto histories = [&] {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(service.history_dir(), error)) names.push_back(entry.path().filename());
+    return names;
+  };
+  const std::vector<std::function<void()>> readers = {
+      [&] { service.get_workspace_history(root.string()); },
+      [&] { service.search_history(root.string(), "words", 10); },
+      [&] { service.get_file_log(path("notes/b.md")); },
+      [&] { service.is_file_dirty(path("notes/2024/c.md")); },
+      [&] { service.key_id_for_file(path("archive/d.md")); },
+      [&] { service.encryption_status(root.string()); },
+      [&] { service.encryption_preflight(root.string()); },
+      [&] { generic_message([&] { service.get_file_content_at_commit(path("a.md"), std::string(40, 'a'), nullptr); }); },
+  };
+  for (size_t i = 0; i < readers.size(); ++i) {
+    readers[i]();
+    EXPECT_EQ(histories(), std::vector<std::string>{}) << "reader " << i;
+  }
+  // With no history yet: nothing recorded, so the note is not recorded as it is.
+  EXPECT_TRUE(service.get_file_log(path("notes/b.md")).commits.empty());
+  EXPECT_TRUE(service.is_file_dirty(path("notes/b.md")));
+  EXPECT_EQ(service.encryption_preflight(root.string()).versions_to_reseal, 0u);
+
+  service.commit_file(path("notes/b.md"), "Auto-save");
+  for (const auto& reader : readers) reader();
+  ASSERT_EQ(histories().size(), 1u);
+  EXPECT_EQ(histories().front(), shadow("notes").filename());
+  EXPECT_FALSE(service.is_file_dirty(path("notes/b.md")));
 }
 
 }  // namespace

@@ -49,6 +49,15 @@ FolderSyncSection::FolderSyncSection(FolderSyncModel& model, std::shared_ptr<cor
   devicesGroup_ = adw_preferences_group_new();
   gtk_widget_set_name(devicesGroup_, folder_sync_names::kDevices);
   adw_preferences_group_set_title(ADW_PREFERENCES_GROUP(devicesGroup_), "Devices");
+  deviceName_ = adw_entry_row_new();
+  gtk_widget_set_name(deviceName_, folder_sync_names::kDeviceName);
+  adw_preferences_row_set_title(ADW_PREFERENCES_ROW(deviceName_), "This device's name");
+  adw_entry_row_set_show_apply_button(ADW_ENTRY_ROW(deviceName_), TRUE);
+  g_signal_connect(deviceName_, "apply", G_CALLBACK(+[](AdwEntryRow* row, gpointer self) {
+                     static_cast<FolderSyncSection*>(self)->model_.setDeviceLabel(gtk_editable_get_text(GTK_EDITABLE(row)));
+                   }),
+                   this);
+  adw_preferences_group_add(ADW_PREFERENCES_GROUP(devicesGroup_), deviceName_);
   // Not a row: the group shows it below the list, saying beforehand what removal does.
   Gtk::Label* removalEffect = sectionCaption("rt.folderSync.removalEffect", "dim-label");
   removalEffect->set_text(core_->describeDeviceRemovalEffect());
@@ -118,6 +127,11 @@ void FolderSyncSection::buildSyncGroup() {
 }
 
 void FolderSyncSection::show() {
+  // Only a new name is written into the field, so what the user is typing stays.
+  if (model_.identity() && model_.identity()->label != shownDeviceName_) {
+    shownDeviceName_ = model_.identity()->label;
+    gtk_editable_set_text(GTK_EDITABLE(deviceName_), shownDeviceName_.c_str());
+  }
   set_visible(hasWorkspace_);
   if (!hasWorkspace_) return;
   showing_ = true;

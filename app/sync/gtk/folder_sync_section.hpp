@@ -7,6 +7,7 @@
 #include <gtkmm.h>
 
 #include <memory>
+#include <string>
 
 #include "sync/folder_sync_model.hpp"
 #include "sync/folder_sync_section_rows.hpp"
@@ -21,6 +22,7 @@ inline constexpr char kProgress[] = "rt.folderSync.progress";
 inline constexpr char kStatus[] = "rt.folderSync.status";
 inline constexpr char kError[] = "rt.folderSync.error";
 inline constexpr char kDevices[] = "rt.folderSync.devices";
+inline constexpr char kDeviceName[] = "rt.folderSync.deviceName";
 inline constexpr char kDeviceRow[] = "rt.folderSync.device";
 inline constexpr char kThisDeviceBadge[] = "rt.folderSync.thisDevice";
 inline constexpr char kRemoveDevice[] = "rt.folderSync.removeDevice";
@@ -48,6 +50,8 @@ class FolderSyncSection : public Gtk::Box {
   // Owned by the widget tree under this box.
   GtkWidget* syncGroup_ = nullptr;
   GtkWidget* devicesGroup_ = nullptr;
+  GtkWidget* deviceName_ = nullptr;
+  std::string shownDeviceName_;
   GtkWidget* locationRow_ = nullptr;
   Gtk::Image* locationIcon_ = Gtk::make_managed<Gtk::Image>();
   Gtk::Switch* sharing_ = Gtk::make_managed<Gtk::Switch>();

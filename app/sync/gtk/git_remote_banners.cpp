@@ -1,5 +1,7 @@
 #include "sync/gtk/git_remote_banners.hpp"
 
+#include <filesystem>
+
 namespace wren::app {
 
 void openGitRemoteSettings(PanelState& panels, const std::function<void()>& openSettings) {
@@ -31,6 +33,24 @@ std::unique_ptr<CopiesBanner> makeConflictedCopiesBanner(SyncModel& model) {
       git_remote_names::kCopies,
       CopiesBannerSource{model.changed, std::move(entries), [&model] { model.acknowledgeConflictedCopies(); }},
       model.sharedCore());
+}
+
+std::unique_ptr<SyncBanner> makeMovedOwnTextBanner(SyncModel& model, std::function<void(const std::string&)> open,
+                                                   Scheduler& scheduler) {
+  auto sentence = [&model]() -> std::optional<std::string> {
+    if (model.movedOwnText().empty()) return std::nullopt;
+    return model.core().describeMovedOwnText(model.movedOwnText());
+  };
+  auto action = [&model, open = std::move(open)]() -> std::optional<SyncBannerAction> {
+    if (model.movedOwnText().empty() || !model.workspaceRoot()) return std::nullopt;
+    const std::string copy = (std::filesystem::path(*model.workspaceRoot()) / model.movedOwnText().front()).string();
+    return SyncBannerAction{"Open Copy", [open, copy] { open(copy); }};
+  };
+  return std::make_unique<SyncBanner>(
+      git_remote_names::kMovedText,
+      SyncBannerSource{model.changed, std::move(sentence), [] { return std::optional<std::string>(); }, std::move(action),
+                       [&model] { model.acknowledgeMovedOwnText(); }},
+      scheduler);
 }
 
 }  // namespace wren::app

@@ -16,6 +16,7 @@ namespace wren::app {
 namespace git_remote_names {
 inline constexpr char kMessage[] = "rt.gitSync.message";
 inline constexpr char kCopies[] = "rt.gitSync.copies";
+inline constexpr char kMovedText[] = "rt.gitSync.movedText";
 }  // namespace git_remote_names
 
 // The panel state's settings tab and unfolded git remote settings, then the settings themselves.
@@ -25,5 +26,9 @@ void openGitRemoteSettings(PanelState& panels, const std::function<void()>& open
 std::unique_ptr<SyncBanner> makeGitRemoteMessageBanner(SyncModel& model, PanelState* panels,
                                                        const std::function<void()>& openSettings, Scheduler& scheduler);
 std::unique_ptr<CopiesBanner> makeConflictedCopiesBanner(SyncModel& model);
+// Where this device's text went when another device's version took its place in a note: the
+// core's sentence naming the copy, "Open Copy" (which opens it through `open`) and dismiss.
+std::unique_ptr<SyncBanner> makeMovedOwnTextBanner(SyncModel& model, std::function<void(const std::string&)> open,
+                                                   Scheduler& scheduler);
 
 }  // namespace wren::app

@@ -4,6 +4,8 @@
 
 #include "sync/gtk/sync_settings_sections.hpp"
 #include "shell/app_model.hpp"
+#include "encryption/encryption_model.hpp"
+#include "sidebar/workspace_model.hpp"
 #include "support/logger.hpp"
 
 namespace wren::app {
@@ -42,11 +44,28 @@ GitRemoteSyncInstall::GitRemoteSyncInstall(WindowContext& window, FolderSyncInst
   window.content.addBanner("sync.remote-message", *messageBanner_);
   copiesBanner_ = makeConflictedCopiesBanner(*model_);
   window.content.addBanner("sync.conflicted-copies", *copiesBanner_);
+  movedTextBanner_ = makeMovedOwnTextBanner(
+      *model_, [&editor](const std::string& path) { editor.openPath(path); }, scheduler);
+  window.content.addBanner("sync.moved-own-text", *movedTextBanner_);
+  // The sidebar is installed after this: it is looked up when a pull has changed the files.
+  // Unlocking (or encrypting) here changes what the toolbar says.
+  if (auto* encryption = window.parts.find<EncryptionModel>()) {
+    connections_.push_back(encryption->changed.connect([model = model_.get()] { model->refreshLocked(); }));
+  }
+  // A pull may bring the history of another device, sealed: the unlock view follows.
+  connections_.push_back(model_->pulled.connect([&parts = window.parts, model = model_.get()] {
+    if (auto* workspace = parts.find<WorkspaceModel>()) workspace->refresh();
+    if (auto* encryption = parts.find<EncryptionModel>(); encryption && model->workspaceRoot()) {
+      encryption->refreshStatus(*model->workspaceRoot());
+    }
+    model->refreshLocked();
+  }));
 }
 
 GitRemoteSyncInstall::~GitRemoteSyncInstall() {
   for (auto& connection : connections_) connection.disconnect();
-  for (Gtk::Widget* widget : {static_cast<Gtk::Widget*>(messageBanner_.get()), static_cast<Gtk::Widget*>(copiesBanner_.get())})
+  for (Gtk::Widget* widget : {static_cast<Gtk::Widget*>(messageBanner_.get()), static_cast<Gtk::Widget*>(copiesBanner_.get()),
+                              static_cast<Gtk::Widget*>(movedTextBanner_.get())})
     if (widget->get_parent()) widget->unparent();
   if (toolbar_->get_parent()) toolbar_->unparent();
 }

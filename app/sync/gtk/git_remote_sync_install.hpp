@@ -1,6 +1,7 @@
 // Git remote sync's part of a window: one model per window, told the window's workspace, its
 // runs on the window's sync line; the sync buttons in the header bar; the conflicted-copies
-// banner first over the document and the remote's message banner after the provider conflicts.
+// banner first over the document and the remote's message banner after the provider conflicts,
+// then the banner that says where this device's text went when a pull replaced it.
 // "Open Sync Settings" unfolds the remote's settings and opens the settings through a hook the
 // settings window sets; until one is set it only sets the flags.
 #pragma once
@@ -40,6 +41,7 @@ class GitRemoteSyncInstall {
   std::unique_ptr<SyncToolbarButton> toolbar_;
   std::unique_ptr<SyncBanner> messageBanner_;
   std::unique_ptr<CopiesBanner> copiesBanner_;
+  std::unique_ptr<SyncBanner> movedTextBanner_;
   std::vector<sigc::connection> connections_;
 };
 

@@ -37,9 +37,10 @@ TEST(EncryptionConfirmationText, SaysWhatIsReEncryptedAndWarnsOnlyWhenPushed) {
             "This can't be undone, and it takes a moment on a large workspace. Your notes on disk are not touched "
             "\u2014 they stay plain Markdown.");
   EXPECT_EQ(*encryptionConfirmationText({0, true}).pushedWarning,
-            "You've already synced this workspace. The versions already on your remote stay readable \u2014 encrypting "
-            "here can't reach them. To remove them, delete the repository on your host and sync again to push a "
-            "fresh, encrypted copy.");
+            "You've already synced this workspace. The next sync replaces the history on your remote with the "
+            "encrypted one, and other devices need the recovery code from then on. Your host may keep the old "
+            "readable versions in its storage for a while; to be sure they are gone, delete the repository on your "
+            "host and sync again.");
 }
 
 struct FlowRecord {

@@ -23,7 +23,7 @@ class ScriptedRemoteCore : public core::WrenCore {
 
   // Each call answers with its script: a value, or a thrown failure when one is set.
   core::SyncStatus fetchStatus{core::SyncState::inSync, 0, 0, 1'800'000'000};
-  core::PullResult pullResult{core::SyncState::inSync, {}, {}};
+  core::PullResult pullResult{core::SyncState::inSync, {}, {}, {}};
   std::optional<core::WrenError> fetchFailure, pullFailure, pushFailure;
   bool remoteUnreadable = false;
 

@@ -15,7 +15,7 @@ struct IdentityCase {
   const char* name;
   Stored stored;
   bool keepsId, keepsNonce;
-  std::string expectedLabel;  // "" = the host label
+  std::string expectedLabel;  // "" = the host label with the id's start
   bool writes;
 };
 
@@ -42,7 +42,7 @@ TEST_P(DeviceIdentityTest, LoadsOrMakesTheIdentity) {
   UserDefaults defaults(defaultsFile);
   const auto identity = loadOrCreateDeviceIdentity(core, defaults, keychain, kDeviceNonceAccount, "Host Label");
 
-  EXPECT_EQ(identity.label, c.expectedLabel.empty() ? "Host Label" : c.expectedLabel);
+  EXPECT_EQ(identity.label, c.expectedLabel.empty() ? defaultDeviceLabel("Host Label", identity.id) : c.expectedLabel);
   if (c.keepsId) EXPECT_EQ(identity.id, *c.stored.id);
   else EXPECT_FALSE(identity.id.empty() || identity.id == c.stored.id.value_or(""));
   if (c.keepsNonce) EXPECT_EQ(identity.instanceNonce, *c.stored.nonce);
@@ -89,6 +89,9 @@ TEST(DeviceIdentity, TheHostLabelFallsBackToTheHostNameThenToThisDevice) {
   EXPECT_EQ(deviceLabelFrom("Studio Mac", "studio"), "Studio Mac");
   EXPECT_EQ(deviceLabelFrom("", "studio"), "studio");
   EXPECT_EQ(deviceLabelFrom("", ""), "This device");
+  // Two machines both called "studio" are two devices in every list.
+  EXPECT_NE(defaultDeviceLabel("studio", "3f9a0000"), defaultDeviceLabel("studio", "c41b0000"));
+  EXPECT_EQ(defaultDeviceLabel("studio", "3f9a0000"), "studio (3f9a)");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "fake_keychain.hpp"
 #include "support/manual_scheduler.hpp"
+#include "sync/device_identity.hpp"
 #include "sync/folder_sync_model.hpp"
 #include "temp_dir.hpp"
 
@@ -84,7 +85,8 @@ TEST_F(FolderSyncEndToEndTest, EachSidesSavesReachTheOthersTimeline) {
   b.exchange(core::SyncTrigger::appForegrounded);
   const auto seenOnLaptop = b.timeline(note);
   EXPECT_NE(std::find(seenOnLaptop.begin(), seenOnLaptop.end(), desk.front()), seenOnLaptop.end());
-  EXPECT_EQ(b.model->statusLine(), "Brought in history from Desk.");
+  EXPECT_EQ(b.model->statusLine(), "Brought in history from " + a.model->identity()->label + ".");
+  EXPECT_EQ(a.model->identity()->label, defaultDeviceLabel("Desk", a.id())) << "two hosts of one name stay apart";
 
   b.save(note, "# Plan\n\nfrom the laptop\n");
   const std::string laptopCommit = b.timeline(note).front();
@@ -118,7 +120,7 @@ TEST_F(FolderSyncEndToEndTest, AProvidersConflictedCopyOfARefsFileIsSkippedAndTh
   fs::copy_file(history() / (a.id() + ".pack"), history() / (a.id() + " (conflicted copy 2026-12-01 101500).pack"));
   b.exchange(core::SyncTrigger::appForegrounded);
   const std::string status = b.model->statusLine().value_or("");
-  EXPECT_NE(status.find("Brought in history from Desk."), std::string::npos) << status;
+  EXPECT_NE(status.find("Brought in history from " + a.model->identity()->label + "."), std::string::npos) << status;
   EXPECT_NE(status.find("conflicted copy"), std::string::npos) << "the copy is named: " << status;
   const auto seen = b.timeline(note);
   EXPECT_NE(std::find(seen.begin(), seen.end(), a.timeline(note).front()), seen.end());

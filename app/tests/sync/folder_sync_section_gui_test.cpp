@@ -11,6 +11,7 @@
 #include "fake_keychain.hpp"
 #include "support/glib_scheduler.hpp"
 #include "support/manual_scheduler.hpp"
+#include "sync/device_identity.hpp"
 #include "sync/gtk/folder_sync_section.hpp"
 #include "temp_dir.hpp"
 #include "widget_lookup.hpp"
@@ -187,14 +188,15 @@ TEST_F(FolderSyncSectionGui, AnotherDeviceShowsAfterAnExchangeAndItsTrashButtonF
   ASSERT_TRUE(testing::spinUntil([&] { return !model->isBusy(); }));
   std::vector<Gtk::Widget*> rows = deviceRows();
   ASSERT_EQ(rows.size(), 2u);
-  EXPECT_STREQ(adw_preferences_row_get_title(ADW_PREFERENCES_ROW(rows[0]->gobj())), "Desk");
+  EXPECT_EQ(std::string(adw_preferences_row_get_title(ADW_PREFERENCES_ROW(rows[0]->gobj()))), model->identity()->label);
   EXPECT_TRUE(testing::findNamed(*rows[0], folder_sync_names::kThisDeviceBadge));
   EXPECT_FALSE(testing::findNamed(*rows[0], folder_sync_names::kRemoveDevice)) << "this device cannot be removed";
-  EXPECT_STREQ(adw_preferences_row_get_title(ADW_PREFERENCES_ROW(rows[1]->gobj())), "Laptop");
+  EXPECT_EQ(std::string(adw_preferences_row_get_title(ADW_PREFERENCES_ROW(rows[1]->gobj()))),
+            laptop.model->identity()->label);
   EXPECT_FALSE(testing::findNamed(*rows[1], folder_sync_names::kThisDeviceBadge));
   Gtk::Widget* trash = testing::findNamed(*rows[1], folder_sync_names::kRemoveDevice);
   ASSERT_TRUE(trash);
-  EXPECT_EQ(std::string(trash->get_tooltip_text()), "Remove Laptop");
+  EXPECT_EQ(std::string(trash->get_tooltip_text()), "Remove " + laptop.model->identity()->label);
 
   const fs::path folder = fs::read_symlink("/proc/self/exe").parent_path() / "screenshots";
   fs::create_directories(folder);
@@ -215,6 +217,18 @@ TEST_F(FolderSyncSectionGui, AnotherDeviceShowsAfterAnExchangeAndItsTrashButtonF
   ASSERT_TRUE(testing::spinUntil([&] { return deviceRows().size() == 1; }));
   EXPECT_FALSE(published(laptop.model->identity()->id));
   EXPECT_EQ(std::string(part<Gtk::Label>(folder_sync_names::kStatus).get_text()), core->describeDeviceRemoved());
+}
+
+TEST_F(FolderSyncSectionGui, ThisDevicesNameIsTheUsersToSet) {
+  GtkWidget* name = part(folder_sync_names::kDeviceName).gobj();
+  EXPECT_EQ(std::string(gtk_editable_get_text(GTK_EDITABLE(name))), model->identity()->label);
+  gtk_editable_set_text(GTK_EDITABLE(name), "Studio desk");
+  g_signal_emit_by_name(name, "apply");
+  EXPECT_EQ(model->identity()->label, "Studio desk");
+  EXPECT_EQ(defaults.string(kDeviceLabelKey), "Studio desk") << "kept for the next start";
+  gtk_editable_set_text(GTK_EDITABLE(name), "");
+  g_signal_emit_by_name(name, "apply");
+  EXPECT_EQ(model->identity()->label, "Studio desk") << "a device always has a name";
 }
 
 TEST_F(FolderSyncSectionGui, WithoutAWorkspaceTheSectionShowsNothing) {

@@ -110,7 +110,7 @@ TEST_F(GitRemoteControlsGui, ASyncShowsItsPullLineAndAnErrorHidesTheSuccess) {
   keychain.items[account()] = {"tok", false};
   model->setWorkspaceRoot(workspace.str());
   open();
-  core->pullResult = {SyncState::inSync, {"a.md", "b.md", "c.md"}, {}};
+  core->pullResult = {SyncState::inSync, {"a.md", "b.md", "c.md"}, {}, {}};
   model->syncNow();
   EXPECT_TRUE(shown(git_remote_controls_names::kProgress));
   EXPECT_FALSE(part(git_remote_controls_names::kTest).get_sensitive());

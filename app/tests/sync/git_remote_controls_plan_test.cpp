@@ -45,7 +45,7 @@ TEST_F(GitRemoteControlsPlanTest, ASyncsResultCountsTheNotesItsPullUpdated) {
   const std::pair<std::vector<std::string>, std::optional<std::string>> cases[] = {
       {{"a.md", "b.md", "c.md"}, "3 notes updated"}, {{"a.md"}, "1 note updated"}, {{}, std::nullopt}};
   for (const auto& [updated, summary] : cases) {
-    core->pullResult = {SyncState::inSync, updated, {}};
+    core->pullResult = {SyncState::inSync, updated, {}, {}};
     model->syncNow();
     EXPECT_FALSE(planGitRemoteControls(*model).canTest) << "busy";
     settle(*model);

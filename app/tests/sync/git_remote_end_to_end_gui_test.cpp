@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "encryption/encryption_model.hpp"
 #include "fake_keychain.hpp"
 #include "git_http_server.hpp"
 #include "gtk_support.hpp"
@@ -49,6 +50,8 @@ struct RemoteHome {
     column->append(*Gtk::make_managed<SyncToolbarButton>(*sync, *folder, [] { return true; }));
     column->append(*Gtk::manage(makeGitRemoteMessageBanner(*sync, &panels, openSettings, scheduler).release()));
     column->append(*Gtk::manage(makeConflictedCopiesBanner(*sync).release()));
+    column->append(*Gtk::manage(
+        makeMovedOwnTextBanner(*sync, [this](const std::string& path) { opened.push_back(path); }, scheduler).release()));
     column->append(*Gtk::make_managed<AdvancedSyncSection>(*sync, true, panels));
     window.set_title(label);
     window.set_default_size(600, 760);
@@ -117,6 +120,7 @@ struct RemoteHome {
   std::function<void()> openSettings = [] {};
   std::shared_ptr<SyncModel> sync;
   std::shared_ptr<FolderSyncModel> folder;
+  std::vector<std::string> opened;  // what the banners asked the window to open
   Gtk::Window window;
   WorkerQueue line{1};  // declared last: a run still going ends before anything it uses
 };
@@ -234,7 +238,10 @@ TEST_P(GitRemoteBadInput, IsToldInTheCoresWordsAndLosesNothing) {
     EXPECT_EQ(a.part<Gtk::Entry>(git_remote_controls_names::kUrl).get_text().raw(), a.sync->urlDraft()) << "the form keeps what was typed";
   }
   if (c.kind == core::SyncError::network) {
-    EXPECT_EQ(a.sync->status(), status) << "no status from a server that is gone";
+    // A server that is gone tells nothing; the history does: the change saved since is still to send.
+    EXPECT_EQ(a.sync->status(), a.core->recordedSyncStatus(a.workspace.str()));
+    EXPECT_EQ(a.sync->status()->state, core::SyncState::ahead);
+    EXPECT_NE(a.sync->status(), status);
   }
   EXPECT_EQ(a.part<Gtk::Label>(std::string(git_remote_names::kMessage) + ".text").get_text().raw(),
             *a.sync->errorMessage());
@@ -276,6 +283,56 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  core::SyncError::network, "Couldn't reach the remote."}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(GitRemoteEndToEnd, TheHomeWhoseTextWentIntoACopyIsToldWhereAndASealedHistoryLocksTheOther) {
+  const std::string url = newRemote();
+  a.save("Plan.md", "# Plan\n\nstart\n");
+  a.connect(url, server->token());
+  a.syncByButton();
+  b.connect(url, server->token());
+  b.syncByButton();
+  a.save("Plan.md", "# Plan\n\nthe desk's ending\n");
+  a.syncByButton();
+  b.save("Plan.md", "# Plan\n\nthe laptop's ending\n");
+  b.syncByButton();
+  ASSERT_EQ(b.sync->conflictedCopies().size(), 1u);
+  EXPECT_FALSE(b.part(git_remote_names::kMovedText).get_visible()) << "the laptop's own text stayed in its note";
+
+  // The desk's note now holds the laptop's text; the desk is told where its own went.
+  a.syncByButton();
+  ASSERT_EQ(a.sync->errorMessage(), std::nullopt);
+  Gtk::Widget& moved = a.part(git_remote_names::kMovedText);
+  ASSERT_TRUE(testing::spinUntil([&] { return moved.get_visible(); }));
+  ASSERT_EQ(a.sync->movedOwnText().size(), 1u);
+  const std::string copy = a.sync->movedOwnText().front();
+  EXPECT_EQ(copy, b.sync->conflictedCopies().front());
+  const std::string sentence = a.part<Gtk::Label>(std::string(git_remote_names::kMovedText) + ".text").get_text();
+  EXPECT_NE(sentence.find(copy), std::string::npos) << sentence;
+  EXPECT_EQ(sentence.find("left exactly as it was"), std::string::npos) << "untrue for this device";
+  EXPECT_EQ(wren::testing::read_all((a.workspace.path() / copy).string()), "# Plan\n\nthe desk's ending\n");
+  ASSERT_TRUE(a.click(std::string(git_remote_names::kMovedText) + ".action"));
+  ASSERT_TRUE(testing::spinUntil([&] { return !a.opened.empty(); }));  // a button's activation ends a moment later
+  EXPECT_EQ(a.opened, std::vector<std::string>{(a.workspace.path() / copy).string()});
+  ASSERT_TRUE(a.click(std::string(git_remote_names::kMovedText) + ".dismiss"));
+  ASSERT_TRUE(testing::spinUntil([&] { return !moved.get_visible(); }));
+  // Saving and syncing again raises no second banner for the same copy.
+  a.save("Plan.md", "# Plan\n\nthe laptop's ending\nand a line more\n");
+  a.syncByButton();
+  EXPECT_FALSE(moved.get_visible());
+
+  // The desk seals its history; the laptop, without the code, is locked and says so.
+  const std::string root = a.workspace.str();
+  const std::string code = a.core->enableEncryption(root);
+  a.keychain.items[EncryptionModel::keychainAccount(a.core->encryptionKeyId(code))] = {code, false};
+  a.core->confirmEncryption(root, code);
+  a.syncByButton();
+  ASSERT_EQ(a.sync->errorMessage(), std::nullopt);
+  b.syncByButton();
+  EXPECT_TRUE(b.sync->errorMessage());
+  EXPECT_TRUE(b.sync->isLocked());
+  EXPECT_NE(b.part(sync_toolbar_names::kGitButton).get_tooltip_text().find("Locked"), std::string::npos);
+  EXPECT_FALSE(a.sync->isLocked());
+}
 
 }  // namespace
 }  // namespace wren::app

@@ -50,7 +50,7 @@ TEST_F(SyncModelTest, SyncPullsThenPushesThenFetchesTheStatusWithTheStoredToken)
 }
 
 TEST_F(SyncModelTest, APushFailureShowsBesideThePullsListsAndTheFreshStatus) {
-  core->pullResult = {SyncState::inSync, {"notes/a.md", "notes/b.md"}, {"notes/a (conflicted copy).md"}};
+  core->pullResult = {SyncState::inSync, {"notes/a.md", "notes/b.md"}, {"notes/a (conflicted copy).md"}, {}};
   core->pushFailure = syncFailure(SyncError::notFastForward, "rejected");
   core->fetchStatus = {SyncState::diverged, 1, 1, std::nullopt};
   auto model = openWith(kUrl, "tok");
@@ -68,7 +68,7 @@ TEST_F(SyncModelTest, APushFailureShowsBesideThePullsListsAndTheFreshStatus) {
   EXPECT_EQ(model->status(), core->fetchStatus);
 }
 
-TEST_F(SyncModelTest, AFailedPullPushesNothingAndAFailedStatusFetchKeepsTheStatus) {
+TEST_F(SyncModelTest, AFailedPullPushesNothingAndAFailedStatusFetchFallsBackToTheRecordedStatus) {
   core->pullFailure = syncFailure(SyncError::network);
   core->fetchFailure = syncFailure(SyncError::network);
   auto model = openWith(kUrl, "tok");
@@ -80,12 +80,45 @@ TEST_F(SyncModelTest, AFailedPullPushesNothingAndAFailedStatusFetchKeepsTheStatu
   EXPECT_EQ(model->status(), before);
 }
 
-TEST_F(SyncModelTest, APullWithoutConflictedCopiesKeepsTheUnacknowledgedOnes) {
-  core->pullResult = {SyncState::inSync, {"a.md"}, {"a (conflicted copy).md"}};
+TEST_F(SyncModelTest, AFailedPushWithTheRemoteGoneShowsWhatTheHistoryRecordsNotTheLastGoodStatus) {
   auto model = openWith(kUrl, "tok");
   model->syncNow();
   settle(*model);
-  core->pullResult = {SyncState::inSync, {}, {}};
+  ASSERT_EQ(model->status()->state, SyncState::inSync);
+  core->pushFailure = syncFailure(SyncError::network);
+  core->fetchFailure = syncFailure(SyncError::network);
+  model->syncNow();
+  settle(*model);
+  EXPECT_EQ(model->errorKind(), SyncError::network);
+  // Nothing was ever pushed to this remote: the history says so, and the window with it.
+  EXPECT_EQ(model->status(), core->recordedSyncStatus(workspace.str()));
+  EXPECT_NE(model->status()->state, SyncState::inSync);
+}
+
+TEST_F(SyncModelTest, WhereThisDevicesTextWentIsToldOncePerPullThatMovedIt) {
+  core->pullResult = {SyncState::inSync, {"Welcome.md"}, {}, {"Welcome (conflicted copy 2026-01-02 0304).md"}};
+  auto model = openWith(kUrl, "tok");
+  int pulls = 0;
+  model->pulled.connect([&] { ++pulls; });
+  model->syncNow();
+  settle(*model);
+  EXPECT_EQ(pulls, 1);
+  EXPECT_EQ(model->movedOwnText(), core->pullResult.movedOwnText);
+  model->acknowledgeMovedOwnText();
+  EXPECT_TRUE(model->movedOwnText().empty());
+  // The next pull moved nothing: the notice does not come back.
+  core->pullResult = {SyncState::inSync, {}, {}, {}};
+  model->syncNow();
+  settle(*model);
+  EXPECT_TRUE(model->movedOwnText().empty());
+}
+
+TEST_F(SyncModelTest, APullWithoutConflictedCopiesKeepsTheUnacknowledgedOnes) {
+  core->pullResult = {SyncState::inSync, {"a.md"}, {"a (conflicted copy).md"}, {}};
+  auto model = openWith(kUrl, "tok");
+  model->syncNow();
+  settle(*model);
+  core->pullResult = {SyncState::inSync, {}, {}, {}};
   model->syncNow();
   settle(*model);
   EXPECT_EQ(model->conflictedCopies(), (std::vector<std::string>{"a (conflicted copy).md"}));
@@ -111,7 +144,7 @@ TEST_F(SyncModelTest, ARunAskedForWhileOneRunsIsDroppedWithoutTouchingTheMessage
 }
 
 TEST_F(SyncModelTest, ARunOfAWorkspaceTheModelLeftOrOfAModelThatIsGoneAppliesNothing) {
-  core->pullResult = {SyncState::inSync, {"a.md"}, {"a (conflicted copy).md"}};
+  core->pullResult = {SyncState::inSync, {"a.md"}, {"a (conflicted copy).md"}, {}};
   auto model = openWith(kUrl, "tok");
   std::mutex gate;
   gate.lock();

@@ -1,6 +1,7 @@
 // Which sync buttons the header bar shows, with their icons and help texts.
 #include <gtest/gtest.h>
 
+#include "encryption/encryption_model.hpp"
 #include "support/manual_scheduler.hpp"
 #include "support/user_defaults.hpp"
 #include "sync/sync_toolbar_plan.hpp"
@@ -62,6 +63,21 @@ TEST_F(SyncToolbarPlanTest, TheGitButtonFollowsTheFetchedStatusAndIsBusyWhileIts
   settle(*git);
   EXPECT_EQ(planSyncToolbar(*git, *folder, true).gitRemote,
             (SyncButtonPlan{"go-up-symbolic", "Git remote \u2014 2 changes to send", false}));
+}
+
+TEST_F(SyncToolbarPlanTest, AnEncryptedHistoryWithoutItsCodeHereSaysLocked) {
+  auto folder = folderModel(false);
+  const std::string code = core->enableEncryption(workspace.str());
+  core->confirmEncryption(workspace.str(), code);
+  auto git = openWith(kUrl, "tok");
+  EXPECT_TRUE(git->isLocked());
+  EXPECT_EQ(planSyncToolbar(*git, *folder, true).gitRemote,
+            (SyncButtonPlan{kLockedIcon, std::string("Git remote \u2014 ") + kLockedHelp, false}));
+
+  keychain.items[EncryptionModel::keychainAccount(core->encryptionKeyId(code))] = {code, false};
+  git->refreshLocked();
+  EXPECT_FALSE(git->isLocked());
+  EXPECT_EQ(planSyncToolbar(*git, *folder, true).gitRemote->icon, "content-loading-symbolic");
 }
 
 TEST(SyncStateIcon, EachStateHasItsIcon) {

@@ -27,5 +27,8 @@ sync::SyncAffordances resolve_sync_affordances(bool has_workspace, bool folder_s
 }
 
 std::string describe_conflicted_copies(uint32_t count) { return sync_wording::describe_conflicted_copies(count); }
+std::string describe_moved_own_text(const std::vector<std::string>& copies) {
+  return sync_wording::describe_moved_own_text(copies);
+}
 
 }  // namespace wren::ffi

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "git_service/history_pack.hpp"
 #include "session.hpp"
@@ -25,6 +26,7 @@ sync::SyncAffordances resolve_sync_affordances(bool has_workspace, bool folder_s
                                                bool has_configured_remote);
 
 std::string describe_conflicted_copies(uint32_t count);
+std::string describe_moved_own_text(const std::vector<std::string>& copies);
 
 inline constexpr std::string_view CONFLICTED_COPY_EXPLANATION = sync_wording::CONFLICTED_COPY_EXPLANATION;
 inline constexpr std::string_view DEVICE_REMOVAL_EFFECT = sync_wording::DEVICE_REMOVAL_EFFECT;

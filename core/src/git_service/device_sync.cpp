@@ -129,8 +129,9 @@ Repository GitService::open_or_init_imported_repo(const fs::path& canonical_root
 std::vector<FolderTip> GitService::local_folder_tips(const fs::path& canonical_root) const {
   std::vector<FolderTip> tips;
   for (const fs::path& folder : tracked_folders(canonical_root)) {
-    Repository repo = open_shadow_repo(folder);
-    auto head = head_target(repo.get());
+    std::optional<Repository> repo = open_if_present(folder);
+    if (!repo) continue;
+    auto head = head_target(repo->get());
     if (!head) continue;
     tips.push_back(FolderTip{folder_key(relative_to_root(folder, canonical_root)), folder, *head});
   }

@@ -59,7 +59,7 @@ DiffSummaryInput GitService::diff_summary_input(const std::string& workspace_roo
                                                 const std::optional<std::string>& to_commit) const {
   const fs::path root = canonicalize(workspace_root, "canonicalize");
   CompositeHash from = parse_composite_hash(from_commit);
-  Repository repo = open_shadow_repo(composite_folder(root, from));
+  Repository repo = open_present(composite_folder(root, from));
   Tree from_tree = commit_tree(repo.get(), from.commit);
 
   git_diff_options options = GIT_DIFF_OPTIONS_INIT;

@@ -74,37 +74,24 @@ std::vector<fs::path> encryption_folders(const fs::path& canonical_root) {
   return folders;
 }
 
-std::optional<Repository> GitService::open_if_present(const fs::path& folder) const {
-  if (!fs::exists(shadow_dir_for(folder) / ".git")) return std::nullopt;
-  return open_shadow_repo(folder);
-}
-
 EncryptionPreflight GitService::encryption_preflight(const std::string& workspace_root) const {
   fs::path root = canonicalize(workspace_root, "canonicalize");
   EncryptionPreflight preflight;
   for (const auto& folder : tracked_folders(root)) {
-    Repository repo = open_shadow_repo(folder);
-    preflight.versions_to_reseal += static_cast<uint32_t>(marker::commit_count(repo.get()));
+    if (std::optional<Repository> repo = open_if_present(folder)) {
+      preflight.versions_to_reseal += static_cast<uint32_t>(marker::commit_count(repo->get()));
+    }
   }
   std::optional<Repository> root_repo = open_if_present(root);
   if (!root_repo || !has_sync_remote(root_repo->get())) return preflight;
-  for (const auto& folder : encryption_folders(root)) {
-    std::optional<Repository> repo;
-    try {
-      repo = open_if_present(folder);
-    } catch (const WrenError&) {
-      continue;
-    }
-    if (!repo) continue;
+  for_each_history(encryption_folders(root), [&](const fs::path&, git_repository* repo) {
     git_reference_iterator* raw_iterator = nullptr;
-    if (git_reference_iterator_glob_new(&raw_iterator, repo->get(), "refs/remotes/wren/*") < 0) continue;
+    if (git_reference_iterator_glob_new(&raw_iterator, repo, "refs/remotes/wren/*") < 0) return true;
     ReferenceIterator iterator(raw_iterator);
     const char* name = nullptr;
-    if (git_reference_next_name(&name, iterator.get()) == 0) {
-      preflight.already_pushed = true;
-      break;
-    }
-  }
+    preflight.already_pushed = git_reference_next_name(&name, iterator.get()) == 0;
+    return !preflight.already_pushed;
+  });
   return preflight;
 }
 
@@ -119,8 +106,10 @@ crypto::MasterKey GitService::enable_encryption(const std::string& workspace_roo
     all_active = all_active && is_active(found);
   }
   if (any_marker && all_active) throw WrenError::generic("This workspace already has encryption enabled");
-  // One key per workspace: a workspace that had one gets it back, never a second.
+  // One key per workspace: a workspace that had one gets it back, never a second, and so does
+  // one that another device sealed.
   if (any_marker) throw WrenError::generic(std::string(ASK_EARLIER_CODE));
+  if (seal_beyond_this_device(root)) throw WrenError::generic(std::string(LOCKED));
   return crypto::MasterKey::generate();
 }
 
@@ -203,6 +192,7 @@ const crypto::MasterKey* GitService::import_seal_key(const fs::path& canonical_r
 void GitService::disable_encryption(const std::string& workspace_root, const crypto::MasterKey& key) {
   fs::path root = canonicalize(workspace_root, "canonicalize");
   std::vector<fs::path> folders = encryption_folders(root);
+  if (seal_beyond_this_device(root)) throw WrenError::generic(std::string(SHARED_SEAL_STAYS));
   // Every folder is checked before any is changed, so a wrong key changes nothing.
   for (const auto& folder : folders) {
     std::optional<Repository> repo = open_if_present(folder);

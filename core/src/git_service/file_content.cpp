@@ -100,8 +100,14 @@ std::optional<std::string> imported_text(const GitService& service, const std::s
 
 std::string GitService::get_file_content_at_commit(const std::string& file_path, const std::string& commit_hash,
                                                    const crypto::MasterKey* key) const {
-  Repository repo = open_repo_for_file(file_path);
   git_oid id = parse_commit_hash(commit_hash);
+  std::optional<Repository> present = open_if_present(note_folder(file_path));
+  if (!present) {
+    // Only other devices have versions of this folder so far.
+    if (auto text = imported_text(*this, file_path, id, fs::path(file_path).filename(), key)) return *text;
+    throw WrenError::generic("Commit not found: this folder has no history yet");
+  }
+  Repository repo = std::move(*present);
   fs::path relative = relative_path_in_repo(repo.get(), file_path);
 
   git_commit* raw_commit = nullptr;

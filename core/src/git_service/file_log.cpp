@@ -250,23 +250,30 @@ std::vector<FileLogWalk> imported_walks(const GitService& service, const std::st
 }  // namespace
 
 GitHistoryResult GitService::get_file_log(const std::string& file_path) const {
-  Repository repo;
+  std::optional<Repository> repo;
   try {
-    repo = open_repo_for_file(file_path);
+    repo = open_if_present(note_folder(file_path));
   } catch (const WrenError& error) {
     log::logger("git_service")
         ->warn("file log: could not open the shadow repo for {}: {}", file_path, error.display());
     return {};
   }
-  fs::path relative = relative_path_in_repo(repo.get(), file_path);
-  FileLogWalk own = file_log_walk(repo.get(), std::nullopt, relative, std::nullopt);
+  fs::path relative = repo ? relative_path_in_repo(repo->get(), file_path)
+                           : canonicalize(file_path, "Failed to canonicalize path").filename();
+  // Without a history of its own the note can still have versions other devices made.
+  FileLogWalk own = repo ? file_log_walk(repo->get(), std::nullopt, relative, std::nullopt) : FileLogWalk{};
   return merge_file_logs(std::move(own), imported_walks(*this, file_path, relative));
 }
 
 bool GitService::is_file_dirty(const std::string& file_path, const crypto::MasterKey* key) const {
   Repository repo;
   try {
-    repo = open_repo_for_file(file_path);
+    const fs::path folder = note_folder(file_path);
+    std::optional<Repository> present = open_if_present(folder);
+    // Nothing of the folder is recorded yet, so the file is not either (unless its folder can
+    // never have a history).
+    if (!present) return path_util::is_valid_utf8(folder.native());
+    repo = std::move(*present);
   } catch (const WrenError&) {
     return false;
   }

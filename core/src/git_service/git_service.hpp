@@ -16,6 +16,7 @@
 
 #include "crypto/key.hpp"
 #include "document.hpp"
+#include "error.hpp"
 #include "git_service/encryption_marker.hpp"
 #include "git_service/file_log.hpp"
 #include "git_service/handles.hpp"
@@ -32,6 +33,14 @@ inline constexpr std::string_view DEFAULT_COMMIT_NAME = "Wrenfold";
 inline constexpr std::string_view DEFAULT_COMMIT_EMAIL = "history@wrenfold.invalid";
 
 inline constexpr std::string_view ORIGIN_FILE = "origin";
+
+// The refusal of a device that finds the workspace's history sealed elsewhere and holds no key.
+inline constexpr std::string_view LOCKED =
+    "This workspace's history is encrypted on another device. Unlock it with its recovery code first.";
+// Disabling on one device while other devices keep the sealed history would leave it half sealed.
+inline constexpr std::string_view SHARED_SEAL_STAYS =
+    "Encryption stays on: the sync remote or another device keeps this workspace's history sealed, and "
+    "turning it off here alone would leave it half sealed.";
 
 // A tracked folder's newest commit, under the key that names the folder on every device.
 struct FolderTip {
@@ -62,6 +71,14 @@ class GitService {
   // the older path-named directory when missing.
   Repository open_shadow_repo(const std::filesystem::path& folder) const;
   Repository open_repo_for_file(const std::string& file_path) const;
+  // Readers use these: a history is made by saving, never by looking. The folder's repository
+  // when it exists (none otherwise), and the same failing with "This folder has no history yet".
+  std::optional<Repository> open_if_present(const std::filesystem::path& folder) const;
+  Repository open_present(const std::filesystem::path& folder) const;
+  // Visits the repository of each folder that has a usable one, in order, until `visit`
+  // answers false; a folder without one says nothing and is passed over.
+  void for_each_history(const std::vector<std::filesystem::path>& folders,
+                        const std::function<bool(const std::filesystem::path&, git_repository*)>& visit) const;
   Repository open_imported_repo(const std::filesystem::path& workspace_root) const;
   // Where the workspace's imported histories are kept: history_dir / "devices" / its key.
   std::filesystem::path imported_dir_for(const std::filesystem::path& canonical_root) const;
@@ -180,6 +197,9 @@ class GitService {
   RemoteFolders sync_folders(const std::filesystem::path& canonical_root, const std::string& url,
                              const std::string& token, bool make_missing) const;
   SyncStatus workspace_sync_status(const SyncAccumulator& folders, const std::filesystem::path& canonical_root) const;
+  // Where the workspace stood at its last contact with the remote, from the tracking references
+  // alone: no network, nothing written.
+  SyncStatus recorded_sync_status(const std::string& workspace_root) const;
 
   WorkspaceCryptoStatus encryption_status(const std::string& workspace_root) const;
   // The key id the workspace's history was sealed under: its active marker's, or after a
@@ -187,7 +207,7 @@ class GitService {
   std::optional<std::string> history_key_id(const std::string& workspace_root) const;
 
   // Encryption of a workspace's history: one key for every folder, the root's repository
-  // included. The preflight writes nothing but what opening a history may create.
+  // included. The preflight writes nothing.
   EncryptionPreflight encryption_preflight(const std::string& workspace_root) const;
   // A new key for a workspace that never had one; writes nothing. A workspace that had one
   // is asked for its recovery code instead.
@@ -202,6 +222,17 @@ class GitService {
   // Marks every encrypted folder as decrypted from now on, the root first, after checking the
   // key against all of them.
   void disable_encryption(const std::string& workspace_root, const crypto::MasterKey& key);
+  // The active marker this device sees beyond its own folders: at the tip of a remote-tracking
+  // reference (what the remote held at the last fetch), or of another device's imported history.
+  std::optional<crypto::marker::EncryptionMarker> remote_seal(const std::filesystem::path& canonical_root) const;
+  std::optional<crypto::marker::EncryptionMarker> imported_seal(const std::filesystem::path& canonical_root) const;
+  std::optional<crypto::marker::EncryptionMarker> seal_beyond_this_device(
+      const std::filesystem::path& canonical_root) const;
+  // Whether this device's own root history is not (or no longer) sealed.
+  bool holds_history_in_the_clear(const std::filesystem::path& canonical_root) const;
+  // When the workspace is sealed beyond this device and this device still holds its history in
+  // the clear, seals it under `key` (which must be that seal's); without a key, LOCKED.
+  void join_workspace_seal(const std::filesystem::path& canonical_root, const crypto::MasterKey* key);
   // The key id named by the marker of the file's folder, active or turned off (the versions
   // sealed before a disable still open with it); none whenever it cannot be had.
   std::optional<std::string> key_id_for_file(const std::string& file_path) const;
@@ -235,8 +266,8 @@ class GitService {
                                       const std::string& workspace_root);
   std::string commit_file_locked(const std::string& file_path, const std::string& message,
                                  const crypto::MasterKey* key, std::optional<std::string_view> bytes);
-  // The folder's repository when it exists; nothing is created.
-  std::optional<Repository> open_if_present(const std::filesystem::path& folder) const;
+  // Where an older version kept the folder's repository, named by the folder's path.
+  std::filesystem::path legacy_shadow_dir(const std::string& folder_text) const;
   // The marker of each folder of the workspace that has a usable history, the root's last.
   std::vector<crypto::marker::EncryptionMarker> workspace_markers(const std::filesystem::path& canonical_root) const;
   // Seals the folder's history under `key` and marks it; a folder sealed under it already
@@ -347,6 +378,25 @@ RevWalk newest_first_walk(git_repository* repo);
 
 // Whether the file, read as UTF-8 text, holds a line that, trimmed, is exactly `snippet`.
 bool working_copy_has_line(const std::string& file_path, const std::string& snippet);
+
+// Runs a whole pull or push of the workspace at `root` after it joined the seal it is under
+// beyond this device; one that meets a remote branch sealed since (RemoteSealedFirst) joins
+// it and starts again, once.
+template <class Run>
+auto joining_the_seal(GitService& service, const std::filesystem::path& root, const crypto::MasterKey* key,
+                      Run&& run) -> decltype(run()) {
+  service.join_workspace_seal(root, key);
+  try {
+    return run();
+  } catch (const RemoteSealedFirst&) {
+  }
+  service.join_workspace_seal(root, key);
+  try {
+    return run();
+  } catch (const RemoteSealedFirst&) {
+    throw WrenError::generic(std::string(LOCKED));
+  }
+}
 
 // realpath(3) with the failure texts of the history: "<step>: <os text>".
 std::filesystem::path canonicalize(const std::filesystem::path& path, std::string_view step);

@@ -60,6 +60,9 @@ class GitHistoryService final : public services::HistoryService {
   void relink_shadow_dir(const std::string& shadow_id, const std::string& new_folder_path) override {
     service_.relink_shadow_dir(shadow_id, new_folder_path);
   }
+  void join_workspace_seal(const std::string& workspace_root, const crypto::MasterKey* key) override {
+    service_.join_workspace_seal(canonicalize(workspace_root, "canonicalize"), key);
+  }
   std::optional<history_pack::HistoryExport> export_history(
       const std::string& workspace_root, const history_pack::DeviceIdentity& identity,
       const std::optional<std::string>& existing_own_refs) override {
@@ -85,6 +88,9 @@ class GitHistoryService final : public services::HistoryService {
   void clear_sync_remote(const std::string& workspace_root) override { service_.clear_sync_remote(workspace_root); }
   SyncStatus sync_fetch(const std::string& workspace_root, const std::string& token) override {
     return service_.sync_fetch(workspace_root, token);
+  }
+  SyncStatus recorded_sync_status(const std::string& workspace_root) override {
+    return service_.recorded_sync_status(workspace_root);
   }
   PullResult sync_pull(const std::string& workspace_root, const std::string& token,
                        const crypto::MasterKey* key) override {

@@ -166,7 +166,7 @@ Repository GitService::open_shadow_repo(const fs::path& folder) const {
   const std::string& folder_text = raw_text;
 
   if (!entry_exists(shadow_dir / ".git")) {
-    fs::path legacy = history_dir_ / document::sha256_hex(folder_text);
+    fs::path legacy = legacy_shadow_dir(folder_text);
     if (legacy.lexically_normal() != shadow_dir.lexically_normal() && entry_exists(legacy / ".git")) {
       if (::rename(legacy.c_str(), shadow_dir.c_str()) != 0) throw WrenError::io_errno(errno);
     } else {
@@ -176,6 +176,36 @@ Repository GitService::open_shadow_repo(const fs::path& folder) const {
   Repository repo = open_existing_shadow(shadow_dir, folder, folder_text);
   write_origin_file(shadow_dir, folder_text);
   return repo;
+}
+
+fs::path GitService::legacy_shadow_dir(const std::string& folder_text) const {
+  return history_dir_ / document::sha256_hex(folder_text);
+}
+
+std::optional<Repository> GitService::open_if_present(const fs::path& folder) const {
+  if (!entry_exists(shadow_dir_for(folder) / ".git") && !entry_exists(legacy_shadow_dir(folder.native()) / ".git")) {
+    return std::nullopt;
+  }
+  return open_shadow_repo(folder);
+}
+
+void GitService::for_each_history(const std::vector<fs::path>& folders,
+                                  const std::function<bool(const fs::path&, git_repository*)>& visit) const {
+  for (const auto& folder : folders) {
+    std::optional<Repository> repo;
+    try {
+      repo = open_if_present(folder);
+    } catch (const WrenError&) {
+      continue;
+    }
+    if (repo && !visit(folder, repo->get())) return;
+  }
+}
+
+Repository GitService::open_present(const fs::path& folder) const {
+  std::optional<Repository> repo = open_if_present(folder);
+  if (!repo) throw WrenError::generic("This folder has no history yet");
+  return std::move(*repo);
 }
 
 fs::path note_folder(const std::string& file_path) {

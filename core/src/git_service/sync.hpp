@@ -44,6 +44,9 @@ struct PullResult {
   SyncState state = SyncState::NoRemote;
   std::vector<std::string> files_updated;
   std::vector<std::string> conflicted_copies;
+  // Copies another device made that hold what this device had in the note beside them: the
+  // note now shows the other device's text, and this device's is in the copy.
+  std::vector<std::string> moved_own_text;
   bool operator==(const PullResult&) const = default;
 };
 
@@ -51,6 +54,7 @@ struct PullResult {
 struct FolderPull {
   std::vector<std::string> files_updated;
   std::vector<std::string> conflicted_copies;
+  std::vector<std::string> moved_own_text;
   SyncStatus status;
 };
 
@@ -147,6 +151,31 @@ std::optional<SyncTarget> sync_target(const GitService& service, const std::stri
 void for_each_sync_folder(GitService& service, const std::filesystem::path& root,
                           const std::vector<std::filesystem::path>& folders,
                           const std::function<void(git_repository*, const std::filesystem::path&)>& step);
+
+// --- one seal for every device ---
+
+// How a folder's remote branch, as last fetched, stands to this device's history of it.
+enum class RemoteStanding {
+  Alike,            // both sealed, both in the clear, or one side has nothing yet
+  SealedOverClear,  // the remote is sealed and this device's history is not
+  ClearUnderSeal,   // this device's history is sealed and the remote's is not (yet)
+};
+RemoteStanding remote_standing(git_repository* repo, std::string_view key);
+
+// Thrown by a folder's pull or push that meets SealedOverClear: the workspace joins the seal
+// and the sync starts again.
+struct RemoteSealedFirst {};
+
+// The sealed copy of a remote branch still in the clear. Sealing is deterministic, so the copy
+// of what this device sealed before is what its own branch already holds.
+struct SealedRemote {
+  git_oid copy{};
+  bool held = false;  // HEAD is that copy or descends from it
+};
+SealedRemote seal_plain_remote(git_repository* repo, const git_oid& remote_tip, const crypto::MasterKey* key);
+
+inline constexpr std::string_view SYNC_NO_KEY =
+    "This workspace is encrypted and no key was provided \u2014 unlock it before syncing";
 
 // --- pull ---
 

@@ -25,11 +25,7 @@ namespace fs = std::filesystem;
 using crypto::marker::EncryptionMarker;
 namespace {
 
-constexpr std::string_view NO_KEY =
-    "This workspace is encrypted and no key was provided \u2014 unlock it before syncing";
-constexpr std::string_view UNRELATED =
-    "The remote holds this workspace's history from before it was encrypted. Delete the repository on your "
-    "host and sync again to replace it.";
+constexpr std::string_view NO_KEY = SYNC_NO_KEY;
 
 void sync_check(int rc) {
   if (rc < 0) fail_sync(rc);
@@ -219,14 +215,40 @@ FastForwardPlan plan_fast_forward(git_repository* repo, const git_commit* old_ti
   return plan;
 }
 
-struct FastForwarded {
+// What a fast-forward or a reconciliation did to the folder.
+struct Pulled {
   std::vector<std::string> written;
   std::vector<std::string> copies;
+  std::vector<std::string> moved_own;
 };
 
-FastForwarded fast_forward(git_repository* repo, std::string_view key, const crypto::MasterKey* master) {
-  auto remote_id = remote_tracking_target(repo, key);
-  if (!remote_id) throw WrenError::generic("no remote-tracking ref to fast-forward to");
+// The note a conflicted copy's name was made from ("plan (conflicted copy …).md": "plan.md").
+std::optional<std::string> copied_note(std::string_view name) {
+  size_t mark = name.find(" (conflicted copy ");
+  size_t dot = name.rfind('.');
+  if (mark == std::string_view::npos || mark == 0 || dot == std::string_view::npos || dot < mark) return std::nullopt;
+  return std::string(name.substr(0, mark)) + std::string(name.substr(dot));
+}
+
+// The arriving copies that hold exactly what their note held here before the pull: another
+// device kept this device's text aside and its own in the note.
+std::vector<std::string> copies_of_own_text(git_repository* repo, const git_commit* old_tip, const git_tree* old_tree,
+                                            const std::vector<PulledFile>& arriving, const crypto::MasterKey* key) {
+  std::vector<std::string> moved;
+  if (!old_tip || !old_tree) return moved;
+  auto old_marker = crypto::marker::read_marker_at(repo, old_tip);
+  for (const auto& file : arriving) {
+    auto note = copied_note(file.name);
+    if (!note || git_tree_entry_byname(old_tree, file.name.c_str())) continue;
+    auto held = tree_file_bytes(repo, old_tree, *note, old_marker, *git_commit_id(old_tip), key);
+    if (held && *held == file.bytes) moved.push_back(file.name);
+  }
+  std::sort(moved.begin(), moved.end());
+  return moved;
+}
+
+Pulled fast_forward(git_repository* repo, const git_oid& remote_target, const crypto::MasterKey* master) {
+  const std::optional<git_oid> remote_id = remote_target;
   const std::string ref_name = "refs/heads/" + current_branch_name(repo);
   Commit old_tip = head_commit(repo);
   Tree old_tree = head_tree(repo);
@@ -240,11 +262,12 @@ FastForwarded fast_forward(git_repository* repo, std::string_view key, const cry
                         remote_tree.get(), folder, master);
 
   std::optional<git_oid> old_target = branch_target(repo, ref_name);
+  Pulled result;
+  result.moved_own = copies_of_own_text(repo, old_tip.get(), old_tree.get(), plan.writes, master);
   point_branch(repo, ref_name, remote_id);
   git_error_clear();
   sync_check(git_repository_set_head(repo, ref_name.c_str()));
   std::set<std::string> written;
-  FastForwarded result;
   try {
     for (const auto& file : plan.writes) {
       if (write_pulled_file(folder, file.name, file.bytes)) written.insert(file.name);
@@ -276,16 +299,10 @@ std::optional<EncryptionMarker> active_marker_of(git_repository* repo, const git
   return std::nullopt;
 }
 
-struct Reconciled {
-  std::vector<std::string> written;
-  std::vector<std::string> copies;
-};
-
-Reconciled reconcile_divergence(git_repository* repo, std::string_view key, const crypto::MasterKey* master) {
+Pulled reconcile_divergence(git_repository* repo, const git_oid& remote_target, const crypto::MasterKey* master) {
   Commit local = head_commit(repo);
   if (!local) throw WrenError::generic("no local HEAD to reconcile");
-  auto remote_id = remote_tracking_target(repo, key);
-  if (!remote_id) throw WrenError::generic("no remote-tracking ref to reconcile");
+  const std::optional<git_oid> remote_id = remote_target;
   Commit remote = sync_lookup_commit(repo, *remote_id);
 
   git_oid base_id;
@@ -293,9 +310,8 @@ Reconciled reconcile_divergence(git_repository* repo, std::string_view key, cons
   if (git_merge_base(&base_id, repo, git_commit_id(local.get()), &*remote_id) == 0) base = base_id;
   auto local_marker = crypto::marker::read_marker_at(repo, local.get());
   auto remote_marker = crypto::marker::read_marker_at(repo, remote.get());
-  // An encrypted history that shares nothing with the remote's is its copy from before the
-  // sealing. A plain history meeting a sealed one (a new device) is reconciled, and sealed.
-  if (!base && local_marker) throw WrenError::sync(SyncError::UnrelatedHistory, std::string(UNRELATED));
+  // Histories that share nothing are reconciled too: every file both hold differently keeps
+  // the remote's version beside this device's as a conflicted copy, so nothing is lost.
 
   Tree base_tree;
   if (base) {
@@ -339,7 +355,12 @@ Reconciled reconcile_divergence(git_repository* repo, std::string_view key, cons
     }
   }
 
-  Reconciled result;
+  Pulled result;
+  std::vector<PulledFile> taken;
+  for (const auto& step : steps) {
+    if (step.action == Action::Take) taken.push_back({step.path, step.bytes});
+  }
+  result.moved_own = copies_of_own_text(repo, local.get(), local_tree.get(), taken, master);
   for (const auto& step : steps) {
     switch (step.action) {
       case Action::Take:
@@ -452,38 +473,60 @@ FolderPull pull_folder(const GitService& service, git_repository* repo, const st
   SyncStatus fetched = fetch_folder(repo, url, token, relative_folder);
   const std::string folder_key_text = folder_key(relative_folder);
   FolderPull pull;
-  if (fetched.state == SyncState::Diverged) {
-    Reconciled reconciled = reconcile_divergence(repo, folder_key_text, key);
-    pull.files_updated = std::move(reconciled.written);
-    pull.conflicted_copies = std::move(reconciled.copies);
-  } else if (fetched.state == SyncState::Behind) {
-    FastForwarded forwarded = fast_forward(repo, folder_key_text, key);
-    pull.files_updated = std::move(forwarded.written);
-    pull.conflicted_copies = std::move(forwarded.copies);
+  auto remote_id = remote_tracking_target(repo, folder_key_text);
+  RemoteStanding standing = remote_standing(repo, folder_key_text);
+  if (standing == RemoteStanding::SealedOverClear) throw RemoteSealedFirst{};
+  if (standing == RemoteStanding::ClearUnderSeal) {
+    // What others added in the clear comes in as its sealed copy, never as it is.
+    SealedRemote sealed = seal_plain_remote(repo, *remote_id, key);
+    fetched.state = sealed.held ? SyncState::Ahead : SyncState::Diverged;
+    if (!sealed.held) remote_id = crypto::marker::enable_marker_commits(repo, *key, &sealed.copy);
   }
+  Pulled pulled;
+  if (fetched.state == SyncState::Diverged) {
+    pulled = reconcile_divergence(repo, *remote_id, key);
+  } else if (fetched.state == SyncState::Behind) {
+    pulled = fast_forward(repo, *remote_id, key);
+  }
+  pull.files_updated = std::move(pulled.written);
+  pull.conflicted_copies = std::move(pulled.copies);
+  pull.moved_own_text = std::move(pulled.moved_own);
   pull.status = folder_status(repo, folder_key_text);
   return pull;
 }
 
-PullResult GitService::sync_pull(const std::string& workspace_root, const std::string& token,
-                                 const crypto::MasterKey* key) {
-  auto target = sync_target(*this, workspace_root, token);
-  if (!target) return PullResult{SyncState::NoRemote, {}, {}};
+namespace {
+
+PullResult pull_workspace(GitService& service, const SyncTarget& target, const std::string& token,
+                          const crypto::MasterKey* key) {
   PullResult result;
   SyncAccumulator folders;
-  for_each_sync_folder(*this, target->root, sync_folders(target->root, target->url, token, true).present,
+  for_each_sync_folder(service, target.root, service.sync_folders(target.root, target.url, token, true).present,
                        [&](git_repository* repo, const fs::path& relative) {
-                         FolderPull pull = pull_folder(*this, repo, target->url, token, target->root, relative, key);
+                         FolderPull pull = pull_folder(service, repo, target.url, token, target.root, relative, key);
                          for (const auto& name : pull.files_updated) result.files_updated.push_back(join_repo_path(relative, name));
                          for (const auto& name : pull.conflicted_copies) {
                            result.conflicted_copies.push_back(join_repo_path(relative, name));
+                         }
+                         for (const auto& name : pull.moved_own_text) {
+                           result.moved_own_text.push_back(join_repo_path(relative, name));
                          }
                          folders.add(pull.status);
                        });
   std::sort(result.files_updated.begin(), result.files_updated.end());
   std::sort(result.conflicted_copies.begin(), result.conflicted_copies.end());
-  result.state = workspace_sync_status(folders, target->root).state;
+  std::sort(result.moved_own_text.begin(), result.moved_own_text.end());
+  result.state = service.workspace_sync_status(folders, target.root).state;
   return result;
+}
+
+}  // namespace
+
+PullResult GitService::sync_pull(const std::string& workspace_root, const std::string& token,
+                                 const crypto::MasterKey* key) {
+  auto target = sync_target(*this, workspace_root, token);
+  if (!target) return PullResult{SyncState::NoRemote, {}, {}, {}};
+  return joining_the_seal(*this, target->root, key, [&] { return pull_workspace(*this, *target, token, key); });
 }
 
 }  // namespace wren::git_service

@@ -8,6 +8,7 @@
 #include "error.hpp"
 #include "git_service/folder_key.hpp"
 #include "git_service/git_service.hpp"
+#include "git_service/seal_history.hpp"
 #include "git_service/socket_stream.hpp"
 #include "log.hpp"
 #include "path_util.hpp"
@@ -71,8 +72,11 @@ RemoteFolders remote_folders(git_repository* repo, const fs::path& root, const s
   options.callbacks = sync_callbacks(credentials);
   options.follow_redirects = GIT_REMOTE_REDIRECT_NONE;
   if (int rc = git_remote_connect_ext(remote.get(), GIT_DIRECTION_FETCH, &options); rc != 0) {
-    // A silent server would make every fetch after this wait as long again.
+    // A silent server would make every fetch after this wait as long again, and a refused
+    // token would be sent again for every folder.
     if (auto silence = take_silence_failure()) throw WrenError::sync(SyncError::Network, std::move(*silence));
+    auto [kind, message] = classify_sync_error(rc, git_error_last());
+    if (kind == SyncError::AuthFailed || kind == SyncError::Network) throw WrenError::sync(kind, std::move(message));
     return folders;
   }
   const git_remote_head** heads = nullptr;
@@ -156,7 +160,9 @@ SyncStatus folder_status(git_repository* repo, std::string_view key) {
   auto remote = remote_tracking_target(repo, key);
   Commit head = head_commit(repo);
   if (!remote) {
+    // Whatever this folder holds is still to send, so a sum over folders is never up to date.
     status.state = SyncState::NeverSynced;
+    if (head) status.ahead = clamp_count(crypto::marker::commit_count(repo));
     return status;
   }
   if (!head) {
@@ -232,11 +238,26 @@ RemoteFolders GitService::sync_folders(const fs::path& canonical_root, const std
   return {std::move(folders), remote.missing};
 }
 
+SyncStatus GitService::recorded_sync_status(const std::string& workspace_root) const {
+  const fs::path root = canonicalize(workspace_root, "canonicalize");
+  if (!get_sync_remote(root.string())) return SyncStatus{SyncState::NoRemote, 0, 0, std::nullopt};
+  std::vector<fs::path> folders = tracked_folders(root);
+  if (std::none_of(folders.begin(), folders.end(), [&](const fs::path& f) { return same_path(f, root); })) {
+    folders.push_back(root);
+  }
+  SyncAccumulator accumulated;
+  for_each_history(folders, [&](const fs::path& folder, git_repository* repo) {
+    accumulated.add(folder_status(repo, folder_key(relative_to_root(folder, root))));
+    return true;
+  });
+  return workspace_sync_status(accumulated, root);
+}
+
 SyncStatus GitService::workspace_sync_status(const SyncAccumulator& folders, const fs::path& canonical_root) const {
   SyncStatus status;
   try {
-    Repository root_repo = open_shadow_repo(canonical_root);
-    status.last_sync_unix = last_sync_unix(root_repo.get());
+    std::optional<Repository> root_repo = open_if_present(canonical_root);
+    status.last_sync_unix = root_repo ? last_sync_unix(root_repo->get()) : std::nullopt;
   } catch (const WrenError&) {
     status.last_sync_unix = std::nullopt;
   }

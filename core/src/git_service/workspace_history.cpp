@@ -73,12 +73,14 @@ bool walk_folder_histories(const GitService& service, const std::vector<fs::path
                            const std::function<void(const WalkedCommit&)>& visit) {
   uint32_t visited = 0;
   for (const auto& folder : folders) {
-    Repository repo;
+    std::optional<Repository> present;
     try {
-      repo = service.open_shadow_repo(folder);
+      present = service.open_if_present(folder);
     } catch (const WrenError&) {
       continue;
     }
+    if (!present) continue;
+    Repository repo = std::move(*present);
     RevWalk walk = newest_first_walk(repo.get());
     if (!walk) continue;
     while (true) {

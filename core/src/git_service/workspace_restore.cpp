@@ -135,7 +135,9 @@ std::vector<RestoreFileEntry> plan_folder(const GitService& service, const Resto
   std::vector<RestoreFileEntry> entries;
   Repository repo;
   try {
-    repo = service.open_shadow_repo(point.folder);
+    std::optional<Repository> present = service.open_if_present(point.folder);
+    if (!present) return entries;
+    repo = std::move(*present);
   } catch (const WrenError&) {
     return entries;
   }
@@ -222,7 +224,7 @@ std::vector<RestoreFileEntry> GitService::plan_workspace_restore(const fs::path&
   const fs::path target = composite_folder(canonical_root, parsed);
   int64_t restore_time = 0;
   {
-    Repository repo = open_shadow_repo(target);
+    Repository repo = open_present(target);
     Commit commit = lookup_commit(repo.get(), parsed.commit);
     restore_time = static_cast<int64_t>(git_commit_time(commit.get()));
   }
@@ -237,7 +239,9 @@ std::vector<RestoreFileEntry> GitService::plan_workspace_restore(const fs::path&
       point.commit = parsed.commit;
     } else {
       try {
-        point.commit = newest_commit_until(open_shadow_repo(folder).get(), restore_time);
+        if (std::optional<Repository> repo = open_if_present(folder)) {
+          point.commit = newest_commit_until(repo->get(), restore_time);
+        }
       } catch (const WrenError&) {
       }
     }
@@ -284,7 +288,7 @@ RestoreSummary GitService::apply_workspace_restore(const fs::path& canonical_roo
   std::string short_id;
   std::string date;
   {
-    Repository repo = open_shadow_repo(composite_folder(canonical_root, parsed));
+    Repository repo = open_present(composite_folder(canonical_root, parsed));
     Commit commit = lookup_commit(repo.get(), parsed.commit);
     short_id = oid_hex(parsed.commit).substr(0, 7);
     date = utc_date(static_cast<int64_t>(git_commit_time(commit.get())));
