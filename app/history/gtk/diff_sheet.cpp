@@ -5,9 +5,10 @@
 
 namespace wren::app {
 
-DiffSheet::DiffSheet(Gtk::Window& parent, const VersionDiff& diff, AppearanceModel& appearance,
+DiffSheet::DiffSheet(Gtk::Window& parent, const VersionDiff& diff, AppearanceModel& appearance, double fontSize,
                      std::function<void()> closed)
     : appearance_(appearance),
+      fontSize_(fontSize),
       closed_(std::move(closed)),
       oldText_(diff.oldText),
       newText_(diff.newText),
@@ -66,7 +67,7 @@ DiffSheet::DiffSheet(Gtk::Window& parent, const VersionDiff& diff, AppearanceMod
 
 DiffSheet::~DiffSheet() { themeConnection_.disconnect(); }
 
-DiffInputs DiffSheet::inputs() const { return {oldText_, newText_, appearance_.resolvedTheme(), appearance_.fontSize()}; }
+DiffInputs DiffSheet::inputs() const { return {oldText_, newText_, appearance_.resolvedTheme(), fontSize_}; }
 
 void DiffSheet::dismiss() { dismissOnce(*this, closed_); }
 

@@ -15,7 +15,9 @@ namespace wren::app {
 class DiffSheet : public Gtk::Window {
  public:
   // `closed` runs when the sheet is dismissed by any means; the owner then destroys it.
-  DiffSheet(Gtk::Window& parent, const VersionDiff& diff, AppearanceModel& appearance, std::function<void()> closed);
+  // `fontSize` is the comparison views' own text size (viewerFontSize), not the editor's.
+  DiffSheet(Gtk::Window& parent, const VersionDiff& diff, AppearanceModel& appearance, double fontSize,
+            std::function<void()> closed);
   ~DiffSheet() override;
 
   DiffWebView& diffView() { return view_; }
@@ -28,6 +30,7 @@ class DiffSheet : public Gtk::Window {
   void dismiss();
 
   AppearanceModel& appearance_;
+  double fontSize_;
   std::function<void()> closed_;
   std::string oldText_;
   std::string newText_;

@@ -9,6 +9,7 @@
 #include "history/workspace_history_model.hpp"
 #include "history/gtk/orphaned_history_section.hpp"
 #include "shell/app_model.hpp"
+#include "shell/viewer_font_size.hpp"
 
 namespace wren::app {
 
@@ -36,12 +37,12 @@ void installHistory(WindowContext& window) {
   window.addPanel({PanelState::ActivePane::timeline, PanelSide::leading, {220, 500, false}, "timelineSidebarWidth",
                    300.0, "win.toggle-history",
                                 [weak, workspace, summaries, &parent, &appearance = document->appearance(),
-                                 &panels = window.panels,
+                                 &panels = window.panels, &defaults = app.userDefaults(),
                                  takeEditorText = window.takeEditorText]() -> std::unique_ptr<Gtk::Widget> {
                                   auto model = weak.lock();
                                   if (!model) return std::make_unique<Gtk::Box>();
                                   return std::make_unique<TimelinePanel>(
-                                      model, workspace, parent, appearance,
+                                      model, workspace, parent, appearance, viewerFontSize(defaults),
                                       [&panels] { panels.setShowingTimeline(false); },
                                       [summaries](const std::string& from, const std::optional<std::string>& to) {
                                         summaries->summarise(from, to);

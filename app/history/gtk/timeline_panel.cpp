@@ -49,13 +49,15 @@ Gtk::Box& header(std::function<void()> close) {
 }  // namespace
 
 TimelinePanel::TimelinePanel(std::shared_ptr<VersionHistoryModel> model, std::shared_ptr<WorkspaceHistoryModel> workspace,
-                             Gtk::Window& parent, AppearanceModel& appearance, std::function<void()> close,
+                             Gtk::Window& parent, AppearanceModel& appearance, double diffFontSize,
+                             std::function<void()> close,
                              WorkspaceTimeline::Summarise summarise, TakeEditorText takeEditorText)
     : Gtk::Box(Gtk::Orientation::VERTICAL),
       model_(std::move(model)),
       workspace_(std::move(workspace)),
       parent_(parent),
       appearance_(appearance),
+      diffFontSize_(diffFontSize),
       summarise_(std::move(summarise)),
       takeEditorText_(std::move(takeEditorText)),
       theme_(*this, appearance, timelineCss) {
@@ -273,7 +275,7 @@ void TimelinePanel::showDiff(const VersionDiff& diff) {
   }
   showProblem({});
   closingSheet_.drop(std::move(sheet_));
-  sheet_ = std::make_unique<DiffSheet>(parent_, diff, appearance_, [this] { closingSheet_.drop(std::move(sheet_)); });
+  sheet_ = std::make_unique<DiffSheet>(parent_, diff, appearance_, diffFontSize_, [this] { closingSheet_.drop(std::move(sheet_)); });
   sheet_->present();
 }
 

@@ -23,7 +23,7 @@ namespace wren::app {
 class TimelinePanel : public Gtk::Box {
  public:
   TimelinePanel(std::shared_ptr<VersionHistoryModel> model, std::shared_ptr<WorkspaceHistoryModel> workspace,
-                Gtk::Window& parent, AppearanceModel& appearance, std::function<void()> close,
+                Gtk::Window& parent, AppearanceModel& appearance, double diffFontSize, std::function<void()> close,
                 WorkspaceTimeline::Summarise summarise = nullptr, TakeEditorText takeEditorText = nullptr);
   ~TimelinePanel() override;
 
@@ -65,6 +65,7 @@ class TimelinePanel : public Gtk::Box {
   std::shared_ptr<WorkspaceHistoryModel> workspace_;
   Gtk::Window& parent_;
   AppearanceModel& appearance_;
+  double diffFontSize_;
   WorkspaceTimeline::Summarise summarise_;
   TakeEditorText takeEditorText_;
   ThemedStyle theme_;

@@ -107,6 +107,9 @@ TEST_F(TimelinePanelGui, ThreeSavesListThreeVersionsAndRestoringOverUnsavedEdits
 }
 
 TEST_F(TimelinePanelGui, ViewDiffOpensTheDiffPageOnTheRightPairAndReturnClosesIt) {
+  // The comparison views take their own text size, not the editor's (the suite's config home is
+  // its own, so nothing else reads this value).
+  app->userDefaults().setNumber("fontSize", 19);
   const std::string path = notes.write("Note.md", "");
   open(path);
   for (const char* text : {"one\n", "one\ntwo\n", "one\ntwo\nthree\n"}) saveAs(text);
@@ -122,6 +125,10 @@ TEST_F(TimelinePanelGui, ViewDiffOpensTheDiffPageOnTheRightPairAndReturnClosesIt
   EXPECT_EQ(sheetTexts(panel), "one\ntwo\n|one\ntwo\nthree\n") << "the newest against the one before it";
   EXPECT_FALSE(panel.diffSheet()->subtitle().get_text().raw().ends_with("compared with an empty document"));
   EXPECT_EQ(sheetLineChanges(panel), "2,0>3,3") << "the third line shows as added";
+  EXPECT_EQ(testing::evaluateToText(panel.diffSheet()->diffView().page().view(),
+                                    "String(diffEditor.getModifiedEditor().getOption(monaco.editor.EditorOption.fontSize))"),
+            "19");
+  app->userDefaults().remove("fontSize");
   ASSERT_TRUE(testing::xdotool({"windowfocus", "--sync", testing::xWindowId(*panel.diffSheet())}));
   ASSERT_TRUE(testing::spinUntil([&] { return panel.diffSheet()->is_active(); }));
   ASSERT_TRUE(testing::xtestKey("Return"));

@@ -206,7 +206,8 @@ TEST_F(FolderSyncSectionGui, AnotherDeviceShowsAfterAnExchangeAndItsTrashButtonF
   // Asked first, in the core's words: Cancel keeps the device.
   ASSERT_TRUE(click(*trash));
   ASSERT_TRUE(testing::spinUntil([] { return testing::openDialog() != nullptr; }));
-  EXPECT_STREQ(adw_message_dialog_get_heading(testing::openDialog()), "Remove Laptop?");
+  EXPECT_EQ(std::string(adw_message_dialog_get_heading(testing::openDialog())),
+            "Remove " + laptop.model->identity()->label + "?");
   EXPECT_EQ(std::string(adw_message_dialog_get_body(testing::openDialog())), core->describeDeviceRemovalEffect());
   ASSERT_TRUE(testing::answerDialog("cancel"));
   testing::spinFor(std::chrono::milliseconds(100));
