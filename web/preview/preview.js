@@ -164,6 +164,14 @@
         if (!window.mermaid) redBox(div, MERMAID_LOAD_FAILED, source);
         else made.push(div);
       });
+      // The active-block preview sends its diagram as the div itself, with its source as text.
+      queryIn(roots, 'div.mermaid').forEach(function (div) {
+        if (div.dataset.mermaidSource !== undefined || div.hasAttribute('data-processed')) return;
+        var source = div.textContent;
+        div.dataset.mermaidSource = source;
+        if (!window.mermaid) redBox(div, MERMAID_LOAD_FAILED, source);
+        else made.push(div);
+      });
       if (made.length && window.mermaid) {
         initMermaid();
         drawDiagrams(made);

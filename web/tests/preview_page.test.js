@@ -119,6 +119,12 @@ test('preview page', async (t) => {
     assert.strictEqual(block.innerHTML, typeset, 'math is not typeset twice');
   });
 
+  await t.test('a diagram sent as its own div, as the active block is, is drawn', async () => {
+    apply('<div class="mermaid">graph TD\nE--&gt;F</div>', true);
+    await waitFor(() => root.querySelector('div.mermaid svg') && !window.__wrenDiagramsDrawing(), { what: 'the diagram' });
+    assert.strictEqual(root.querySelector('div.mermaid').dataset.mermaidSource, 'graph TD\nE-->F');
+  });
+
   await t.test('both red boxes show their sources as text', async () => {
     const mermaid = window.mermaid;
     window.mermaid = undefined;

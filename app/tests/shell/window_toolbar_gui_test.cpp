@@ -154,6 +154,8 @@ TEST_F(WindowToolbarGui, ThePreviewBesideTheEditorShowsTheBlockUnderTheCaret) {
     const std::string html = content();
     return html.find("class=\"mermaid") != std::string::npos && html.find("tulips") == std::string::npos;
   })) << content();
+  EXPECT_TRUE(testing::spinUntil([&] { return preview("String(!!document.querySelector('div.mermaid svg'))") == "true"; }))
+      << "the block is drawn as a diagram, not shown as its source: " << content();
   caretAt(1);
   ASSERT_TRUE(testing::spinUntil([&] { return content().find("Diagram &amp; Formula Preview") != std::string::npos; }))
       << content();
