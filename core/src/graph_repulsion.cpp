@@ -271,7 +271,9 @@ Grid build_grid(const std::vector<LayoutNode>& nodes, const std::vector<char>& i
 }
 
 // Row by row in index order, as the double loop runs: row i's pushes on the later nodes of its
-// neighbourhood land on them in order, and its own sum takes them in the same order.
+// neighbourhood land on them in order, and its own sum takes them in the same order. As in the
+// every-pair loop, a group of rows' own sums wait until the group's pushes are made and then run
+// side by side; a shorter row is padded with +0, which taking away leaves every value as it was.
 void repel_near_pairs(std::vector<LayoutNode>& nodes, const Grid& grid, const std::vector<char>& is_free,
                       const LayoutParams& p) {
   const size_t count = nodes.size();
@@ -282,29 +284,52 @@ void repel_near_pairs(std::vector<LayoutNode>& nodes, const Grid& grid, const st
   }
   size_t widest = 0;
   for (const auto& near : grid.neighbourhoods) widest = std::max(widest, near.ids.size());
-  std::vector<double> pushes_x(widest), pushes_y(widest), gains_x(widest), gains_y(widest);
-  for (size_t i = 0; i < count; ++i) {
-    if (grid.cell_of[i] < 0) continue;
-    const Neighbourhood& near = grid.neighbourhoods[grid.cell_of[i]];
-    const size_t own = grid.own_position[i], end = near.ids.size();
-    // The kernel adds each gain to -0, which leaves the gain exactly as it is.
-    std::fill(gains_x.begin() + static_cast<ptrdiff_t>(own) + 1, gains_x.begin() + static_cast<ptrdiff_t>(end), -0.0);
-    std::fill(gains_y.begin() + static_cast<ptrdiff_t>(own) + 1, gains_y.begin() + static_cast<ptrdiff_t>(end), -0.0);
-    const Repulsion repulsion{near.xs.data(), near.ys.data(), near.free_masks.data(), gains_x.data(), gains_y.data(),
-                              pushes_x.data(), pushes_y.data(), p.repulsion_threshold, p.repulsion_strength,
-                              p.alpha, has_avx()};
-    repulsion.push_later(own, end);
-    double vx = vxs[i], vy = vys[i];
-    for (size_t k = own + 1; k < end; ++k) {
-      const uint32_t j = near.ids[k];
-      vxs[j] += gains_x[k];
-      vys[j] += gains_y[k];
-      vx -= pushes_x[k];
-      vy -= pushes_y[k];
+  std::vector<double> gains_x(widest), gains_y(widest);
+  std::vector<double> pushes_x(ROWS_AT_ONCE * widest), pushes_y(ROWS_AT_ONCE * widest);
+  for (size_t first = 0; first < count; first += ROWS_AT_ONCE) {
+    const size_t rows = std::min(ROWS_AT_ONCE, count - first);
+    size_t lengths[ROWS_AT_ONCE] = {};
+    size_t longest = 1;
+    for (size_t r = 0; r < rows; ++r) {
+      const size_t i = first + r;
+      if (grid.cell_of[i] < 0) continue;
+      const Neighbourhood& near = grid.neighbourhoods[grid.cell_of[i]];
+      const size_t own = grid.own_position[i], length = near.ids.size() - own;
+      // The kernel adds each gain to -0, which leaves the gain exactly as it is.
+      std::fill_n(gains_x.begin(), length, -0.0);
+      std::fill_n(gains_y.begin(), length, -0.0);
+      const Repulsion repulsion{near.xs.data() + own, near.ys.data() + own, near.free_masks.data() + own,
+                                gains_x.data(), gains_y.data(), pushes_x.data() + r * widest,
+                                pushes_y.data() + r * widest, p.repulsion_threshold, p.repulsion_strength,
+                                p.alpha, has_avx()};
+      repulsion.push_later(0, length);
+      const uint32_t* later = near.ids.data() + own;
+      for (size_t k = 1; k < length; ++k) {
+        vxs[later[k]] += gains_x[k];
+        vys[later[k]] += gains_y[k];
+      }
+      lengths[r] = length;
+      longest = std::max(longest, length);
     }
-    if (is_free[i]) {
-      vxs[i] = vx;
-      vys[i] = vy;
+    double vx[ROWS_AT_ONCE], vy[ROWS_AT_ONCE];
+    for (size_t r = 0; r < rows; ++r) {
+      std::fill(pushes_x.begin() + static_cast<ptrdiff_t>(r * widest + std::max<size_t>(lengths[r], 1)),
+                pushes_x.begin() + static_cast<ptrdiff_t>(r * widest + longest), 0.0);
+      std::fill(pushes_y.begin() + static_cast<ptrdiff_t>(r * widest + std::max<size_t>(lengths[r], 1)),
+                pushes_y.begin() + static_cast<ptrdiff_t>(r * widest + longest), 0.0);
+      vx[r] = vxs[first + r];
+      vy[r] = vys[first + r];
+    }
+    for (size_t k = 1; k < longest; ++k) {
+      for (size_t r = 0; r < rows; ++r) {
+        vx[r] -= pushes_x[r * widest + k];
+        vy[r] -= pushes_y[r * widest + k];
+      }
+    }
+    for (size_t r = 0; r < rows; ++r) {
+      if (!is_free[first + r]) continue;
+      vxs[first + r] = vx[r];
+      vys[first + r] = vy[r];
     }
   }
   for (size_t i = 0; i < count; ++i) {
