@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -178,7 +179,7 @@ void repel_every_pair(std::vector<LayoutNode>& nodes, const std::vector<char>& i
 constexpr double CELLS_PER_REACH = 2.0;
 constexpr double MAX_CELLS_PER_SIDE = 256.0;
 // The grid's bookkeeping pays for itself while it leaves out at least this share of the pairs.
-constexpr double GRID_PAYS_BELOW = 0.7;
+constexpr double GRID_PAYS_BELOW = 0.5;
 
 // The nodes that can be in reach of a node of one cell: those of the cells around it, in index
 // order, their coordinates gathered so the pair kernel reads them one after another.
@@ -191,10 +192,11 @@ struct Grid {
   std::vector<Neighbourhood> neighbourhoods;  // one per occupied cell
   std::vector<int32_t> cell_of;               // node -> its cell's neighbourhood; -1 when never in reach
   std::vector<uint32_t> own_position;         // node -> its place in its own cell's neighbourhood
-  double pairs = 0;                           // the pairs i < j the grid visits
 };
 
-Grid build_grid(const std::vector<LayoutNode>& nodes, const std::vector<char>& is_free, double threshold) {
+// None when the grid would visit `most_pairs` pairs or more.
+std::optional<Grid> build_grid(const std::vector<LayoutNode>& nodes, const std::vector<char>& is_free, double threshold,
+                               double most_pairs) {
   const size_t count = nodes.size();
   Grid grid;
   grid.cell_of.assign(count, -1);
@@ -209,7 +211,7 @@ Grid build_grid(const std::vector<LayoutNode>& nodes, const std::vector<char>& i
     min_y = std::fmin(min_y, nodes[i].y);
     max_y = std::fmax(max_y, nodes[i].y);
   }
-  if (min_x > max_x) return grid;
+  if (min_x > max_x) return std::nullopt;
   const double side = std::fmax(threshold / CELLS_PER_REACH,
                                 std::fmax(max_x - min_x, max_y - min_y) / (MAX_CELLS_PER_SIDE - 1.0));
   const int reach = static_cast<int>(std::ceil(threshold / side));
@@ -244,6 +246,12 @@ Grid build_grid(const std::vector<LayoutNode>& nodes, const std::vector<char>& i
   for (size_t j = 0; j < count; ++j) {
     if (grid.cell_of[j] >= 0) for_each_neighbourhood_of(j, [&](int32_t slot) { ++sizes[slot]; });
   }
+  // Cells are near one another both ways, so every pair the grid visits is counted from both ends.
+  double pairs = 0;
+  for (size_t i = 0; i < count; ++i) {
+    if (grid.cell_of[i] >= 0) pairs += 0.5 * static_cast<double>(sizes[grid.cell_of[i]] - 1);
+  }
+  if (pairs >= most_pairs) return std::nullopt;
   for (size_t slot = 0; slot < sizes.size(); ++slot) {
     Neighbourhood& near = grid.neighbourhoods[slot];
     near.ids.reserve(sizes[slot]);
@@ -263,13 +271,8 @@ Grid build_grid(const std::vector<LayoutNode>& nodes, const std::vector<char>& i
       near.free_masks.push_back(is_free[j] ? 1.0 : 0.0);
     });
   }
-  for (size_t i = 0; i < count; ++i) {
-    if (grid.cell_of[i] < 0) continue;
-    grid.pairs += static_cast<double>(grid.neighbourhoods[grid.cell_of[i]].ids.size() - grid.own_position[i] - 1);
-  }
   return grid;
 }
-
 // Row by row in index order, as the double loop runs: row i's pushes on the later nodes of its
 // neighbourhood land on them in order, and its own sum takes them in the same order. As in the
 // every-pair loop, a group of rows' own sums wait until the group's pushes are made and then run
@@ -345,10 +348,9 @@ void repel(std::vector<LayoutNode>& nodes, const std::vector<char>& is_free, con
   // A reach of 1 or less leaves every pair out (d is at least 1); an unbounded one takes them all.
   if (!(threshold > 1.0)) return;
   if (std::isfinite(threshold) && nodes.size() > 1) {
-    const Grid grid = build_grid(nodes, is_free, threshold);
     const double every_pair = 0.5 * static_cast<double>(nodes.size()) * static_cast<double>(nodes.size() - 1);
-    if (grid.pairs < GRID_PAYS_BELOW * every_pair) {
-      repel_near_pairs(nodes, grid, is_free, p);
+    if (const auto grid = build_grid(nodes, is_free, threshold, GRID_PAYS_BELOW * every_pair)) {
+      repel_near_pairs(nodes, *grid, is_free, p);
       return;
     }
   }
