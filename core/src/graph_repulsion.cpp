@@ -114,6 +114,23 @@ bool has_avx() {
 #endif
 }
 
+// A group of rows' own sums become their velocities, but for the held node's.
+void keep_own_sums(size_t first, size_t rows, const double* vx, const double* vy, const std::vector<char>& is_free,
+                   std::vector<double>& vxs, std::vector<double>& vys) {
+  for (size_t r = 0; r < rows; ++r) {
+    if (!is_free[first + r]) continue;
+    vxs[first + r] = vx[r];
+    vys[first + r] = vy[r];
+  }
+}
+
+void take_velocities(std::vector<LayoutNode>& nodes, const std::vector<double>& vxs, const std::vector<double>& vys) {
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    nodes[i].vx = vxs[i];
+    nodes[i].vy = vys[i];
+  }
+}
+
 // Node i's own sum of its pushes on the later nodes runs one subtraction after another, in order;
 // the sums of a few consecutive nodes are independent, so they are taken side by side.
 constexpr size_t ROWS_AT_ONCE = 8;
@@ -161,16 +178,9 @@ void repel_every_pair(std::vector<LayoutNode>& nodes, const std::vector<char>& i
         }
       }
     }
-    for (size_t r = 0; r < rows; ++r) {
-      if (!is_free[first + r]) continue;
-      vxs[first + r] = vx[r];
-      vys[first + r] = vy[r];
-    }
+    keep_own_sums(first, rows, vx, vy, is_free, vxs, vys);
   }
-  for (size_t i = 0; i < count; ++i) {
-    nodes[i].vx = vxs[i];
-    nodes[i].vy = vys[i];
-  }
+  take_velocities(nodes, vxs, vys);
 }
 
 
@@ -329,16 +339,9 @@ void repel_near_pairs(std::vector<LayoutNode>& nodes, const Grid& grid, const st
         vy[r] -= pushes_y[r * widest + k];
       }
     }
-    for (size_t r = 0; r < rows; ++r) {
-      if (!is_free[first + r]) continue;
-      vxs[first + r] = vx[r];
-      vys[first + r] = vy[r];
-    }
+    keep_own_sums(first, rows, vx, vy, is_free, vxs, vys);
   }
-  for (size_t i = 0; i < count; ++i) {
-    nodes[i].vx = vxs[i];
-    nodes[i].vy = vys[i];
-  }
+  take_velocities(nodes, vxs, vys);
 }
 
 }  // namespace
