@@ -5,6 +5,8 @@
 // the layout awake, so every frame steps.
 #include <benchmark/benchmark.h>
 
+#include <ctime>
+#include <fstream>
 #include <random>
 #include <string>
 
@@ -85,5 +87,59 @@ void BM_GraphPaint(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_GraphPaint)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+double processCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+std::string loadAverage() {
+  std::ifstream file("/proc/loadavg");
+  std::string one, five, fifteen;
+  file >> one >> five >> fifteen;
+  return "load " + one + " " + five + " " + fifteen;
+}
+
+// The whole-workspace graph from its first population until the layout sleeps, every frame
+// stepped and painted as the frame clock would. Goal: under 3 CPU seconds for 3,000 notes.
+void BM_GraphSettle(benchmark::State& state) {
+  const int notes = static_cast<int>(state.range(0));
+  const double width = static_cast<double>(state.range(1)), height = static_cast<double>(state.range(2));
+  const auto data = randomGraph(notes, notes * 3);
+  ManualScheduler clock;
+  int steps = 0;
+  double stepping = 0, painting = 0;
+  for (auto _ : state) {
+    GraphPanelModel model{clock, GraphPanelHost{[] { return std::optional<std::string>("/w/note-1.md"); }, {}, {}, {}},
+                          seededEngine()};
+    auto surface = Cairo::ImageSurface::create(Cairo::Surface::Format::ARGB32, static_cast<int>(width),
+                                               static_cast<int>(height));
+    auto cr = Cairo::Context::create(surface);
+    GraphPainter painter;
+    model.canvasAppeared(width, height, data);
+    steps = 0;
+    stepping = painting = 0;
+    while (model.wantsFrames()) {
+      const double before = processCpuSeconds();
+      model.stepSimulation();
+      const double stepped = processCpuSeconds();
+      painter.paint(cr, model, kPalette);
+      surface->flush();
+      painting += processCpuSeconds() - stepped;
+      stepping += stepped - before;
+      ++steps;
+    }
+  }
+  state.counters["steps"] = steps;
+  state.counters["step_cpu_s"] = stepping;
+  state.counters["paint_cpu_s"] = painting;
+  state.SetLabel(loadAverage());
+}
+BENCHMARK(BM_GraphSettle)
+    ->Args({3000, 400, 700})
+    ->Args({3000, 1200, 900})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 }  // namespace

@@ -44,6 +44,10 @@ std::string graphAccessibilitySummary(size_t nodeCount, size_t linkCount) {
 std::string nodeAccessibilityDescription(const VisualNode& node, const std::vector<wrenfold_core::GraphEdge>& edges) {
   const auto links = std::count_if(edges.begin(), edges.end(),
                                    [&](const auto& edge) { return edge.source == node.id || edge.target == node.id; });
+  return nodeAccessibilityDescription(node, static_cast<size_t>(links));
+}
+
+std::string nodeAccessibilityDescription(const VisualNode& node, size_t links) {
   std::string text = node.title + ", " + std::to_string(links) + (links == 1 ? " link" : " links");
   if (node.isCurrent) {
     text += ", current document";
@@ -51,6 +55,15 @@ std::string nodeAccessibilityDescription(const VisualNode& node, const std::vect
     text += ", not created yet";
   }
   return text;
+}
+
+std::unordered_map<std::string, size_t> spokenLinkCounts(const std::vector<wrenfold_core::GraphEdge>& edges) {
+  std::unordered_map<std::string, size_t> counts;
+  for (const auto& edge : edges) {
+    ++counts[edge.source];
+    if (edge.target != edge.source) ++counts[edge.target];
+  }
+  return counts;
 }
 
 }  // namespace wren::app

@@ -5,6 +5,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "graph/visual_node.hpp"
@@ -22,5 +23,8 @@ std::optional<std::string> focusSuccessor(const std::optional<std::string>& focu
 // Spoken texts of the canvas and of one node.
 std::string graphAccessibilitySummary(size_t nodeCount, size_t linkCount);
 std::string nodeAccessibilityDescription(const VisualNode& node, const std::vector<wrenfold_core::GraphEdge>& edges);
+std::string nodeAccessibilityDescription(const VisualNode& node, size_t links);
+// Each id's links, a link from a note to itself counted once: the counts of every description at once.
+std::unordered_map<std::string, size_t> spokenLinkCounts(const std::vector<wrenfold_core::GraphEdge>& edges);
 
 }  // namespace wren::app

@@ -98,15 +98,25 @@ std::vector<LayoutNode> repelledPairByPair(std::vector<LayoutNode> nodes, const 
 
 TEST(GraphLayoutStep, RepulsionIsThePairByPairSumToTheLastBit) {
   std::mt19937 random(5);
-  std::uniform_real_distribution<double> place(40000, 40500), speed(-3, 3);
+  std::uniform_real_distribution<double> speed(-3, 3);
   int pushed = 0;
-  for (const int count : {2, 3, 4, 57, 400}) {
+  // Crowded, where most pairs are in reach, and spread out, where most are not; one node off
+  // the plane in the spread-out ones, in reach of nothing.
+  struct Case {
+    int count;
+    double spread;
+  };
+  for (const Case c : {Case{2, 500}, {3, 500}, {4, 500}, {57, 500}, {400, 500}, {400, 3000}, {1500, 6000}}) {
+    const int count = c.count;
+    std::uniform_real_distribution<double> place(40000, 40000 + c.spread);
     std::vector<LayoutNode> nodes;
     for (int i = 0; i < count; ++i) {
       nodes.push_back(at("n" + std::to_string(i), place(random), place(random), speed(random), speed(random)));
     }
     nodes[count - 1].x = nodes[0].x;  // a pair on one spot
     nodes[count - 1].y = nodes[0].y;
+    const int off_plane = c.spread > 500 ? count / 2 : -1;
+    if (off_plane >= 0) nodes[off_plane].y = std::numeric_limits<double>::quiet_NaN();
     LayoutParams p = isolated();
     p.max_speed = std::numeric_limits<double>::infinity();
     p.alpha = 0.7;
@@ -115,11 +125,14 @@ TEST(GraphLayoutStep, RepulsionIsThePairByPairSumToTheLastBit) {
     const auto result = graph_layout_step(nodes, {}, p);
     for (int i = 0; i < count; ++i) {
       EXPECT_EQ(result.nodes[i].vx, expected[i].vx) << count << " nodes, node " << i;
-      EXPECT_EQ(result.nodes[i].vy, expected[i].vy) << count << " nodes, node " << i;
+      // The canvas clamp, not the repulsion, stops the off-plane node's vertical motion.
+      if (i != off_plane) {
+        EXPECT_EQ(result.nodes[i].vy, expected[i].vy) << count << " nodes, node " << i;
+      }
       pushed += expected[i].vx != nodes[i].vx;
     }
   }
-  EXPECT_GT(pushed, 300) << "most nodes are in reach of another";
+  EXPECT_GT(pushed, 1800) << "most nodes are in reach of another";
 }
 
 TEST(GraphLayoutStep, Springs) {

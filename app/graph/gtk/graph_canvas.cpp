@@ -1,6 +1,8 @@
 #include "graph/gtk/graph_canvas.hpp"
 
 #include <cmath>
+#include <string_view>
+#include <unordered_map>
 
 #include "graph/gtk/graph_key_map.hpp"
 #include "graph/node_order.hpp"
@@ -129,7 +131,7 @@ void GraphCanvas::modelChanged() {
   empty_.set_visible(empty);
   area_.set_focusable(!empty);
   area_.queue_draw();
-  updateAccessibility(true);
+  updateAccessibility();
   keepTicking();
 }
 
@@ -149,7 +151,7 @@ bool GraphCanvas::tick() {
   if (model_.wantsFrames()) return true;
   // Returning false removes the callback: a sleeping layout asks for no more frames.
   tickId_ = 0;
-  updateAccessibility(true);
+  updateAccessibility();
   return false;
 }
 
@@ -162,7 +164,7 @@ bool GraphCanvas::keyPressed(guint keyval, Gdk::ModifierType state) {
   return mapped && model_.handleKeyPress(mapped->key, mapped->modifiers);
 }
 
-void GraphCanvas::updateAccessibility(bool nodesMoved) {
+void GraphCanvas::updateAccessibility() {
   // The canvas's label follows the graph and its description the focused note.
   if (auto label = graphAccessibilitySummary(model_.nodes().size(), model_.edges().size()); label != label_) {
     label_ = std::move(label);
@@ -173,13 +175,31 @@ void GraphCanvas::updateAccessibility(bool nodesMoved) {
     setAccessibleText(area_, GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, hint_);
   }
 
-  const auto ids = orderedNodeIds(model_.nodes());
-  const bool rebuilt = ids != buttonIds_;
-  if (rebuilt) {
+  const bool reshaped = model_.shapeRevision() != buttonsRevision_;
+  if (reshaped) relabelButtons();
+  const int64_t now = g_get_monotonic_time();
+  const bool follow = reshaped || !model_.wantsFrames() || now - buttonsPlacedAt_ >= kButtonFollowMicros;
+  if (!follow) return;
+  buttonsPlacedAt_ = now;
+  const auto& nodes = model_.nodes();
+  for (size_t i = 0; i < buttons_.size(); ++i) {
+    if (buttonNodes_[i] >= nodes.size()) continue;
+    const VisualNode& node = nodes[buttonNodes_[i]];
+    const Point at = model_.viewport().screenPoint({node.x, node.y});
+    nodeButtons_.move(*buttons_[i], at.x - kNodeButtonSize / 2.0, at.y - kNodeButtonSize / 2.0);
+  }
+}
+
+// Ids, titles and links change only with the graph's shape: the buttons, their order and their
+// labels are worked out once per shape, not once per frame.
+void GraphCanvas::relabelButtons() {
+  buttonsRevision_ = model_.shapeRevision();
+  auto ids = orderedNodeIds(model_.nodes());
+  if (ids != buttonIds_) {
     for (auto& button : buttons_) nodeButtons_.remove(*button);
     buttons_.clear();
-    buttonIds_ = ids;
-    for (const auto& id : ids) {
+    buttonIds_ = std::move(ids);
+    for (const auto& id : buttonIds_) {
       auto button = std::make_unique<Gtk::Button>();
       button->set_size_request(kNodeButtonSize, kNodeButtonSize);
       button->set_focusable(false);
@@ -190,17 +210,19 @@ void GraphCanvas::updateAccessibility(bool nodesMoved) {
       buttons_.push_back(std::move(button));
     }
   }
-  const int64_t now = g_get_monotonic_time();
-  const bool follow = rebuilt || !model_.wantsFrames() || now - buttonsPlacedAt_ >= kButtonFollowMicros;
-  if (!nodesMoved || !follow) return;
-  buttonsPlacedAt_ = now;
-  for (size_t i = 0; i < ids.size(); ++i) {
-    const VisualNode* node = model_.node(ids[i]);
-    if (!node) continue;
-    const Point at = model_.viewport().screenPoint({node->x, node->y});
-    nodeButtons_.move(*buttons_[i], at.x - kNodeButtonSize / 2.0, at.y - kNodeButtonSize / 2.0);
+  const auto& nodes = model_.nodes();
+  std::unordered_map<std::string_view, size_t> firstWithId;
+  for (size_t n = 0; n < nodes.size(); ++n) firstWithId.emplace(nodes[n].id, n);
+  const auto links = spokenLinkCounts(model_.edges());
+  buttonNodes_.assign(buttonIds_.size(), nodes.size());
+  for (size_t i = 0; i < buttonIds_.size(); ++i) {
+    const auto found = firstWithId.find(buttonIds_[i]);
+    if (found == firstWithId.end()) continue;
+    buttonNodes_[i] = found->second;
+    const VisualNode& node = nodes[found->second];
+    const auto count = links.find(node.id);
     setAccessibleText(*buttons_[i], GTK_ACCESSIBLE_PROPERTY_LABEL,
-                      nodeAccessibilityDescription(*node, model_.edges()));
+                      nodeAccessibilityDescription(node, count == links.end() ? 0 : count->second));
   }
 }
 

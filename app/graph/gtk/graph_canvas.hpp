@@ -40,7 +40,8 @@ class GraphCanvas : public Gtk::Overlay {
   void resized(int width, int height);
   DragValue dragValue(double offsetX, double offsetY) const;
   bool keyPressed(guint keyval, Gdk::ModifierType state);
-  void updateAccessibility(bool nodesMoved);
+  void updateAccessibility();
+  void relabelButtons();
 
   GraphPanelModel& model_;
   AppearanceModel& appearance_;
@@ -52,6 +53,8 @@ class GraphCanvas : public Gtk::Overlay {
   Gtk::Label announcer_;
   std::vector<std::unique_ptr<Gtk::Button>> buttons_;
   std::vector<std::string> buttonIds_;
+  std::vector<size_t> buttonNodes_;  // each button's node in the model's list; past its end for none
+  uint64_t buttonsRevision_ = 0;
   std::string label_, hint_;
   int64_t buttonsPlacedAt_ = 0;
   Point dragStart_{};

@@ -54,6 +54,10 @@ TEST(GraphNodeOrder, SpokenTexts) {
   EXPECT_EQ(nodeAccessibilityDescription(graphNote("ideas", "Ideas"), edges), "Ideas, 2 links");
   EXPECT_EQ(nodeAccessibilityDescription(graphNote("later", "Later", false), edges), "Later, 0 links, not created yet");
   EXPECT_EQ(nodeAccessibilityDescription(graphNote("later", "Later", false, true), {}), "Later, 0 links, current document");
+  // Every node's count at once, for the canvas's buttons, counts as the single description does.
+  const std::unordered_map<std::string, size_t> counts{{"ideas", 2}, {"x", 1}, {"y", 1}, {"z", 1}};
+  EXPECT_EQ(spokenLinkCounts(edges), counts);
+  EXPECT_EQ(nodeAccessibilityDescription(graphNote("ideas", "Ideas"), counts.at("ideas")), "Ideas, 2 links");
 }
 
 TEST(GraphViewport, ScreenAndGraphPointsAreInverses) {

@@ -110,6 +110,50 @@ TEST_F(GraphPanelModelTest, ASleepingLayoutIsNotSteppedByFramesOrMovedByAResize)
   EXPECT_EQ(panel.nodes(), asleep);
 }
 
+// The core's own layout on a workspace-sized graph: it comes to rest within the cooling schedule,
+// stays at rest, and a drag wakes it until it comes to rest again.
+TEST(GraphLayoutSettling, AWorkspaceGraphComesToRestStaysThereAndADragWakesIt) {
+  std::vector<std::string> titles;
+  for (int i = 0; i < 600; ++i) titles.push_back("Note " + std::to_string(i));
+  std::vector<std::pair<std::string, std::string>> links;
+  for (int i = 0; i < 600; ++i) {
+    links.push_back({titles[i], titles[(i * 7 + 1) % 600]});
+    links.push_back({titles[i], titles[(i * 13 + 5) % 600]});
+  }
+  ManualScheduler clock;
+  testing::HostLog host;
+  GraphLayoutEngine engine = coreLayoutEngine();
+  engine.seed = [] { return uint64_t{11}; };
+  GraphPanelModel panel(clock, host.host(), engine);
+  auto framesUntilAsleep = [&] {
+    int frames = 0;
+    while (panel.wantsFrames() && frames < 1000) frames += panel.stepSimulation() ? 1 : 0;
+    return frames;
+  };
+  panel.canvasAppeared(1200, 900, graphOf(titles, links));
+
+  const int settling = framesUntilAsleep();
+  EXPECT_GT(settling, 20);
+  EXPECT_LE(settling, 458) << "an undisturbed layout is asleep once alpha has cooled from 1 below its floor";
+  const auto rest = panel.nodes();
+  for (int i = 0; i < 5; ++i) EXPECT_FALSE(panel.stepSimulation());
+  EXPECT_EQ(panel.nodes(), rest);
+
+  const VisualNode& held = panel.nodes()[3];
+  const Point from = panel.viewport().screenPoint({held.x, held.y});
+  const Point to{from.x + 60, from.y};
+  panel.dragChanged({from, to, {60, 0}});
+  ASSERT_TRUE(panel.wantsFrames());
+  ASSERT_TRUE(panel.stepSimulation());
+  EXPECT_GE(panel.alpha(), 0.3);
+  EXPECT_NE(panel.nodes(), rest) << "the others make way for the moved node";
+  panel.dragEnded({from, to, {60, 0}});
+  const int resettling = framesUntilAsleep();
+  EXPECT_GT(resettling, 0);
+  EXPECT_LE(resettling, 378) << "from a third of the energy";
+  EXPECT_FALSE(panel.wantsFrames());
+}
+
 TEST_F(GraphPanelModelTest, ACanvasLowerThanThirtyOrNotYetSizedIsNeverStepped) {
   struct Case {
     double width, height;
