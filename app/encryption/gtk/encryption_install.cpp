@@ -8,7 +8,8 @@ namespace wren::app {
 
 EncryptionInstall::EncryptionInstall(WindowContext& window, EditorViewModel& editor, AppModel& app)
     : editor_(editor),
-      model_(EncryptionServices{app.core(), *app.keychain(), app.userDefaults(), app.encryptionKeysForgotten}),
+      model_(EncryptionServices{app.core(), *app.keychain(), app.userDefaults(), app.encryptionKeysForgotten,
+                                window.workers, window.main, window.scheduler}),
       sheet_(window.window, model_) {
   changed_ = editor.changed.connect([this] { followWorkspace(); });
   followWorkspace();
