@@ -29,6 +29,12 @@ void installEncryption(WindowContext& window) {
   window.parts.add(std::move(installed));
 }
 
+void followIncomingHistory(Parts& parts, const std::optional<std::string>& workspaceRoot) {
+  if (auto* encryption = parts.find<EncryptionModel>(); encryption && workspaceRoot) {
+    encryption->refreshStatus(*workspaceRoot);
+  }
+}
+
 EncryptionInstall::~EncryptionInstall() { changed_.disconnect(); }
 
 void EncryptionInstall::followWorkspace() {
