@@ -135,6 +135,7 @@ bool EncryptionModel::resumeEnabling(const std::string& root) {
 }
 
 void EncryptionModel::preflight(const std::string& workspaceRoot) {
+  if (sealing_) return;
   try {
     pendingPreflight_ = services_.core->encryptionPreflight(workspaceRoot);
     errorMessage_.reset();

@@ -176,6 +176,8 @@ class EncryptionSettings : public SettingsSection {
     const bool encrypted = model_.status().encrypted;
     encrypted_.set_visible(encrypted);
     plain_.set_visible(!encrypted);
+    // Enabling is under way until the sealing ends.
+    enable_.set_sensitive(!model_.sealing());
     // The unlock view says its own failures; the same sentence is not said twice.
     const bool unlockShown = model_.needsRecoveryCodeToUnlock();
     error_.set_text(model_.errorMessage().value_or(""));

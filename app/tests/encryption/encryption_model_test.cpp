@@ -149,9 +149,11 @@ TEST_F(EncryptionModelTest, SealingLeavesTheCallerAtOnceShowsProgressAndHoldsOth
   process->scheduler.advance(std::chrono::milliseconds(100));
   EXPECT_EQ(*model->sealing(), (core::SealingProgress{3, 7}));
 
-  // Pressed again, asked to refresh or to enable meanwhile: no other run, no other code.
+  // Pressed again, asked to refresh, to look ahead or to enable meanwhile: no other run, no other code.
   model->confirmRecoveryCodeSaved();
   model->refreshStatus(root);
+  model->preflight(root);
+  EXPECT_EQ(model->pendingPreflight(), std::nullopt);
   model->enable(root);
   release.set_value();
   process->settle(*model);
