@@ -2,6 +2,7 @@
 
 #include "support/error_text.hpp"
 #include "support/logger.hpp"
+#include "support/off_main.hpp"
 
 namespace wren::app {
 namespace core = wrenfold_core;
@@ -19,6 +20,8 @@ constexpr const char* kDisableFailed = "Could not disable encryption for this wo
 constexpr const char* kWrongCode = "That recovery code doesn't look right — check it and try again.";
 
 constexpr std::string_view kSealingMark = "sealing:";
+// Often enough for a bar that moves smoothly, rarely enough to cost the main loop nothing.
+constexpr Millis kSealingPollInterval{100};
 
 std::string enablingKey(const std::string& root) { return "wren.encryption.enabling." + root; }
 // The key a workspace was encrypted under before a disable: the versions sealed until then still
@@ -51,6 +54,10 @@ EncryptionModel::EncryptionModel(EncryptionServices services) : services_(std::m
 EncryptionModel::~EncryptionModel() { keysForgotten_.disconnect(); }
 
 void EncryptionModel::refreshStatus(const std::string& workspaceRoot) {
+  if (sealing_) {
+    refreshAfterSealing_ = workspaceRoot;
+    return;
+  }
   root_ = workspaceRoot;
   if (resumeEnabling(workspaceRoot)) return;
   if (!readStatus(workspaceRoot)) return;
@@ -122,12 +129,13 @@ bool EncryptionModel::resumeEnabling(const std::string& root) {
     return true;
   }
   showingRecoveryCode_ = false;
-  if (seal()) needsRecoveryCodeToUnlock_ = false;
+  seal();
   changed.emit();
   return true;
 }
 
 void EncryptionModel::preflight(const std::string& workspaceRoot) {
+  if (sealing_) return;
   try {
     pendingPreflight_ = services_.core->encryptionPreflight(workspaceRoot);
     errorMessage_.reset();
@@ -143,6 +151,7 @@ void EncryptionModel::dismissPreflight() {
 }
 
 void EncryptionModel::enable(const std::string& workspaceRoot) {
+  if (sealing_) return;
   root_ = workspaceRoot;
   pendingPreflight_.reset();
   const auto earlier = earlierKeyId(workspaceRoot);
@@ -184,43 +193,69 @@ void EncryptionModel::showCode(const std::string& root, std::string keyId, std::
 }
 
 void EncryptionModel::confirmRecoveryCodeSaved() {
-  if (!showingRecoveryCode_) return;
-  // A failed seal keeps the screen up: pressing on again reruns it, which finishes the run.
-  if (sealUnder(pendingKeyId_, pendingRecoveryCode_)) {
-    showingRecoveryCode_ = false;
-    needsRecoveryCodeToUnlock_ = false;
-  }
+  if (!showingRecoveryCode_ || sealing_) return;
+  sealUnder(pendingKeyId_, pendingRecoveryCode_);
   changed.emit();
 }
 
-bool EncryptionModel::sealUnder(std::string keyId, std::string code) {
+void EncryptionModel::sealUnder(std::string keyId, std::string code) {
   recordEnabling(root_, Enabling{keyId, true});
   pendingKeyId_ = std::move(keyId);
   pendingRecoveryCode_ = std::move(code);
-  return seal();
+  seal();
 }
 
-bool EncryptionModel::seal() {
-  try {
-    services_.core->confirmEncryption(root_, pendingRecoveryCode_);
-  } catch (const std::exception& error) {
-    fail("Failed to enable encryption: ", error, kEnableFailed);
-    return false;
+// Saves go on meanwhile: the core's history locks hold a save to a folder being sealed until
+// that folder is done, and a save after it is sealed as it is written.
+void EncryptionModel::seal() {
+  sealing_ = core::SealingProgress{0, 0};
+  errorMessage_.reset();
+  sealingPoll_ = services_.scheduler.schedule(kSealingPollInterval, [this] { pollSealing(); });
+  runEveryOffMain(
+      services_.workers, services_.main, self_,
+      [core = services_.core, root = root_, code = pendingRecoveryCode_]() -> std::optional<std::string> {
+        try {
+          core->confirmEncryption(root, code);
+          return std::nullopt;
+        } catch (const std::exception& error) {
+          return std::string(error.what());
+        }
+      },
+      [](EncryptionModel* self, const std::optional<std::string>& failure) { self->sealed(failure); });
+}
+
+void EncryptionModel::pollSealing() {
+  if (!sealing_) return;
+  const auto progress = services_.core->sealingProgress(root_);
+  // A poll after the run ended, before its end reached this thread, reads zero: the last count stands.
+  if (progress.total > 0 && progress != *sealing_) {
+    sealing_ = progress;
+    changed.emit();
   }
-  recordEnabling(root_, std::nullopt);
-  record(services_.defaults, disabledKeyKey(root_), std::nullopt);
-  pendingRecoveryCode_.clear();
-  pendingKeyId_.clear();
-  try {
-    status_ = services_.core->encryptionStatus(root_);
-    errorMessage_.reset();
-  } catch (const std::exception& error) {
-    fail("Failed to enable encryption: ", error, kEnableFailed);
+  sealingPoll_ = services_.scheduler.schedule(kSealingPollInterval, [this] { pollSealing(); });
+}
+
+void EncryptionModel::sealed(const std::optional<std::string>& failure) {
+  sealing_.reset();
+  sealingPoll_.cancel();
+  if (failure) {
+    // The code stays up: pressing on again reruns the sealing, which finishes the run.
+    fail("Failed to enable encryption: ", std::runtime_error(*failure), kEnableFailed);
+  } else {
+    recordEnabling(root_, std::nullopt);
+    record(services_.defaults, disabledKeyKey(root_), std::nullopt);
+    pendingRecoveryCode_.clear();
+    pendingKeyId_.clear();
+    showingRecoveryCode_ = false;
+    needsRecoveryCodeToUnlock_ = false;
+    readStatus(root_);
   }
-  return true;
+  changed.emit();
+  if (auto root = std::exchange(refreshAfterSealing_, std::nullopt)) refreshStatus(*root);
 }
 
 void EncryptionModel::disable(const std::string& workspaceRoot) {
+  if (sealing_) return;
   root_ = workspaceRoot;
   const auto code = status_.keyId ? services_.keychain.get(keychainAccount(*status_.keyId)) : std::nullopt;
   if (!code) {
@@ -251,6 +286,7 @@ void EncryptionModel::disable(const std::string& workspaceRoot) {
 }
 
 void EncryptionModel::unlock(const std::string& recoveryCode) {
+  if (sealing_) return;
   // Asked for a code while not encrypted: the earlier key's, to turn encryption on again.
   const bool enablingAgain = !status_.encrypted && needsRecoveryCodeToUnlock_;
   const auto keyId = enablingAgain ? earlierKeyId(root_) : status_.keyId;

@@ -1,8 +1,9 @@
 // A window's history encryption: the workspace's state as the core reports it, unlocking with the
 // recovery code the keyring holds, and the enable, confirm, disable and unlock steps. Enabling is
 // two steps so that the code is in the keyring and with the user before anything is sealed; a run
-// that stopped between them, or while sealing, is taken up again by the next refresh. Everything
-// here runs on the main thread, the core calls included, and reports only through its fields.
+// that stopped between them, or while sealing, is taken up again by the next refresh. Sealing runs
+// on a worker, its progress polled from the core; everything else runs on the main thread, the
+// other core calls included, and reports only through its fields.
 #pragma once
 
 #include <sigc++/sigc++.h>
@@ -12,7 +13,10 @@
 #include <string>
 
 #include "support/keychain.hpp"
+#include "support/main_queue.hpp"
+#include "support/scheduler.hpp"
 #include "support/user_defaults.hpp"
+#include "support/worker_queue.hpp"
 #include "wrenfold_core/wrenfold_core.hpp"
 
 namespace wren::app {
@@ -25,6 +29,10 @@ struct EncryptionServices {
   // Process-wide: emitted when the core forgot every unlocked key, so each window unlocks its
   // workspace again from the keyring.
   sigc::signal<void()>& keysForgotten;
+  // Sealing runs on `workers` and ends on `main`; `scheduler` paces the progress polls.
+  WorkerQueue& workers;
+  MainQueue& main;
+  Scheduler& scheduler;
 };
 
 class EncryptionModel {
@@ -45,7 +53,8 @@ class EncryptionModel {
   // A workspace encrypted before gets its earlier key again (one key per workspace): the code
   // the keyring kept is shown instead, or, without it, the core's refusal and the unlock view.
   void enable(const std::string& workspaceRoot);
-  // The user has saved the code: seals the history under it.
+  // The user has saved the code: seals the history under it, off the main thread. The code stays
+  // shown until the sealing has finished; a failure keeps it up so that pressing on again reruns it.
   void confirmRecoveryCodeSaved();
   // Turns encryption off for later versions. The code stays in the keyring: the versions sealed
   // so far can only be read with it.
@@ -62,6 +71,9 @@ class EncryptionModel {
   // earlier code, which this device does not hold.
   bool needsRecoveryCodeToUnlock() const { return needsRecoveryCodeToUnlock_; }
   const std::optional<wrenfold_core::EncryptionPreflight>& pendingPreflight() const { return pendingPreflight_; }
+  // While a sealing runs: how far it has come (zero of zero until the core has counted). Every
+  // step that would change the history waits for its end; a refresh asked for meanwhile runs then.
+  const std::optional<wrenfold_core::SealingProgress>& sealing() const { return sealing_; }
 
   // After any published field changed.
   sigc::signal<void()> changed;
@@ -79,8 +91,10 @@ class EncryptionModel {
   // Shows `code` and keeps it until the user says it is saved.
   void showCode(const std::string& root, std::string keyId, std::string code);
   // Seals the workspace under `code`, recording the run so that a stopped one is taken up again.
-  bool sealUnder(std::string keyId, std::string code);
-  bool seal();
+  void sealUnder(std::string keyId, std::string code);
+  void seal();
+  void pollSealing();
+  void sealed(const std::optional<std::string>& failure);
   // The key id the workspace was encrypted under before encryption was turned off.
   std::optional<std::string> earlierKeyId(const std::string& root) const;
   void unlockWithStoredCode(const std::string& keyId);
@@ -100,7 +114,12 @@ class EncryptionModel {
   // The workspace last refreshed or acted on, and the key id of the code being shown.
   std::string root_;
   std::string pendingKeyId_;
+  std::optional<wrenfold_core::SealingProgress> sealing_;
+  std::optional<std::string> refreshAfterSealing_;
+  TimerHandle sealingPoll_;
   sigc::connection keysForgotten_;
+  // Lets a sealing's end find the model, or find it gone.
+  std::shared_ptr<EncryptionModel*> self_ = std::make_shared<EncryptionModel*>(this);
 };
 
 }  // namespace wren::app

@@ -123,6 +123,7 @@ void FolderSyncModel::applyOutcome(const FolderExchangeOutcome& outcome, bool us
     statusLine_ = statusLine_ ? *statusLine_ + " " + line : line;
   }
   refreshDevices();
+  if (!outcome.imported.empty()) imported.emit();
 }
 
 void FolderSyncModel::refreshDevices() {

@@ -93,6 +93,8 @@ class FolderSyncModel : public std::enable_shared_from_this<FolderSyncModel> {
   const std::optional<std::string>& workspaceRoot() const { return root_; }
 
   sigc::signal<void()> changed;
+  // After an exchange brought in another device's history (which may be sealed).
+  sigc::signal<void()> imported;
 
  private:
   explicit FolderSyncModel(FolderSyncServices services) : services_(std::move(services)) {}

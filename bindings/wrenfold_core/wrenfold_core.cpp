@@ -1234,6 +1234,28 @@ std::string debugString(const EncryptionPreflight& value) {
   return runtime::DebugFields("wrenfold_core.EncryptionPreflight").field("versionsToReseal", value.versionsToReseal).field("alreadyPushed", value.alreadyPushed).finish();
 }
 
+SealingProgress FfiConverterTypeSealingProgress::read(runtime::ByteReader& reader) {
+  SealingProgress value;
+  value.sealed = runtime::IntConverter<uint32_t>::read(reader);
+  value.total = runtime::IntConverter<uint32_t>::read(reader);
+  return value;
+}
+void FfiConverterTypeSealingProgress::write(const SealingProgress& value, runtime::ByteWriter& writer) {
+  runtime::IntConverter<uint32_t>::write(value.sealed, writer);
+  runtime::IntConverter<uint32_t>::write(value.total, writer);
+}
+SealingProgress FfiConverterTypeSealingProgress::lift(CoreBuffer buffer) {
+  return runtime::liftWhole<FfiConverterTypeSealingProgress>(buffer, "SealingProgress");
+}
+CoreBuffer FfiConverterTypeSealingProgress::lower(const SealingProgress& value) {
+  return runtime::lowerWhole<FfiConverterTypeSealingProgress>(value);
+}
+SealingProgress liftSealingProgress(CoreBuffer buffer) { return FfiConverterTypeSealingProgress::lift(buffer); }
+CoreBuffer lowerSealingProgress(const SealingProgress& value) { return FfiConverterTypeSealingProgress::lower(value); }
+std::string debugString(const SealingProgress& value) {
+  return runtime::DebugFields("wrenfold_core.SealingProgress").field("sealed", value.sealed).field("total", value.total).finish();
+}
+
 WorkspaceCryptoStatus FfiConverterTypeWorkspaceCryptoStatus::read(runtime::ByteReader& reader) {
   WorkspaceCryptoStatus value;
   value.encrypted = runtime::BoolConverter::read(reader);
@@ -3971,6 +3993,17 @@ std::string WrenCore::saveUserTheme(const ::wrenfold_core::ThemeTokens& tokens) 
   return runtime::StringConverter::lift(raw);
 }
 
+::wrenfold_core::SealingProgress WrenCore::sealingProgress(const std::string& workspaceRoot) {
+  return runtime::infallible("WrenCore.sealingProgress", [&] {
+    const auto raw = runtime::callCore([&](CallStatus* status) {
+      const uint64_t receiver = cloneHandle();
+      const auto a_workspaceRoot = runtime::StringConverter::lower(workspaceRoot);
+      return wrenfold_core_fn_method_wrencore_sealing_progress(receiver, a_workspaceRoot, status);
+    });
+    return runtime::liftWhole<::wrenfold_core::FfiConverterTypeSealingProgress>(raw, "wrenfold_core_fn_method_wrencore_sealing_progress");
+  });
+}
+
 ::wrenfold_core::HistorySearchResults WrenCore::searchHistory(const std::string& workspaceRoot, const std::string& query, uint32_t maxResults) {
   const auto raw = runtime::callCoreWithError(&throwWrenError, [&](CallStatus* status) {
     const uint64_t receiver = cloneHandle();
@@ -5190,6 +5223,13 @@ size_t hash<wrenfold_core::EncryptionPreflight>::operator()(const wrenfold_core:
   size_t seed = 0;
   wrenfold_core::runtime::hashCombine(seed, wrenfold_core::runtime::hashOf(value.versionsToReseal));
   wrenfold_core::runtime::hashCombine(seed, wrenfold_core::runtime::hashOf(value.alreadyPushed));
+  return seed;
+}
+
+size_t hash<wrenfold_core::SealingProgress>::operator()(const wrenfold_core::SealingProgress& value) const {
+  size_t seed = 0;
+  wrenfold_core::runtime::hashCombine(seed, wrenfold_core::runtime::hashOf(value.sealed));
+  wrenfold_core::runtime::hashCombine(seed, wrenfold_core::runtime::hashOf(value.total));
   return seed;
 }
 

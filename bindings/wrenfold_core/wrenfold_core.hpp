@@ -274,6 +274,12 @@ struct EncryptionPreflight {
   bool operator==(const EncryptionPreflight&) const = default;
 };
 
+struct SealingProgress {
+  uint32_t sealed{};
+  uint32_t total{};
+  bool operator==(const SealingProgress&) const = default;
+};
+
 struct WorkspaceCryptoStatus {
   bool encrypted{};
   std::optional<std::string> keyId{};
@@ -1173,6 +1179,17 @@ EncryptionPreflight liftEncryptionPreflight(CoreBuffer buffer);
 CoreBuffer lowerEncryptionPreflight(const EncryptionPreflight& value);
 std::string debugString(const EncryptionPreflight& value);
 
+struct FfiConverterTypeSealingProgress {
+  using Value = SealingProgress;
+  static SealingProgress read(runtime::ByteReader& reader);
+  static void write(const SealingProgress& value, runtime::ByteWriter& writer);
+  static SealingProgress lift(CoreBuffer buffer);
+  static CoreBuffer lower(const SealingProgress& value);
+};
+SealingProgress liftSealingProgress(CoreBuffer buffer);
+CoreBuffer lowerSealingProgress(const SealingProgress& value);
+std::string debugString(const SealingProgress& value);
+
 struct FfiConverterTypeWorkspaceCryptoStatus {
   using Value = WorkspaceCryptoStatus;
   static WorkspaceCryptoStatus read(runtime::ByteReader& reader);
@@ -1988,6 +2005,7 @@ class WrenCoreProtocol {
   virtual void saveFile() = 0;
   virtual void savePreferences(const ::wrenfold_core::UserPreferences& prefs) = 0;
   virtual std::string saveUserTheme(const ::wrenfold_core::ThemeTokens& tokens) = 0;
+  virtual ::wrenfold_core::SealingProgress sealingProgress(const std::string& workspaceRoot) = 0;
   virtual ::wrenfold_core::HistorySearchResults searchHistory(const std::string& workspaceRoot, const std::string& query, uint32_t maxResults) = 0;
   virtual std::vector<::wrenfold_core::WorkspaceNode> searchWorkspace(const std::string& query) = 0;
   virtual std::vector<::wrenfold_core::ContentSearchResult> searchWorkspaceContent(const std::string& query) = 0;
@@ -2116,6 +2134,7 @@ class WrenCore : public WrenCoreProtocol {
   void saveFile() override;
   void savePreferences(const ::wrenfold_core::UserPreferences& prefs) override;
   std::string saveUserTheme(const ::wrenfold_core::ThemeTokens& tokens) override;
+  ::wrenfold_core::SealingProgress sealingProgress(const std::string& workspaceRoot) override;
   ::wrenfold_core::HistorySearchResults searchHistory(const std::string& workspaceRoot, const std::string& query, uint32_t maxResults) override;
   std::vector<::wrenfold_core::WorkspaceNode> searchWorkspace(const std::string& query) override;
   std::vector<::wrenfold_core::ContentSearchResult> searchWorkspaceContent(const std::string& query) override;
@@ -2393,6 +2412,10 @@ struct hash<wrenfold_core::DiffSummaryInput> {
 template <>
 struct hash<wrenfold_core::EncryptionPreflight> {
   size_t operator()(const wrenfold_core::EncryptionPreflight& value) const;
+};
+template <>
+struct hash<wrenfold_core::SealingProgress> {
+  size_t operator()(const wrenfold_core::SealingProgress& value) const;
 };
 template <>
 struct hash<wrenfold_core::WorkspaceCryptoStatus> {

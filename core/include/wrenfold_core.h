@@ -107,6 +107,7 @@ CoreBuffer wrenfold_core_fn_method_wrencore_encryption_status(uint64_t receiver,
 CoreBuffer wrenfold_core_fn_method_wrencore_encryption_preflight(uint64_t receiver, CoreBuffer workspace_root, CallStatus* status);
 CoreBuffer wrenfold_core_fn_method_wrencore_enable_encryption(uint64_t receiver, CoreBuffer workspace_root, CallStatus* status);
 void wrenfold_core_fn_method_wrencore_confirm_encryption(uint64_t receiver, CoreBuffer workspace_root, CoreBuffer code, CallStatus* status);
+CoreBuffer wrenfold_core_fn_method_wrencore_sealing_progress(uint64_t receiver, CoreBuffer workspace_root, CallStatus* status);
 void wrenfold_core_fn_method_wrencore_disable_encryption(uint64_t receiver, CoreBuffer workspace_root, CoreBuffer key, CallStatus* status);
 void wrenfold_core_fn_method_wrencore_unlock_encryption(uint64_t receiver, CoreBuffer recovery_code, CallStatus* status);
 void wrenfold_core_fn_method_wrencore_lock_encryption(uint64_t receiver, CallStatus* status);
@@ -316,6 +317,7 @@ uint16_t wrenfold_core_checksum_method_wrencore_encryption_status(void);
 uint16_t wrenfold_core_checksum_method_wrencore_encryption_preflight(void);
 uint16_t wrenfold_core_checksum_method_wrencore_enable_encryption(void);
 uint16_t wrenfold_core_checksum_method_wrencore_confirm_encryption(void);
+uint16_t wrenfold_core_checksum_method_wrencore_sealing_progress(void);
 uint16_t wrenfold_core_checksum_method_wrencore_disable_encryption(void);
 uint16_t wrenfold_core_checksum_method_wrencore_unlock_encryption(void);
 uint16_t wrenfold_core_checksum_method_wrencore_lock_encryption(void);

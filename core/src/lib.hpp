@@ -41,6 +41,8 @@ struct AppState {
   PoisoningLock<std::optional<citations::Bibliography>> bibliography;
   // History key id -> the key's recovery-code text; in memory only.
   PoisoningLock<std::map<std::string, std::string>> unlocked_keys;
+  // Workspace root, as confirm_encryption was given it -> how far its sealing has come.
+  PoisoningLock<std::map<std::string, git_service::SealingProgress>> sealing_runs;
   document_registry::Registry registry;
   // Every session made by this core, in creation order; ended ones linger until pruned.
   RecoveringLock<std::vector<std::weak_ptr<session::DocumentSession>>> sessions;
@@ -217,6 +219,9 @@ class WrenCore {
   git_service::EncryptionPreflight encryption_preflight(const std::string& workspace_root) const;
   std::string enable_encryption(const std::string& workspace_root) const;
   void confirm_encryption(const std::string& workspace_root, const std::string& code) const;
+  // How far a confirm_encryption running on another thread for the same root has come; zero
+  // of zero when none is.
+  git_service::SealingProgress sealing_progress(const std::string& workspace_root) const;
   // Later saves are stored readable; the code's key is dropped from the unlocked ones.
   void disable_encryption(const std::string& workspace_root, const std::string& key) const;
   void unlock_encryption(const std::string& recovery_code) const;

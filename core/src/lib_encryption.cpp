@@ -37,7 +37,20 @@ void WrenCore::confirm_encryption(const std::string& workspace_root, const std::
   app_->history().check_encryption_key(workspace_root, key);
   // Kept before sealing: a run that stops part-way leaves sealed folders that saves need it for.
   store_unlocked(*app_, key, code);
-  app_->history().confirm_encryption(workspace_root, key);
+  struct Run {
+    AppState& app;
+    const std::string& root;
+    ~Run() { app.sealing_runs.lock()->erase(root); }
+  } run{*app_, workspace_root};
+  app_->history().confirm_encryption(workspace_root, key, [&](const git_service::SealingProgress& progress) {
+    (*app_->sealing_runs.lock())[workspace_root] = progress;
+  });
+}
+
+git_service::SealingProgress WrenCore::sealing_progress(const std::string& workspace_root) const {
+  auto runs = app_->sealing_runs.lock();
+  auto found = runs->find(workspace_root);
+  return found == runs->end() ? git_service::SealingProgress{} : found->second;
 }
 
 void WrenCore::disable_encryption(const std::string& workspace_root, const std::string& code) const {

@@ -124,7 +124,8 @@ void HistoryService::check_encryption_key(const std::string&, const crypto::Mast
   throw UnexpectedFailure("history service: encryption not available");
 }
 
-void HistoryService::confirm_encryption(const std::string&, const crypto::MasterKey&) {
+void HistoryService::confirm_encryption(const std::string&, const crypto::MasterKey&,
+                                        const std::function<void(const git_service::SealingProgress&)>&) {
   throw UnexpectedFailure("history service: encryption not available");
 }
 

@@ -99,7 +99,8 @@ class HistoryService {
   virtual git_service::EncryptionPreflight encryption_preflight(const std::string& workspace_root);
   virtual crypto::MasterKey enable_encryption(const std::string& workspace_root);
   virtual void check_encryption_key(const std::string& workspace_root, const crypto::MasterKey& key);
-  virtual void confirm_encryption(const std::string& workspace_root, const crypto::MasterKey& key);
+  virtual void confirm_encryption(const std::string& workspace_root, const crypto::MasterKey& key,
+                                  const std::function<void(const git_service::SealingProgress&)>& report);
   virtual void disable_encryption(const std::string& workspace_root, const crypto::MasterKey& key);
 
   // History sync with a git remote; the token is passed on and never kept.

@@ -86,6 +86,41 @@ TEST_F(EncryptionEnableTest, SealsEveryFolderAndLeavesNothingReadable) {
   EXPECT_EQ(states(), done);
 }
 
+TEST_F(EncryptionEnableTest, ReportsEachVersionAsItIsSealed) {
+  fill_workspace();
+  crypto::MasterKey key = service.enable_encryption(root.string());
+  const uint32_t total = service.encryption_preflight(root.string()).versions_to_reseal;
+  ASSERT_GT(total, 0u);
+  std::vector<SealingProgress> heard;
+  service.confirm_encryption(root.string(), key, [&](const SealingProgress& p) { heard.push_back(p); });
+  ASSERT_EQ(heard.size(), total);
+  for (uint32_t i = 0; i < total; ++i) EXPECT_EQ(heard[i], (SealingProgress{i + 1, total}));
+
+  // A rerun has nothing left in the clear, so it reports nothing.
+  heard.clear();
+  service.confirm_encryption(root.string(), key, [&](const SealingProgress& p) { heard.push_back(p); });
+  EXPECT_TRUE(heard.empty());
+}
+
+// Saves go on while the sealing runs: one into a folder that had no history when the run began
+// is sealed by the same run, and the total grows with the versions saved meanwhile.
+TEST_F(EncryptionEnableTest, AFolderFirstSavedDuringTheRunIsSealedByIt) {
+  fill_workspace();
+  crypto::MasterKey key = service.enable_encryption(root.string());
+  bool saved = false;
+  SealingProgress last;
+  service.confirm_encryption(root.string(), key, [&](const SealingProgress& p) {
+    last = p;
+    if (saved) return;
+    saved = true;
+    save("late/new.md", "secret-late\n", &key);
+  });
+  EXPECT_EQ(last.sealed, last.total);
+  EXPECT_EQ(inflated_objects(shadow("late")).find("secret-"), std::string::npos);
+  EXPECT_EQ(service.encryption_status(root.string()), (WorkspaceCryptoStatus{true, key.key_id()}));
+  EXPECT_EQ(crypto::blob::open(stored_history(shadow("late")).back().files.at("new.md"), key), "secret-late\n");
+}
+
 TEST_F(EncryptionEnableTest, AnotherKeyWritesNothing) {
   fill_workspace();
   crypto::MasterKey key = service.enable_encryption(root.string());

@@ -8,7 +8,8 @@ namespace wren::app {
 
 EncryptionInstall::EncryptionInstall(WindowContext& window, EditorViewModel& editor, AppModel& app)
     : editor_(editor),
-      model_(EncryptionServices{app.core(), *app.keychain(), app.userDefaults(), app.encryptionKeysForgotten}),
+      model_(EncryptionServices{app.core(), *app.keychain(), app.userDefaults(), app.encryptionKeysForgotten,
+                                window.workers, window.main, window.scheduler}),
       sheet_(window.window, model_) {
   changed_ = editor.changed.connect([this] { followWorkspace(); });
   followWorkspace();
@@ -26,6 +27,12 @@ void installEncryption(WindowContext& window) {
   });
   window.parts.add(std::shared_ptr<EncryptionModel>(installed, &installed->model()));
   window.parts.add(std::move(installed));
+}
+
+void followIncomingHistory(Parts& parts, const std::optional<std::string>& workspaceRoot) {
+  if (auto* encryption = parts.find<EncryptionModel>(); encryption && workspaceRoot) {
+    encryption->refreshStatus(*workspaceRoot);
+  }
 }
 
 EncryptionInstall::~EncryptionInstall() { changed_.disconnect(); }

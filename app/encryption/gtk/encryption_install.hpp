@@ -13,6 +13,9 @@ namespace wren::app {
 
 // The install and its model are the window's parts; the General tab gets the Encryption section.
 void installEncryption(WindowContext& window);
+// Another device's history came in (by a pull or a folder-sync import), perhaps sealed: the
+// window reads its encryption state again, so the unlock view follows.
+void followIncomingHistory(Parts& parts, const std::optional<std::string>& workspaceRoot);
 
 class EncryptionInstall {
  public:

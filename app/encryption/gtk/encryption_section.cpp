@@ -4,6 +4,7 @@
 
 #include "encryption/gtk/recovery_code_unlock_view.hpp"
 #include "encryption/gtk/recovery_code_view.hpp"
+#include "encryption/gtk/sealing_progress_row.hpp"
 #include "history/version_history_model.hpp"
 #include "history/workspace_history_model.hpp"
 #include "platform/icon_image.hpp"
@@ -164,6 +165,8 @@ class EncryptionSettings : public SettingsSection {
 
     content->append(encrypted_);
     content->append(plain_);
+    // A sealing taken up at a start runs with no code sheet: its progress shows here.
+    content->append(sealingProgress_);
     content->append(error_);
     gtk_widget_set_visible(group_, session_->getWorkspaceRoot().has_value());
     return *content;
@@ -173,6 +176,8 @@ class EncryptionSettings : public SettingsSection {
     const bool encrypted = model_.status().encrypted;
     encrypted_.set_visible(encrypted);
     plain_.set_visible(!encrypted);
+    // Enabling is under way until the sealing ends.
+    enable_.set_sensitive(!model_.sealing());
     // The unlock view says its own failures; the same sentence is not said twice.
     const bool unlockShown = model_.needsRecoveryCodeToUnlock();
     error_.set_text(model_.errorMessage().value_or(""));
@@ -237,6 +242,7 @@ class EncryptionSettings : public SettingsSection {
   }};
   RecoveryCodeSlot enableSlot_{model_, enable_, false};
   Gtk::Label error_;
+  SealingProgressRow sealingProgress_{model_};
   SheetHolder sheet_;
   bool shownCode_ = false;
   bool askedEarlierCode_ = false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "encryption/gtk/sealing_progress_row.hpp"
 #include "encryption/recovery_code_text.hpp"
 #include "platform/icon_image.hpp"
 #include "support/logger.hpp"
@@ -134,14 +135,21 @@ RecoveryCodeView::RecoveryCodeView(EncryptionModel& model, Printer print) : mode
   continue_->add_css_class("suggested-action");
   continue_->set_halign(Gtk::Align::CENTER);
   continue_->set_sensitive(false);
-  saved_->property_active().signal_changed().connect([this] { continue_->set_sensitive(saved_->get_active()); });
+  saved_->property_active().signal_changed().connect([this] { follow(); });
   continue_->signal_clicked().connect([this] {
     if (saved_->get_active()) model_.confirmRecoveryCodeSaved();
   });
+  column->append(*Gtk::make_managed<SealingProgressRow>(model_));
   column->append(*continue_);
+  changed_ = model_.changed.connect([this] { follow(); });
 
   set_child(*column);
 }
+
+RecoveryCodeView::~RecoveryCodeView() { changed_.disconnect(); }
+
+// Sealing once is enough: "Continue" waits for the run it started.
+void RecoveryCodeView::follow() { continue_->set_sensitive(saved_->get_active() && !model_.sealing()); }
 
 RecoveryCodeSheet::RecoveryCodeSheet(Gtk::Window& parent, EncryptionModel& model)
     : home_(parent), parent_(&parent), model_(model) {

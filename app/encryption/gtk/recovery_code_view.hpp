@@ -29,12 +29,16 @@ class RecoveryCodeView : public Gtk::ScrolledWindow {
  public:
   using Printer = std::function<void(const std::string& code)>;
   RecoveryCodeView(EncryptionModel& model, Printer print);
+  ~RecoveryCodeView() override;
 
  private:
+  void follow();
+
   EncryptionModel& model_;
   Printer print_;
   Gtk::Switch* saved_ = Gtk::make_managed<Gtk::Switch>();
   Gtk::Button* continue_ = Gtk::make_managed<Gtk::Button>("Continue");
+  sigc::connection changed_;
 };
 
 // The modal sheet, 480 × 520, over `parent` while the model shows a code.

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "encryption/gtk/encryption_install.hpp"
 #include "sync/gtk/sync_settings_sections.hpp"
 #include "shell/app_model.hpp"
 #include "sync/device_identity.hpp"
@@ -65,6 +66,8 @@ FolderSyncInstall::FolderSyncInstall(WindowContext& window) : editor_(*window.do
                        [this] { model_->dismissMessages(); }},
       scheduler);
   window.content.addBanner("sync.folder-message", *messageBanner_);
+  connections_.push_back(model_->imported.connect(
+      [&parts = window.parts, model = model_.get()] { followIncomingHistory(parts, model->workspaceRoot()); }));
 }
 
 FolderSyncInstall::~FolderSyncInstall() {

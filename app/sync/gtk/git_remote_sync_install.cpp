@@ -5,6 +5,7 @@
 #include "sync/gtk/sync_settings_sections.hpp"
 #include "shell/app_model.hpp"
 #include "encryption/encryption_model.hpp"
+#include "encryption/gtk/encryption_install.hpp"
 #include "sidebar/workspace_model.hpp"
 #include "support/logger.hpp"
 
@@ -55,9 +56,7 @@ GitRemoteSyncInstall::GitRemoteSyncInstall(WindowContext& window, FolderSyncInst
   // A pull may bring the history of another device, sealed: the unlock view follows.
   connections_.push_back(model_->pulled.connect([&parts = window.parts, model = model_.get()] {
     if (auto* workspace = parts.find<WorkspaceModel>()) workspace->refresh();
-    if (auto* encryption = parts.find<EncryptionModel>(); encryption && model->workspaceRoot()) {
-      encryption->refreshStatus(*model->workspaceRoot());
-    }
+    followIncomingHistory(parts, model->workspaceRoot());
     model->refreshLocked();
   }));
 }

@@ -51,6 +51,7 @@ int runStep() {
   const std::string root = env("WREN_ENCRYPTION_ROOT");
   Start start(env("WREN_ENCRYPTION_CORE"), env("WREN_ENCRYPTION_DEFAULTS"));
   start.model.refreshStatus(root);
+  start.app.settle(start.model);
   if (step == "enable") {
     start.model.enable(root);
     if (!start.model.showingRecoveryCode()) return 2;
@@ -59,6 +60,7 @@ int runStep() {
   if (step == "confirm") {
     if (!start.model.showingRecoveryCode()) return 2;
     start.model.confirmRecoveryCodeSaved();  // the test kills the process while this seals
+    start.app.settle(start.model);
     return 0;
   }
   // "read": the workspace must open without asking, and its timelines are handed back.
@@ -168,6 +170,7 @@ TEST_F(EncryptionEndToEnd, KilledAfterEnablingAndWhileSealingItFinishesAndANewPr
   {
     Start next(coreData.str(), defaultsPath);
     next.model.refreshStatus(workspace.root.string());
+    next.app.settle(next.model);
     EXPECT_TRUE(next.model.status().encrypted);
     EXPECT_EQ(next.model.status().keyId, keyId);
     EXPECT_FALSE(next.model.showingRecoveryCode());

@@ -5,7 +5,9 @@
 // again under the earlier code, kept or typed.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <future>
 
 #include "encryption/encryption_model.hpp"
 #include "encryption_start.hpp"
@@ -28,20 +30,28 @@ constexpr const char* kWrongCode = "That recovery code doesn't look right — ch
 class ScriptedCore : public core::WrenCore {
  public:
   explicit ScriptedCore(const std::string& dir) : core::WrenCore(dir) {}
+  // Called on the sealing worker.
   void confirmEncryption(const std::string& root, const std::string& code) override {
     ++confirms;
+    if (holdSealing) holdSealing->wait();
     if (failConfirms > 0) {
       --failConfirms;
       throw std::runtime_error("the disk is full");
     }
     core::WrenCore::confirmEncryption(root, code);
   }
+  core::SealingProgress sealingProgress(const std::string& root) override {
+    return reportedProgress.value_or(core::WrenCore::sealingProgress(root));
+  }
   void disableEncryption(const std::string& root, const std::string& key) override {
     ++disables;
     core::WrenCore::disableEncryption(root, key);
   }
-  int failConfirms = 0;
-  int confirms = 0;
+  std::atomic<int> failConfirms = 0;
+  std::atomic<int> confirms = 0;
+  // Set before sealing starts: the sealing waits for it.
+  std::optional<std::shared_future<void>> holdSealing;
+  std::optional<core::SealingProgress> reportedProgress;
   int disables = 0;
 };
 
@@ -60,10 +70,11 @@ class EncryptionModelTest : public ::testing::Test {
   }
   std::string account(const std::string& code) { return EncryptionModel::keychainAccount(process->core->encryptionKeyId(code)); }
   // Enabled and confirmed through `model`; answers the code that was shown.
-  static std::string encrypt(EncryptionModel& model, const EncryptionWorkspace& workspace) {
+  std::string encrypt(EncryptionModel& model, const EncryptionWorkspace& workspace) {
     model.enable(workspace.root.string());
     std::string code = model.pendingRecoveryCode();
     model.confirmRecoveryCodeSaved();
+    process->settle(model);
     return code;
   }
   // Each of `codes` is refused as not this workspace's, and nothing is filed.
@@ -91,6 +102,7 @@ TEST_F(EncryptionModelTest, TheCodeIsInTheKeyringBeforeSealingAndARestartUnlocks
   const auto workspace = makeWorkspace("ws");
   auto model = process->window();
   model->refreshStatus(workspace.root.string());
+  process->settle(*model);
   EXPECT_FALSE(model->status().encrypted);
   EXPECT_FALSE(model->needsRecoveryCodeToUnlock());
 
@@ -103,6 +115,7 @@ TEST_F(EncryptionModelTest, TheCodeIsInTheKeyringBeforeSealingAndARestartUnlocks
   EXPECT_NE(allStoredObjects(coreData.path()).find(kPlainMark), std::string::npos);
 
   model->confirmRecoveryCodeSaved();
+  process->settle(*model);
   EXPECT_FALSE(model->showingRecoveryCode());
   EXPECT_EQ(model->pendingRecoveryCode(), "");
   EXPECT_TRUE(model->status().encrypted);
@@ -113,9 +126,44 @@ TEST_F(EncryptionModelTest, TheCodeIsInTheKeyringBeforeSealingAndARestartUnlocks
   restart();
   model = process->window();
   model->refreshStatus(workspace.root.string());
+  process->settle(*model);
   EXPECT_FALSE(model->needsRecoveryCodeToUnlock());
   EXPECT_EQ(model->errorMessage(), std::nullopt);
   EXPECT_EQ(workspace.readTimelines(*process->core), workspace.versions);
+}
+
+TEST_F(EncryptionModelTest, SealingLeavesTheCallerAtOnceShowsProgressAndHoldsOtherStepsUntilItEnds) {
+  const auto workspace = makeWorkspace("ws");
+  const std::string root = workspace.root.string();
+  auto model = process->window();
+  model->refreshStatus(root);
+  model->enable(root);
+  std::promise<void> release;
+  process->core->holdSealing = release.get_future().share();
+
+  model->confirmRecoveryCodeSaved();  // back while the core still seals
+  ASSERT_TRUE(model->sealing());
+  EXPECT_EQ(*model->sealing(), (core::SealingProgress{0, 0}));
+  EXPECT_TRUE(model->showingRecoveryCode());
+  process->core->reportedProgress = core::SealingProgress{3, 7};
+  process->scheduler.advance(std::chrono::milliseconds(100));
+  EXPECT_EQ(*model->sealing(), (core::SealingProgress{3, 7}));
+
+  // Pressed again, asked to refresh, to look ahead or to enable meanwhile: no other run, no other code.
+  model->confirmRecoveryCodeSaved();
+  model->refreshStatus(root);
+  model->preflight(root);
+  EXPECT_EQ(model->pendingPreflight(), std::nullopt);
+  model->enable(root);
+  release.set_value();
+  process->settle(*model);
+  EXPECT_EQ(process->core->confirms, 1);
+  EXPECT_EQ(keychain.items.size(), 1u);
+  EXPECT_FALSE(model->showingRecoveryCode());
+  EXPECT_TRUE(model->status().encrypted);
+  EXPECT_FALSE(model->needsRecoveryCodeToUnlock());
+  EXPECT_EQ(process->scheduler.pendingCount(), 0u);  // the polling stopped with the run
+  EXPECT_EQ(allStoredObjects(coreData.path()).find(kPlainMark), std::string::npos);
 }
 
 TEST_F(EncryptionModelTest, UnlockTakesOnlyThisWorkspacesCodeAndStoresItAsTyped) {
@@ -130,6 +178,7 @@ TEST_F(EncryptionModelTest, UnlockTakesOnlyThisWorkspacesCodeAndStoresItAsTyped)
   restart();
   model = process->window();
   model->refreshStatus(workspace.root.string());
+  process->settle(*model);
   ASSERT_TRUE(model->needsRecoveryCodeToUnlock());
 
   const std::string typed = inLowerCase(code);
@@ -138,6 +187,7 @@ TEST_F(EncryptionModelTest, UnlockTakesOnlyThisWorkspacesCodeAndStoresItAsTyped)
   EXPECT_ANY_THROW(workspace.readTimelines(*process->core));
 
   model->unlock(typed);
+  process->settle(*model);
   EXPECT_FALSE(model->needsRecoveryCodeToUnlock());
   EXPECT_EQ(model->errorMessage(), std::nullopt);
   EXPECT_EQ(keychain.items.at(account(code)).first, typed);
@@ -155,6 +205,7 @@ TEST_F(EncryptionModelTest, AKeyringThatRefusesTheCodeStopsEnablingWithNothingWr
 
   keychain.mode = testing::FakeKeychain::Mode::working;
   model->refreshStatus(workspace.root.string());
+  process->settle(*model);
   EXPECT_FALSE(model->showingRecoveryCode());
   model->enable(workspace.root.string());
   EXPECT_TRUE(model->showingRecoveryCode());
@@ -170,6 +221,7 @@ TEST_F(EncryptionModelTest, AStoppedEnablingIsTakenUpAtTheNextStart) {
   restart();
   model = process->window();
   model->refreshStatus(workspace.root.string());
+  process->settle(*model);
   EXPECT_TRUE(model->showingRecoveryCode());
   EXPECT_EQ(model->pendingRecoveryCode(), code);
   EXPECT_FALSE(model->status().encrypted);
@@ -178,11 +230,13 @@ TEST_F(EncryptionModelTest, AStoppedEnablingIsTakenUpAtTheNextStart) {
   // with the stored code without showing it again.
   process->core->failConfirms = 1;
   model->confirmRecoveryCodeSaved();
+  process->settle(*model);
   EXPECT_TRUE(model->showingRecoveryCode());
   EXPECT_EQ(model->errorMessage(), "Could not enable encryption for this workspace.");
   restart();
   model = process->window();
   model->refreshStatus(workspace.root.string());
+  process->settle(*model);
   EXPECT_EQ(process->core->confirms, 1);
   EXPECT_FALSE(model->showingRecoveryCode());
   EXPECT_TRUE(model->status().encrypted);
@@ -193,6 +247,7 @@ TEST_F(EncryptionModelTest, AStoppedEnablingIsTakenUpAtTheNextStart) {
   restart();
   model = process->window();
   model->refreshStatus(workspace.root.string());
+  process->settle(*model);
   EXPECT_EQ(process->core->confirms, 0);
   EXPECT_FALSE(model->needsRecoveryCodeToUnlock());
 }
@@ -205,6 +260,7 @@ TEST_F(EncryptionModelTest, DisableNeedsTheStoredCodeAndLeavesOtherWindowsUnlock
   const std::string code = encrypt(*first, workspace);
   encrypt(*second, other);
   second->refreshStatus(other.root.string());
+  process->settle(*second);
 
   // Without the code in the keyring nothing is asked of the core.
   const auto filed = keychain.items;
@@ -238,6 +294,7 @@ TEST_F(EncryptionModelTest, AfterADisableEveryEarlierVersionStillReadsHereAndInA
   restart();
   model = process->window();
   model->refreshStatus(workspace.root.string());
+  process->settle(*model);
   EXPECT_FALSE(model->status().encrypted);
   EXPECT_FALSE(model->needsRecoveryCodeToUnlock());
   EXPECT_EQ(model->errorMessage(), std::nullopt);
@@ -266,6 +323,7 @@ TEST_F(EncryptionModelTest, TurnedOffBesideAnotherKeyThenOnAgainWithTheKeptCodeE
   ASSERT_TRUE(model->showingRecoveryCode());
   EXPECT_EQ(model->pendingRecoveryCode(), code);
   model->confirmRecoveryCodeSaved();
+  process->settle(*model);
   EXPECT_FALSE(model->showingRecoveryCode());
   EXPECT_TRUE(model->status().encrypted);
   EXPECT_EQ(model->status().keyId, process->core->encryptionKeyId(code));
@@ -277,6 +335,7 @@ TEST_F(EncryptionModelTest, TurnedOffBesideAnotherKeyThenOnAgainWithTheKeptCodeE
   restart();
   model = process->window();
   model->refreshStatus(workspace.root.string());
+  process->settle(*model);
   EXPECT_FALSE(model->needsRecoveryCodeToUnlock());
   EXPECT_EQ(workspace.readTimelines(*process->core), workspace.versions);
 }
@@ -302,6 +361,7 @@ TEST_F(EncryptionModelTest, WithoutTheKeptCodeTurningOnAgainAsksForTheEarlierOne
 
   const std::string typed = inLowerCase(code);
   model->unlock(typed);
+  process->settle(*model);
   EXPECT_EQ(model->errorMessage(), std::nullopt);
   EXPECT_FALSE(model->needsRecoveryCodeToUnlock());
   EXPECT_FALSE(model->showingRecoveryCode());

@@ -11,6 +11,9 @@
 #include "encryption/recovery_code_text.hpp"
 #include "encryption_workspace.hpp"
 #include "fake_keychain.hpp"
+#include "support/glib_scheduler.hpp"
+#include "support/main_queue.hpp"
+#include "support/worker_queue.hpp"
 #include "temp_dir.hpp"
 #include "widget_lookup.hpp"
 #include "x_input.hpp"
@@ -45,6 +48,10 @@ class RecoveryCodeScreensGui : public ::testing::Test {
     }
     return false;
   }
+  // The sealing runs on a worker; its end comes back through the main loop.
+  bool sealingEnds() {
+    return testing::spinUntil([&] { return !model.sealing(); }, std::chrono::seconds(30));
+  }
   std::string clipboardText() {
     std::optional<std::string> text;
     auto clipboard = window.get_clipboard();
@@ -65,7 +72,10 @@ class RecoveryCodeScreensGui : public ::testing::Test {
   UserDefaults defaults{home.file("defaults.ini")};
   sigc::signal<void()> keysForgotten;
   testing::EncryptionWorkspace workspace{*core, fs::canonical(work.path()) / "ws", {"", "notes"}, 1, 2};
-  EncryptionModel model{EncryptionServices{core, keychain, defaults, keysForgotten}};
+  GlibMainQueue main;
+  GlibScheduler scheduler;
+  WorkerQueue workers{1};
+  EncryptionModel model{EncryptionServices{core, keychain, defaults, keysForgotten, workers, main, scheduler}};
   Gtk::Window window;
 };
 
@@ -130,6 +140,7 @@ TEST_F(RecoveryCodeScreensGui, TheUnlockViewStandsInForDisableWhileLocked) {
   model.enable(workspace.root.string());
   const std::string code = model.pendingRecoveryCode();
   model.confirmRecoveryCodeSaved();
+  ASSERT_TRUE(sealingEnds());
   int disables = 0;
   auto* slot = Gtk::make_managed<EncryptionDisableSlot>(model, [&] { ++disables; });
   window.set_child(*slot);
@@ -168,6 +179,7 @@ TEST_F(RecoveryCodeScreensGui, TheUnlockViewStandsInForEnableWhileTheEarlierCode
   model.enable(workspace.root.string());
   const std::string code = model.pendingRecoveryCode();
   model.confirmRecoveryCodeSaved();
+  ASSERT_TRUE(sealingEnds());
   model.disable(workspace.root.string());
   auto& enable = *Gtk::make_managed<Gtk::Button>("Enable Encryption\u2026");
   auto* slot = Gtk::make_managed<RecoveryCodeSlot>(model, enable, false);
@@ -188,6 +200,7 @@ TEST_F(RecoveryCodeScreensGui, TheUnlockViewStandsInForEnableWhileTheEarlierCode
 
   field.set_text(code);
   ASSERT_TRUE(clickUntil(window, turnOn, [&] { return testing::findNamed(*slot, names::kView) == nullptr; }));
+  ASSERT_TRUE(sealingEnds());
   EXPECT_TRUE(model.status().encrypted);
   EXPECT_EQ(workspace.readTimelines(*core), workspace.versions);
 }

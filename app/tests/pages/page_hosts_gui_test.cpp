@@ -14,7 +14,7 @@ namespace {
 using namespace std::chrono_literals;
 
 // A 1×1 PNG.
-const unsigned char kPng[] = {0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48,
+const unsigned char kDotPng[] = {0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48,
                               0x44, 0x52, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00,
                               0x00, 0x1f, 0x15, 0xc4, 0x89, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x44, 0x41, 0x54, 0x78,
                               0x9c, 0x63, 0xf8, 0xcf, 0xc0, 0xf0, 0x1f, 0x00, 0x05, 0x00, 0x01, 0xff, 0x89, 0x99,
@@ -41,7 +41,7 @@ class PageHostsGui : public ::testing::Test {
 // The preview host with our real bridge script: assets through "wren-asset", bodies delivered in
 // place, and a click on a link into the workspace handed to the window.
 TEST_F(PageHostsGui, PreviewServesAssetsDeliversBodiesAndPassesWikiLinkClicks) {
-  folder.write("notes/assets/dot.png", std::string(reinterpret_cast<const char*>(kPng), sizeof kPng));
+  folder.write("notes/assets/dot.png", std::string(reinterpret_cast<const char*>(kDotPng), sizeof kDotPng));
   auto bridge = loadBridgeScript("preview");
   ASSERT_TRUE(bridge);
   std::vector<std::string> links;
@@ -123,7 +123,7 @@ TEST_F(PageHostsGui, EditorBridgeCarriesMessagesBothWays) {
 // The toolkit may hold a host's view after the host is gone; an asset the page asks for then fails
 // and never reaches what the host's owner gave it.
 TEST_F(PageHostsGui, AViewThatOutlivesItsHostServesNoMoreAssets) {
-  folder.write("assets/dot.png", std::string(reinterpret_cast<const char*>(kPng), sizeof kPng));
+  folder.write("assets/dot.png", std::string(reinterpret_cast<const char*>(kDotPng), sizeof kDotPng));
   int asked = 0;
   auto host = std::make_unique<PageHost>(PageProcess::preview, std::vector<std::pair<std::string, PageHost::MessageHandler>>{});
   host->serveSchemes([&] {

@@ -7,11 +7,8 @@
 #include <map>
 #include <thread>
 
-#include "fake_keychain.hpp"
-#include "support/manual_scheduler.hpp"
+#include "folder_sync_home.hpp"
 #include "sync/device_identity.hpp"
-#include "sync/folder_sync_model.hpp"
-#include "temp_dir.hpp"
 
 namespace wren::app {
 namespace {
@@ -19,45 +16,7 @@ namespace {
 namespace core = wrenfold_core;
 namespace fs = std::filesystem;
 
-struct Home {
-  Home(const std::string& workspace, const std::string& label) {
-    defaults.setBoolean("wren.foldersync.enabled." + workspace, true);
-    model = FolderSyncModel::create(FolderSyncServices{core, defaults, keychain, clock, main, workers, workers,
-                                                       [] { return int64_t(1'800'000'000); }, label});
-    model->setWorkspaceRoot(workspace);
-    session->setWorkspaceRoot(workspace);
-  }
-  void save(const std::string& path, const std::string& text) {
-    session->openFile(path);
-    session->setContent(text);
-    session->saveFile();
-  }
-  std::vector<std::string> timeline(const std::string& path) {
-    session->openFile(path);
-    std::vector<std::string> hashes;
-    for (const auto& commit : session->getGitHistory().commits) hashes.push_back(commit.hash);
-    return hashes;
-  }
-  void exchange(core::SyncTrigger trigger, bool userInitiated = false) {
-    model->sync(trigger, userInitiated);
-    for (int turn = 0; turn < 20000 && model->isBusy(); ++turn) {
-      main.drain();
-      if (model->isBusy()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ASSERT_FALSE(model->isBusy());
-  }
-  const std::string& id() const { return model->identity()->id; }
-
-  wren::testing::TempDir home, data;
-  std::shared_ptr<core::WrenCore> core = std::make_shared<core::WrenCore>(data.str());
-  std::shared_ptr<core::DocumentSession> session = core->newSession();
-  UserDefaults defaults{home.file("defaults.ini")};
-  testing::FakeKeychain keychain;
-  ManualScheduler clock;
-  ManualMainQueue main;
-  WorkerQueue workers{1};
-  std::shared_ptr<FolderSyncModel> model;
-};
+using Home = testing::FolderSyncHome;
 
 class FolderSyncEndToEndTest : public ::testing::Test {
  protected:

@@ -56,6 +56,24 @@ bool has_sync_remote(git_repository* root_repo) {
 
 bool is_active(const std::optional<marker::EncryptionMarker>& found) { return found && marker::is_active(*found); }
 
+// Counts sealed versions against the versions still readable when the run began; saves made
+// meanwhile only ever raise the total.
+class ProgressCount {
+ public:
+  ProgressCount(uint32_t total, const std::function<void(const SealingProgress&)>& report)
+      : progress_{0, total}, report_(report) {}
+  void version_sealed() {
+    ++progress_.sealed;
+    progress_.total = std::max(progress_.total, progress_.sealed);
+    if (report_) report_(progress_);
+  }
+
+ private:
+  SealingProgress progress_;
+  const std::function<void(const SealingProgress&)>& report_;
+};
+
+
 }  // namespace
 
 void drop_unreachable_objects(git_repository* repo) {
@@ -123,7 +141,8 @@ void GitService::check_encryption_key(const std::string& workspace_root, const c
   }
 }
 
-void GitService::seal_folder_locked(const fs::path& folder, const crypto::MasterKey& key) const {
+void GitService::seal_folder_locked(const fs::path& folder, const crypto::MasterKey& key,
+                                    const std::function<void()>& on_commit) const {
   auto logger = log::logger("git_service");
   // A handle of its own: its new objects stay in memory until they are packed.
   Repository repo = open_shadow_repo(folder);
@@ -136,7 +155,7 @@ void GitService::seal_folder_locked(const fs::path& folder, const crypto::Master
   }
   std::string branch = head_branch(repo.get());
   write_objects_to_memory(repo.get());
-  marker::HistorySealer sealer(repo.get(), key, found.has_value());
+  marker::HistorySealer sealer(repo.get(), key, found.has_value(), on_commit);
   marker::SealedHistory sealed = sealer.seal_history();
   git_oid tip = marker::enable_marker_commits(repo.get(), key, sealed.tip ? &*sealed.tip : nullptr);
 
@@ -163,20 +182,43 @@ void GitService::seal_imported_locked(const fs::path& canonical_root, const cryp
   log::logger("git_service")->info("Sealed {} imported histories under workspace encryption", moved.size());
 }
 
-void GitService::confirm_encryption(const std::string& workspace_root, const crypto::MasterKey& key) {
+uint32_t GitService::versions_in_the_clear(const std::vector<fs::path>& folders) const {
+  uint32_t count = 0;
+  for (const auto& folder : folders) {
+    std::optional<Repository> repo = open_if_present(folder);
+    if (repo && !history_is_encrypted(repo->get())) count += static_cast<uint32_t>(marker::commit_count(repo->get()));
+  }
+  return count;
+}
+
+void GitService::seal_one_folder(const fs::path& folder, const crypto::MasterKey& key,
+                                 const std::function<void()>& on_commit) {
+  fs::path shadow_dir = shadow_dir_for(folder);
+  // Made before the lock: the process-wide lock lives in the repository.
+  if (!fs::exists(shadow_dir / ".git")) open_shadow_repo(folder);
+  with_repo_locks({shadow_dir}, [&] { seal_folder_locked(folder, key, on_commit); });
+}
+
+void GitService::confirm_encryption(const std::string& workspace_root, const crypto::MasterKey& key,
+                                    const std::function<void(const SealingProgress&)>& report) {
   fs::path root = canonicalize(workspace_root, "canonicalize");
   check_encryption_key(root.string(), key);
+  const std::vector<fs::path> folders = encryption_folders(root);
+  ProgressCount progress(versions_in_the_clear(folders), report);
+  const auto version_sealed = [&] { progress.version_sealed(); };
   // Imports wait until the end, so none is stored plain once the imported histories are sealed.
   with_repo_locks({imported_dir_for(root)}, [&] {
     // The root last: once its marker is active, every other history is sealed, other devices' too.
-    for (const auto& folder : encryption_folders(root)) {
+    for (const auto& folder : folders) {
       if (folder == root) seal_imported_locked(root, key);
-      fs::path shadow_dir = shadow_dir_for(folder);
-      // Made before the lock: the process-wide lock lives in the repository.
-      if (!fs::exists(shadow_dir / ".git")) open_shadow_repo(folder);
-      with_repo_locks({shadow_dir}, [&] { seal_folder_locked(folder, key); });
+      seal_one_folder(folder, key, version_sealed);
     }
   });
+  // A folder whose first version was saved while the run went on is not in the list it began
+  // with; from now on a save seals its folder first, so this catches every one of them.
+  for (const auto& folder : encryption_folders(root)) {
+    if (std::find(folders.begin(), folders.end(), folder) == folders.end()) seal_one_folder(folder, key, version_sealed);
+  }
 }
 
 const crypto::MasterKey* GitService::import_seal_key(const fs::path& canonical_root,

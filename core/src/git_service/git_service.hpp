@@ -217,8 +217,10 @@ class GitService {
   void check_encryption_key(const std::string& workspace_root, const crypto::MasterKey& key) const;
   // Seals and marks every folder not yet sealed under `key`, the root last, and before the root
   // the histories imported from other devices; a rerun finishes a run that was cut short. No
-  // replaced version stays readable in any repository of the workspace.
-  void confirm_encryption(const std::string& workspace_root, const crypto::MasterKey& key);
+  // replaced version stays readable in any repository of the workspace. `report` hears the
+  // progress after each version, from the sealing thread.
+  void confirm_encryption(const std::string& workspace_root, const crypto::MasterKey& key,
+                          const std::function<void(const SealingProgress&)>& report = {});
   // Marks every encrypted folder as decrypted from now on, the root first, after checking the
   // key against all of them.
   void disable_encryption(const std::string& workspace_root, const crypto::MasterKey& key);
@@ -272,7 +274,13 @@ class GitService {
   std::vector<crypto::marker::EncryptionMarker> workspace_markers(const std::filesystem::path& canonical_root) const;
   // Seals the folder's history under `key` and marks it; a folder sealed under it already
   // only loses what its references no longer name. The caller holds the folder's lock.
-  void seal_folder_locked(const std::filesystem::path& folder, const crypto::MasterKey& key) const;
+  void seal_folder_locked(const std::filesystem::path& folder, const crypto::MasterKey& key,
+                          const std::function<void()>& on_commit = {}) const;
+  // The versions of `folders` whose histories are not sealed yet.
+  uint32_t versions_in_the_clear(const std::vector<std::filesystem::path>& folders) const;
+  // Seals one folder under its own lock, making its history first when it has none.
+  void seal_one_folder(const std::filesystem::path& folder, const crypto::MasterKey& key,
+                       const std::function<void()>& on_commit);
   // Seals the folder first when the workspace's root is encrypted and the folder is not;
   // true when it did. Without a key that is refused.
   bool seal_like_workspace_locked(const std::filesystem::path& folder, const std::string& workspace_root,

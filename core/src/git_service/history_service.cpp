@@ -113,8 +113,9 @@ class GitHistoryService final : public services::HistoryService {
   void check_encryption_key(const std::string& workspace_root, const crypto::MasterKey& key) override {
     service_.check_encryption_key(workspace_root, key);
   }
-  void confirm_encryption(const std::string& workspace_root, const crypto::MasterKey& key) override {
-    service_.confirm_encryption(workspace_root, key);
+  void confirm_encryption(const std::string& workspace_root, const crypto::MasterKey& key,
+                          const std::function<void(const git_service::SealingProgress&)>& report) override {
+    service_.confirm_encryption(workspace_root, key, report);
   }
   void disable_encryption(const std::string& workspace_root, const crypto::MasterKey& key) override {
     service_.disable_encryption(workspace_root, key);

@@ -54,8 +54,9 @@ std::vector<git_oid> commits_oldest_first(git_repository* repo, const git_oid& t
 
 size_t commit_count(git_repository* repo) { return commits_oldest_first(repo).size(); }
 
-HistorySealer::HistorySealer(git_repository* repo, const MasterKey& key, bool keep_sealed)
-    : repo_(repo), key_(key), keep_sealed_(keep_sealed) {}
+HistorySealer::HistorySealer(git_repository* repo, const MasterKey& key, bool keep_sealed,
+                             std::function<void()> on_commit)
+    : repo_(repo), key_(key), keep_sealed_(keep_sealed), on_commit_(std::move(on_commit)) {}
 
 git_oid HistorySealer::seal_blob(const git_oid& id) {
   if (auto known = blobs_.find(id); known != blobs_.end()) return known->second;
@@ -170,6 +171,7 @@ SealedHistory HistorySealer::seal_history_from(const git_oid& tip) {
       ++result.rewritten;
     }
     rewritten.emplace(id, new_id);
+    if (on_commit_) on_commit_();
   }
   result.tip = rewritten.at(tip);
   return result;

@@ -5,6 +5,7 @@
 #include <git2.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
@@ -31,7 +32,9 @@ struct SealedHistory {
 // sealed) is kept as it is, so re-enabling never seals twice. The marker file stays readable.
 class HistorySealer {
  public:
-  HistorySealer(git_repository* repo, const MasterKey& key, bool keep_sealed);
+  // `on_commit` is called after each commit is sealed, from the sealing thread.
+  HistorySealer(git_repository* repo, const MasterKey& key, bool keep_sealed,
+                std::function<void()> on_commit = {});
 
   git_oid seal_tree(const git_tree* tree);
   // Every commit from HEAD, oldest first, with its author, committer, times and message.
@@ -46,6 +49,7 @@ class HistorySealer {
   git_repository* repo_;
   const MasterKey& key_;
   bool keep_sealed_;
+  std::function<void()> on_commit_;
   std::map<git_oid, git_oid, git_service::OidLess> blobs_;
   std::map<git_oid, git_oid, git_service::OidLess> root_trees_;
   std::map<git_oid, git_oid, git_service::OidLess> subtrees_;

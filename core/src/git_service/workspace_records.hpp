@@ -91,6 +91,14 @@ struct EncryptionPreflight {
   bool operator==(const EncryptionPreflight&) const = default;
 };
 
+// How far a sealing run has come, in versions: every version of the folders not sealed when it
+// began (plus any saved into them meanwhile). Both zero while nothing is being sealed.
+struct SealingProgress {
+  uint32_t sealed = 0;
+  uint32_t total = 0;
+  bool operator==(const SealingProgress&) const = default;
+};
+
 struct OrphanedShadowDir {
   std::string shadow_id;
   std::string recorded_path;
