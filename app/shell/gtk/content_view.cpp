@@ -32,9 +32,6 @@ ContentView::ContentView(PanelState& panels) : panels_(panels) {
   split_.set_hexpand(true);
   split_.set_vexpand(true);
 
-  // The side columns keep their panels' widths; all spare width goes to the editor and preview.
-  leading_.set_hexpand(false);
-  trailing_.set_hexpand(false);
   row_.append(leading_);
   row_.append(split_);
   row_.append(trailing_);
@@ -198,9 +195,6 @@ void ContentView::place(const PlacedPanel& placed, bool floating) {
   }
   Gtk::Widget& widget = *shown.widget;
   widget.set_size_request(static_cast<int>(placed.width), -1);
-  // A child that expands (an entry, a list) would otherwise make the panel share the editor's
-  // spare width, so it would stand wider than its stored width.
-  widget.set_hexpand(false);
   widget.set_vexpand(true);
   const bool trailing = spec->side == PanelSide::trailing;
   if (floating) {
