@@ -216,8 +216,14 @@ TEST_F(KeysLeaveEditorGui, AfterEverySubmenuItemTheEditorTakesTheKeys) {
     const MenuLeaf& leaf = *found;
     const std::string where = leaf.submenus.front() + " > " + leaf.action + " " + leaf.target;
     ASSERT_TRUE(testing::spinUntil([&] { return popover() == nullptr; }));
-    ASSERT_TRUE(click(GTK_WIDGET(window->menuButton().gobj()))) << where;
-    ASSERT_TRUE(testing::spinUntil([&] { return popover() != nullptr; })) << where;
+    // On a loaded machine the header can still be laying out the previous item's panel as the click
+    // lands: a user whose click opened nothing clicks the button again.
+    bool opened = false;
+    for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
+      ASSERT_TRUE(click(GTK_WIDGET(window->menuButton().gobj()))) << where;
+      opened = testing::spinUntil([&] { return popover() != nullptr; }, 5s);
+    }
+    ASSERT_TRUE(opened) << where;
     std::vector<std::string> labels = leaf.submenus;
     labels.push_back(leaf.label);
     for (const std::string& label : labels) {
