@@ -111,6 +111,24 @@ TEST_F(GitServiceTest, ASaveCommitsOnlyTheSavedFile) {
   EXPECT_EQ(git(shadow(), "show HEAD:plain.txt").out, "text\n");
 }
 
+TEST_F(GitServiceTest, TheIndexFollowsEverySave) {
+  auto index_matches_head = [&] {
+    EXPECT_EQ(git(shadow(), "diff --cached --quiet HEAD").status, 0);
+    EXPECT_EQ(git(shadow(), "ls-files").out, "a.md\nb.md\n");
+  };
+  std::string a = write("a.md", "# A\n");
+  service.commit_file(a, "Auto-save");
+  service.commit_file(write("b.md", "# B\n"), "Auto-save");
+  write("a.md", "# A\n\nedited\n");
+  service.commit_file(a, "Auto-save");
+  index_matches_head();
+  // An index that does not hold HEAD's entries is rebuilt whole by the next save.
+  fs::remove(shadow() / ".git" / "index");
+  write("a.md", "# A\n\nedited again\n");
+  service.commit_file(a, "Auto-save");
+  index_matches_head();
+}
+
 TEST_F(GitServiceTest, IdentityComesFromGitConfigurationWithDefaults) {
   std::string a = write("a.md", "1\n");
   wren::testing::set_global_git_config("[user]\n\tname = Ada Lovelace\n\temail = ada@example.org\n");

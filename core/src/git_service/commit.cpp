@@ -8,6 +8,8 @@
 
 #include <set>
 
+#include <git2/sys/commit.h>
+
 #include "crypto/blob.hpp"
 #include "git_service/marker.hpp"
 #include "error.hpp"
@@ -65,12 +67,6 @@ TreeBuilder tree_builder(git_repository* repo, const git_tree* base, std::string
 
 using path_util::path_text;
 
-Tree tree_of(git_repository* repo, const git_oid& id, std::string_view step) {
-  git_tree* raw = nullptr;
-  check(git_tree_lookup(&raw, repo, &id), step);
-  return Tree(raw);
-}
-
 Tree tree_of_commit(const git_commit* commit) {
   git_tree* raw = nullptr;
   if (!commit || git_commit_tree(&raw, commit) < 0) return nullptr;
@@ -125,22 +121,46 @@ void verify_commit(git_repository* repo, const git_oid& commit_id, const git_com
                            (written ? "HEAD did not move to the new commit" : "the commit was not written to disk"));
 }
 
-// Commits `tree_id` on HEAD with `parent` as its only parent; none when the tree is HEAD's.
+// Commits `tree_id` on HEAD with `parent` as its only parent; none when the tree is HEAD's. The
+// tree is named by its id alone: it was just written, and the check after the commit reads it.
 std::optional<git_oid> commit_tree(git_repository* repo, const git_oid& tree_id, const git_commit* parent,
                                    const std::string& message, std::vector<git_oid> written,
-                                   std::string_view find_step, std::string_view commit_step) {
-  Tree tree = tree_of(repo, tree_id, find_step);
+                                   std::string_view commit_step) {
   if (parent && git_oid_equal(git_commit_tree_id(parent), &tree_id)) return std::nullopt;
   Signature signature = commit_signature();
-  const git_commit* parents[] = {parent};
+  const git_oid* parents[] = {parent ? git_commit_id(parent) : nullptr};
   git_oid commit_id;
-  check(git_commit_create(&commit_id, repo, "HEAD", signature.get(), signature.get(), nullptr,
-                          message.c_str(), tree.get(), parent ? 1 : 0, parents),
+  check(git_commit_create_from_ids(&commit_id, repo, "HEAD", signature.get(), signature.get(), nullptr,
+                                   message.c_str(), &tree_id, parent ? 1 : 0, parents),
         commit_step);
   written.push_back(tree_id);
   verify_commit(repo, commit_id, parent, std::move(written), commit_step);
-  mirror_in_index(repo, tree.get());
   return commit_id;
+}
+
+// The index is brought to the tree a commit just recorded; a tree that cannot be read leaves it.
+void mirror_tree_in_index(git_repository* repo, const git_oid& tree_id) {
+  git_tree* tree = nullptr;
+  if (git_tree_lookup(&tree, repo, &tree_id) == 0) mirror_in_index(repo, Tree(tree).get());
+}
+
+// The index after a commit that changed the one entry `name` of `parent_tree`: when it held as
+// many entries as that tree, only that entry is rewritten; otherwise it is rebuilt from the tree.
+void mirror_one_in_index(git_repository* repo, const git_tree* parent_tree, const git_oid& tree_id,
+                         const char* name, const git_oid& blob_id) {
+  git_index* raw = nullptr;
+  if (git_repository_index(&raw, repo) < 0) return;
+  Index index(raw);
+  size_t held = parent_tree ? git_tree_entrycount(parent_tree) : 0;
+  if (git_index_entrycount(index.get()) == held) {
+    git_index_entry entry{};
+    entry.mode = GIT_FILEMODE_BLOB;
+    entry.id = blob_id;
+    entry.path = name;
+    if (git_index_add(index.get(), &entry) == 0) git_index_write(index.get());
+    return;
+  }
+  mirror_tree_in_index(repo, tree_id);
 }
 
 // libgit2 words a write that met a full disk as whatever failed next ("object not found -
@@ -230,13 +250,14 @@ std::string GitService::commit_file_locked(const std::string& file_path, const s
   git_oid tree_id;
   check(git_treebuilder_write(&tree_id, builder.get()), "Failed to write tree");
 
-  auto commit_id = commit_tree(repo.get(), tree_id, parent.get(), message, std::move(written),
-                               "Failed to find tree", "Failed to create commit");
+  auto commit_id = commit_tree(repo.get(), tree_id, parent.get(), message, std::move(written), "Failed to create commit");
   if (!commit_id) {
     logger->debug("Skipping commit for {}: tree unchanged since HEAD", file_path);
     return oid_hex(*git_commit_id(parent.get()));
   }
-  file_log_path_index::record_commit(repo.get(), *commit_id);
+  mirror_one_in_index(repo.get(), head.get(), tree_id, relative.c_str(), blob_id);
+  file_log_path_index::record_commit(repo.get(), parent ? git_commit_id(parent.get()) : nullptr, *commit_id,
+                                     path_text(relative));
   return oid_hex(*commit_id);
 }
 
@@ -255,7 +276,9 @@ bool GitService::commit_all(git_repository* repo, const std::string& message, co
     Commit parent = head_commit(repo);
     std::vector<git_oid> written;
     git_oid tree_id = stage_folder(repo, parent.get(), key, written);
-    return commit_tree(repo, tree_id, parent.get(), message, std::move(written), "find_tree", "commit").has_value();
+    if (!commit_tree(repo, tree_id, parent.get(), message, std::move(written), "commit")) return false;
+    mirror_tree_in_index(repo, tree_id);
+    return true;
   });
 }
 

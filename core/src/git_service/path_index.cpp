@@ -156,26 +156,16 @@ void store(git_repository* repo, const git_oid& head, const PathCommits& paths) 
   save(index, index_dir(repo));
 }
 
-void record_commit(git_repository* repo, const git_oid& commit_id) {
-  git_commit* raw = nullptr;
-  if (git_commit_lookup(&raw, repo, &commit_id) < 0) return;
-  git_service::Commit commit(raw);
-  git_service::Tree tree = tree_of(commit.get());
-  if (!tree) return;
-  git_service::Commit parent = first_parent(commit.get());
-  git_service::Tree parent_tree = tree_of(parent.get());
-
+void record_commit(git_repository* repo, const git_oid* parent, const git_oid& commit_id, const std::string& path) {
   fs::path dir = index_dir(repo);
   PathIndex index = load(dir);
   // Only an index that describes the state just before this commit can be extended.
-  if (parent ? !is_current(index, *git_commit_id(parent.get())) : index.last_head.has_value()) return;
-
+  if (parent ? !is_current(index, *parent) : index.last_head.has_value()) return;
   std::string id = git_service::oid_hex(commit_id);
-  bool diffed = for_each_change(repo, parent_tree.get(), tree.get(), [&](std::string path) {
-    auto& list = index.paths[std::move(path)];
+  if (path_util::is_valid_utf8(path)) {
+    auto& list = index.paths[path];
     list.insert(list.begin(), id);
-  });
-  if (!diffed) return;
+  }
   index.last_head = id;
   save(index, dir);
 }

@@ -41,7 +41,8 @@ struct BuildResult {
 BuildResult build(git_repository* repo, const git_oid& head);
 void store(git_repository* repo, const git_oid& head, const PathCommits& paths);
 
-// Extends a current index by the commit just made on top of the head it describes.
-void record_commit(git_repository* repo, const git_oid& commit);
+// Extends a current index by the commit just made on `parent` (null for the first) that changed
+// the one file `path`.
+void record_commit(git_repository* repo, const git_oid* parent, const git_oid& commit, const std::string& path);
 
 }  // namespace wren::file_log_path_index
