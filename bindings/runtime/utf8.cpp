@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "utf8_check.hpp"
+
 namespace wrenfold_core::runtime {
 namespace {
 
@@ -57,27 +59,7 @@ size_t sequenceAt(const uint8_t* data, size_t size, size_t& subpart) noexcept {
 
 }  // namespace
 
-bool isWellFormedUtf8(const uint8_t* data, size_t size) noexcept {
-  size_t at = asciiRunEnd(data, 0, size);
-  while (at < size) {
-    // Accented letters come as two-byte sequences between short ASCII runs: those take no call.
-    const uint8_t lead = data[at];
-    if (lead < 0x80) {
-      ++at;
-      continue;
-    }
-    if (lead >= 0xC2 && lead <= 0xDF && at + 1 < size && (data[at + 1] & 0xC0) == 0x80) {
-      at += 2;
-    } else {
-      size_t subpart = 0;
-      const size_t length = sequenceAt(data + at, size - at, subpart);
-      if (length == 0) return false;
-      at += length;
-    }
-    if (at < size && data[at] < 0x80) at = asciiRunEnd(data, at, size);
-  }
-  return true;
-}
+bool isWellFormedUtf8(const uint8_t* data, size_t size) noexcept { return wren::utf8::is_well_formed(data, size); }
 
 std::string repairUtf8(const uint8_t* data, size_t size) {
   // Almost every text is well-formed: one check, then one copy.

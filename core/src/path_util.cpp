@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "utf8_check.hpp"
+
 namespace wren::path_util {
 namespace {
 
@@ -64,20 +66,7 @@ std::optional<std::string> extension(std::string_view path) {
   return name->substr(dot + 1);
 }
 
-bool is_valid_utf8(std::string_view bytes) {
-  for (size_t i = 0; i < bytes.size();) {
-    // Runs of ASCII, eight bytes at a time: most text is mostly ASCII.
-    uint64_t word;
-    if (i + 8 <= bytes.size() && (std::memcpy(&word, bytes.data() + i, 8), (word & 0x8080808080808080ull) == 0)) {
-      i += 8;
-      continue;
-    }
-    size_t length = valid_sequence_length(bytes, i);
-    if (length == 0) return false;
-    i += length;
-  }
-  return true;
-}
+bool is_valid_utf8(std::string_view bytes) { return utf8::is_well_formed(bytes); }
 
 std::string path_text(const std::filesystem::path& path) { return lossy_utf8(path.native()); }
 

@@ -10,6 +10,7 @@
 
 #include "error.hpp"
 #include "ffi/buffer.hpp"
+#include "utf8_check.hpp"
 
 namespace wren::ffi {
 
@@ -57,6 +58,7 @@ size_t ascii_run_end(const uint8_t* bytes, size_t i, size_t size) {
 }  // namespace
 
 std::optional<std::string> utf8_problem(std::string_view text) {
+  if (utf8::is_well_formed(text)) return std::nullopt;  // the common case, 32 bytes at a time
   const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
   const size_t size = text.size();
   size_t i = 0;
