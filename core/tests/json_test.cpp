@@ -138,6 +138,59 @@ TEST(JsonReadingRules, ValuesReadAsTheyStand) {
   EXPECT_EQ(arr.size, 1.5);
 }
 
+// Strings longer than a word put quotes, escapes, control and multi-byte characters at every
+// place in the eight-byte scan; integers run to the limits of their type.
+TEST(JsonReadingRules, StringsAndIntegersAtTheEdges) {
+  struct Case {
+    std::string text;  // a JSON value
+    std::string expected;  // the string read, or the error
+  };
+  const std::string run = "0123456789abcdef";
+  std::vector<Case> strings;
+  for (size_t at = 0; at <= 9; ++at) {
+    const std::string head = run.substr(0, at);
+    strings.push_back({"\"" + head + R"(\"x\\y\u00e9\ud83d\ude00)" + run + "\"",
+                       head + "\"x\\y\xc3\xa9\xf0\x9f\x98\x80" + run});
+    strings.push_back({"\"" + head + "caf\xc3\xa9" + run + "\"", head + "caf\xc3\xa9" + run});
+    strings.push_back({"\"" + head + "\x01" + run + "\"",
+                       "control character (\\u0000-\\u001F) found while parsing a string at line 1 column " +
+                           std::to_string(at + 2)});
+    strings.push_back({"\"" + head + "\xc3" + run + "\"",
+                       "invalid unicode code point at line 1 column " + std::to_string(at + 2)});
+    strings.push_back({"\"" + head + "\\" + run + "\"", "invalid escape at line 1 column " + std::to_string(at + 3)});
+    strings.push_back({"\"" + head + run, "EOF while parsing a string at line 1 column " + std::to_string(at + 17)});
+  }
+  for (const auto& c : strings) {
+    SCOPED_TRACE(c.text);
+    std::string got;
+    std::string error = error_of([&] { got = json::decode<std::string>(c.text); });
+    EXPECT_EQ(error == "<no error>" ? got : error, c.expected);
+  }
+
+  const Case integers[] = {
+      {"18446744073709551615", "18446744073709551615"},
+      {"9999999999999999999", "9999999999999999999"},
+      {"18446744073709551616", "invalid value: integer `18446744073709551616`, expected u64 at line 1 column 20"},
+      {"99999999999999999999", "invalid value: integer `99999999999999999999`, expected u64 at line 1 column 20"},
+      {"0", "0"},
+      {"00", "invalid number at line 1 column 2"},
+      {"12.5", "invalid type: floating point `12.5`, expected u64 at line 1 column 4"},
+      {"12e1", "invalid type: floating point `12e1`, expected u64 at line 1 column 4"},
+      {"-0", "invalid value: integer `-0`, expected u64 at line 1 column 2"},
+      {"7 ", "7"},
+      {"7x", "trailing characters at line 1 column 2"},
+  };
+  for (const auto& c : integers) {
+    SCOPED_TRACE(c.text);
+    uint64_t got = 0;
+    std::string error = error_of([&] { got = json::decode<uint64_t>(c.text); });
+    EXPECT_EQ(error == "<no error>" ? std::to_string(got) : error, c.expected);
+  }
+  EXPECT_EQ(error_of([] { json::decode<uint16_t>("65536"); }),
+            "invalid value: integer `65536`, expected u16 at line 1 column 5");
+  EXPECT_EQ(json::decode<uint16_t>("65535"), 65535);
+}
+
 TEST(JsonReadingRules, EnumsByNameOrSingleKeyObject) {
   EXPECT_EQ(json::decode<Color>(R"("Green")"), Color::Green);
   EXPECT_EQ(json::decode<Color>(R"({"Blue":null})"), Color::Blue);

@@ -1,8 +1,10 @@
 #include "json/reader.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include <fmt/format.h>
 
@@ -23,6 +25,22 @@ struct PlainTable {
   }
 };
 constexpr PlainTable plain_table;
+
+// Where the run of plain bytes from `p` ends: eight at a time while a word holds none of '"',
+// '\\', a control character or a byte of a multi-byte character.
+const unsigned char* plain_run_end(const unsigned char* p, const unsigned char* end) {
+  constexpr uint64_t ones = 0x0101010101010101u, high = 0x8080808080808080u;
+  while (end - p >= 8) {
+    uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    const uint64_t quote = word ^ (ones * '"'), backslash = word ^ (ones * '\\');
+    const uint64_t special = ((quote - ones) & ~quote) | ((backslash - ones) & ~backslash) | (word - ones * 0x20) | word;
+    if (special & high) break;
+    p += 8;
+  }
+  while (p < end && plain_table.plain[*p]) ++p;
+  return p;
+}
 
 // Length of the well-formed UTF-8 sequence at `p` (lead byte >= 0x80), or 0.
 size_t utf8_sequence(const unsigned char* p, const unsigned char* end) {
@@ -163,6 +181,17 @@ void Reader::read_escape(std::string& out) {
   }
 }
 
+size_t Reader::raw_length(size_t from) const {
+  // The closing quote is the first one not escaped: after an even run of backslashes.
+  for (size_t at = from;; ++at) {
+    at = text_.find('"', at);
+    if (at == std::string_view::npos) return text_.size() - from;
+    size_t backslashes = 0;
+    while (at - backslashes > from && text_[at - backslashes - 1] == '\\') ++backslashes;
+    if (backslashes % 2 == 0) return at - from;
+  }
+}
+
 std::string_view Reader::read_string(std::string& scratch) {
   // pos_ is at the opening quote.
   ++pos_;
@@ -171,8 +200,7 @@ std::string_view Reader::read_string(std::string& scratch) {
   size_t start = pos_;
   bool copied = false;
   for (;;) {
-    const unsigned char* p = base + pos_;
-    while (p < end && plain_table.plain[*p]) ++p;
+    const unsigned char* p = plain_run_end(base + pos_, end);
     pos_ = static_cast<size_t>(p - base);
     if (p == end) fail("EOF while parsing a string");
     unsigned char c = *p;
@@ -185,6 +213,7 @@ std::string_view Reader::read_string(std::string& scratch) {
     if (c == '\\') {
       if (!copied) {
         scratch.clear();
+        scratch.reserve(raw_length(start));
         copied = true;
       }
       scratch.append(text_.data() + start, pos_ - start);
@@ -249,7 +278,22 @@ double Reader::read_double() {
 }
 
 uint64_t Reader::read_unsigned(uint64_t max, std::string_view type_name) {
-  if (peek_value() != '-' && !is_digit(text_[pos_])) invalid_type(type_name);
+  const char first = peek_value();
+  if (first != '-' && !is_digit(first)) invalid_type(type_name);
+  if (first != '-' && first != '0') {
+    // The common case, read as it is scanned: up to 19 digits, which cannot overflow, ending
+    // the number. Anything else goes the general way, which also words the faults.
+    const size_t size = text_.size();
+    const size_t limit = std::min(size, pos_ + 19);
+    size_t p = pos_;
+    uint64_t value = 0;
+    while (p < limit && is_digit(text_[p])) value = value * 10 + static_cast<uint64_t>(text_[p++] - '0');
+    const bool ends = p == size || !(is_digit(text_[p]) || text_[p] == '.' || text_[p] == 'e' || text_[p] == 'E');
+    if (ends && value <= max) {
+      pos_ = p;
+      return value;
+    }
+  }
   Number num = read_number();
   if (!num.integral) fail(fmt::format("invalid type: floating point `{}`, expected {}", num.text, type_name));
   if (num.text[0] == '-') fail(fmt::format("invalid value: integer `{}`, expected {}", num.text, type_name));

@@ -61,6 +61,8 @@ class Reader {
   void enter();
   void leave() { --depth_; }
   void read_escape(std::string& out);
+  // An upper bound of the unescaped length of the string whose content runs from `from`.
+  size_t raw_length(size_t from) const;
   unsigned read_hex4();
 
   std::string_view text_;

@@ -108,8 +108,9 @@ template <> struct Codec<bool> {
 template <> struct Codec<std::string> {
   static void read(Reader& r, std::string& out) {
     if (r.peek_value() != '"') r.invalid_type("a string");
-    std::string scratch;
-    out = r.read_string(scratch);
+    // A string with escapes is unescaped straight into `out`; one without is a view to copy.
+    std::string_view text = r.read_string(out);
+    if (text.data() != out.data()) out.assign(text);
   }
   static void write(Writer& w, const std::string& v) { w.string(v); }
 };
@@ -178,6 +179,8 @@ template <class T> struct Codec<std::vector<T>> {
     if (r.peek_value() != '[') r.invalid_type("a sequence");
     r.begin_array();
     for (bool first = true; r.next_element(first); first = false) {
+      // Short lists are the common ones: room for a few at once, not one, two, then four.
+      if (first) out.reserve(4);
       Codec<T>::read(r, out.emplace_back());
     }
   }
@@ -280,10 +283,17 @@ template <Described T> struct Codec<T> {
     uint64_t seen = 0;
     std::string scratch;
     std::string_view key;
+    size_t expected = 0;  // members mostly come in declaration order: that field is tried first
     for (bool first = true; r.next_member(first, key, scratch); first = false) {
-      bool matched = ((std::get<I>(fields).key == key &&
-                       (claim(r, seen, I, std::get<I>(fields).key), read_field<I>(r, out), true)) ||
-                      ...);
+      auto take = [&]<size_t J>(std::integral_constant<size_t, J>) {
+        if (std::get<J>(fields).key != key) return false;
+        claim(r, seen, J, std::get<J>(fields).key);
+        read_field<J>(r, out);
+        expected = J + 1;
+        return true;
+      };
+      bool matched = ((I == expected && take(std::integral_constant<size_t, I>{})) || ...) ||
+                     ((I != expected && take(std::integral_constant<size_t, I>{})) || ...);
       if (!matched) r.skip_value();
     }
     // The first missing field in declaration order is the one named.
