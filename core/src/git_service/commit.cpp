@@ -257,7 +257,7 @@ std::string GitService::commit_file_locked(const std::string& file_path, const s
   }
   mirror_one_in_index(repo.get(), head.get(), tree_id, relative.c_str(), blob_id);
   file_log_path_index::record_commit(repo.get(), parent ? git_commit_id(parent.get()) : nullptr, *commit_id,
-                                     path_text(relative));
+                                     relative.native());
   return oid_hex(*commit_id);
 }
 
