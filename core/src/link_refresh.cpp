@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "copy_on_write.hpp"
+#include "folder_files.hpp"
 #include "parallel_chunks.hpp"
 #include "workspace.hpp"
 
@@ -17,9 +18,9 @@ using FileStamp = LinkRefresh::FileStamp;
 
 int64_t nanoseconds(const timespec& t) { return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
 
-std::optional<FileStamp> stamp_of(const std::string& path) {
+std::optional<FileStamp> stamp_of(const std::string& path, file_io::FolderFiles& files) {
   struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+  if (!files.stat(path, info)) return std::nullopt;
   return FileStamp{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino),
                    static_cast<int64_t>(info.st_size), nanoseconds(info.st_mtim), nanoseconds(info.st_ctim)};
 }
@@ -62,6 +63,7 @@ WorkspaceScan LinkRefresh::refresh(const std::string& root, const LiveDocument& 
   // The chunks only look entries up and mark each one they use, so they share the cache
   // without a lock.
   parallel::in_chunks<int>(notes.size(), [&](size_t begin, size_t end, int&) {
+    file_io::FolderFiles files;
     for (size_t i = begin; i < end; ++i) {
       const IndexedFile& note = notes[i];
       if (live.path && *live.path == note.path) {
@@ -70,7 +72,7 @@ WorkspaceScan LinkRefresh::refresh(const std::string& root, const LiveDocument& 
         if (auto hit = notes_.find(note.path); hit != notes_.end()) hit->second.seen = generation_;
         continue;
       }
-      auto stamp = stamp_of(note.path);
+      auto stamp = stamp_of(note.path, files);
       auto hit = stamp ? notes_.find(note.path) : notes_.end();
       if (hit != notes_.end() && hit->second.stamp == *stamp) {
         sources[i] = Source::Reused;
