@@ -9,7 +9,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "graph.hpp"
@@ -53,11 +52,11 @@ class LinkRefresh {
   };
 
  private:
+  // A note's parse with the stamp of the file it was read from; empty when there is none.
   struct Cached {
     FileStamp stamp;
     std::shared_ptr<const NoteFacts> facts;
     WorkspaceScan::Tags tags;
-    uint64_t seen = 0;  // the last refresh whose walk listed the note
   };
   // The open document's last parse, kept while its links, title and tags stay as they were,
   // so that typing elsewhere in it leaves the scan unchanged.
@@ -77,8 +76,7 @@ class LinkRefresh {
 
   std::function<int64_t()> clock_;
   std::mutex mutex_;
-  uint64_t generation_ = 0;
-  std::unordered_map<std::string, Cached> notes_;
+  std::vector<Cached> cached_;  // of last_.index->notes, in the same order
   LiveParse live_;
   std::string last_root_;
   WorkspaceScan last_;
