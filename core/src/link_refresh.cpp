@@ -10,6 +10,7 @@
 #include "copy_on_write.hpp"
 #include "folder_files.hpp"
 #include "parallel_chunks.hpp"
+#include "path_util.hpp"
 #include "workspace.hpp"
 
 namespace wren::graph {
@@ -19,11 +20,21 @@ using FileStamp = LinkRefresh::FileStamp;
 
 int64_t nanoseconds(const timespec& t) { return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
 
+FileStamp stamp_from(const struct stat& info) {
+  return FileStamp{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino),
+                   static_cast<int64_t>(info.st_size), nanoseconds(info.st_mtim), nanoseconds(info.st_ctim)};
+}
+
 std::optional<FileStamp> stamp_of(const std::string& path, file_io::FolderFiles& files) {
   struct stat info {};
   if (!files.stat(path, info)) return std::nullopt;
-  return FileStamp{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino),
-                   static_cast<int64_t>(info.st_size), nanoseconds(info.st_mtim), nanoseconds(info.st_ctim)};
+  return stamp_from(info);
+}
+
+std::optional<FileStamp> stamp_of(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+  return stamp_from(info);
 }
 
 // File times advance in clock ticks of the file system, so a file written shortly before it
@@ -48,7 +59,11 @@ int64_t wall_clock_ns() {
 WorkspaceScan LinkRefresh::refresh(const std::string& root, const LiveDocument& live) {
   std::lock_guard lock(mutex_);
   const int64_t started = clock_();
-  workspace::WalkResult walk = workspace::find_markdown_files(root);
+  const uint64_t generation = ++generation_;
+  workspace::WalkResult walk = workspace::find_markdown_files(
+      root, [&](const std::string& folder) { return list_folder(folder, started); });
+  // Folders this walk did not ask for were removed or left behind.
+  std::erase_if(listings_, [&](const auto& entry) { return entry.second.used != generation; });
   // The keys and each note's folder follow from the list and the root alone.
   const bool same_walk = last_.index && root == last_root_ && walk.truncated == last_.index->truncated &&
                          walk.files == last_.index->files;
@@ -122,6 +137,35 @@ WorkspaceScan LinkRefresh::refresh(const std::string& root, const LiveDocument& 
   last_ = scan;
   last_root_ = root;
   return scan;
+}
+
+std::vector<workspace::FolderEntry> LinkRefresh::list_folder(const std::string& folder, int64_t started) {
+  const auto stamp = stamp_of(folder);
+  std::shared_ptr<const std::vector<workspace::FolderEntry>> kept;
+  if (stamp) {
+    std::lock_guard lock(listings_mutex_);
+    auto hit = listings_.find(folder);
+    if (hit != listings_.end() && hit->second.stamp == *stamp) {
+      hit->second.used = generation_;
+      kept = hit->second.entries;
+    }
+  }
+  if (kept) {
+    std::vector<workspace::FolderEntry> entries = *kept;
+    // A link's target may have changed kind without its folder changing.
+    for (auto& entry : entries) {
+      if (entry.is_link) entry.is_directory = path_util::is_folder(workspace::join_path(folder, entry.name));
+    }
+    return entries;
+  }
+  std::vector<workspace::FolderEntry> entries = workspace::list_folder(folder);
+  // As with notes, a folder changed within the file system's clock tick is listed again.
+  if (stamp && settled(*stamp, started)) {
+    auto shared = std::make_shared<const std::vector<workspace::FolderEntry>>(entries);
+    std::lock_guard lock(listings_mutex_);
+    listings_.insert_or_assign(folder, Listing{*stamp, std::move(shared), generation_});
+  }
+  return entries;
 }
 
 WorkspaceScan::Tags LinkRefresh::parse_live(const IndexedFile& note, std::string_view text,

@@ -2,6 +2,7 @@
 // ahead of the walk, which then runs over those listings exactly as it would list each folder
 // itself in turn: the kernel's directory reads, not the walk's own bookkeeping, are its cost.
 #include <dirent.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -39,10 +40,14 @@ std::vector<FolderEntry> list_folder(const std::string& folder) {
     std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
     bool directory = entry->d_type == DT_DIR;
-    if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
-      directory = path_util::is_folder(join_path(folder, name));
+    bool link = entry->d_type == DT_LNK;
+    if (link || entry->d_type == DT_UNKNOWN) {
+      const std::string path = join_path(folder, name);
+      struct stat info {};
+      link = link || (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode));
+      directory = path_util::is_folder(path);
     }
-    entries.push_back({std::string(name), directory});
+    entries.push_back({std::string(name), directory, link});
   }
   return entries;
 }

@@ -26,6 +26,7 @@ struct WorkspaceNode {
 struct FolderEntry {
   std::string name;
   bool is_directory = false;
+  bool is_link = false;  // a symbolic link, whose target's kind may change
 };
 
 // Lists a folder without "." and ".."; throws WrenError::io with the system's text when the
