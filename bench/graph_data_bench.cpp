@@ -1,7 +1,9 @@
-// Graph data and the tag index read every note of the workspace on each request; this
-// measures them on a generated workspace of 20,000 notes (the walk's cap), and the link
-// refresh that answers backlinks, tags and the graph from one scan against the 150 ms pause
-// after typing, beside the three fresh reads it replaces.
+// Graph data, the tag index and backlinks answer from the link refresh, which at each request
+// walks the workspace and stats every note, reading again only the notes whose files changed.
+// This measures them on a generated workspace of 20,000 notes (the walk's cap): one refresh
+// with each of its answers, and the three workspace calls a window makes after typing, each
+// through the shared refresh (goal: under 150 ms together), beside the three fresh reads the
+// refresh replaces.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 

@@ -5,9 +5,12 @@
 #include <algorithm>
 #include <ctime>
 #include <optional>
+#include <unordered_map>
 
 #include "copy_on_write.hpp"
+#include "folder_files.hpp"
 #include "parallel_chunks.hpp"
+#include "path_util.hpp"
 #include "workspace.hpp"
 
 namespace wren::graph {
@@ -17,11 +20,21 @@ using FileStamp = LinkRefresh::FileStamp;
 
 int64_t nanoseconds(const timespec& t) { return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
 
+FileStamp stamp_from(const struct stat& info) {
+  return FileStamp{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino),
+                   static_cast<int64_t>(info.st_size), nanoseconds(info.st_mtim), nanoseconds(info.st_ctim)};
+}
+
+std::optional<FileStamp> stamp_of(const std::string& path, file_io::FolderFiles& files) {
+  struct stat info {};
+  if (!files.stat(path, info)) return std::nullopt;
+  return stamp_from(info);
+}
+
 std::optional<FileStamp> stamp_of(const std::string& path) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return std::nullopt;
-  return FileStamp{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino),
-                   static_cast<int64_t>(info.st_size), nanoseconds(info.st_mtim), nanoseconds(info.st_ctim)};
+  return stamp_from(info);
 }
 
 // File times advance in clock ticks of the file system, so a file written shortly before it
@@ -46,8 +59,11 @@ int64_t wall_clock_ns() {
 WorkspaceScan LinkRefresh::refresh(const std::string& root, const LiveDocument& live) {
   std::lock_guard lock(mutex_);
   const int64_t started = clock_();
-  ++generation_;
-  workspace::WalkResult walk = workspace::find_markdown_files(root);
+  const uint64_t generation = ++generation_;
+  workspace::WalkResult walk = workspace::find_markdown_files(
+      root, [&](const std::string& folder) { return list_folder(folder, started); });
+  // Folders this walk did not ask for were removed or left behind.
+  std::erase_if(listings_, [&](const auto& entry) { return entry.second.used != generation; });
   // The keys and each note's folder follow from the list and the root alone.
   const bool same_walk = last_.index && root == last_root_ && walk.truncated == last_.index->truncated &&
                          walk.files == last_.index->files;
@@ -55,52 +71,65 @@ WorkspaceScan LinkRefresh::refresh(const std::string& root, const LiveDocument& 
   if (!same_walk) fresh = std::make_shared<WorkspaceIndex>(index_walk(root, std::move(walk)));
   const std::vector<IndexedFile>& notes = same_walk ? last_.index->notes : fresh->notes;
 
+  // Each note's cached parse, found by its place while the walk's list is unchanged and
+  // else by its path; every old entry serves one note at most, which takes it over.
+  // (A refresh cut short by an exception may have left the cache out of step with the index.)
+  if (!last_.index || cached_.size() != last_.index->notes.size()) cached_.clear();
+  std::unordered_map<std::string_view, size_t> old_places;
+  if (!same_walk && !cached_.empty()) {
+    old_places.reserve(cached_.size());
+    for (size_t i = 0; i < cached_.size(); ++i) old_places.emplace(last_.index->notes[i].path, i);
+  }
+  auto take_cached = [&](size_t i, const std::string& path) -> Cached {
+    if (cached_.empty()) return {};
+    if (same_walk) return std::move(cached_[i]);
+    auto hit = old_places.find(path);
+    return hit == old_places.end() ? Cached{} : std::move(cached_[hit->second]);
+  };
+
   std::vector<std::shared_ptr<const NoteFacts>> facts(notes.size());
   std::vector<WorkspaceScan::Tags> tags(notes.size());
   std::vector<Source> sources(notes.size());
-  std::vector<FileStamp> stamps(notes.size());
-  // The chunks only look entries up and mark each one they use, so they share the cache
-  // without a lock.
+  std::vector<Cached> cached(notes.size());
+  // Each chunk takes over and fills the entries of its own notes, so they need no lock.
   parallel::in_chunks<int>(notes.size(), [&](size_t begin, size_t end, int&) {
+    file_io::FolderFiles files;
     for (size_t i = begin; i < end; ++i) {
       const IndexedFile& note = notes[i];
+      Cached previous = take_cached(i, note.path);
       if (live.path && *live.path == note.path) {
         sources[i] = Source::Live;
         // The file's entry, if any, stays for when the document is closed.
-        if (auto hit = notes_.find(note.path); hit != notes_.end()) hit->second.seen = generation_;
+        cached[i] = std::move(previous);
         continue;
       }
-      auto stamp = stamp_of(note.path);
-      auto hit = stamp ? notes_.find(note.path) : notes_.end();
-      if (hit != notes_.end() && hit->second.stamp == *stamp) {
+      auto stamp = stamp_of(note.path, files);
+      if (stamp && previous.facts && previous.stamp == *stamp) {
         sources[i] = Source::Reused;
-        hit->second.seen = generation_;
-        facts[i] = hit->second.facts;
-        tags[i] = hit->second.tags;
+        facts[i] = previous.facts;
+        tags[i] = previous.tags;
+        cached[i] = std::move(previous);
         continue;
       }
       const std::string text = note_text(note.path, {});
       facts[i] = std::make_shared<const NoteFacts>(note_facts(text, workspace::file_stem(note.path)));
       tags[i] = std::make_shared<const std::vector<std::string>>(tags::note_tags(text));
-      sources[i] = stamp && settled(*stamp, started) ? Source::Read : Source::ReadUnsettled;
-      if (stamp) stamps[i] = *stamp;
+      // A note read too soon after it was written is read again next time.
+      if (stamp && settled(*stamp, started)) {
+        sources[i] = Source::Read;
+        cached[i] = Cached{*stamp, facts[i], tags[i]};
+      } else {
+        sources[i] = Source::ReadUnsettled;
+      }
     }
   });
+  cached_ = std::move(cached);
 
   size_t notes_read = 0;
   for (size_t i = 0; i < notes.size(); ++i) {
-    const IndexedFile& note = notes[i];
-    if (sources[i] == Source::Live) {
-      tags[i] = parse_live(note, live.text, facts[i]);
-    } else if (sources[i] == Source::Read) {
-      notes_.insert_or_assign(note.path, Cached{stamps[i], facts[i], tags[i], generation_});
-    } else if (sources[i] == Source::ReadUnsettled) {
-      notes_.erase(note.path);
-    }
+    if (sources[i] == Source::Live) tags[i] = parse_live(notes[i], live.text, facts[i]);
     if (sources[i] == Source::Read || sources[i] == Source::ReadUnsettled) ++notes_read;
   }
-  // Notes this walk did not see were renamed away or deleted.
-  std::erase_if(notes_, [&](const auto& entry) { return entry.second.seen != generation_; });
 
   WorkspaceScan scan = same_walk ? reuse_walk(std::move(facts), std::move(tags))
                                  : first_of_walk(std::move(fresh), std::move(facts), std::move(tags));
@@ -108,6 +137,35 @@ WorkspaceScan LinkRefresh::refresh(const std::string& root, const LiveDocument& 
   last_ = scan;
   last_root_ = root;
   return scan;
+}
+
+std::vector<workspace::FolderEntry> LinkRefresh::list_folder(const std::string& folder, int64_t started) {
+  const auto stamp = stamp_of(folder);
+  std::shared_ptr<const std::vector<workspace::FolderEntry>> kept;
+  if (stamp) {
+    std::lock_guard lock(listings_mutex_);
+    auto hit = listings_.find(folder);
+    if (hit != listings_.end() && hit->second.stamp == *stamp) {
+      hit->second.used = generation_;
+      kept = hit->second.entries;
+    }
+  }
+  if (kept) {
+    std::vector<workspace::FolderEntry> entries = *kept;
+    // A link's target may have changed kind without its folder changing.
+    for (auto& entry : entries) {
+      if (entry.is_link) entry.is_directory = path_util::is_folder(workspace::join_path(folder, entry.name));
+    }
+    return entries;
+  }
+  std::vector<workspace::FolderEntry> entries = workspace::list_folder(folder);
+  // As with notes, a folder changed within the file system's clock tick is listed again.
+  if (stamp && settled(*stamp, started)) {
+    auto shared = std::make_shared<const std::vector<workspace::FolderEntry>>(entries);
+    std::lock_guard lock(listings_mutex_);
+    listings_.insert_or_assign(folder, Listing{*stamp, std::move(shared), generation_});
+  }
+  return entries;
 }
 
 WorkspaceScan::Tags LinkRefresh::parse_live(const IndexedFile& note, std::string_view text,

@@ -1,7 +1,8 @@
 // One read of a workspace that backlinks, the tag index and the graph data all answer from,
-// keeping what it parsed of each note between calls. Every refresh still walks the folder and
-// stats every note, so an outside edit, rename or deletion is seen at the next refresh; only
-// a note whose file is unchanged is not read again.
+// keeping what it parsed of each note and each folder's listing between calls. Every refresh
+// still walks the folder, stating each folder below it and every note, so an outside edit,
+// rename or deletion is seen at the next refresh; only a note or folder whose stamp is
+// unchanged is not read again.
 #pragma once
 
 #include <cstdint>
@@ -53,11 +54,11 @@ class LinkRefresh {
   };
 
  private:
+  // A note's parse with the stamp of the file it was read from; empty when there is none.
   struct Cached {
     FileStamp stamp;
     std::shared_ptr<const NoteFacts> facts;
     WorkspaceScan::Tags tags;
-    uint64_t seen = 0;  // the last refresh whose walk listed the note
   };
   // The open document's last parse, kept while its links, title and tags stay as they were,
   // so that typing elsewhere in it leaves the scan unchanged.
@@ -66,6 +67,16 @@ class LinkRefresh {
     std::shared_ptr<const NoteFacts> facts;
     WorkspaceScan::Tags tags;
   };
+
+  // A folder's listing, kept while the folder's stamp stays, so that a refresh whose folders
+  // are unchanged reads no directory again.
+  struct Listing {
+    FileStamp stamp;
+    std::shared_ptr<const std::vector<workspace::FolderEntry>> entries;
+    uint64_t used = 0;  // the last refresh that asked for it
+  };
+  // The walk's lister; called from several threads.
+  std::vector<workspace::FolderEntry> list_folder(const std::string& folder, int64_t started);
 
   WorkspaceScan::Tags parse_live(const IndexedFile& note, std::string_view text,
                                  std::shared_ptr<const NoteFacts>& facts);
@@ -77,8 +88,10 @@ class LinkRefresh {
 
   std::function<int64_t()> clock_;
   std::mutex mutex_;
+  std::vector<Cached> cached_;  // of last_.index->notes, in the same order
   uint64_t generation_ = 0;
-  std::unordered_map<std::string, Cached> notes_;
+  std::mutex listings_mutex_;
+  std::unordered_map<std::string, Listing> listings_;
   LiveParse live_;
   std::string last_root_;
   WorkspaceScan last_;

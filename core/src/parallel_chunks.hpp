@@ -24,11 +24,14 @@ inline size_t usable_processors() {
   return std::max(1u, std::thread::hardware_concurrency());
 }
 
-// How many threads take up `count` items: up to four, no more than the usable processors,
-// each with at least 256 of them.
+// Past this many threads, reading a workspace's small files gains little.
+inline constexpr size_t MAX_THREADS = 8;
+
+// How many threads take up `count` items: one per usable processor up to MAX_THREADS, each
+// with at least 256 of them.
 inline size_t threads_for(size_t count) {
   constexpr size_t kMinItemsPerThread = 256;
-  return std::min<size_t>({usable_processors(), 4, std::max<size_t>(1, count / kMinItemsPerThread)});
+  return std::min<size_t>({usable_processors(), MAX_THREADS, std::max<size_t>(1, count / kMinItemsPerThread)});
 }
 
 // Runs `work(thread)` for each thread in [0, threads), the first on the calling thread, and

@@ -27,4 +27,9 @@ bool is_valid_utf8(std::string_view bytes);
 
 std::string ascii_lower(std::string_view text);
 
+// Whether the path names a folder, links followed.
+bool is_folder(const std::string& path);
+// The path with links, "." and ".." resolved; none when some component cannot be.
+std::optional<std::string> canonical_path(const std::string& path);
+
 }  // namespace wren::path_util

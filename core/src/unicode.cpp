@@ -4,6 +4,9 @@
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
 
+#include <cstdint>
+#include <cstring>
+
 #include "error.hpp"
 
 namespace wren::unicode {
@@ -211,28 +214,58 @@ bool has_non_ascii_lowering_to_ascii(std::string_view text) {
 
 LoweredFinder::LoweredFinder(std::string_view lowered_query) : query_(lowered_query) {
   for (char c : query_) ascii_ = ascii_ && static_cast<unsigned char>(c) < 0x80;
-  const size_t length = query_.size();
-  shift_.fill(length);
-  for (size_t j = 0; j + 1 < length; ++j) shift_[static_cast<unsigned char>(query_[j])] = length - 1 - j;
 }
+
+namespace {
+
+bool is_lower_ascii_letter(uint8_t c) { return c >= 'a' && c <= 'z'; }
+
+// Whether `query`, lower-cased ASCII, stands at `at` in the text with ASCII letters folded.
+bool folded_at(std::string_view text, size_t at, std::string_view query) {
+  for (size_t j = 0; j < query.size(); ++j) {
+    if (fold_ascii(text[at + j]) != query[j]) return false;
+  }
+  return true;
+}
+
+// Every other byte of a lower-cased text is either the same ASCII byte or part of a non-ASCII
+// character, which an ASCII query never matches; so the query is sought in the text as it
+// stands, ASCII letters folded. Sixteen places are tried at once by their first and last
+// bytes, and only where both agree is the rest compared.
+bool found_folded(std::string_view text, std::string_view query) {
+  using Bytes = uint8_t __attribute__((vector_size(16)));
+  constexpr size_t kWidth = sizeof(Bytes);
+  const size_t length = query.size();
+  const auto first = static_cast<uint8_t>(query.front());
+  const auto last = static_cast<uint8_t>(query.back());
+  // A letter's two cases differ in this bit alone, so setting it folds them together.
+  const uint8_t first_case = is_lower_ascii_letter(first) ? 0x20 : 0;
+  const uint8_t last_case = is_lower_ascii_letter(last) ? 0x20 : 0;
+  size_t at = 0;
+  for (; at + length - 1 + kWidth <= text.size(); at += kWidth) {
+    Bytes starts, ends;
+    std::memcpy(&starts, text.data() + at, kWidth);
+    std::memcpy(&ends, text.data() + at + length - 1, kWidth);
+    const auto both = ((starts | first_case) == first) & ((ends | last_case) == last);
+    uint64_t halves[2];
+    std::memcpy(halves, &both, kWidth);
+    if ((halves[0] | halves[1]) == 0) continue;
+    for (size_t k = 0; k < kWidth; ++k) {
+      if (both[k] != 0 && folded_at(text, at + k, query)) return true;
+    }
+  }
+  for (; at + length <= text.size(); ++at) {
+    if (folded_at(text, at, query)) return true;
+  }
+  return false;
+}
+
+}  // namespace
 
 bool LoweredFinder::found_in(std::string_view text) const {
   if (query_.empty()) return true;
   if (!ascii_ || has_non_ascii_lowering_to_ascii(text)) return lower(text).find(query_) != std::string::npos;
-  // Horspool's search over the text with ASCII letters folded: every other byte of a
-  // lower-cased text is either the same ASCII byte or part of a non-ASCII character, which
-  // an ASCII query never matches.
-  const size_t length = query_.size();
-  for (size_t at = 0; at + length <= text.size();) {
-    const char last = fold_ascii(text[at + length - 1]);
-    if (last == query_[length - 1]) {
-      size_t j = 0;
-      while (j + 1 < length && fold_ascii(text[at + j]) == query_[j]) ++j;
-      if (j + 1 == length) return true;
-    }
-    at += shift_[static_cast<unsigned char>(last)];
-  }
-  return false;
+  return found_folded(text, query_);
 }
 
 LoweredText lower_with_map(std::string_view text) {

@@ -2,7 +2,6 @@
 // per-character lower-casing with a byte map, and word characters.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -48,7 +47,6 @@ class LoweredFinder {
  private:
   std::string query_;
   bool ascii_ = true;
-  std::array<size_t, 256> shift_{};  // per folded byte: how far the window may move on
 };
 
 // The lower-cased text and, for every byte of it, the offset in the source where the

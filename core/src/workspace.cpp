@@ -15,7 +15,7 @@
 
 #include "document.hpp"
 #include "error.hpp"
-#include "file_io.hpp"
+#include "folder_files.hpp"
 #include "graph.hpp"
 #include "parallel_in_order.hpp"
 #include "path_util.hpp"
@@ -24,29 +24,11 @@
 namespace wren::workspace {
 namespace {
 
-bool is_folder(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-std::optional<std::string> canonical_path(const std::string& path) {
-  std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
-  if (!resolved) return std::nullopt;
-  return std::string(resolved.get());
-}
-
 std::string not_a_directory(std::string_view path) {
   return fmt::format("Workspace path is not a directory: {}", path_util::lossy_utf8(path));
 }
 
-bool is_skipped_walk_folder(std::string_view name) {
-  return !path_util::is_valid_utf8(name) || document::is_hidden_name(name) || name == "target" ||
-         name == "node_modules";
-}
-
 }  // namespace
-
-namespace {
 
 void join_path_into(std::string& out, std::string_view base, std::string_view name) {
   out.reserve(base.size() + 1 + name.size());
@@ -54,8 +36,6 @@ void join_path_into(std::string& out, std::string_view base, std::string_view na
   if (!out.empty() && out.back() != '/') out += '/';
   out.append(name);
 }
-
-}  // namespace
 
 std::string join_path(std::string_view base, std::string_view name) {
   std::string out;
@@ -105,112 +85,8 @@ bool path_less(std::string_view a, std::string_view b) {
   return key(a[i]) < key(b[i]);
 }
 
-std::vector<FolderEntry> list_folder(const std::string& folder) {
-  struct CloseDir {
-    void operator()(DIR* d) const { ::closedir(d); }
-  };
-  std::unique_ptr<DIR, CloseDir> dir(::opendir(folder.c_str()));
-  if (!dir) throw WrenError::io_errno(errno);
-  std::vector<FolderEntry> entries;
-  while (true) {
-    errno = 0;
-    const dirent* entry = ::readdir(dir.get());
-    if (!entry) {
-      if (errno != 0) throw WrenError::io_errno(errno);
-      break;
-    }
-    std::string_view name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    bool directory = entry->d_type == DT_DIR;
-    if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
-      directory = is_folder(join_path(folder, name));
-    }
-    entries.push_back({std::string(name), directory});
-  }
-  return entries;
-}
-
-namespace {
-
-// A folder the walk listed: the names of its files that passed the test and of the folders
-// below it that were listed in turn (their place in the walk's list of folders).
-struct ListedFolder {
-  static constexpr size_t kFile = SIZE_MAX;
-  std::string path;
-  std::vector<std::pair<std::string, size_t>> entries;  // name, folder or kFile
-};
-
-// The files under `folder` in component-by-component order of their paths: each folder's
-// entries in byte order of their names, a folder's files spelled out where its name falls.
-void append_sorted(std::vector<ListedFolder>& folders, size_t folder, std::vector<std::string>& out) {
-  auto& entries = folders[folder].entries;
-  std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  for (const auto& [name, below] : entries) {
-    if (below == ListedFolder::kFile) {
-      out.push_back(join_path(folders[folder].path, name));
-    } else {
-      append_sorted(folders, below, out);
-    }
-  }
-}
-
-}  // namespace
-
-WalkResult collect_markdown_files(const std::string& root,
-                                  const std::function<bool(std::string_view)>& file_test,
-                                  const FolderLister& lister) {
-  struct Pending {
-    std::string path;
-    size_t depth = 0;
-    size_t parent = ListedFolder::kFile;  // none for the root
-    std::string name;
-  };
-  WalkResult result;
-  std::vector<ListedFolder> folders;
-  std::vector<Pending> stack{{root, 0, ListedFolder::kFile, {}}};
-  std::set<std::string> visited;
-  size_t found = 0;
-  std::string candidate;
-  while (!stack.empty() && !result.truncated) {
-    Pending next = std::move(stack.back());
-    stack.pop_back();
-    if (next.depth > MAX_TREE_DEPTH) continue;
-    auto canonical = canonical_path(next.path);
-    if (!canonical || !visited.insert(*canonical).second) continue;
-    std::vector<FolderEntry> entries;
-    try {
-      entries = lister(next.path);
-    } catch (const WrenError&) {
-      continue;
-    }
-    const size_t id = folders.size();
-    if (next.parent != ListedFolder::kFile) folders[next.parent].entries.emplace_back(std::move(next.name), id);
-    folders.push_back({std::move(next.path), {}});
-    for (auto& entry : entries) {
-      join_path_into(candidate, folders[id].path, entry.name);
-      if (entry.is_directory) {
-        if (!is_skipped_walk_folder(entry.name)) stack.push_back({candidate, next.depth + 1, id, std::move(entry.name)});
-      } else if (file_test(candidate)) {
-        if (found == MAX_WALK_FILES) {
-          result.truncated = true;
-          break;
-        }
-        ++found;
-        folders[id].entries.emplace_back(std::move(entry.name), ListedFolder::kFile);
-      }
-    }
-  }
-  result.files.reserve(found);
-  if (!folders.empty()) append_sorted(folders, 0, result.files);
-  return result;
-}
-
-WalkResult find_markdown_files(const std::string& root, const FolderLister& lister) {
-  return collect_markdown_files(root, document::is_markdown_path, lister);
-}
-
 WorkspaceNode WorkspaceManager::build_tree(const std::string& root, const FolderLister& lister) {
-  if (!is_folder(root)) throw WrenError::generic(not_a_directory(root));
+  if (!path_util::is_folder(root)) throw WrenError::generic(not_a_directory(root));
   std::set<std::string> visited;
   return build_node(root, root, 0, visited, lister);
 }
@@ -223,7 +99,7 @@ namespace {
 void expand_folder(WorkspaceNode& node, const std::string& path, size_t depth, std::set<std::string>& visited,
                    const FolderLister& lister) {
   if (depth > MAX_TREE_DEPTH) return;
-  auto canonical = canonical_path(path);
+  auto canonical = path_util::canonical_path(path);
   if (!canonical || !visited.insert(*canonical).second) return;
 
   std::vector<FolderEntry> entries;
@@ -281,7 +157,7 @@ WorkspaceNode WorkspaceManager::build_subtree(const std::string& root, const std
       throw WrenError::generic("Not a folder of the workspace tree: " + path_util::lossy_utf8(folder));
     }
   }
-  if (!is_folder(folder)) throw WrenError::generic(not_a_directory(folder));
+  if (!path_util::is_folder(folder)) throw WrenError::generic(not_a_directory(folder));
   std::set<std::string> visited;
   if (with_subfolders) return build_node(folder, root, depth, visited, lister);
   // Only the folder itself is listed; the folders in it read as empty.
@@ -299,7 +175,7 @@ WorkspaceNode WorkspaceManager::build_node(const std::string& path, const std::s
   if (name && path_util::is_valid_utf8(*name)) node.name = *name;
   node.absolute_path = path_util::lossy_utf8(path);
   node.relative_path = path_util::lossy_utf8(strip_root(path, root).value_or(""));
-  node.is_directory = is_folder(path);
+  node.is_directory = path_util::is_folder(path);
   if (node.is_directory) expand_folder(node, path, depth, visited, lister);
   return node;
 }
@@ -377,20 +253,22 @@ struct ScannedNote {
   std::vector<bool> heading;  // per hit: whether its line is a heading
 };
 
+// What one search thread keeps from note to note.
+struct ScanBuffers {
+  file_io::FolderFiles files;
+  unicode::LoweredText lowered;
+};
+
 // The first `cap` matching lines of the note at `path` (perhaps none, when the query only spans
 // lines), or nothing when the note lacks the query or cannot be read as UTF-8 text.
 std::optional<ScannedNote> scan_note(const std::string& path, const unicode::LoweredFinder& finder,
-                                     bool whole_word, uint32_t cap, unicode::LoweredText& lowered) {
-  std::optional<std::string> text;
-  try {
-    text = file_io::read_file_if_exists(path);
-  } catch (const WrenError&) {
-    return std::nullopt;
-  }
-  if (!text || !path_util::is_valid_utf8(*text)) return std::nullopt;
+                                     bool whole_word, uint32_t cap, ScanBuffers& buffers) {
+  const std::optional<std::string_view> text = buffers.files.read(path);
   // Lower-casing is per character, so every lower-cased line lies inside the lower-cased
-  // text: a text without the query has no hit and is dropped before the line scan.
-  if (!finder.found_in(*text)) return std::nullopt;
+  // text: a text without the query has no hit and is dropped before the line scan, and most
+  // are, so only the few left are checked for UTF-8.
+  if (!text || !finder.found_in(*text) || !path_util::is_valid_utf8(*text)) return std::nullopt;
+  unicode::LoweredText& lowered = buffers.lowered;
   const std::string_view q = finder.query();
 
   ScannedNote note;
@@ -432,7 +310,7 @@ ContentSearchResults WorkspaceManager::search_content_ranked(const std::string& 
   // applies the cap across notes exactly as one reader going down the list; once it is
   // reached, no further note is read.
   const size_t threads = parallel::threads_for(walk.files.size());
-  std::vector<unicode::LoweredText> lowered(threads);
+  std::vector<ScanBuffers> buffers(threads);
   std::atomic<uint32_t> files_read = 0;
   uint32_t total = 0;
   results.files_scanned = static_cast<uint32_t>(walk.files.size());
@@ -440,7 +318,7 @@ ContentSearchResults WorkspaceManager::search_content_ranked(const std::string& 
       walk.files.size(), threads,
       [&](size_t i, size_t thread) {
         files_read.fetch_add(1, std::memory_order_relaxed);
-        return scan_note(walk.files[i], finder, whole_word, cap, lowered[thread]);
+        return scan_note(walk.files[i], finder, whole_word, cap, buffers[thread]);
       },
       [&](size_t i, std::optional<ScannedNote> scanned) {
         if (scanned && !scanned->file.hits.empty()) {

@@ -26,6 +26,7 @@ struct WorkspaceNode {
 struct FolderEntry {
   std::string name;
   bool is_directory = false;
+  bool is_link = false;  // a symbolic link, whose target's kind may change
 };
 
 // Lists a folder without "." and ".."; throws WrenError::io with the system's text when the
@@ -42,7 +43,8 @@ struct WalkResult {
 };
 
 // Hidden files are listed; hidden folders, "target" and "node_modules" are skipped; folders
-// that cannot be resolved or listed are passed over.
+// that cannot be resolved or listed are passed over. The lister and the test may be called
+// from several threads at once.
 WalkResult collect_markdown_files(const std::string& root,
                                   const std::function<bool(std::string_view)>& file_test,
                                   const FolderLister& lister = list_folder);
@@ -106,6 +108,8 @@ struct WorkspaceManager {
 
 // Joins a path and one component the way the walk and the tree spell paths.
 std::string join_path(std::string_view base, std::string_view name);
+// The same into `out`, reusing its storage.
+void join_path_into(std::string& out, std::string_view base, std::string_view name);
 // The path with the root removed from its front, compared component by component and
 // rejoined with "/"; none when the path does not lie under the root.
 std::optional<std::string> strip_root(std::string_view path, std::string_view root);

@@ -171,13 +171,30 @@ TEST(ContentSearch, ManyNotesKeepWalkOrderAndTheCap) {
   EXPECT_EQ(all.files[0].rank, 1u);
 }
 
+// Files are read into one buffer per thread: a large note is read to its end, and a small
+// one read after it shows none of its bytes.
+TEST(ContentSearch, LargeNoteReadWholeAndNothingLeftOver) {
+  TempDir dir;
+  std::string large;
+  constexpr int kLines = 30'000;  // about 360 KB
+  for (int i = 0; i < kLines; ++i) large += "filler line\n";
+  dir.write("a-large.md", large + "needle at the end\n");
+  dir.write("b-small.md", "tiny\n");
+  const auto results = ranked(dir, "needle");
+  ASSERT_EQ(results.files.size(), 1u);
+  EXPECT_EQ(results.files[0].path, join_path(dir.str(), "a-large.md"));
+  ASSERT_EQ(results.files[0].hits.size(), 1u);
+  EXPECT_EQ(results.files[0].hits[0].line_number, static_cast<uint32_t>(kLines + 1));
+  EXPECT_EQ(ranked(dir, "filler line").files.size(), 1u);
+}
+
 // Threads beyond the processors the process may use would only take turns.
 TEST(ContentSearch, NoMoreThreadsThanUsableProcessors) {
   cpu_set_t allowed;
   ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
   const auto usable = static_cast<size_t>(CPU_COUNT(&allowed));
   EXPECT_EQ(parallel::usable_processors(), usable);
-  EXPECT_EQ(parallel::threads_for(100000), std::min<size_t>(usable, 4));
+  EXPECT_EQ(parallel::threads_for(100000), std::min(usable, parallel::MAX_THREADS));
   EXPECT_EQ(parallel::threads_for(511), 1u);
 
   cpu_set_t one;

@@ -119,8 +119,9 @@ std::vector<std::string> notes_under(const std::string& root) {
 }
 
 // Outside edits of every kind between refreshes. Each change is stamped a second after the
-// last, as a later edit would be, and the clock runs an hour ahead so that every note counts
-// as settled and is reused when its stamp has not moved.
+// last, as a later edit would be, on the note and on the folders above it, and the clock runs
+// an hour ahead so that every note and folder counts as settled and is reused when its stamp
+// has not moved.
 TEST(LinkRefresh, EqualsAFreshReadAfterRandomOutsideChanges) {
   for (unsigned seed : {1u, 2u, 3u}) {
     SCOPED_TRACE(seed);
@@ -128,9 +129,16 @@ TEST(LinkRefresh, EqualsAFreshReadAfterRandomOutsideChanges) {
     const std::string root = dir.str();
     NoteMaker maker(seed);
     int64_t stamp = 1'600'000'000 * kSecond;
+    auto stamp_folders_above = [&](std::string path) {
+      while (path.size() > root.size()) {
+        path.resize(path.rfind('/'));
+        set_modified(path, stamp += kSecond);
+      }
+    };
     auto write = [&](const std::string& path, const std::string& text) {
       dir.write(path.substr(root.size() + 1), text);
       set_modified(path, stamp += kSecond);
+      stamp_folders_above(path);
     };
     for (int i = 0; i < 20; ++i) write(root + "/" + maker.relative(), maker.text());
 
@@ -151,9 +159,14 @@ TEST(LinkRefresh, EqualsAFreshReadAfterRandomOutsideChanges) {
         case 3: {  // renamed, possibly over another note
           const std::string to = dir.file(maker.relative());
           if (fs::exists(some)) fs::rename(some, to);
+          stamp_folders_above(some);
+          stamp_folders_above(to);
           break;
         }
-        case 4: fs::remove(some); break;
+        case 4:
+          fs::remove(some);
+          stamp_folders_above(some);
+          break;
         case 5: write(root + "/" + maker.relative(), maker.text()); break;
         default: break;  // nothing changed
       }

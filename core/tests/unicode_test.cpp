@@ -107,5 +107,23 @@ TEST(LoweredFinder, AgreesWithLowerCasingTheText) {
   }
 }
 
+// Long texts are tried many places at a time: a query at every offset, in either case, and
+// texts that agree with it at both ends alone or differ only in bytes one bit away from a letter.
+TEST(LoweredFinder, AgreesWithLowerCasingLongTexts) {
+  const std::string filler(40, '.');
+  const char* placed[] = {"NeedLe", "needle", "nxxxxe", "needl", "needlf", "[x", "{x", "@b", "`b"};
+  const char* queries[] = {"needle", "{x", "`b", "@b", "e.", ".n"};
+  for (const char* word : placed) {
+    for (size_t at = 0; at <= filler.size(); ++at) {
+      const std::string text = filler.substr(0, at) + word + filler.substr(at);
+      const std::string lowered = lower(text);
+      for (const char* query : queries) {
+        SCOPED_TRACE(text + " / " + query);
+        EXPECT_EQ(LoweredFinder(query).found_in(text), lowered.find(query) != std::string::npos);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace wren::unicode

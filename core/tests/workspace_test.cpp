@@ -1,5 +1,6 @@
 #include "workspace.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -332,6 +333,51 @@ TEST(MarkdownWalk, FileCap) {
     EXPECT_EQ(walk.files.size(), MAX_WALK_FILES);
     EXPECT_EQ(walk.truncated, count > MAX_WALK_FILES);
   }
+}
+
+// Folders are listed ahead on several threads; the walk still keeps the files one reader
+// going down its stack would keep, and follows a folder reached twice by the path it meets
+// first: here the link "zlink" to f050, the last entry of the root.
+TEST(MarkdownWalk, ManyFoldersCappedAsOneReaderWould) {
+  TempDir dir;
+  for (int f = 0; f < 100; ++f) fs::create_directories(dir.path() / fmt::format("f{:03}", f));
+  fs::create_directory_symlink(dir.path() / "f050", dir.path() / "zlink");
+  constexpr int kFilesPerFolder = 201;
+  const FolderLister fabricated = [&](const std::string& folder) {
+    std::vector<FolderEntry> entries = list_folder(folder);
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+    if (folder != dir.str()) {
+      for (int n = 0; n < kFilesPerFolder; ++n) entries.push_back({fmt::format("n{:03}.md", n), false});
+    }
+    return entries;
+  };
+  const auto walk = find_markdown_files(dir.str(), fabricated);
+  EXPECT_TRUE(walk.truncated);
+  ASSERT_EQ(walk.files.size(), MAX_WALK_FILES);
+  EXPECT_TRUE(std::is_sorted(walk.files.begin(), walk.files.end(), path_less));
+  auto count_in = [&](std::string_view folder) {
+    return std::count_if(walk.files.begin(), walk.files.end(), [&](const std::string& f) {
+      return f.starts_with(dir.str() + "/" + std::string(folder) + "/");
+    });
+  };
+  EXPECT_EQ(count_in("zlink"), kFilesPerFolder);
+  EXPECT_EQ(count_in("f050"), 0);
+  EXPECT_EQ(count_in("f001"), kFilesPerFolder);
+  // Visited last, f000 fills the cap with its first files: 99 folders of 201 came before.
+  ASSERT_EQ(count_in("f000"), 101);
+  EXPECT_EQ(walk.files.front(), dir.str() + "/f000/n000.md");
+  EXPECT_EQ(walk.files[100], dir.str() + "/f000/n100.md");
+}
+
+TEST(MarkdownWalk, DepthLimit) {
+  TempDir dir;
+  std::string folder;
+  for (size_t i = 0; i < MAX_TREE_DEPTH; ++i) folder += "d/";
+  dir.write(folder + "in.md", "x");
+  dir.write(folder + "d/out.md", "x");
+  dir.write("top.md", "x");
+  EXPECT_EQ(find_markdown_files(dir.str()).files,
+            (std::vector<std::string>{dir.str() + "/" + folder + "in.md", dir.str() + "/top.md"}));
 }
 
 TEST(PathHelpers, StripRootAndOrder) {
