@@ -96,6 +96,15 @@ std::vector<LayoutNode> repelledPairByPair(std::vector<LayoutNode> nodes, const 
   return nodes;
 }
 
+// Repulsion alone, part way through the cooling, with node n1 held and no speed cap.
+LayoutParams repulsionOnly() {
+  LayoutParams p = isolated();
+  p.max_speed = std::numeric_limits<double>::infinity();
+  p.alpha = 0.7;
+  p.dragged_node_id = "n1";
+  return p;
+}
+
 TEST(GraphLayoutStep, RepulsionIsThePairByPairSumToTheLastBit) {
   std::mt19937 random(5);
   std::uniform_real_distribution<double> speed(-3, 3);
@@ -117,10 +126,7 @@ TEST(GraphLayoutStep, RepulsionIsThePairByPairSumToTheLastBit) {
     nodes[count - 1].y = nodes[0].y;
     const int off_plane = c.spread > 500 ? count / 2 : -1;
     if (off_plane >= 0) nodes[off_plane].y = std::numeric_limits<double>::quiet_NaN();
-    LayoutParams p = isolated();
-    p.max_speed = std::numeric_limits<double>::infinity();
-    p.alpha = 0.7;
-    p.dragged_node_id = "n1";
+    const LayoutParams p = repulsionOnly();
     const auto expected = repelledPairByPair(nodes, p);
     const auto result = graph_layout_step(nodes, {}, p);
     for (int i = 0; i < count; ++i) {
@@ -133,6 +139,41 @@ TEST(GraphLayoutStep, RepulsionIsThePairByPairSumToTheLastBit) {
     }
   }
   EXPECT_GT(pushed, 1800) << "most nodes are in reach of another";
+}
+
+// A whole workspace is pushed in fewer digits: every node's push stays within a tiny share of the
+// pair-by-pair one, in a crowd where nearly every pair is in reach and in a spread where few are;
+// the held node and a node off the plane take none.
+TEST(GraphLayoutStep, WorkspaceSizedRepulsionStaysCloseToThePairByPairSum) {
+  std::mt19937 random(9);
+  struct Case {
+    double width, height;
+  };
+  for (const Case c : {Case{240, 670}, {1200, 900}, {9000, 9000}}) {
+    std::uniform_real_distribution<double> across(40000, 40000 + c.width), down(40000, 40000 + c.height);
+    std::vector<LayoutNode> nodes;
+    for (int i = 0; i < 3000; ++i) nodes.push_back(at("n" + std::to_string(i), across(random), down(random)));
+    nodes[7].x = nodes[8].x;  // a pair on one spot
+    nodes[7].y = nodes[8].y;
+    nodes[20].x = std::numeric_limits<double>::quiet_NaN();
+    const LayoutParams p = repulsionOnly();
+    const auto expected = repelledPairByPair(nodes, p);
+    const auto result = graph_layout_step(nodes, {}, p);
+    double largest_error = 0, typical = 0;
+    for (size_t i = 0; i < nodes.size(); ++i) {
+      if (i == 20) continue;
+      const double want = std::hypot(expected[i].vx, expected[i].vy);
+      typical += want / static_cast<double>(nodes.size());
+      largest_error = std::fmax(largest_error, std::hypot(result.nodes[i].vx - expected[i].vx,
+                                                          result.nodes[i].vy - expected[i].vy));
+    }
+    EXPECT_GT(typical, 0.5) << c.width << " x " << c.height;
+    EXPECT_LT(largest_error, 1e-4 * typical) << c.width << " x " << c.height;
+    EXPECT_EQ(result.nodes[1].vx, 0.0);
+    EXPECT_EQ(result.nodes[1].vy, 0.0);
+    EXPECT_EQ(result.nodes[20].vx, 0.0);
+    EXPECT_EQ(result.nodes[20].vy, 0.0);
+  }
 }
 
 TEST(GraphLayoutStep, Springs) {
