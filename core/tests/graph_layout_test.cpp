@@ -227,6 +227,43 @@ TEST(GraphLayoutStep, DraggedNodeIsLeftToThePointer) {
   EXPECT_DOUBLE_EQ(result.total_movement, std::fabs(result.nodes[1].vx) + std::fabs(result.nodes[1].vy));
 }
 
+// The numbers-only step moves every node exactly as the step on named nodes does, across both
+// repulsion paths (a small graph's exact sums, a crowd's single precision), with a held node and
+// links that name no node skipped; repeated calls do not carry one graph's state into the next.
+TEST(GraphLayoutStepMotion, MovesNodesExactlyAsTheNamedStep) {
+  for (const size_t count : {size_t{40}, size_t{2500}, size_t{7}}) {
+    SCOPED_TRACE(count);
+    std::mt19937 random(5);
+    std::uniform_real_distribution<double> place(0, 600), speed(-3, 3);
+    std::vector<LayoutNode> nodes;
+    std::vector<double> motion;
+    for (size_t i = 0; i < count; ++i) {
+      nodes.push_back(at("n" + std::to_string(i), place(random), place(random), speed(random), speed(random)));
+      motion.insert(motion.end(), {nodes[i].x, nodes[i].y, nodes[i].vx, nodes[i].vy});
+    }
+    std::vector<GraphEdge> edges{{"n0", "gone"}};
+    std::vector<uint32_t> links{0, static_cast<uint32_t>(count)};
+    for (size_t i = 0; i < 2 * count; ++i) {
+      const auto a = static_cast<uint32_t>(random() % count), b = static_cast<uint32_t>(random() % count);
+      edges.push_back({nodes[a].id, nodes[b].id});
+      links.insert(links.end(), {a, b});
+    }
+    LayoutParams p = graph_layout_default_params(800, 600, 0.7, std::string("n3"));
+    const auto named = graph_layout_step(nodes, edges, p);
+    p.dragged_node_id.reset();
+    const auto bare = graph_layout_step_motion(motion, links, {3}, p);
+    ASSERT_EQ(bare.motion.size(), 4 * count);
+    for (size_t i = 0; i < count; ++i) {
+      const LayoutNode& n = named.nodes[i];
+      ASSERT_EQ((std::vector<double>(bare.motion.begin() + 4 * i, bare.motion.begin() + 4 * i + 4)),
+                (std::vector<double>{n.x, n.y, n.vx, n.vy}))
+          << "node " << i;
+    }
+    EXPECT_EQ(bare.total_movement, named.total_movement);
+    EXPECT_EQ(bare.motion[12], motion[12]) << "the held node stays where the pointer put it";
+  }
+}
+
 TEST(GraphLayoutStep, CanvasBounds) {
   struct Case {
     double width, height, x, y, want_x, want_y;
