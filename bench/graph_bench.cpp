@@ -1,5 +1,5 @@
 // One frame of the knowledge-graph panel as the frame clock runs it: the layout step through the
-// core (both conversions across the interface included) and the paint of links, nodes, chips
+// core (the nodes' numbers across the interface and back included) and the paint of links, nodes, chips
 // with their placement and the focus ring, onto an image of the panel's size. Goal: under 8 ms
 // for 1,000 notes and 3,000 links; 5,000 notes and 15,000 links are reported. A held node keeps
 // the layout awake, so every frame steps.

@@ -1,9 +1,13 @@
 #include "graph/graph_panel_model.hpp"
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <random>
 #include <set>
+#include <string_view>
+#include <unordered_map>
 
 #include "graph/node_order.hpp"
 
@@ -34,8 +38,8 @@ GraphLayoutEngine coreLayoutEngine() {
              const std::optional<std::string>& current, double width, double height, uint64_t seed) {
             return core::graphLayoutMerge(existing, data, current, width, height, seed);
           },
-          [](const std::vector<core::LayoutNode>& nodes, const std::vector<core::GraphEdge>& edges,
-             const core::LayoutParams& params) { return core::graphLayoutStep(nodes, edges, params); },
+          [](const std::vector<double>& motion, const std::vector<uint32_t>& links, const std::vector<uint32_t>& held,
+             const core::LayoutParams& params) { return core::graphLayoutStepMotion(motion, links, held, params); },
           [] {
             std::random_device device;
             return (static_cast<uint64_t>(device()) << 32) | device();
@@ -90,16 +94,46 @@ bool GraphPanelModel::stepSimulation() {
   // A canvas not yet laid out, or too low for the layout's margins, is left as it is.
   if (viewport_.width <= 0 || viewport_.height < kMinSteppedHeight) return false;
   const auto params = core::graphLayoutDefaultParams(viewport_.width, viewport_.height, alpha_, draggedNodeId_);
-  auto result = engine_.step(toLayoutNodes(nodes_), edges_, params);
-  // A step moves the nodes it is given, in their order.
-  if (result.nodes.size() != nodes_.size()) shapeRevision_ = newShapeRevision();
-  nodes_ = fromLayoutNodes(std::move(result.nodes));
+  // Only where the nodes are and how fast they move crosses to the core; ids and titles stay here.
+  motion_.resize(4 * nodes_.size());
+  std::vector<uint32_t> held;
+  for (size_t i = 0; i < nodes_.size(); ++i) {
+    const VisualNode& n = nodes_[i];
+    std::copy_n(std::array{n.x, n.y, n.vx, n.vy}.begin(), 4, motion_.begin() + static_cast<ptrdiff_t>(4 * i));
+    if (draggedNodeId_ && n.id == *draggedNodeId_) held.push_back(static_cast<uint32_t>(i));
+  }
+  auto result = engine_.step(motion_, linkIndices(), held, params);
+  motion_ = std::move(result.motion);
+  for (size_t i = 0; i < nodes_.size() && 4 * i + 3 < motion_.size(); ++i) {
+    VisualNode& n = nodes_[i];
+    n.x = motion_[4 * i];
+    n.y = motion_[4 * i + 1];
+    n.vx = motion_[4 * i + 2];
+    n.vy = motion_[4 * i + 3];
+  }
   if (!draggedNodeId_) {
     alpha_ *= kAlphaDecay;
     if (result.totalMovement < kRestingMovementPerNode * static_cast<double>(nodes_.size())) alpha_ = 0;
   }
   changed.emit();
   return true;
+}
+
+const std::vector<uint32_t>& GraphPanelModel::linkIndices() {
+  if (linkIndicesRevision_ == shapeRevision_) return linkIndices_;
+  // A later node of one id takes that id's links.
+  std::unordered_map<std::string_view, uint32_t> indexOf;
+  indexOf.reserve(nodes_.size());
+  for (size_t i = 0; i < nodes_.size(); ++i) indexOf[nodes_[i].id] = static_cast<uint32_t>(i);
+  linkIndices_.clear();
+  for (const auto& edge : edges_) {
+    const auto source = indexOf.find(edge.source), target = indexOf.find(edge.target);
+    if (source == indexOf.end() || target == indexOf.end()) continue;
+    linkIndices_.push_back(source->second);
+    linkIndices_.push_back(target->second);
+  }
+  linkIndicesRevision_ = shapeRevision_;
+  return linkIndices_;
 }
 
 const VisualNode* GraphPanelModel::node(const std::string& id) const {

@@ -26,8 +26,10 @@ struct GraphLayoutEngine {
                                            const std::optional<std::string>& currentFilePath, double width,
                                            double height, uint64_t seed)>
       merge;
-  std::function<wrenfold_core::StepResult(const std::vector<wrenfold_core::LayoutNode>& nodes,
-                                          const std::vector<wrenfold_core::GraphEdge>& edges,
+  // One step on four numbers per node (x, y, vx, vy), links as pairs of node indices and the
+  // indices of held nodes.
+  std::function<wrenfold_core::MotionStep(const std::vector<double>& motion, const std::vector<uint32_t>& links,
+                                          const std::vector<uint32_t>& held,
                                           const wrenfold_core::LayoutParams& params)>
       step;
   std::function<uint64_t()> seed;
@@ -115,6 +117,8 @@ class GraphPanelModel {
 
  private:
   bool moveFocus(const GraphKeyBinding& binding);
+  // The links as node index pairs, worked out again only when the shape changed.
+  const std::vector<uint32_t>& linkIndices();
 
   Scheduler& clock_;
   GraphPanelHost host_;
@@ -122,6 +126,9 @@ class GraphPanelModel {
   std::vector<VisualNode> nodes_;
   std::vector<wrenfold_core::GraphEdge> edges_;
   uint64_t shapeRevision_ = 0;
+  std::vector<uint32_t> linkIndices_;
+  uint64_t linkIndicesRevision_ = ~uint64_t{0};
+  std::vector<double> motion_;  // a step's buffer, kept from frame to frame
   std::optional<std::string> draggedNodeId_;
   std::optional<Millis> lastDragActivity_;  // none: the distant past
   std::optional<std::string> focusedNodeId_;

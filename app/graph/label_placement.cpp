@@ -30,6 +30,14 @@ PlacedLabel candidate(const LabelRequest& request, double centreX, double centre
   return {{}, centreX, centreY, rect, above};
 }
 
+// The chip's place on one side of its node.
+PlacedLabel sideCandidate(const LabelRequest& request, bool above, double canvasWidth, double canvasHeight) {
+  const double x = clampedCentre(request.nodeX, canvasWidth, request.size.width);
+  const double gap = request.radius + kChipGap;
+  const double y = clampedCentre(above ? request.nodeY - gap : request.nodeY + gap, canvasHeight, request.size.height);
+  return candidate(request, x, y, above);
+}
+
 }  // namespace
 
 std::vector<size_t> labelPlacementOrder(const std::vector<LabelRequest>& requests) {
@@ -219,11 +227,8 @@ std::vector<PlacedLabel> placeOrderedLabels(std::vector<LabelRequest> sorted, do
   double left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY, widths = 0, heights = 0;
   Size largest;
   for (const auto& request : sorted) {
-    const double x = clampedCentre(request.nodeX, canvasWidth, request.size.width);
-    const double gap = request.radius + kChipGap;
-    candidates.push_back(
-        {candidate(request, x, clampedCentre(request.nodeY + gap, canvasHeight, request.size.height), false),
-         candidate(request, x, clampedCentre(request.nodeY - gap, canvasHeight, request.size.height), true)});
+    candidates.push_back({sideCandidate(request, false, canvasWidth, canvasHeight),
+                          sideCandidate(request, true, canvasWidth, canvasHeight)});
     for (const Rect& r : {candidates.back().below.rect, candidates.back().above.rect}) {
       allFinite = allFinite && isFinite(r) && r.width >= 0 && r.height >= 0;
       const Rect g = grownBy(r, kOverlapPadding);
@@ -264,6 +269,17 @@ std::vector<PlacedLabel> placeOrderedLabels(std::vector<LabelRequest> sorted, do
     placed.push_back(*chosen);
     placed.back().id = std::move(sorted[i].id);
     grid.add(chosen->rect, static_cast<uint32_t>(i));
+  }
+  return placed;
+}
+
+std::vector<PlacedLabel> keepLabelSides(const std::vector<LabelRequest>& ordered, const std::vector<bool>& sides,
+                                        double canvasWidth, double canvasHeight) {
+  std::vector<PlacedLabel> placed;
+  placed.reserve(ordered.size());
+  for (size_t i = 0; i < ordered.size(); ++i) {
+    placed.push_back(sideCandidate(ordered[i], sides[i], canvasWidth, canvasHeight));
+    placed.back().id = ordered[i].id;
   }
   return placed;
 }

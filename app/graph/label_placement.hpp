@@ -68,5 +68,9 @@ std::vector<PlacedLabel> placeLabels(std::vector<LabelRequest> requests, double 
 // result keeps their order and ids).
 std::vector<PlacedLabel> placeOrderedLabels(std::vector<LabelRequest> ordered, double canvasWidth,
                                             double canvasHeight);
+// The chips of `ordered` at their nodes' places now, each on the side (above or below) that
+// `sides` chose for it, without weighing the sides again; `sides` has one per request.
+std::vector<PlacedLabel> keepLabelSides(const std::vector<LabelRequest>& ordered, const std::vector<bool>& sides,
+                                        double canvasWidth, double canvasHeight);
 
 }  // namespace wren::app

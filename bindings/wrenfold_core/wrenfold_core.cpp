@@ -1978,6 +1978,28 @@ std::string debugString(const StepResult& value) {
   return runtime::DebugFields("wrenfold_core.StepResult").field("nodes", value.nodes).field("totalMovement", value.totalMovement).finish();
 }
 
+MotionStep FfiConverterTypeMotionStep::read(runtime::ByteReader& reader) {
+  MotionStep value;
+  value.motion = runtime::SequenceConverter<runtime::F64Converter>::read(reader);
+  value.totalMovement = runtime::F64Converter::read(reader);
+  return value;
+}
+void FfiConverterTypeMotionStep::write(const MotionStep& value, runtime::ByteWriter& writer) {
+  runtime::SequenceConverter<runtime::F64Converter>::write(value.motion, writer);
+  runtime::F64Converter::write(value.totalMovement, writer);
+}
+MotionStep FfiConverterTypeMotionStep::lift(CoreBuffer buffer) {
+  return runtime::liftWhole<FfiConverterTypeMotionStep>(buffer, "MotionStep");
+}
+CoreBuffer FfiConverterTypeMotionStep::lower(const MotionStep& value) {
+  return runtime::lowerWhole<FfiConverterTypeMotionStep>(value);
+}
+MotionStep liftMotionStep(CoreBuffer buffer) { return FfiConverterTypeMotionStep::lift(buffer); }
+CoreBuffer lowerMotionStep(const MotionStep& value) { return FfiConverterTypeMotionStep::lower(value); }
+std::string debugString(const MotionStep& value) {
+  return runtime::DebugFields("wrenfold_core.MotionStep").field("motion", value.motion).field("totalMovement", value.totalMovement).finish();
+}
+
 MergeResult FfiConverterTypeMergeResult::read(runtime::ByteReader& reader) {
   MergeResult value;
   value.nodes = runtime::SequenceConverter<::wrenfold_core::FfiConverterTypeLayoutNode>::read(reader);
@@ -4694,6 +4716,19 @@ std::optional<std::string> svgPasteBlock(const std::string& text, bool atLineSta
   });
 }
 
+::wrenfold_core::MotionStep graphLayoutStepMotion(const std::vector<double>& motion, const std::vector<uint32_t>& links, const std::vector<uint32_t>& held, const ::wrenfold_core::LayoutParams& params) {
+  return runtime::infallible("graphLayoutStepMotion", [&] {
+    const auto raw = runtime::callCore([&](CallStatus* status) {
+      const auto a_motion = runtime::SequenceConverter<runtime::F64Converter>::lower(motion);
+      const auto a_links = runtime::SequenceConverter<runtime::IntConverter<uint32_t>>::lower(links);
+      const auto a_held = runtime::SequenceConverter<runtime::IntConverter<uint32_t>>::lower(held);
+      const auto a_params = ::wrenfold_core::FfiConverterTypeLayoutParams::lower(params);
+      return wrenfold_core_fn_func_graph_layout_step_motion(a_motion, a_links, a_held, a_params, status);
+    });
+    return runtime::liftWhole<::wrenfold_core::FfiConverterTypeMotionStep>(raw, "wrenfold_core_fn_func_graph_layout_step_motion");
+  });
+}
+
 ::wrenfold_core::MergeResult graphLayoutMerge(const std::vector<::wrenfold_core::LayoutNode>& existing, const ::wrenfold_core::GraphData& newData, const std::optional<std::string>& currentFilePath, double canvasWidth, double canvasHeight, uint64_t seed) {
   return runtime::infallible("graphLayoutMerge", [&] {
     const auto raw = runtime::callCore([&](CallStatus* status) {
@@ -5478,6 +5513,13 @@ size_t hash<wrenfold_core::LayoutParams>::operator()(const wrenfold_core::Layout
 size_t hash<wrenfold_core::StepResult>::operator()(const wrenfold_core::StepResult& value) const {
   size_t seed = 0;
   wrenfold_core::runtime::hashCombine(seed, wrenfold_core::runtime::hashOf(value.nodes));
+  wrenfold_core::runtime::hashCombine(seed, wrenfold_core::runtime::hashOf(value.totalMovement));
+  return seed;
+}
+
+size_t hash<wrenfold_core::MotionStep>::operator()(const wrenfold_core::MotionStep& value) const {
+  size_t seed = 0;
+  wrenfold_core::runtime::hashCombine(seed, wrenfold_core::runtime::hashOf(value.motion));
   wrenfold_core::runtime::hashCombine(seed, wrenfold_core::runtime::hashOf(value.totalMovement));
   return seed;
 }

@@ -501,6 +501,12 @@ struct StepResult {
   bool operator==(const StepResult&) const = default;
 };
 
+struct MotionStep {
+  std::vector<double> motion{};
+  double totalMovement{};
+  bool operator==(const MotionStep&) const = default;
+};
+
 struct MergeResult {
   std::vector<::wrenfold_core::LayoutNode> nodes{};
   std::vector<::wrenfold_core::GraphEdge> edges{};
@@ -1498,6 +1504,17 @@ StepResult liftStepResult(CoreBuffer buffer);
 CoreBuffer lowerStepResult(const StepResult& value);
 std::string debugString(const StepResult& value);
 
+struct FfiConverterTypeMotionStep {
+  using Value = MotionStep;
+  static MotionStep read(runtime::ByteReader& reader);
+  static void write(const MotionStep& value, runtime::ByteWriter& writer);
+  static MotionStep lift(CoreBuffer buffer);
+  static CoreBuffer lower(const MotionStep& value);
+};
+MotionStep liftMotionStep(CoreBuffer buffer);
+CoreBuffer lowerMotionStep(const MotionStep& value);
+std::string debugString(const MotionStep& value);
+
 struct FfiConverterTypeMergeResult {
   using Value = MergeResult;
   static MergeResult read(runtime::ByteReader& reader);
@@ -2299,6 +2316,7 @@ std::optional<::wrenfold_core::ActiveBlockInfo> activeBlockAt(const std::string&
 bool isInCodeBlock(const std::string& text, uint32_t selectionStartLine, uint32_t selectionEndLine);
 std::optional<std::string> svgPasteBlock(const std::string& text, bool atLineStart);
 ::wrenfold_core::StepResult graphLayoutStep(const std::vector<::wrenfold_core::LayoutNode>& nodes, const std::vector<::wrenfold_core::GraphEdge>& edges, const ::wrenfold_core::LayoutParams& params);
+::wrenfold_core::MotionStep graphLayoutStepMotion(const std::vector<double>& motion, const std::vector<uint32_t>& links, const std::vector<uint32_t>& held, const ::wrenfold_core::LayoutParams& params);
 ::wrenfold_core::MergeResult graphLayoutMerge(const std::vector<::wrenfold_core::LayoutNode>& existing, const ::wrenfold_core::GraphData& newData, const std::optional<std::string>& currentFilePath, double canvasWidth, double canvasHeight, uint64_t seed);
 std::optional<double> graphLayoutNextAlpha(double current, bool isFirstPopulation, uint32_t addedNodeCount);
 ::wrenfold_core::LayoutParams graphLayoutDefaultParams(double canvasWidth, double canvasHeight, double alpha, const std::optional<std::string>& draggedNodeId);
@@ -2528,6 +2546,10 @@ struct hash<wrenfold_core::LayoutParams> {
 template <>
 struct hash<wrenfold_core::StepResult> {
   size_t operator()(const wrenfold_core::StepResult& value) const;
+};
+template <>
+struct hash<wrenfold_core::MotionStep> {
+  size_t operator()(const wrenfold_core::MotionStep& value) const;
 };
 template <>
 struct hash<wrenfold_core::MergeResult> {

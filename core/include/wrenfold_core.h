@@ -228,6 +228,7 @@ CoreBuffer wrenfold_core_fn_func_active_block_at(CoreBuffer text, uint32_t line,
 int8_t wrenfold_core_fn_func_is_in_code_block(CoreBuffer text, uint32_t selection_start_line, uint32_t selection_end_line, CallStatus* status);
 CoreBuffer wrenfold_core_fn_func_svg_paste_block(CoreBuffer text, int8_t at_line_start, CallStatus* status);
 CoreBuffer wrenfold_core_fn_func_graph_layout_step(CoreBuffer nodes, CoreBuffer edges, CoreBuffer params, CallStatus* status);
+CoreBuffer wrenfold_core_fn_func_graph_layout_step_motion(CoreBuffer motion, CoreBuffer links, CoreBuffer held, CoreBuffer params, CallStatus* status);
 CoreBuffer wrenfold_core_fn_func_graph_layout_merge(CoreBuffer existing, CoreBuffer new_data, CoreBuffer current_file_path, double canvas_width, double canvas_height, uint64_t seed, CallStatus* status);
 CoreBuffer wrenfold_core_fn_func_graph_layout_next_alpha(double current, int8_t is_first_population, uint32_t added_node_count, CallStatus* status);
 CoreBuffer wrenfold_core_fn_func_graph_layout_default_params(double canvas_width, double canvas_height, double alpha, CoreBuffer dragged_node_id, CallStatus* status);
@@ -427,6 +428,7 @@ uint16_t wrenfold_core_checksum_func_active_block_at(void);
 uint16_t wrenfold_core_checksum_func_is_in_code_block(void);
 uint16_t wrenfold_core_checksum_func_svg_paste_block(void);
 uint16_t wrenfold_core_checksum_func_graph_layout_step(void);
+uint16_t wrenfold_core_checksum_func_graph_layout_step_motion(void);
 uint16_t wrenfold_core_checksum_func_graph_layout_merge(void);
 uint16_t wrenfold_core_checksum_func_graph_layout_next_alpha(void);
 uint16_t wrenfold_core_checksum_func_graph_layout_default_params(void);

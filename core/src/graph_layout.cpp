@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "graph_repulsion.hpp"
@@ -48,35 +49,29 @@ class Xorshift64 {
 
 }  // namespace
 
-StepResult graph_layout_step(std::vector<LayoutNode> nodes, const std::vector<graph::GraphEdge>& edges,
-                             const LayoutParams& p) {
-  std::unordered_map<std::string_view, size_t> index_of;
-  index_of.reserve(nodes.size());
-  for (size_t i = 0; i < nodes.size(); ++i) index_of[nodes[i].id] = i;
+namespace {
 
-  std::vector<char> is_free(nodes.size(), 1);
-  if (p.dragged_node_id) {
-    for (size_t i = 0; i < nodes.size(); ++i) is_free[i] = nodes[i].id != *p.dragged_node_id;
-  }
+// Node index pairs of the links whose ends are both in the graph.
+using Links = std::vector<std::pair<size_t, size_t>>;
 
+// Moves the free nodes one step; returns their total movement.
+double advance(std::vector<LayoutNode>& nodes, const Links& links, const std::vector<char>& is_free,
+               const LayoutParams& p) {
   repel(nodes, is_free, p);
   const size_t count = nodes.size();
 
-  for (const auto& edge : edges) {
-    auto source = index_of.find(edge.source);
-    auto target = index_of.find(edge.target);
-    if (source == index_of.end() || target == index_of.end()) continue;
-    LayoutNode& a = nodes[source->second];
-    LayoutNode& b = nodes[target->second];
+  for (const auto& [source, target] : links) {
+    LayoutNode& a = nodes[source];
+    LayoutNode& b = nodes[target];
     auto [dx, dy, d] = separation(a, b);
     double f = (d - p.edge_length) * p.edge_strength * p.alpha;
     double fx = f * dx / d;
     double fy = f * dy / d;
-    if (is_free[source->second]) {
+    if (is_free[source]) {
       a.vx += fx;
       a.vy += fy;
     }
-    if (is_free[target->second]) {
+    if (is_free[target]) {
       b.vx -= fx;
       b.vy -= fy;
     }
@@ -117,7 +112,63 @@ StepResult graph_layout_step(std::vector<LayoutNode> nodes, const std::vector<gr
     }
     total_movement += std::fabs(n.vx) + std::fabs(n.vy);
   }
+  return total_movement;
+}
+
+}  // namespace
+
+StepResult graph_layout_step(std::vector<LayoutNode> nodes, const std::vector<graph::GraphEdge>& edges,
+                             const LayoutParams& p) {
+  std::unordered_map<std::string_view, size_t> index_of;
+  index_of.reserve(nodes.size());
+  for (size_t i = 0; i < nodes.size(); ++i) index_of[nodes[i].id] = i;
+
+  std::vector<char> is_free(nodes.size(), 1);
+  if (p.dragged_node_id) {
+    for (size_t i = 0; i < nodes.size(); ++i) is_free[i] = nodes[i].id != *p.dragged_node_id;
+  }
+
+  Links links;
+  links.reserve(edges.size());
+  for (const auto& edge : edges) {
+    auto source = index_of.find(edge.source);
+    auto target = index_of.find(edge.target);
+    if (source != index_of.end() && target != index_of.end()) links.emplace_back(source->second, target->second);
+  }
+  const double total_movement = advance(nodes, links, is_free, p);
   return {std::move(nodes), total_movement};
+}
+
+MotionStep graph_layout_step_motion(std::vector<double> motion, const std::vector<uint32_t>& links,
+                                    const std::vector<uint32_t>& held, const LayoutParams& p) {
+  const size_t count = motion.size() / 4;
+  // Kept from step to step: a frame fills the same nodes again rather than allocating them.
+  thread_local std::vector<LayoutNode> nodes;
+  thread_local Links pairs;
+  thread_local std::vector<char> is_free;
+  nodes.resize(count);
+  for (size_t i = 0; i < count; ++i) {
+    nodes[i].x = motion[4 * i];
+    nodes[i].y = motion[4 * i + 1];
+    nodes[i].vx = motion[4 * i + 2];
+    nodes[i].vy = motion[4 * i + 3];
+  }
+  is_free.assign(count, 1);
+  for (uint32_t i : held) {
+    if (i < count) is_free[i] = 0;
+  }
+  pairs.clear();
+  for (size_t k = 0; k + 1 < links.size(); k += 2) {
+    if (links[k] < count && links[k + 1] < count) pairs.emplace_back(links[k], links[k + 1]);
+  }
+  const double total_movement = advance(nodes, pairs, is_free, p);
+  for (size_t i = 0; i < count; ++i) {
+    motion[4 * i] = nodes[i].x;
+    motion[4 * i + 1] = nodes[i].y;
+    motion[4 * i + 2] = nodes[i].vx;
+    motion[4 * i + 3] = nodes[i].vy;
+  }
+  return {std::move(motion), total_movement};
 }
 
 MergeResult graph_layout_merge(const std::vector<LayoutNode>& existing, const graph::GraphData& new_data,

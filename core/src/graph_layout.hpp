@@ -46,6 +46,12 @@ struct StepResult {
   double total_movement = 0.0;  // sum of |vx| + |vy| over the integrated nodes
 };
 
+// A step on bare numbers: four per node (x, y, vx, vy), in the graph's node order.
+struct MotionStep {
+  std::vector<double> motion;
+  double total_movement = 0.0;
+};
+
 struct MergeResult {
   std::vector<LayoutNode> nodes;
   std::vector<graph::GraphEdge> edges;
@@ -55,6 +61,13 @@ struct MergeResult {
 
 StepResult graph_layout_step(std::vector<LayoutNode> nodes, const std::vector<graph::GraphEdge>& edges,
                              const LayoutParams& params);
+
+// The same step for a caller that keeps the nodes' ids and titles itself: `motion` holds four
+// numbers per node, `links` pairs of node indices (a pair naming no node is skipped), and `held`
+// the indices of nodes the pointer owns (params.dragged_node_id is not read). Only numbers cross,
+// so a frame does not copy every id and title twice.
+MotionStep graph_layout_step_motion(std::vector<double> motion, const std::vector<uint32_t>& links,
+                                    const std::vector<uint32_t>& held, const LayoutParams& params);
 
 // Keeps the positions of nodes already laid out and seeds new ones near the centre,
 // reproducibly from `seed`. Title, path and existence always come from `new_data`.

@@ -1,5 +1,7 @@
 #include "graph_repulsion.hpp"
 
+#include "graph_repulsion_single.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -105,15 +107,6 @@ struct Repulsion {
   }
 };
 
-bool has_avx() {
-#if defined(WREN_LAYOUT_AVX)
-  static const bool avx = __builtin_cpu_supports("avx");
-  return avx;
-#else
-  return false;
-#endif
-}
-
 // A group of rows' own sums become their velocities, but for the held node's.
 void keep_own_sums(size_t first, size_t rows, const double* vx, const double* vy, const std::vector<char>& is_free,
                    std::vector<double>& vxs, std::vector<double>& vys) {
@@ -190,6 +183,11 @@ constexpr double CELLS_PER_REACH = 2.0;
 constexpr double MAX_CELLS_PER_SIDE = 256.0;
 // The grid's bookkeeping pays for itself while it leaves out at least this share of the pairs.
 constexpr double GRID_PAYS_BELOW = 0.5;
+// From this many nodes (a whole workspace, never a local graph) a crowd the grid cannot thin is
+// pushed in single precision, eight pairs at a time; below it every pair is summed exactly.
+constexpr size_t SINGLE_PRECISION_FROM = 2000;
+// A pair costs the single-precision loop about a quarter of what it costs the grid's.
+constexpr double GRID_PAYS_BELOW_SINGLE = 0.15;
 
 // The nodes that can be in reach of a node of one cell: those of the cells around it, in index
 // order, their coordinates gathered so the pair kernel reads them one after another.
@@ -352,8 +350,14 @@ void repel(std::vector<LayoutNode>& nodes, const std::vector<char>& is_free, con
   if (!(threshold > 1.0)) return;
   if (std::isfinite(threshold) && nodes.size() > 1) {
     const double every_pair = 0.5 * static_cast<double>(nodes.size()) * static_cast<double>(nodes.size() - 1);
-    if (const auto grid = build_grid(nodes, is_free, threshold, GRID_PAYS_BELOW * every_pair)) {
+    const bool single = nodes.size() >= SINGLE_PRECISION_FROM;
+    const double grid_pays_below = single ? GRID_PAYS_BELOW_SINGLE : GRID_PAYS_BELOW;
+    if (const auto grid = build_grid(nodes, is_free, threshold, grid_pays_below * every_pair)) {
       repel_near_pairs(nodes, *grid, is_free, p);
+      return;
+    }
+    if (single) {
+      repel_in_single_precision(nodes, is_free, p);
       return;
     }
   }

@@ -96,6 +96,15 @@ std::vector<LayoutNode> repelledPairByPair(std::vector<LayoutNode> nodes, const 
   return nodes;
 }
 
+// Repulsion alone, part way through the cooling, with node n1 held and no speed cap.
+LayoutParams repulsionOnly() {
+  LayoutParams p = isolated();
+  p.max_speed = std::numeric_limits<double>::infinity();
+  p.alpha = 0.7;
+  p.dragged_node_id = "n1";
+  return p;
+}
+
 TEST(GraphLayoutStep, RepulsionIsThePairByPairSumToTheLastBit) {
   std::mt19937 random(5);
   std::uniform_real_distribution<double> speed(-3, 3);
@@ -117,10 +126,7 @@ TEST(GraphLayoutStep, RepulsionIsThePairByPairSumToTheLastBit) {
     nodes[count - 1].y = nodes[0].y;
     const int off_plane = c.spread > 500 ? count / 2 : -1;
     if (off_plane >= 0) nodes[off_plane].y = std::numeric_limits<double>::quiet_NaN();
-    LayoutParams p = isolated();
-    p.max_speed = std::numeric_limits<double>::infinity();
-    p.alpha = 0.7;
-    p.dragged_node_id = "n1";
+    const LayoutParams p = repulsionOnly();
     const auto expected = repelledPairByPair(nodes, p);
     const auto result = graph_layout_step(nodes, {}, p);
     for (int i = 0; i < count; ++i) {
@@ -133,6 +139,41 @@ TEST(GraphLayoutStep, RepulsionIsThePairByPairSumToTheLastBit) {
     }
   }
   EXPECT_GT(pushed, 1800) << "most nodes are in reach of another";
+}
+
+// A whole workspace is pushed in fewer digits: every node's push stays within a tiny share of the
+// pair-by-pair one, in a crowd where nearly every pair is in reach and in a spread where few are;
+// the held node and a node off the plane take none.
+TEST(GraphLayoutStep, WorkspaceSizedRepulsionStaysCloseToThePairByPairSum) {
+  std::mt19937 random(9);
+  struct Case {
+    double width, height;
+  };
+  for (const Case c : {Case{240, 670}, {1200, 900}, {9000, 9000}}) {
+    std::uniform_real_distribution<double> across(40000, 40000 + c.width), down(40000, 40000 + c.height);
+    std::vector<LayoutNode> nodes;
+    for (int i = 0; i < 3000; ++i) nodes.push_back(at("n" + std::to_string(i), across(random), down(random)));
+    nodes[7].x = nodes[8].x;  // a pair on one spot
+    nodes[7].y = nodes[8].y;
+    nodes[20].x = std::numeric_limits<double>::quiet_NaN();
+    const LayoutParams p = repulsionOnly();
+    const auto expected = repelledPairByPair(nodes, p);
+    const auto result = graph_layout_step(nodes, {}, p);
+    double largest_error = 0, typical = 0;
+    for (size_t i = 0; i < nodes.size(); ++i) {
+      if (i == 20) continue;
+      const double want = std::hypot(expected[i].vx, expected[i].vy);
+      typical += want / static_cast<double>(nodes.size());
+      largest_error = std::fmax(largest_error, std::hypot(result.nodes[i].vx - expected[i].vx,
+                                                          result.nodes[i].vy - expected[i].vy));
+    }
+    EXPECT_GT(typical, 0.5) << c.width << " x " << c.height;
+    EXPECT_LT(largest_error, 1e-4 * typical) << c.width << " x " << c.height;
+    EXPECT_EQ(result.nodes[1].vx, 0.0);
+    EXPECT_EQ(result.nodes[1].vy, 0.0);
+    EXPECT_EQ(result.nodes[20].vx, 0.0);
+    EXPECT_EQ(result.nodes[20].vy, 0.0);
+  }
 }
 
 TEST(GraphLayoutStep, Springs) {
@@ -184,6 +225,43 @@ TEST(GraphLayoutStep, DraggedNodeIsLeftToThePointer) {
   EXPECT_EQ(result.nodes[0].vy, 4.0);
   EXPECT_GT(result.nodes[1].x, 550.0);  // still pushed away by the held node
   EXPECT_DOUBLE_EQ(result.total_movement, std::fabs(result.nodes[1].vx) + std::fabs(result.nodes[1].vy));
+}
+
+// The numbers-only step moves every node exactly as the step on named nodes does, across both
+// repulsion paths (a small graph's exact sums, a crowd's single precision), with a held node and
+// links that name no node skipped; repeated calls do not carry one graph's state into the next.
+TEST(GraphLayoutStepMotion, MovesNodesExactlyAsTheNamedStep) {
+  for (const size_t count : {size_t{40}, size_t{2500}, size_t{7}}) {
+    SCOPED_TRACE(count);
+    std::mt19937 random(5);
+    std::uniform_real_distribution<double> place(0, 600), speed(-3, 3);
+    std::vector<LayoutNode> nodes;
+    std::vector<double> motion;
+    for (size_t i = 0; i < count; ++i) {
+      nodes.push_back(at("n" + std::to_string(i), place(random), place(random), speed(random), speed(random)));
+      motion.insert(motion.end(), {nodes[i].x, nodes[i].y, nodes[i].vx, nodes[i].vy});
+    }
+    std::vector<GraphEdge> edges{{"n0", "gone"}};
+    std::vector<uint32_t> links{0, static_cast<uint32_t>(count)};
+    for (size_t i = 0; i < 2 * count; ++i) {
+      const auto a = static_cast<uint32_t>(random() % count), b = static_cast<uint32_t>(random() % count);
+      edges.push_back({nodes[a].id, nodes[b].id});
+      links.insert(links.end(), {a, b});
+    }
+    LayoutParams p = graph_layout_default_params(800, 600, 0.7, std::string("n3"));
+    const auto named = graph_layout_step(nodes, edges, p);
+    p.dragged_node_id.reset();
+    const auto bare = graph_layout_step_motion(motion, links, {3}, p);
+    ASSERT_EQ(bare.motion.size(), 4 * count);
+    for (size_t i = 0; i < count; ++i) {
+      const LayoutNode& n = named.nodes[i];
+      ASSERT_EQ((std::vector<double>(bare.motion.begin() + 4 * i, bare.motion.begin() + 4 * i + 4)),
+                (std::vector<double>{n.x, n.y, n.vx, n.vy}))
+          << "node " << i;
+    }
+    EXPECT_EQ(bare.total_movement, named.total_movement);
+    EXPECT_EQ(bare.motion[12], motion[12]) << "the held node stays where the pointer put it";
+  }
 }
 
 TEST(GraphLayoutStep, CanvasBounds) {

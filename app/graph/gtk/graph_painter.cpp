@@ -22,6 +22,10 @@ constexpr double kChipCorner = 6;
 constexpr double kChipFontPx = 11;
 constexpr double kFocusGap = 4;
 constexpr double kFocusWidth = 2;
+// How far (view points) any node may move before the chips' sides are weighed again.
+constexpr double kSideKeepingReach = 3;
+// Frames the sides are kept, however far the nodes move (a sixth of a second at 60 frames).
+constexpr int kSideKeepingFrames = 10;
 
 void setColour(const Cairo::RefPtr<Cairo::Context>& cr, const Rgba& c, double opacity = 1.0) {
   cr->set_source_rgba(c.red, c.green, c.blue, c.alpha * opacity);
@@ -199,7 +203,7 @@ void GraphPainter::layChipsAndNodes(const GraphPanelModel& model, const Shape& s
     const VisualNode& n = nodes[i];
     requests.push_back({{}, {}, n.x, n.y, nodeRadius(n), shape.chipSizes[i], n.isCurrent, 0});
   }
-  const auto placed = placeOrderedLabels(std::move(requests), view.width, view.height);
+  const auto placed = placeChips(model, shape, requests);
   // The first placed lies on top: the open note's chip and the best-linked ones.
   for (size_t k = 0; k < placed.size(); ++k) {
     const Sprite& sprite = chipSprite(*shape.chips[shape.chipOrder[k]], palette, deviceScale);
@@ -213,6 +217,43 @@ void GraphPainter::layChipsAndNodes(const GraphPanelModel& model, const Shape& s
     const double x = at.x - sprite.width / deviceScale / 2, y = at.y - sprite.height / deviceScale / 2;
     stack_.push(sprite, devicePixel(x * deviceScale), devicePixel(y * deviceScale));
   }
+}
+
+std::vector<PlacedLabel> GraphPainter::placeChips(const GraphPanelModel& model, const Shape& shape,
+                                                 std::vector<LabelRequest>& requests) {
+  const GraphViewport& view = model.viewport();
+  // While the layout moves, each chip keeps the side it was given, following its node, until
+  // some node has moved further than the reach from where the sides were weighed, and for a few
+  // frames at least; a resting graph is always weighed afresh, so the picture it settles on is
+  // the one full placement draws.
+  const bool keep = model.wantsFrames() && sides_.revision == shape.revision && sides_.zoom == view.zoom &&
+                    sides_.width == view.width && sides_.height == view.height &&
+                    sides_.nodes.size() == requests.size() &&
+                    (sides_.framesKept < kSideKeepingFrames || !movedBeyond(requests, kSideKeepingReach / view.zoom));
+  if (keep) {
+    ++sides_.framesKept;
+    return keepLabelSides(requests, sides_.above, view.width, view.height);
+  }
+  sides_.framesKept = 0;
+  sides_.nodes.clear();
+  for (const auto& r : requests) sides_.nodes.push_back({r.nodeX, r.nodeY});
+  auto placed = placeOrderedLabels(std::move(requests), view.width, view.height);
+  sides_.above.clear();
+  for (const auto& p : placed) sides_.above.push_back(p.isAbove);
+  sides_.revision = shape.revision;
+  sides_.zoom = view.zoom;
+  sides_.width = view.width;
+  sides_.height = view.height;
+  return placed;
+}
+
+bool GraphPainter::movedBeyond(const std::vector<LabelRequest>& requests, double reach) const {
+  for (size_t i = 0; i < requests.size(); ++i) {
+    if (std::abs(requests[i].nodeX - sides_.nodes[i].x) > reach || std::abs(requests[i].nodeY - sides_.nodes[i].y) > reach) {
+      return true;
+    }
+  }
+  return false;
 }
 
 const Sprite& GraphPainter::nodeSprite(const VisualNode& n, const GraphPalette& palette, double deviceScale) {

@@ -78,6 +78,11 @@ class GraphPainter {
   // The chips (topmost first) and then the nodes, onto the stack.
   void layChipsAndNodes(const GraphPanelModel& model, const Shape& shape, const GraphPalette& palette,
                         double deviceScale);
+  // Where the chips go this frame (`requests` in placement order; taken when weighed afresh).
+  std::vector<PlacedLabel> placeChips(const GraphPanelModel& model, const Shape& shape,
+                                      std::vector<LabelRequest>& requests);
+  // Whether any node moved further than `reach` (graph points) on an axis since the sides were weighed.
+  bool movedBeyond(const std::vector<LabelRequest>& requests, double reach) const;
   void drawLinks(const PixelImage& frame, const GraphPanelModel& model, const Shape& shape,
                  const GraphPalette& palette, double deviceScale);
   void dropChipsOfGoneNodes(const std::vector<VisualNode>& nodes);
@@ -85,6 +90,18 @@ class GraphPainter {
   Glib::RefPtr<Pango::Context> pango_;
   std::unordered_map<std::string, Chip> chips_;
   Shape shape_;
+  // The chips' sides as last weighed, for the shape, zoom and canvas size they were weighed on,
+  // and where the nodes were then (placement order).
+  struct Sides {
+    uint64_t revision = ~uint64_t{0};
+    double zoom = 0;
+    double width = 0;
+    double height = 0;
+    std::vector<Point> nodes;
+    std::vector<bool> above;
+    int framesKept = 0;  // since they were weighed
+  };
+  Sides sides_;
   std::array<Image, 4> nodeImages_;  // by kind: current, existing
   double imageScale_ = 0;
   GraphPalette imagePalette_;

@@ -147,6 +147,19 @@ TEST(GraphLabels, EqualOverlapBelowAndAboveStaysBelow) {
   EXPECT_EQ(placed(requests), (std::vector<Placement>{{"a", false, 100, 115}, {"b", true, 100, 85}, {"c", false, 100, 115}}));
 }
 
+TEST(GraphLabels, KeptSidesFollowTheirNodesWithoutBeingWeighedAgain) {
+  // b's chip took the side above, a's below; with b moved under a, each keeps its side.
+  std::vector<LabelRequest> requests{request("a", 100, 100, 40, 16, 1), request("b", 100, 100)};
+  const auto first = placeOrderedLabels(requests, 300, 400);
+  ASSERT_EQ(first[1].isAbove, true);
+  EXPECT_EQ(keepLabelSides(requests, {false, true}, 300, 400), first);
+  requests[1].nodeY = 130;
+  requests[1].nodeX = 5;  // pushed inside the canvas as a placed chip is
+  const auto kept = keepLabelSides(requests, {false, true}, 300, 400);
+  EXPECT_EQ(kept[0], first[0]);
+  EXPECT_EQ(kept[1], (PlacedLabel{"b", 20, 115, {0, 107, 40, 16}, true}));
+}
+
 TEST(GraphLabels, OverlapAreaSumsPaddedIntersectionsAndTouchingAddsNothing) {
   const std::vector<PlacedLabel> placedSoFar{{"p", 0, 0, {0, 0, 10, 10}, false}, {"q", 0, 0, {20, 0, 10, 10}, false}};
   struct Case {

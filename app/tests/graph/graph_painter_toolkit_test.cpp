@@ -154,6 +154,28 @@ TEST_F(GraphPainterTest, TheFirstPlacedChipIsDrawnLastOnTop) {
   EXPECT_EQ(secondary, 0) << "b's title is under it";
 }
 
+TEST_F(GraphPainterTest, ARestingGraphLooksAsAFreshPainterDrawsItHoweverItsChipsWereKeptInMotion) {
+  // B's chip goes above, clear of A's below; then B is carried far off and the layout rests at
+  // once, where B's chip belongs below again.
+  engine.placed = {{"B", {150, 104}}, {"A", {150, 100}}, {"C", {250, 350}}};
+  panel.mergeGraphData(graphOf({"B", "A", "C"}, {{"A", "C"}}));
+  paint();
+  const Point from = panel.viewport().screenPoint({150, 104}), to{150, 250};
+  panel.dragChanged({from, to, {to.x - from.x, to.y - from.y}});
+  panel.dragEnded({from, to, {to.x - from.x, to.y - from.y}});
+  engine.movement = 0;
+  ASSERT_TRUE(panel.stepSimulation());
+  ASSERT_FALSE(panel.wantsFrames());
+  paint();
+  const auto kept = surface;
+  GraphPainter fresh;
+  surface = Cairo::ImageSurface::create(Cairo::Surface::Format::ARGB32, 300, 400);
+  fresh.paint(Cairo::Context::create(surface), panel, kPalette);
+  surface->flush();
+  const size_t bytes = static_cast<size_t>(surface->get_stride()) * 400;
+  EXPECT_TRUE(std::equal(kept->get_data(), kept->get_data() + bytes, surface->get_data()));
+}
+
 TEST_F(GraphPainterTest, TheFocusRingStaysTwoPixelsWideAndFourOutsideTheNodeAtEveryZoom) {
   engine.placed = {{"A", {150, 200}}};
   panel.mergeGraphData(graphOf({"A"}));

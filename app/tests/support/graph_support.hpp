@@ -59,9 +59,9 @@ struct TestEngine {
               }
               return result;
             },
-            [this, step = core.step](const auto& nodes, const auto& edges, const auto& params) {
+            [this, step = core.step](const auto& motion, const auto& links, const auto& held, const auto& params) {
               ++steps;
-              auto result = step(nodes, edges, params);
+              auto result = step(motion, links, held, params);
               if (movement) result.totalMovement = *movement;
               return result;
             },
