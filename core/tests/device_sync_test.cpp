@@ -184,9 +184,9 @@ TEST_F(DeviceSyncTest, OtherDevicesVersionsInTheWorkspaceTimelineRestoreAndCompa
   EXPECT_EQ(change.insertions, 1u);
   EXPECT_NE(change.unified_diff.find("+two"), std::string::npos);
 
-  RestorePreview preview = device_b.preview_workspace_restore(workspace.str(), one + "#Notes");
+  RestorePreview preview = device_b.preview_workspace_restore(workspace.str(), one + "#Notes", nullptr);
   EXPECT_EQ(preview.overwrite_count, 1u);
-  device_b.restore_workspace_to_commit(workspace.str(), one + "#Notes");
+  device_b.restore_workspace_to_commit(workspace.str(), one + "#Notes", nullptr);
   EXPECT_EQ(wren::testing::read_all(workspace.file("Notes/plan.md")), "one\n");
   // The desk's own text before the restore stays in its timeline.
   EXPECT_EQ(device_b.get_file_content_at_commit(workspace.file("Notes/plan.md"), own, nullptr), "desk plan\n");
