@@ -988,6 +988,7 @@ WorkspaceCommit FfiConverterTypeWorkspaceCommit::read(runtime::ByteReader& reade
   value.filesChanged = runtime::IntConverter<uint32_t>::read(reader);
   value.samplePaths = runtime::SequenceConverter<runtime::StringConverter>::read(reader);
   value.folder = runtime::StringConverter::read(reader);
+  value.deviceLabel = runtime::OptionalConverter<runtime::StringConverter>::read(reader);
   return value;
 }
 void FfiConverterTypeWorkspaceCommit::write(const WorkspaceCommit& value, runtime::ByteWriter& writer) {
@@ -997,6 +998,7 @@ void FfiConverterTypeWorkspaceCommit::write(const WorkspaceCommit& value, runtim
   runtime::IntConverter<uint32_t>::write(value.filesChanged, writer);
   runtime::SequenceConverter<runtime::StringConverter>::write(value.samplePaths, writer);
   runtime::StringConverter::write(value.folder, writer);
+  runtime::OptionalConverter<runtime::StringConverter>::write(value.deviceLabel, writer);
 }
 WorkspaceCommit FfiConverterTypeWorkspaceCommit::lift(CoreBuffer buffer) {
   return runtime::liftWhole<FfiConverterTypeWorkspaceCommit>(buffer, "WorkspaceCommit");
@@ -1007,7 +1009,7 @@ CoreBuffer FfiConverterTypeWorkspaceCommit::lower(const WorkspaceCommit& value) 
 WorkspaceCommit liftWorkspaceCommit(CoreBuffer buffer) { return FfiConverterTypeWorkspaceCommit::lift(buffer); }
 CoreBuffer lowerWorkspaceCommit(const WorkspaceCommit& value) { return FfiConverterTypeWorkspaceCommit::lower(value); }
 std::string debugString(const WorkspaceCommit& value) {
-  return runtime::DebugFields("wrenfold_core.WorkspaceCommit").field("hash", value.hash).field("timestamp", value.timestamp).field("message", value.message).field("filesChanged", value.filesChanged).field("samplePaths", value.samplePaths).field("folder", value.folder).finish();
+  return runtime::DebugFields("wrenfold_core.WorkspaceCommit").field("hash", value.hash).field("timestamp", value.timestamp).field("message", value.message).field("filesChanged", value.filesChanged).field("samplePaths", value.samplePaths).field("folder", value.folder).field("deviceLabel", value.deviceLabel).finish();
 }
 
 WorkspaceHistory FfiConverterTypeWorkspaceHistory::read(runtime::ByteReader& reader) {
@@ -5182,6 +5184,7 @@ size_t hash<wrenfold_core::WorkspaceCommit>::operator()(const wrenfold_core::Wor
   wrenfold_core::runtime::hashCombine(seed, wrenfold_core::runtime::hashOf(value.filesChanged));
   wrenfold_core::runtime::hashCombine(seed, wrenfold_core::runtime::hashOf(value.samplePaths));
   wrenfold_core::runtime::hashCombine(seed, wrenfold_core::runtime::hashOf(value.folder));
+  wrenfold_core::runtime::hashCombine(seed, wrenfold_core::runtime::hashOf(value.deviceLabel));
   return seed;
 }
 

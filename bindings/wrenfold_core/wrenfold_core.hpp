@@ -204,6 +204,7 @@ struct WorkspaceCommit {
   uint32_t filesChanged{};
   std::vector<std::string> samplePaths{};
   std::string folder{};
+  std::optional<std::string> deviceLabel{};
   bool operator==(const WorkspaceCommit&) const = default;
 };
 

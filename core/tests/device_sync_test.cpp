@@ -163,6 +163,35 @@ TEST_F(DeviceSyncTest, OtherDevicesVersionsInTheTimeline) {
   EXPECT_EQ(device_b.get_file_log(plan), timeline);
 }
 
+TEST_F(DeviceSyncTest, OtherDevicesVersionsInTheWorkspaceTimelineRestoreAndCompare) {
+  std::string one = save_on_a("Notes/plan.md", "one\n");
+  std::string two = save_on_a("Notes/plan.md", "one\ntwo\n");
+  std::string index = save_on_a("index.md", "laptop index\n");
+  std::string own = device_b.commit_file(workspace.write("Notes/plan.md", "desk plan\n"), "Auto-save");
+  HistoryExport exported = export_a(laptop);
+  device_b.import_history(workspace.str(), exported.pack, exported.refs);
+
+  std::map<std::string, std::optional<std::string>> rows;
+  for (const auto& row : device_b.get_workspace_history(workspace.str()).commits) rows[row.hash] = row.device_label;
+  const std::optional<std::string> from_laptop("Laptop");
+  EXPECT_EQ(rows, (std::map<std::string, std::optional<std::string>>{{one + "#Notes", from_laptop},
+                                                                     {two + "#Notes", from_laptop},
+                                                                     {index + "#", from_laptop},
+                                                                     {own + "#Notes", std::nullopt}}));
+
+  DiffSummaryInput change = device_b.diff_summary_input(workspace.str(), one + "#Notes", two + "#Notes");
+  EXPECT_EQ(change.files_changed, 1u);
+  EXPECT_EQ(change.insertions, 1u);
+  EXPECT_NE(change.unified_diff.find("+two"), std::string::npos);
+
+  RestorePreview preview = device_b.preview_workspace_restore(workspace.str(), one + "#Notes", nullptr);
+  EXPECT_EQ(preview.overwrite_count, 1u);
+  device_b.restore_workspace_to_commit(workspace.str(), one + "#Notes", nullptr);
+  EXPECT_EQ(wren::testing::read_all(workspace.file("Notes/plan.md")), "one\n");
+  // The desk's own text before the restore stays in its timeline.
+  EXPECT_EQ(device_b.get_file_content_at_commit(workspace.file("Notes/plan.md"), own, nullptr), "desk plan\n");
+}
+
 TEST_F(DeviceSyncTest, TheRootAndAFolderNamedLikeItKeepTheirOwnHistories) {
   std::string at_root = workspace.file("index.md");
   std::string in_folder = workspace.file("_root/index.md");

@@ -1,12 +1,17 @@
-// A sealing run killed at a random moment leaves every folder as it was or sealed whole, and a
-// second run with the same key finishes. The run is this test binary in its child mode.
+// A sealing run killed at a random moment, or just before any one of its changes on disk, leaves
+// every folder as it was or sealed whole, and a second run with the same key finishes. The run
+// is this test binary in its child mode.
+#include <dlfcn.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <cstdlib>
 #include <random>
@@ -18,6 +23,57 @@
 
 extern char** environ;
 
+// Every change a run makes on disk that a later reader can see lands through a rename or a
+// removal (git's lock files, packs, indexes and the objects a sealing drops). A child run that
+// is told a step number kills itself just before that step, as a power cut or kill -9 would.
+namespace {
+std::atomic<long> steps_to_kill{0};  // 0: this process runs every step
+
+// Only a step on a file that is there counts: removing what is not there changes nothing.
+void before_disk_step(const char* path, int dir = AT_FDCWD) {
+  if (steps_to_kill.load() <= 0 || faccessat(dir, path, F_OK, AT_SYMLINK_NOFOLLOW) != 0) return;
+  if (steps_to_kill.fetch_sub(1) == 1) raise(SIGKILL);
+}
+
+template <typename Function>
+Function* next_definition(const char* name) {
+  return reinterpret_cast<Function*>(dlsym(RTLD_NEXT, name));
+}
+}  // namespace
+
+extern "C" {
+int rename(const char* from, const char* to) noexcept {
+  before_disk_step(from);
+  static auto* next = next_definition<int(const char*, const char*)>("rename");
+  return next(from, to);
+}
+int renameat(int from_dir, const char* from, int to_dir, const char* to) noexcept {
+  before_disk_step(from, from_dir);
+  static auto* next = next_definition<int(int, const char*, int, const char*)>("renameat");
+  return next(from_dir, from, to_dir, to);
+}
+int unlink(const char* path) noexcept {
+  before_disk_step(path);
+  static auto* next = next_definition<int(const char*)>("unlink");
+  return next(path);
+}
+int unlinkat(int dir, const char* path, int flags) noexcept {
+  before_disk_step(path, dir);
+  static auto* next = next_definition<int(int, const char*, int)>("unlinkat");
+  return next(dir, path, flags);
+}
+int rmdir(const char* path) noexcept {
+  before_disk_step(path);
+  static auto* next = next_definition<int(const char*)>("rmdir");
+  return next(path);
+}
+int remove(const char* path) noexcept {
+  before_disk_step(path);
+  static auto* next = next_definition<int(const char*)>("remove");
+  return next(path);
+}
+}
+
 namespace wren::git_service {
 namespace {
 namespace fs = std::filesystem;
@@ -27,11 +83,13 @@ using wren::testing::stored_history;
 constexpr int FOLDERS = 4;
 constexpr int COMMITS = 300;
 constexpr const char* CHILD_ENV = "WREN_SEAL_CHILD";  // "<data dir>\n<root>\n<recovery code>"
+constexpr const char* STEP_ENV = "WREN_SEAL_KILL_AT";  // the disk step the child dies before
 
 // The child: seals the workspace its parent names, then exits.
 TEST(EncryptionResumeChild, Confirm) {
   const char* job = std::getenv(CHILD_ENV);
   if (!job) GTEST_SKIP() << "runs only as the child of the resume test";
+  if (const char* step = std::getenv(STEP_ENV)) steps_to_kill = std::stol(step);
   std::string text(job);
   size_t first = text.find('\n');
   size_t second = text.find('\n', first + 1);
@@ -42,15 +100,19 @@ TEST(EncryptionResumeChild, Confirm) {
 
 class EncryptionResumeTest : public wren::testing::EncryptionFixture {
  protected:
+  // Folders and versions per folder.
+  virtual int folder_count() const { return FOLDERS; }
+  virtual int commits() const { return COMMITS; }
+
   void SetUp() override {
     EncryptionFixture::SetUp();
     // Each folder's history in one fast-import stream: commit i changes note i % 3.
-    for (int f = 0; f < FOLDERS; ++f) {
+    for (int f = 0; f < folder_count(); ++f) {
       std::string folder = "f" + std::to_string(f);
       for (int n = 0; n < 3; ++n) write(folder + "/n" + std::to_string(n) + ".md", "on disk\n");
       service.open_shadow_repo(folder_path(folder));
       std::string stream;
-      for (int i = 0; i < COMMITS; ++i) {
+      for (int i = 0; i < commits(); ++i) {
         std::string text = "note-" + folder + "-" + std::to_string(i) + "\n";
         stream += "commit refs/heads/master\ncommitter Ada <ada@example.org> " + std::to_string(1'700'000'000 + i) +
                   " +0000\ndata 9\nAuto-save\nM 100644 inline n" + std::to_string(i % 3) + ".md\ndata " +
@@ -67,12 +129,18 @@ class EncryptionResumeTest : public wren::testing::EncryptionFixture {
     fs::remove_all(data.path() / "history");
     fs::copy(pristine.path() / "history", data.path() / "history", fs::copy_options::recursive);
   }
-  std::vector<std::string> folders() const { return {"f0", "f1", "f2", "f3"}; }
+  std::vector<std::string> folders() const {
+    std::vector<std::string> names;
+    for (int f = 0; f < folder_count(); ++f) names.push_back("f" + std::to_string(f));
+    return names;
+  }
 
-  // Starts the child run; answers its process id.
-  pid_t start_child(const crypto::MasterKey& key) {
+  // Starts the child run, which dies before its disk step `kill_at` when one is given;
+  // answers its process id.
+  pid_t start_child(const crypto::MasterKey& key, std::optional<long> kill_at = std::nullopt) {
     std::string job = std::string(CHILD_ENV) + "=" + data.str() + "\n" + root.string() + "\n" + key.to_recovery_code();
     std::vector<std::string> env_text{job};
+    if (kill_at) env_text.push_back(std::string(STEP_ENV) + "=" + std::to_string(*kill_at));
     for (char** e = environ; *e; ++e) env_text.emplace_back(*e);
     std::vector<char*> env;
     for (auto& entry : env_text) env.push_back(entry.data());
@@ -122,6 +190,32 @@ class EncryptionResumeTest : public wren::testing::EncryptionFixture {
     return marker && crypto::marker::is_active(*marker);
   }
 
+  // Every folder as it was or sealed whole, and the root marked only once all others are.
+  void expect_whole(const crypto::MasterKey& key, int& sealed) {
+    for (const auto& folder : folders()) {
+      State state = state_of(shadow(folder), before[folder], key);
+      ASSERT_NE(state, State::Broken) << folder;
+      sealed += state == State::Sealed;
+    }
+    if (root_sealed()) {
+      EXPECT_EQ(sealed, folder_count());
+    }
+  }
+  void expect_second_run_finishes(const crypto::MasterKey& key) {
+    ASSERT_EQ(wait_for(start_child(key)), 0);
+    for (const auto& folder : folders()) {
+      ASSERT_EQ(state_of(shadow(folder), before[folder], key), State::Sealed) << folder;
+      std::string objects = wren::testing::inflated_objects(shadow(folder));
+      EXPECT_EQ(objects.find("note-"), std::string::npos) << folder;
+    }
+    EXPECT_TRUE(root_sealed());
+  }
+  void expect_sound() {
+    for (const auto& folder : folders()) {
+      EXPECT_EQ(wren::testing::git(shadow(folder), "fsck --strict --no-dangling").status, 0) << folder;
+    }
+  }
+
   wren::testing::TempDir pristine;
   std::map<std::string, std::vector<wren::testing::StoredVersion>> before;
 };
@@ -146,26 +240,10 @@ TEST_F(EncryptionResumeTest, AKilledRunLeavesFoldersWholeAndASecondRunFinishes) 
   const auto stop_and_resume = [&](pid_t child) {
     kill(child, SIGKILL);
     wait_for(child);
-
     int sealed = 0;
-    for (const auto& folder : folders()) {
-      State state = state_of(shadow(folder), before[folder], key);
-      ASSERT_NE(state, State::Broken) << folder;
-      sealed += state == State::Sealed;
-    }
-    // The root is marked last, once every other folder is sealed.
-    if (root_sealed()) {
-      EXPECT_EQ(sealed, FOLDERS);
-    }
+    ASSERT_NO_FATAL_FAILURE(expect_whole(key, sealed));
     if (sealed > 0 && sealed < FOLDERS) ++part_done_rounds;
-
-    ASSERT_EQ(wait_for(start_child(key)), 0);
-    for (const auto& folder : folders()) {
-      ASSERT_EQ(state_of(shadow(folder), before[folder], key), State::Sealed) << folder;
-      std::string objects = wren::testing::inflated_objects(shadow(folder));
-      EXPECT_EQ(objects.find("note-"), std::string::npos) << folder;
-    }
-    EXPECT_TRUE(root_sealed());
+    expect_second_run_finishes(key);
   };
   // One run stopped as soon as a folder shows its marker, while the later folders are still to
   // come: a stop between two folders is tried however fast or busy the machine is, where a stop
@@ -185,9 +263,37 @@ TEST_F(EncryptionResumeTest, AKilledRunLeavesFoldersWholeAndASecondRunFinishes) 
     stop_and_resume(child);
   }
   EXPECT_GT(part_done_rounds, 0) << "no round stopped between two folders; seed " << seed;
-  for (const auto& folder : folders()) {
-    EXPECT_EQ(wren::testing::git(shadow(folder), "fsck --strict --no-dangling").status, 0) << folder;
+  expect_sound();
+}
+
+// Two short histories and the root, so a run can be stopped before each of its disk steps in turn.
+class EncryptionStepTest : public EncryptionResumeTest {
+ protected:
+  int folder_count() const override { return 2; }
+  int commits() const override { return 4; }
+};
+
+TEST_F(EncryptionStepTest, ARunKilledBeforeAnyOfItsDiskStepsIsFinishedByTheNext) {
+  crypto::MasterKey key = service.enable_encryption(root.string());
+  constexpr long MOST_STEPS = 2000;
+  long step = 1;
+  for (; step < MOST_STEPS; ++step) {
+    SCOPED_TRACE("killed before disk step " + std::to_string(step));
+    restore_pristine();
+    int status = wait_for(start_child(key, step));
+    if (WIFEXITED(status)) {
+      ASSERT_EQ(WEXITSTATUS(status), 0);
+      break;  // the run had fewer steps: every one of them was tried
+    }
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    int sealed = 0;
+    ASSERT_NO_FATAL_FAILURE(expect_whole(key, sealed));
+    ASSERT_NO_FATAL_FAILURE(expect_second_run_finishes(key));
+    expect_sound();
   }
+  EXPECT_LT(step, MOST_STEPS);
+  std::cout << "stopped before each of " << step - 1 << " disk steps\n";
+  EXPECT_GT(step, 2 * folder_count()) << "each folder's sealing is at least a pack and a branch move";
 }
 
 }  // namespace

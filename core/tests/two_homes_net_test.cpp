@@ -94,6 +94,8 @@ struct Home {
     }
     return text;
   }
+  // Who made the note's versions: the device's label for a version brought in from the shared
+  // folder, the author for one of this history's own (a pull merges the other's commits in).
   std::set<std::string> timeline_authors() const {
     std::set<std::string> authors;
     for (const auto& commit : service.get_file_log(note_path()).commits) {
@@ -101,7 +103,28 @@ struct Home {
     }
     return authors;
   }
+  // The devices the workspace timeline names; "" for this device's own versions.
+  std::set<std::string> workspace_timeline_devices() const {
+    std::set<std::string> devices;
+    for (const auto& commit : service.get_workspace_history(root()).commits) devices.insert(commit.device_label.value_or(""));
+    return devices;
+  }
 };
+
+void expect_both_authors(const std::vector<const Home*>& homes) {
+  for (const Home* home : homes) {
+    std::set<std::string> authors = home->timeline_authors();
+    EXPECT_TRUE(authors.count("Laptop") && authors.count("Desk")) << home->name;
+  }
+}
+
+// Through the shared folder, each home's workspace timeline holds its own versions and the
+// other's, named by the other's label.
+void expect_both_devices_listed(const Home& home, const std::string& other) {
+  std::set<std::string> devices = home.workspace_timeline_devices();
+  EXPECT_TRUE(devices.count("") && devices.count(other)) << home.name;
+  EXPECT_TRUE(home.timeline_authors().count(other)) << home.name;
+}
 
 class TwoHomes {
  public:
@@ -149,6 +172,7 @@ TEST(TwoHomes, AGitRemoteCarriesOneSealedHistoryBetweenThem) {
   b.sync(token);
   a.sync(token);
   homes.expect_nothing_lost({&a, &b});
+  expect_both_authors({&a, &b});
 
   // The laptop seals; its next sync replaces the remote's readable history with the sealed one.
   a.key = a.service.enable_encryption(a.root());
@@ -172,6 +196,7 @@ TEST(TwoHomes, AGitRemoteCarriesOneSealedHistoryBetweenThem) {
   a.sync(token);
   homes.expect_nothing_lost({&a, &b});
   homes.expect_sealed({&a, &b}, {}, bare);
+  expect_both_authors({&a, &b});
 
   // Both change the same note and sync both ways.
   homes.type(a, "Laptop added a line after the seal.");
@@ -181,10 +206,7 @@ TEST(TwoHomes, AGitRemoteCarriesOneSealedHistoryBetweenThem) {
   a.sync(token);
   homes.expect_nothing_lost({&a, &b});
   homes.expect_sealed({&a, &b}, {}, bare);
-  for (const Home* home : {&a, &b}) {
-    std::set<std::string> authors = home->timeline_authors();
-    EXPECT_TRUE(authors.count("Laptop") && authors.count("Desk")) << home->name;
-  }
+  expect_both_authors({&a, &b});
 
   // Turning encryption off on one device only would leave the history half sealed.
   EXPECT_EQ(generic_message([&] { a.service.disable_encryption(a.root(), *a.key); }), SHARED_SEAL_STAYS);
@@ -194,6 +216,7 @@ TEST(TwoHomes, AGitRemoteCarriesOneSealedHistoryBetweenThem) {
   b.sync(token);
   homes.expect_nothing_lost({&a, &b});
   homes.expect_sealed({&a, &b}, {}, bare);
+  expect_both_authors({&a, &b});
   expect_sound(bare);
 }
 
@@ -227,11 +250,14 @@ TEST(TwoHomes, AnEncryptedWorkspaceSharedThroughItsFolderStaysSealedOnBoth) {
   homes.type(b, "Desk answered before anything was sealed.");
   exchange(b, a, desk, shelf);
   homes.expect_nothing_lost({&a, &b});
+  expect_both_devices_listed(a, "Desk");
+  expect_both_devices_listed(b, "Laptop");
 
   a.key = a.service.enable_encryption(a.root());
   a.service.confirm_encryption(a.root(), *a.key);
   fs::path sealed_pack = exchange(a, b, laptop, shelf);
   homes.expect_sealed({&a}, {sealed_pack});
+  expect_both_devices_listed(b, "Laptop");
 
   // The desk holds the laptop's sealed history now: locked, it sends nothing of its own.
   EXPECT_EQ(b.service.encryption_status(b.root()), (WorkspaceCryptoStatus{true, a.key->key_id()}));
@@ -245,8 +271,8 @@ TEST(TwoHomes, AnEncryptedWorkspaceSharedThroughItsFolderStaysSealedOnBoth) {
   fs::path laptop_pack = exchange(a, b, laptop, shelf);
   homes.expect_nothing_lost({&a, &b});
   homes.expect_sealed({&a, &b}, {desk_pack, laptop_pack});
-  EXPECT_TRUE(a.timeline_authors().count("Desk"));
-  EXPECT_TRUE(b.timeline_authors().count("Laptop"));
+  expect_both_devices_listed(a, "Desk");
+  expect_both_devices_listed(b, "Laptop");
 
   EXPECT_EQ(generic_message([&] { b.service.disable_encryption(b.root(), *b.key); }), SHARED_SEAL_STAYS);
 }

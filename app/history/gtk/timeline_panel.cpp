@@ -215,6 +215,7 @@ void TimelinePanel::bindRow(const Glib::RefPtr<Gtk::ListItem>& item) {
   if (row->index >= versions.size()) return;
   row->marker.setLast(row->index + 1 == versions.size());
   row->title.set_text(versions[row->index].message);
+  row->showDevice(versions[row->index].deviceLabel);
   row->time.set_text(VersionHistoryModel::formatTimestamp(versions[row->index].timestamp));
 }
 

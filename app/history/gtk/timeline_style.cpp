@@ -23,12 +23,19 @@ TimelineMarker::TimelineMarker() : Gtk::Box(Gtk::Orientation::VERTICAL) {
 VersionRow::VersionRow() : Gtk::Box(Gtk::Orientation::HORIZONTAL, 0) {
   title.set_xalign(0);
   title.set_ellipsize(Pango::EllipsizeMode::END);
+  device.set_xalign(0);
+  device.set_ellipsize(Pango::EllipsizeMode::END);
+  device.add_css_class("caption");
+  device.add_css_class("dim-label");
+  device.set_name("rt.version.device");
+  device.set_visible(false);
   time.set_xalign(0);
   time.add_css_class("caption");
   time.add_css_class("dim-label");
   actions.set_margin_top(4);
   actions.append(time);
   text.append(title);
+  text.append(device);
   text.append(actions);
   text.set_hexpand(true);
   text.set_valign(Gtk::Align::START);
@@ -37,6 +44,11 @@ VersionRow::VersionRow() : Gtk::Box(Gtk::Orientation::HORIZONTAL, 0) {
   text.set_margin_end(8);
   append(marker);
   append(text);
+}
+
+void VersionRow::showDevice(const std::optional<std::string>& label) {
+  device.set_text(label ? "Made on " + *label : "");
+  device.set_visible(label.has_value());
 }
 
 void VersionRow::addAction(Gtk::Button& button, const char* name) {

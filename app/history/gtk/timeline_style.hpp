@@ -5,6 +5,7 @@
 
 #include <gtkmm.h>
 
+#include <optional>
 #include <string>
 
 #include "wrenfold_core/wrenfold_core.hpp"
@@ -29,10 +30,13 @@ struct VersionRow : Gtk::Box {
   VersionRow();
   // Puts `button` at the end of the actions, styled as a row action.
   void addAction(Gtk::Button& button, const char* name);
+  // Names the device that made the version; none, as for this device's own, hides the line.
+  void showDevice(const std::optional<std::string>& label);
 
   TimelineMarker marker;
   Gtk::Box text{Gtk::Orientation::VERTICAL, 4};
   Gtk::Label title;
+  Gtk::Label device;
   Gtk::Label time;
   Gtk::Box actions{Gtk::Orientation::HORIZONTAL, 12};
   unsigned index = 0;

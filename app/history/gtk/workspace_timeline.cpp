@@ -110,6 +110,7 @@ void WorkspaceTimeline::bindRow(const Glib::RefPtr<Gtk::ListItem>& item) {
   const auto& version = versions[row->index];
   row->marker.setLast(row->index + 1 == versions.size());
   row->title.set_text(version.message);
+  row->showDevice(version.deviceLabel);
   row->files.set_text(filesChangedText(version.filesChanged));
   row->time.set_text(VersionHistoryModel::formatTimestamp(version.timestamp));
   row->restore.set_sensitive(!model_->isBusy());

@@ -49,9 +49,12 @@ GitRemoteSyncInstall::GitRemoteSyncInstall(WindowContext& window, FolderSyncInst
       *model_, [&editor](const std::string& path) { editor.openPath(path); }, scheduler);
   window.content.addBanner("sync.moved-own-text", *movedTextBanner_);
   // The sidebar is installed after this: it is looked up when a pull has changed the files.
-  // Unlocking (or encrypting) here changes what the toolbar says.
+  // Unlocking (or encrypting) here changes what the toolbar says. A sealing's progress does
+  // not, and reading the state again at each step would keep the main loop from its frames.
   if (auto* encryption = window.parts.find<EncryptionModel>()) {
-    connections_.push_back(encryption->changed.connect([model = model_.get()] { model->refreshLocked(); }));
+    connections_.push_back(encryption->changed.connect([encryption, model = model_.get()] {
+      if (!encryption->sealing()) model->refreshLocked();
+    }));
   }
   // A pull may bring the history of another device, sealed: the unlock view follows.
   connections_.push_back(model_->pulled.connect([&parts = window.parts, model = model_.get()] {

@@ -1,12 +1,14 @@
 // The workspace scope of the timeline in real windows, on a workspace of three folders: the
 // picker shows with the workspace, the list holds every folder's versions, Restore… opens the
 // preview, Return in it restores that version, the sheet closes and the other window showing a
-// restored note shows it as restored.
+// restored note shows it as restored. Versions another device made, brought in from the
+// synced history folder, show in both scopes naming that device, and one of them restores.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "document_window_fixture.hpp"
+#include "temp_dir.hpp"
 #include "git_fixture.hpp"
 #include "history/gtk/timeline_panel.hpp"
 #include "widget_lookup.hpp"
@@ -108,6 +110,68 @@ TEST_F(WorkspaceTimelineGui, ReturnInThePreviewRestoresTheVersionAndTheOtherWind
   EXPECT_TRUE(testing::spinUntil([&] { return viewer.model()->markdownText() == "x1\n"; }))
       << viewer.model()->markdownText();
   EXPECT_FALSE(viewer.model()->hasUnsavedChanges());
+}
+
+// The shown device lines of a panel's rows, top to bottom.
+std::vector<std::string> deviceLines(Gtk::Widget& panel) {
+  std::vector<std::string> lines;
+  for (Gtk::Widget* widget : testing::placedTopToBottom(panel, "rt.version.device")) {
+    if (auto* label = dynamic_cast<Gtk::Label*>(widget)) lines.push_back(label->get_text());
+  }
+  return lines;
+}
+
+TEST_F(WorkspaceTimelineGui, AnotherDevicesVersionsNameTheirDeviceInBothScopesAndOneRestores) {
+  const std::string root = fs::canonical(notes.path()).string();
+  fs::create_directories(notes.path() / ".wren" / "history");
+  const std::string x = notes.write("a/x.md", ""), y = notes.write("b/y.md", "");
+  others.push_back(openWindow(x));
+  DocumentWindow& window = *others.back();
+  saveAs(window, y, "y here\n");
+  saveAs(window, x, "x here\n");
+
+  // Another device, with a data folder of its own, saves y twice and publishes its history;
+  // this one brings it in.
+  wren::testing::TempDir deskData;
+  auto desk = std::make_shared<wrenfold_core::WrenCore>(deskData.str());
+  std::string deskOne;
+  {
+    auto session = desk->newSession();
+    session->setWorkspaceRoot(root);
+    session->openFile(y);
+    for (const char* text : {"desk one\n", "desk two\n"}) {
+      session->setContent(text);
+      session->saveFile();
+    }
+    deskOne = session->getGitHistory().commits.back().hash + "#b";
+  }
+  auto exported = desk->exportHistory(root, desk->newDeviceIdentity("Desk"), std::nullopt);
+  ASSERT_TRUE(exported);
+  core->importHistory(root, exported->pack, exported->refs);
+
+  // The file scope on y lists the desk's versions beside this device's own.
+  bool opened = false;
+  window.model()->openPath(y, [&](bool) { opened = true; });
+  ASSERT_TRUE(testing::spinUntil([&] { return opened && !window.model()->documentWorkPending(); }));
+  TimelinePanel& panel = showTimeline(window);
+  const std::vector<std::string> fromDesk{"Made on Desk", "Made on Desk"};
+  EXPECT_TRUE(testing::spinUntil([&] { return deviceLines(panel) == fromDesk; })) << deviceLines(panel).size();
+
+  panel.showWorkspaceScope(true);
+  ASSERT_TRUE(testing::spinUntil([&] { return panel.workspaceTimeline() && panel.workspaceTimeline()->listedCount() == 4; }));
+  ASSERT_TRUE(testing::spinUntil([&] { return deviceLines(*panel.workspaceTimeline()) == fromDesk; }))
+      << "only the desk's two versions name a device";
+
+  // The desk's first version of y, restored from this device's workspace timeline.
+  panel.workspaceModel().previewRestore(deskOne);
+  ASSERT_TRUE(testing::spinUntil([&] { return panel.workspaceModel().restorePreview().has_value(); }));
+  EXPECT_EQ(panel.workspaceModel().restorePreview()->overwriteCount, 1u);
+  panel.workspaceModel().confirmRestore();
+  ASSERT_TRUE(testing::spinUntil([&] { return !panel.workspaceModel().isBusy() && read_all(y) == "desk one\n"; }))
+      << read_all(y);
+  EXPECT_EQ(panel.workspaceModel().restoreError(), std::nullopt);
+  EXPECT_TRUE(testing::spinUntil([&] { return window.model()->markdownText() == "desk one\n"; }))
+      << window.model()->markdownText();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "error.hpp"
+#include "git_service/device_refs.hpp"
 #include "git_service/git_service.hpp"
 #include "path_util.hpp"
 
@@ -60,6 +61,7 @@ DiffSummaryInput GitService::diff_summary_input(const std::string& workspace_roo
   const fs::path root = canonicalize(workspace_root, "canonicalize");
   CompositeHash from = parse_composite_hash(from_commit);
   Repository repo = open_present(composite_folder(root, from));
+  reach_other_devices_versions(*this, root, repo.get());
   Tree from_tree = commit_tree(repo.get(), from.commit);
 
   git_diff_options options = GIT_DIFF_OPTIONS_INIT;

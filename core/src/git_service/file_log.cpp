@@ -5,6 +5,7 @@
 #include "crypto/blob.hpp"
 #include "error.hpp"
 #include "file_io.hpp"
+#include "git_service/device_refs.hpp"
 #include "git_service/folder_key.hpp"
 #include "git_service/git_service.hpp"
 #include "git_service/history_pack.hpp"
@@ -166,35 +167,9 @@ FileLogWalk file_log_walk(git_repository* repo, const std::optional<git_oid>& st
 
 std::vector<FileLogWalk> other_device_walks(git_repository* imported, const std::string& folder_key,
                                             const fs::path& path) {
-  struct Source {
-    std::string label;
-    git_oid commit;
-  };
-  std::vector<Source> sources;
-  git_reference_iterator* raw_iterator = nullptr;
-  check(git_reference_iterator_new(&raw_iterator, imported), "read device refs");
-  ReferenceIterator iterator(raw_iterator);
-  int rc;
-  git_reference* raw_ref = nullptr;
-  while ((rc = git_reference_next(&raw_ref, iterator.get())) == 0) {
-    Reference ref(raw_ref);
-    std::string_view name = git_reference_name(ref.get());
-    if (!path_util::is_valid_utf8(name) || name.substr(0, history_pack::DEVICE_REF_PREFIX.size()) != history_pack::DEVICE_REF_PREFIX) {
-      continue;
-    }
-    std::string_view rest = name.substr(history_pack::DEVICE_REF_PREFIX.size());
-    size_t slash = rest.find('/');
-    if (slash == std::string_view::npos || rest.substr(slash + 1) != folder_key) continue;
-    if (git_reference_type(ref.get()) != GIT_REFERENCE_DIRECT) continue;
-    sources.push_back({history_pack::device_label(imported, rest.substr(0, slash)), *git_reference_target(ref.get())});
-  }
-  if (rc != GIT_ITEROVER) fail("read device refs");
-
-  std::stable_sort(sources.begin(), sources.end(),
-                   [](const Source& a, const Source& b) { return a.label < b.label; });
   std::vector<FileLogWalk> walks;
-  for (const auto& source : sources) {
-    walks.push_back(file_log_walk(imported, source.commit, path, source.label));
+  for (const DeviceRef& ref : listed_device_refs(imported)) {
+    if (ref.folder_key == folder_key) walks.push_back(file_log_walk(imported, ref.commit, path, ref.label));
   }
   return walks;
 }

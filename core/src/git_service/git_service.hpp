@@ -380,9 +380,9 @@ struct WalkedCommit {
 // Folders, items, commits and trees that cannot be read are skipped (items still count).
 bool walk_folder_histories(const GitService& service, const std::vector<std::filesystem::path>& folders,
                            uint32_t cap, const std::function<void(const WalkedCommit&)>& visit);
-// A walk from HEAD in topological and time order, newest first; none when it cannot be made.
-// An unborn HEAD gives a walk that yields nothing.
-RevWalk newest_first_walk(git_repository* repo);
+// A walk from `tip` (none: HEAD) in topological and time order, newest first; none when it
+// cannot be made. An unborn HEAD gives a walk that yields nothing.
+RevWalk newest_first_walk(git_repository* repo, const git_oid* tip = nullptr);
 
 // Whether the file, read as UTF-8 text, holds a line that, trimmed, is exactly `snippet`.
 bool working_copy_has_line(const std::string& file_path, const std::string& snippet);

@@ -1,8 +1,11 @@
 // The workspace timeline: every tracked folder's commits merged newest first, each with the
 // documents it changed.
 #include <algorithm>
+#include <set>
 
 #include "error.hpp"
+#include "git_service/device_refs.hpp"
+#include "git_service/folder_key.hpp"
 #include "git_service/git_service.hpp"
 #include "path_util.hpp"
 #include "unicode.hpp"
@@ -54,24 +57,94 @@ std::optional<std::vector<std::string>> changed_documents(git_repository* repo, 
   return paths;
 }
 
+// Visits the walk's commits until `left` walk items are used up; answers whether they were.
+// Items and commits that cannot be read are skipped (items still count).
+bool visit_walk(git_revwalk* walk, git_repository* repo, const fs::path& folder, uint32_t& left,
+                const std::function<void(const WalkedCommit&)>& visit) {
+  while (true) {
+    git_oid id;
+    int rc = git_revwalk_next(&id, walk);
+    if (rc == GIT_ITEROVER) return false;
+    if (left == 0) return true;
+    --left;
+    if (rc < 0) continue;
+    git_commit* raw_commit = nullptr;
+    if (git_commit_lookup(&raw_commit, repo, &id) < 0) continue;
+    Commit commit(raw_commit);
+    git_tree* raw_tree = nullptr;
+    if (git_commit_tree(&raw_tree, commit.get()) < 0) continue;
+    Tree tree(raw_tree);
+    visit(WalkedCommit{repo, folder, commit.get(), tree.get()});
+  }
+}
+
+// The timeline's row for a commit that changed documents; none for one that changed none.
+std::optional<WorkspaceCommit> timeline_row(const WalkedCommit& walked, const fs::path& root) {
+  auto paths = changed_documents(walked.repo, walked.commit, walked.tree);
+  if (!paths || paths->empty()) return std::nullopt;
+  WorkspaceCommit entry;
+  entry.folder = folder_below(walked.folder, root);
+  entry.hash = make_composite_hash(*git_commit_id(walked.commit), entry.folder);
+  entry.timestamp = static_cast<int64_t>(git_commit_time(walked.commit));
+  entry.message = trimmed_message(walked.commit);
+  entry.files_changed = static_cast<uint32_t>(paths->size());
+  for (size_t i = 0; i < paths->size() && i < SAMPLE_PATHS; ++i) {
+    entry.sample_paths.push_back(path_util::lossy_utf8((walked.folder / (*paths)[i]).native()));
+  }
+  return entry;
+}
+
+// The versions other devices made, as folder sync brought them in, each naming its device; a
+// version this device holds as well is listed once, as its own. Answers whether the cap cut
+// the walk short.
+bool add_other_devices_rows(const GitService& service, const fs::path& root, std::vector<WorkspaceCommit>& rows) {
+  Repository imported;
+  try {
+    imported = service.open_imported_repo(root);
+  } catch (const WrenError&) {
+    return false;  // nothing brought in
+  }
+  std::set<std::string> listed;
+  for (const auto& row : rows) listed.insert(row.hash);
+  uint32_t left = WALK_CAP;
+  for (const DeviceRef& ref : listed_device_refs(imported.get())) {
+    std::optional<fs::path> relative = folder_from_key(ref.folder_key);
+    if (!relative) continue;
+    const fs::path folder = relative->empty() ? root : root / *relative;
+    RevWalk walk = newest_first_walk(imported.get(), &ref.commit);
+    if (!walk) continue;
+    bool cut = visit_walk(walk.get(), imported.get(), folder, left, [&](const WalkedCommit& walked) {
+      std::optional<WorkspaceCommit> row = timeline_row(walked, root);
+      if (!row || !listed.insert(row->hash).second) return;
+      row->device_label = ref.label;
+      rows.push_back(std::move(*row));
+    });
+    if (cut) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string make_composite_hash(const git_oid& commit, const std::string& folder) {
   return oid_hex(commit) + "#" + folder;
 }
 
-RevWalk newest_first_walk(git_repository* repo) {
+RevWalk newest_first_walk(git_repository* repo, const git_oid* tip) {
   git_revwalk* raw = nullptr;
   if (git_revwalk_new(&raw, repo) < 0) return nullptr;
   RevWalk walk(raw);
-  git_revwalk_push_head(walk.get());  // an unborn HEAD just walks nothing
+  if (tip) {
+    if (git_revwalk_push(walk.get(), tip) < 0) return nullptr;
+  } else {
+    git_revwalk_push_head(walk.get());  // an unborn HEAD just walks nothing
+  }
   git_revwalk_sorting(walk.get(), GIT_SORT_TOPOLOGICAL | GIT_SORT_TIME);
   return walk;
 }
 
 bool walk_folder_histories(const GitService& service, const std::vector<fs::path>& folders, uint32_t cap,
                            const std::function<void(const WalkedCommit&)>& visit) {
-  uint32_t visited = 0;
   for (const auto& folder : folders) {
     std::optional<Repository> present;
     try {
@@ -82,22 +155,7 @@ bool walk_folder_histories(const GitService& service, const std::vector<fs::path
     if (!present) continue;
     Repository repo = std::move(*present);
     RevWalk walk = newest_first_walk(repo.get());
-    if (!walk) continue;
-    while (true) {
-      git_oid id;
-      int rc = git_revwalk_next(&id, walk.get());
-      if (rc == GIT_ITEROVER) break;
-      if (visited == cap) return true;
-      ++visited;
-      if (rc < 0) continue;
-      git_commit* raw_commit = nullptr;
-      if (git_commit_lookup(&raw_commit, repo.get(), &id) < 0) continue;
-      Commit commit(raw_commit);
-      git_tree* raw_tree = nullptr;
-      if (git_commit_tree(&raw_tree, commit.get()) < 0) continue;
-      Tree tree(raw_tree);
-      visit(WalkedCommit{repo.get(), folder, commit.get(), tree.get()});
-    }
+    if (walk && visit_walk(walk.get(), repo.get(), folder, cap, visit)) return true;
   }
   return false;
 }
@@ -106,19 +164,9 @@ WorkspaceHistory GitService::get_workspace_history(const std::string& workspace_
   const fs::path root = canonicalize(workspace_root, "canonicalize");
   WorkspaceHistory history;
   history.truncated = walk_folder_histories(*this, tracked_folders(root), WALK_CAP, [&](const WalkedCommit& walked) {
-    auto paths = changed_documents(walked.repo, walked.commit, walked.tree);
-    if (!paths || paths->empty()) return;
-    WorkspaceCommit entry;
-    entry.folder = folder_below(walked.folder, root);
-    entry.hash = make_composite_hash(*git_commit_id(walked.commit), entry.folder);
-    entry.timestamp = static_cast<int64_t>(git_commit_time(walked.commit));
-    entry.message = trimmed_message(walked.commit);
-    entry.files_changed = static_cast<uint32_t>(paths->size());
-    for (size_t i = 0; i < paths->size() && i < SAMPLE_PATHS; ++i) {
-      entry.sample_paths.push_back(path_util::lossy_utf8((walked.folder / (*paths)[i]).native()));
-    }
-    history.commits.push_back(std::move(entry));
+    if (auto row = timeline_row(walked, root)) history.commits.push_back(std::move(*row));
   });
+  if (add_other_devices_rows(*this, root, history.commits)) history.truncated = true;
   std::stable_sort(history.commits.begin(), history.commits.end(),
                    [](const WorkspaceCommit& a, const WorkspaceCommit& b) { return a.timestamp > b.timestamp; });
   return history;

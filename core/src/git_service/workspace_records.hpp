@@ -17,6 +17,7 @@ struct WorkspaceCommit {
   uint32_t files_changed = 0;
   std::vector<std::string> sample_paths;
   std::string folder;  // relative to the workspace root; empty for the root itself
+  std::optional<std::string> device_label;  // none: made on this device
   bool operator==(const WorkspaceCommit&) const = default;
 };
 

@@ -11,6 +11,7 @@
 #include "crypto/blob.hpp"
 #include "error.hpp"
 #include "file_io.hpp"
+#include "git_service/device_refs.hpp"
 #include "git_service/git_service.hpp"
 #include "git_service/marker.hpp"
 #include "path_util.hpp"
@@ -130,7 +131,7 @@ bool writes(RestoreAction action) {
 }
 
 // One folder's entries, names in path order.
-std::vector<RestoreFileEntry> plan_folder(const GitService& service, const RestorePoint& point,
+std::vector<RestoreFileEntry> plan_folder(const GitService& service, const fs::path& root, const RestorePoint& point,
                                           const crypto::MasterKey* key) {
   std::vector<RestoreFileEntry> entries;
   Repository repo;
@@ -144,6 +145,7 @@ std::vector<RestoreFileEntry> plan_folder(const GitService& service, const Resto
   auto marker = crypto::marker::read_marker(repo.get());
   std::map<std::string, std::string> stored;
   if (point.commit) {
+    reach_other_devices_versions(service, root, repo.get());
     stored = stored_documents(repo.get(), *point.commit);
     if (marker && crypto::marker::commit_is_sealed(repo.get(), *marker, *point.commit)) {
       if (!key) throw WrenError::generic(std::string(SEALED_NO_KEY));
@@ -225,6 +227,7 @@ std::vector<RestoreFileEntry> GitService::plan_workspace_restore(const fs::path&
   int64_t restore_time = 0;
   {
     Repository repo = open_present(target);
+    reach_other_devices_versions(*this, canonical_root, repo.get());
     Commit commit = lookup_commit(repo.get(), parsed.commit);
     restore_time = static_cast<int64_t>(git_commit_time(commit.get()));
   }
@@ -245,7 +248,7 @@ std::vector<RestoreFileEntry> GitService::plan_workspace_restore(const fs::path&
       } catch (const WrenError&) {
       }
     }
-    for (auto& entry : plan_folder(*this, point, key)) plan.push_back(std::move(entry));
+    for (auto& entry : plan_folder(*this, canonical_root, point, key)) plan.push_back(std::move(entry));
   }
   return plan;
 }
@@ -289,6 +292,7 @@ RestoreSummary GitService::apply_workspace_restore(const fs::path& canonical_roo
   std::string date;
   {
     Repository repo = open_present(composite_folder(canonical_root, parsed));
+    reach_other_devices_versions(*this, canonical_root, repo.get());
     Commit commit = lookup_commit(repo.get(), parsed.commit);
     short_id = oid_hex(parsed.commit).substr(0, 7);
     date = utc_date(static_cast<int64_t>(git_commit_time(commit.get())));
