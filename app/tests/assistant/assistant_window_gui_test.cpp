@@ -70,9 +70,11 @@ TEST_F(AssistantWindowGui, AnEditForTheNoteLeftChangesNoNoteAndTheReplySaysWhich
   // The same line stands in both notes.
   const std::string math = notes.write("Math.md", "# Math\n\nold line\n");
   const std::string diagrams = notes.write("Diagrams.md", "# Diagrams\n\nold line\n");
-  testing::ScriptedProvider provider(
-      std::vector<std::vector<std::string>>{{"Changing", " it", " now", ".", "\n<<<<\nold line\n====\nnew line\n>>>>"}},
-      std::chrono::milliseconds(400));
+  // The edit arrives only once the window shows the other note.
+  auto answer = testing::ScriptedProvider::Answer::stream(
+      {"Changing", " it", " now", ".", "\n<<<<\nold line\n====\nnew line\n>>>>"});
+  answer.heldBefore = 4;
+  testing::ScriptedProvider provider(std::vector{answer});
   open(provider.url(), math);
   g_signal_emit_by_name(testing::findNamed(*window, "rt.assistant.edit")->gobj(), "clicked");
   ask("Change the old line");
@@ -81,6 +83,7 @@ TEST_F(AssistantWindowGui, AnEditForTheNoteLeftChangesNoNoteAndTheReplySaysWhich
   bool opened = false;
   window->model()->navigate(diagrams, false, [&](bool done) { opened = done; });
   ASSERT_TRUE(testing::spinUntil([&] { return opened; }));
+  provider.release();
   ASSERT_TRUE(testing::spinUntil([&] { return !assistant->isAiResponding(); }));
   testing::spinFor(std::chrono::milliseconds(300));
 

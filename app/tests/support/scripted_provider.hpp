@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -30,6 +31,8 @@ class ScriptedProvider {
     std::string body;         // what a refusal (a status other than 200) says
     bool endMarker = true;    // false: the stream ends cleanly without it
     std::chrono::milliseconds silence{0};  // after the tokens, before the end
+    // The stream stops before this token until release(): a test acts while a reply is half done.
+    size_t heldBefore = SIZE_MAX;
 
     static Answer stream(std::vector<std::string> tokens) {
       Answer answer;
@@ -78,6 +81,7 @@ class ScriptedProvider {
       }
       response.set_chunked_content_provider("text/event-stream", [this, answer, endless](size_t, httplib::DataSink& sink) {
         for (size_t i = 0; endless ? i < 3000 : i < answer.tokens.size(); ++i) {
+          if (i == answer.heldBefore && !waitForRelease(sink)) return false;
           const std::string event = "data: " + delta(endless ? "more" : answer.tokens[i]) + "\n\n";
           if (!sink.write(event.data(), event.size())) {
             clientLeft_ = true;
@@ -98,6 +102,8 @@ class ScriptedProvider {
   }
 
   std::string url() const { return server_.url("/v1/chat/completions"); }
+  // Lets a held stream go on.
+  void release() { released_ = true; }
   std::vector<Received> received() const {
     std::lock_guard held(mutex_);
     return received_;
@@ -127,6 +133,17 @@ class ScriptedProvider {
     }
     return true;
   }
+  // Comment lines until release() or a minute has passed; false when the client left.
+  bool waitForRelease(httplib::DataSink& sink) {
+    for (int i = 0; i < 1200 && !released_; ++i) {
+      if (!sink.write(":\n", 2)) {
+        clientLeft_ = true;
+        return false;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+  }
   static std::string delta(const std::string& token) {
     return nlohmann::json{{"choices", {{{"delta", {{"content", token}}}}}}}.dump();
   }
@@ -137,6 +154,7 @@ class ScriptedProvider {
   size_t next_ = 0;
   std::vector<Received> received_;
   std::atomic<bool> clientLeft_{false};
+  std::atomic<bool> released_{false};
   wren::testing::LoopbackServer server_;
 };
 
