@@ -11,37 +11,6 @@
 #include "utf8_check.hpp"
 
 namespace wren::path_util {
-namespace {
-
-// Length of the valid UTF-8 sequence starting at `i`, or 0 when none starts there.
-size_t valid_sequence_length(std::string_view s, size_t i) {
-  const auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-  const unsigned char lead = byte(i);
-  if (lead < 0x80) return 1;
-  size_t length;
-  unsigned char low = 0x80, high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;  // no surrogates
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (i + length > s.size()) return 0;
-  if (byte(i + 1) < low || byte(i + 1) > high) return 0;
-  for (size_t k = 2; k < length; ++k) {
-    if (byte(i + k) < 0x80 || byte(i + k) > 0xBF) return 0;
-  }
-  return length;
-}
-
-}  // namespace
 
 std::optional<std::string_view> final_component_view(std::string_view path) {
   while (true) {
@@ -78,7 +47,7 @@ std::string lossy_utf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
   for (size_t i = 0; i < bytes.size();) {
-    size_t length = valid_sequence_length(bytes, i);
+    size_t length = wren::utf8::sequence_at(reinterpret_cast<const uint8_t*>(bytes.data()) + i, bytes.size() - i);
     if (length == 0) {
       out += "\xEF\xBF\xBD";
       ++i;

@@ -7,44 +7,6 @@
 namespace wren::utf8 {
 namespace {
 
-// Where the run of ASCII bytes from `at` ends, eight bytes at a time: notes are mostly ASCII.
-size_t ascii_run_end(const uint8_t* data, size_t at, size_t size) noexcept {
-  constexpr uint64_t high_bits = 0x8080808080808080u;
-  while (size - at >= sizeof(uint64_t)) {
-    uint64_t word;
-    std::memcpy(&word, data + at, sizeof word);
-    if ((word & high_bits) != 0) break;
-    at += sizeof word;
-  }
-  while (at < size && data[at] < 0x80) ++at;
-  return at;
-}
-
-// The length of the well-formed sequence of two or more bytes at data[0..size), or 0.
-size_t sequence_length(const uint8_t* data, size_t size) noexcept {
-  const uint8_t lead = data[0];
-  size_t length = 0;
-  uint8_t low = 0x80, high = 0xBF;  // the range allowed for the second byte
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (size < length || data[1] < low || data[1] > high) return 0;
-  for (size_t i = 2; i < length; ++i) {
-    if ((data[i] & 0xC0) != 0x80) return 0;
-  }
-  return length;
-}
-
 // The check of Keiser and Lemire ("Validating UTF-8 in less than one instruction per byte"):
 // each byte's high nibble, the previous byte's two nibbles and the bytes two and three back
 // classify every error of a pair of bytes in three table lookups. Bits of the tables:
@@ -144,6 +106,48 @@ bool has_avx2() noexcept {
 
 }  // namespace
 
+size_t ascii_run_end(const uint8_t* data, size_t at, size_t size) noexcept {
+  constexpr uint64_t high_bits = 0x8080808080808080u;
+  while (size - at >= sizeof(uint64_t)) {
+    uint64_t word;
+    std::memcpy(&word, data + at, sizeof word);
+    if ((word & high_bits) != 0) break;
+    at += sizeof word;
+  }
+  while (at < size && data[at] < 0x80) ++at;
+  return at;
+}
+
+size_t sequence_at(const uint8_t* data, size_t size, size_t* ill_formed) noexcept {
+  const uint8_t lead = data[0];
+  if (lead < 0x80) return 1;
+  size_t length = 0;
+  uint8_t low = 0x80, high = 0xBF;  // the range allowed for the second byte
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;  // no surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;  // nothing past U+10FFFF
+  } else {
+    if (ill_formed) *ill_formed = 1;
+    return 0;
+  }
+  size_t i = 1;
+  for (; i < length && i < size; ++i) {
+    const uint8_t lo = i == 1 ? low : 0x80;
+    const uint8_t hi = i == 1 ? high : 0xBF;
+    if (data[i] < lo || data[i] > hi) break;
+  }
+  if (i == length) return length;
+  if (ill_formed) *ill_formed = i;
+  return 0;
+}
+
 bool is_well_formed_scalar(const uint8_t* data, size_t size) noexcept {
   size_t at = ascii_run_end(data, 0, size);
   while (at < size) {
@@ -152,7 +156,7 @@ bool is_well_formed_scalar(const uint8_t* data, size_t size) noexcept {
       ++at;
       continue;
     }
-    const size_t length = sequence_length(data + at, size - at);
+    const size_t length = sequence_at(data + at, size - at);
     if (length == 0) return false;
     at += length;
     if (at < size && data[at] < 0x80) at = ascii_run_end(data, at, size);

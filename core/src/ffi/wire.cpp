@@ -39,62 +39,28 @@ std::string_view Reader::take(size_t count) {
   return front;
 }
 
-namespace {
-
-// Where the run of ASCII bytes from `i` ends, eight bytes at a time: every text argument is
-// scanned whole, and notes are mostly ASCII.
-size_t ascii_run_end(const uint8_t* bytes, size_t i, size_t size) {
-  constexpr uint64_t high_bits = 0x8080808080808080u;
-  while (size - i >= sizeof(uint64_t)) {
-    uint64_t word;
-    std::memcpy(&word, bytes + i, sizeof word);
-    if ((word & high_bits) != 0) break;
-    i += sizeof word;
-  }
-  while (i < size && bytes[i] < 0x80) ++i;
-  return i;
-}
-
-}  // namespace
-
 std::optional<std::string> utf8_problem(std::string_view text) {
   if (utf8::is_well_formed(text)) return std::nullopt;  // the common case, 32 bytes at a time
   const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
   const size_t size = text.size();
   size_t i = 0;
-  while ((i = ascii_run_end(bytes, i, size)) < size) {
+  while ((i = utf8::ascii_run_end(bytes, i, size)) < size) {
     const uint8_t first = bytes[i];
     // Accented letters come as two-byte sequences between short ASCII runs: the common case first.
     if (first >= 0xC2 && first <= 0xDF && i + 1 < size && (bytes[i + 1] & 0xC0) == 0x80) {
       i += 2;
       continue;
     }
-    size_t width = 0;
-    uint8_t low = 0x80, high = 0xBF;  // the range of the second byte
-    if (first >= 0xC2 && first <= 0xDF) {
-      width = 2;
-    } else if (first >= 0xE0 && first <= 0xEF) {
-      width = 3;
-      if (first == 0xE0) low = 0xA0;
-      if (first == 0xED) high = 0x9F;
-    } else if (first >= 0xF0 && first <= 0xF4) {
-      width = 4;
-      if (first == 0xF0) low = 0x90;
-      if (first == 0xF4) high = 0x8F;
-    } else {
-      return fmt::format("invalid utf-8 sequence of 1 bytes from index {}", i);
+    size_t ill_formed = 0;
+    if (const size_t length = utf8::sequence_at(bytes + i, size - i, &ill_formed)) {
+      i += length;
+      continue;
     }
-    // The bytes that form a valid start of the sequence; a bad one ends it there.
-    for (size_t k = 1; k < width; ++k) {
-      if (i + k >= size) return fmt::format("incomplete utf-8 byte sequence from index {}", i);
-      const uint8_t next = bytes[i + k];
-      const uint8_t lo = k == 1 ? low : 0x80;
-      const uint8_t hi = k == 1 ? high : 0xBF;
-      if (next < lo || next > hi) {
-        return fmt::format("invalid utf-8 sequence of {} bytes from index {}", k, i);
-      }
+    const bool leads_a_sequence = first >= 0xC2 && first <= 0xF4;
+    if (leads_a_sequence && i + ill_formed == size) {
+      return fmt::format("incomplete utf-8 byte sequence from index {}", i);
     }
-    i += width;
+    return fmt::format("invalid utf-8 sequence of {} bytes from index {}", ill_formed, i);
   }
   return std::nullopt;
 }
