@@ -82,11 +82,12 @@ function(wren_add_tests)
       set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${ARG_EMULATOR})
     endif()
     target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} GTest::gtest GTest::gmock GTest::gtest_main)
-    # A GUI scenario runs an X server, the app and WebKit's processes: it counts as two jobs, so a
-    # parallel run on a busy machine does not starve page loads past the tests' waits. Listing one
-    # starts an X server too, which takes more than the default 5 s on a busy machine.
+    # A GUI scenario runs an X server, the app and WebKit's processes (a keyring scenario a session
+    # bus and a keyring daemon besides): it counts as two jobs, so a parallel run on a busy machine
+    # does not starve page loads past the tests' waits. Listing one starts an X server too, which
+    # takes more than the default 5 s on a busy machine.
     set(processors 1)
-    if(label STREQUAL "gui")
+    if(label MATCHES "^(gui|keyring)$")
       set(processors 2)
     endif()
     # A fresh build has no record of test times: the window tests, which take seconds each, start

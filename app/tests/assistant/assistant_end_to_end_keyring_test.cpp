@@ -46,11 +46,13 @@ TEST(AssistantEndToEnd, AnAnswerStreamsInEditsTheNoteIsUndoneAndASecondIsStopped
 
   auto keyring = std::make_shared<SecretKeychain>();
   ASSERT_TRUE(keyring->set(kKey, kAiKeyAccount, false));
-  testing::ScriptedProvider provider(
-      std::vector<std::vector<std::string>>{
-          {"Sure", ",", " I", " will", " change", " that", " line", " for", " you", " right", " now", ".",
-           "\n<<<<\nold line\n====\nnew line\n>>>>"}},
-      std::chrono::milliseconds(350));
+  // The answer stops halfway until the test has seen it half shown, however slowly it streams.
+  testing::ScriptedProvider::Answer answer = testing::ScriptedProvider::Answer::stream(
+      {"Sure", ",", " I", " will", " change", " that", " line", " for", " you", " right", " now", ".",
+       "\n<<<<\nold line\n====\nnew line\n>>>>"});
+  answer.heldBefore = 6;
+  testing::ScriptedProvider provider(std::vector<testing::ScriptedProvider::Answer>{answer},
+                                     std::chrono::milliseconds(150));
   const std::string original = "# Plan\n\nold line\n";
   const std::string notePath = notes.write("Note.md", original);
   auto app = std::make_shared<AppModel>(appData.str());
@@ -98,11 +100,21 @@ TEST(AssistantEndToEnd, AnAnswerStreamsInEditsTheNoteIsUndoneAndASecondIsStopped
   ASSERT_TRUE(testing::spinUntil([&] { return lastBubble().find("Sure") != std::string::npos; })) << lastBubble();
   ASSERT_TRUE(testing::evaluateToText(ChatWebView::latest(), "window.__sameGrowingPage = true; 'marked'"));
   std::vector<std::string> seen{lastBubble()};
-  ASSERT_TRUE(testing::spinUntil([&] {
+  const auto record = [&] {
     if (const std::string now = lastBubble(); now != seen.back()) seen.push_back(now);
+  };
+  ASSERT_TRUE(testing::spinUntil([&] {
+    record();
+    return seen.back().find("Sure, I will change that") != std::string::npos;
+  })) << seen.back();
+  EXPECT_TRUE(assistant.isAiResponding()) << "half an answer shows while it streams";
+  provider.release();
+  ASSERT_TRUE(testing::spinUntil([&] {
+    record();
     return !assistant.isAiResponding();
   }));
-  EXPECT_GE(seen.size(), 3u) << "the answer did not grow token by token";
+  record();
+  EXPECT_GE(seen.size(), 2u) << "the answer did not grow token by token";
   for (size_t i = 1; i < seen.size(); ++i)
     EXPECT_TRUE(seen[i].starts_with(seen[i - 1]) || i + 1 == seen.size()) << "[" << seen[i - 1] << "] then [" << seen[i] << "]";
   EXPECT_EQ(testing::evaluateToText(ChatWebView::latest(), "String(window.__sameGrowingPage)"), "true")
@@ -136,7 +148,7 @@ TEST(AssistantEndToEnd, AnAnswerStreamsInEditsTheNoteIsUndoneAndASecondIsStopped
   ASSERT_NE(stop, nullptr);
   ASSERT_TRUE(testing::focusAndClick(window, *stop));
   ASSERT_TRUE(testing::spinUntil([&] { return !assistant.isAiResponding(); }));
-  EXPECT_TRUE(provider.waitForClientToLeave());
+  EXPECT_TRUE(testing::spinUntil([&] { return provider.clientLeft(); }));
   EXPECT_TRUE(assistant.chatMessages().back().content.ends_with(kStoppedNote));
   ASSERT_TRUE(testing::spinUntil([&] { return lastBubble().find(kStoppedNote) != std::string::npos; })) << lastBubble();
   EXPECT_EQ(editorText(), original) << "a stopped answer edits nothing";

@@ -68,8 +68,7 @@ class AppWindows : public ::testing::Test {
   }
   // What the page shows and what the window holds are the same text.
   static bool shows(DocumentWindow& window, const std::string& text) {
-    return testing::spinUntil([&] { return window.model()->markdownText() == text && editorText(window) == text; },
-                              5s);
+    return testing::spinUntil([&] { return window.model()->markdownText() == text && editorText(window) == text; });
   }
 
   // Runs the built app with `file`: it finds this one on the session bus and hands the path over.
@@ -102,7 +101,7 @@ class AppWindows : public ::testing::Test {
   // Gives the window the X input focus; its editor has the window's focus from the start.
   static bool focus(Gtk::Window& window) {
     return testing::xdotool({"windowfocus", testing::xWindowId(window)}) &&
-           testing::spinUntil([&] { return window.is_active(); }, 5s);
+           testing::spinUntil([&] { return window.is_active(); });
   }
 
   // Types at the end of the window's note, saves and closes, all by keys.
@@ -113,8 +112,8 @@ class AppWindows : public ::testing::Test {
     ASSERT_TRUE(testing::xtestType(word, 12ms));
     ASSERT_TRUE(shows(window, before + word));
     ASSERT_TRUE(testing::xtestKey("s", true));
-    ASSERT_TRUE(testing::spinUntil([&] { return read_all(path) == before + word; }, 5s)) << read_all(path);
-    ASSERT_TRUE(testing::spinUntil([&] { return !window.model()->hasUnsavedChanges(); }, 5s));
+    ASSERT_TRUE(testing::spinUntil([&] { return read_all(path) == before + word; })) << read_all(path);
+    ASSERT_TRUE(testing::spinUntil([&] { return !window.model()->hasUnsavedChanges(); }));
     DocumentWindow* closing = &window;
     ASSERT_TRUE(testing::xtestKey("w", true));
     ASSERT_TRUE(testing::spinUntil([&] {

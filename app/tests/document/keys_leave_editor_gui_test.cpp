@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 #include "document_window_fixture.hpp"
 #include "git_fixture.hpp"
@@ -94,6 +95,7 @@ bool shows(GtkWidget* item, const std::string& label) {
 }
 
 GtkWidget* shownMenuItem(GtkWidget* root, const std::string& label) {
+  if (!root) return nullptr;
   if (std::string(G_OBJECT_TYPE_NAME(root)) == "GtkModelButton" && gtk_widget_get_mapped(root) && shows(root, label)) {
     return root;
   }
@@ -101,6 +103,13 @@ GtkWidget* shownMenuItem(GtkWidget* root, const std::string& label) {
     if (GtkWidget* found = shownMenuItem(child, label)) return found;
   }
   return nullptr;
+}
+
+// Whether the submenu showing `item` has finished sliding in: a click during the slide lands
+// where the item is drawn, not where it is laid out.
+bool slideEnded(GtkWidget* item) {
+  GtkWidget* stack = gtk_widget_get_ancestor(item, GTK_TYPE_STACK);
+  return !stack || !gtk_stack_get_transition_running(GTK_STACK(stack));
 }
 
 // A pointer click on the middle of `widget`, in whichever surface (window or popover) shows it.
@@ -116,6 +125,38 @@ bool click(GtkWidget* widget) {
   return testing::xdotool({"mousemove", "--window", xid, std::to_string(int(at.x + dx)),
                            std::to_string(int(at.y + dy)), "click", "1"});
 }
+
+// Where each key of a burst went, told when one is missing: the keys the window saw and where
+// its focus was, and the keys and text input the editor page saw.
+class KeyTrail {
+ public:
+  explicit KeyTrail(DocumentWindow& window) : window_(window), keys_(Gtk::EventControllerKey::create()) {
+    keys_->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+    keys_->signal_key_pressed().connect(
+        [this](guint key, guint, Gdk::ModifierType) {
+          Gtk::Widget* focus = window_.get_focus();
+          seen_ += std::string(gdk_keyval_name(key)) + "@" + (focus ? G_OBJECT_TYPE_NAME(focus->gobj()) : "none") + " ";
+          return false;
+        },
+        false);
+    window_.add_controller(keys_);
+    testing::evaluateToText(window_.editor().webView(),
+                            "window.__trail = []; ['keydown', 'input', 'focusin', 'focusout'].forEach(function (n) {"
+                            " window.addEventListener(n, function (e) { var a = document.activeElement;"
+                            " window.__trail.push(n + ':' + (e.key || e.data || '') + '@' + (a ? a.tagName : '-')); }, true); });"
+                            " 'ok'");
+  }
+  ~KeyTrail() { window_.remove_controller(keys_); }
+  std::string describe() const {
+    return "the window saw: " + seen_ + "\nthe page saw: " +
+           testing::evaluateToText(window_.editor().webView(), "window.__trail.join(' ')").value_or("?");
+  }
+
+ private:
+  DocumentWindow& window_;
+  Glib::RefPtr<Gtk::EventControllerKey> keys_;
+  std::string seen_;
+};
 
 class KeysLeaveEditorGui : public testing::DocumentWindowFixture {
  protected:
@@ -188,7 +229,7 @@ class KeysLeaveEditorGui : public testing::DocumentWindowFixture {
   // Types `word` with real keys and saves with Ctrl+S: whether the file then holds it.
   ::testing::AssertionResult typedAndSaved(const std::string& word) {
     if (!testing::xtestType(word, 15ms) || !testing::xtestKey("s", true)) return ::testing::AssertionFailure() << "X";
-    if (testing::spinUntil([&] { return read_all(path).find(word) != std::string::npos; }, 10s)) {
+    if (testing::spinUntil([&] { return read_all(path).find(word) != std::string::npos; }, 30s)) {
       return ::testing::AssertionSuccess();
     }
     return ::testing::AssertionFailure() << "the file holds \"" << read_all(path) << "\", the focus is on "
@@ -216,23 +257,41 @@ TEST_F(KeysLeaveEditorGui, AfterEverySubmenuItemTheEditorTakesTheKeys) {
     const MenuLeaf& leaf = *found;
     const std::string where = leaf.submenus.front() + " > " + leaf.action + " " + leaf.target;
     ASSERT_TRUE(testing::spinUntil([&] { return popover() == nullptr; }));
-    // On a loaded machine the header can still be laying out the previous item's panel as the click
-    // lands: a user whose click opened nothing clicks the button again.
-    bool opened = false;
-    for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
-      ASSERT_TRUE(click(GTK_WIDGET(window->menuButton().gobj()))) << where;
-      opened = testing::spinUntil([&] { return popover() != nullptr; }, 5s);
-    }
-    ASSERT_TRUE(opened) << where;
     std::vector<std::string> labels = leaf.submenus;
     labels.push_back(leaf.label);
-    for (const std::string& label : labels) {
-      GtkWidget* item = nullptr;
-      ASSERT_TRUE(testing::spinUntil([&] { return (item = shownMenuItem(popover(), label)) != nullptr; }))
-          << where << ": no item " << label;
-      testing::spinFor(250ms);  // the submenu's slide
-      ASSERT_TRUE(click(item)) << where;
+    // On a loaded machine the header can still be laying out the previous item's panel as a click
+    // lands, and a click can close the menu short of the item: a user whose click opened nothing,
+    // or closed the menu, goes through it again. The item itself is clicked once.
+    bool chosen = false;
+    std::string missing;
+    for (int attempt = 0; attempt < 3 && !chosen; ++attempt) {
+      for (int i = 0; i < 4 && popover(); ++i) {
+        testing::chord("Escape", {});
+        testing::spinUntil([&] { return popover() == nullptr; }, 1s);
+      }
+      ASSERT_TRUE(click(GTK_WIDGET(window->menuButton().gobj()))) << where;
+      if (!testing::spinUntil([&] { return popover() != nullptr; }, 5s)) {
+        missing = "the menu did not open";
+        continue;
+      }
+      size_t reached = 0;
+      for (; reached < labels.size(); ++reached) {
+        const auto shownItem = [&] {
+          GtkWidget* item = shownMenuItem(popover(), labels[reached]);
+          return item && slideEnded(item) ? item : nullptr;
+        };
+        testing::spinUntil([&] { return !popover() || shownItem(); });
+        testing::spinFor(250ms);  // a slide that had yet to start when the item showed
+        GtkWidget* item = shownItem();
+        if (!item) {
+          missing = "no item " + labels[reached] + (popover() ? " in the open menu" : ": the menu closed");
+          break;
+        }
+        ASSERT_TRUE(click(item)) << where;
+      }
+      chosen = reached == labels.size();
     }
+    ASSERT_TRUE(chosen) << where << ": " << missing;
     // A disabled item leaves the menu open on its submenu: Escape closes it all.
     testing::spinFor(200ms);
     for (int i = 0; i < 4 && popover(); ++i) {
@@ -274,11 +333,13 @@ TEST_F(KeysLeaveEditorGui, KeysTypedRightBeforeTheFocusLeavesAreSaved) {
   ASSERT_EQ(burst.size(), 40u);
   for (const Leaving& way : ways) {
     open(true);
+    std::optional<KeyTrail> trail(std::in_place, *window);
     ASSERT_TRUE(testing::xtestType(burst, 12ms));
     ASSERT_TRUE(way.leave(*this, *window)) << way.name;
     // Every key reaches the window before the note is saved (from wherever the focus went).
-    EXPECT_TRUE(testing::spinUntil([&] { return window->model()->markdownText() == burst; }, 15s))
-        << way.name << ": the window holds \"" << window->model()->markdownText() << "\"";
+    EXPECT_TRUE(testing::spinUntil([&] { return window->model()->markdownText() == burst; }, 60s))
+        << way.name << ": the window holds \"" << window->model()->markdownText() << "\"\n" << trail->describe();
+    trail.reset();
     window->menuButton().popdown();
     closeOtherWindows();
     window->activate_action("win.save");
@@ -290,3 +351,4 @@ TEST_F(KeysLeaveEditorGui, KeysTypedRightBeforeTheFocusLeavesAreSaved) {
 
 }  // namespace
 }  // namespace wren::app
+

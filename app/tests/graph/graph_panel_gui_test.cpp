@@ -55,8 +55,6 @@ class GraphPanelGui : public testing::DocumentWindowFixture {
         [&] {
           const auto from = testing::surfacePoint(area, 0, 0);
           const auto to = testing::surfacePoint(area, area.get_width(), area.get_height());
-          // The blocking capture leaves one turn of the loop between shots: give the frame its turns.
-          testing::spinFor(100ms);
           const auto shot = testing::Screenshot::take(*window, png.string());
           if (!shot || !from || !to) return false;
           if (!shot->contains(from->first, from->second, to->first, to->second, canvas)) {

@@ -93,7 +93,7 @@ TEST_F(PublishSheetGui, SettingsLeadsToTheSettingsWindowOnItsPublishingTab) {
 
 TEST_F(PublishSheetGui, TheMenuItemPublishesToTheDefaultProfileAndShowsWhereThePostIs) {
   wren::testing::GhostSite site;
-  site.post_delay = std::chrono::milliseconds(500);
+  site.hold_posts = true;
   auto& publishing = *window->parts().find<PublishingModel>();
   ASSERT_TRUE(publishing.addProfile(core::PublishingProfile{"p", "Garden Blog", core::PublishingPlatform::ghost,
                                                             site.server.url("/blog/"), wren::testing::ghost_api_key,
@@ -106,6 +106,7 @@ TEST_F(PublishSheetGui, TheMenuItemPublishesToTheDefaultProfileAndShowsWhereTheP
   EXPECT_TRUE(part(publish_sheet_names::kProgress).get_visible());
   EXPECT_FALSE(part(publish_sheet_names::kPublish).get_sensitive());
   EXPECT_TRUE(part(publish_sheet_names::kTarget).get_visible());
+  site.hold_posts = false;
 
   ASSERT_TRUE(testing::spinUntil([&] { return part(publish_sheet_names::kResult).get_visible(); }));
   EXPECT_EQ(text(publish_sheet_names::kResult), "https://blog.example/hello/");

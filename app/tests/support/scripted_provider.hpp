@@ -108,11 +108,8 @@ class ScriptedProvider {
     std::lock_guard held(mutex_);
     return received_;
   }
-  // Waits up to five seconds for a client to close its connection.
-  bool waitForClientToLeave() const {
-    for (int i = 0; i < 250 && !clientLeft_; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    return clientLeft_;
-  }
+  // Whether a client closed its connection mid-stream.
+  bool clientLeft() const { return clientLeft_; }
 
  private:
   static std::vector<Answer> streams(const std::vector<std::vector<std::string>>& tokens) {

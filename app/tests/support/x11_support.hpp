@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "gtk_support.hpp"
+
 namespace wren::app::testing {
 
 inline Window xidOf(GtkWindow* window) {
@@ -87,8 +89,11 @@ struct Rgb {
 
 class Screenshot {
  public:
-  // The window as the X server shows it, also kept as a PNG at `path`.
+  // The window as the X server shows it, also kept as a PNG at `path`. The capture blocks the
+  // main loop, and a loaded machine makes it slow: polled shots give the window's frames their
+  // turns of the loop first, or it is never drawn between them.
   static std::optional<Screenshot> take(Gtk::Window& window, const std::string& path) {
+    spinFor(std::chrono::milliseconds(100));
     if (!run("import -window " + windowXid(window) + " png:'" + path + "' 2>/dev/null")) return std::nullopt;
     GdkTexture* texture = gdk_texture_new_from_filename(path.c_str(), nullptr);
     if (!texture) return std::nullopt;

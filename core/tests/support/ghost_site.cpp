@@ -84,6 +84,10 @@ GhostSite::GhostSite(std::optional<int64_t> issued)
           response.set_content(body, "application/json");
         } else if (request.target == "/blog/ghost/api/admin/posts/?source=html") {
           std::this_thread::sleep_for(post_delay);
+          const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+          while (hold_posts && std::chrono::steady_clock::now() < limit) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+          }
           response.status = post_status;
           response.set_content(post_body, "application/json");
         } else {

@@ -33,6 +33,9 @@ struct GhostSite {
   int post_status = 201;
   std::string post_body = R"({"posts":[{"id":"p1","url":"https://blog.example/hello/"}]})";
   std::chrono::milliseconds post_delay{0};
+  // While set, a post is answered only once it is cleared (or after a minute): a test sees the
+  // publishing in progress however slowly the machine runs.
+  std::atomic<bool> hold_posts{false};
   std::atomic<int> uploads{0};
   RecordingServer server;
 };
