@@ -17,7 +17,6 @@
 
 #include "assistant/ai_assistant_model.hpp"
 #include "assistant/gtk/chat_web_view.hpp"
-#include "platform/gtk_renderer_choice.hpp"
 #include "support/text_trim.hpp"
 #include "webkit_support.hpp"
 #include "window_bench_support.hpp"
@@ -272,8 +271,6 @@ int main() {
   using namespace wren::app;
   namespace core = wrenfold_core;
   wren::bench::WindowBench bench("com.wrenfold.bench.assistant");
-  // As the app does: under Xvfb GL is Mesa's software rasterizer, on which the app draws with cairo.
-  preferCairoOnSoftwareGl();
   PacedProvider provider;
   auto prefs = bench.model->core()->getPreferences();
   prefs.aiConfig = {"quenlo", provider.url(), "bench-model", std::nullopt};

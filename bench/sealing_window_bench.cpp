@@ -1,7 +1,8 @@
 // Turning encryption on for 1,500 versions with the window open, under Xvfb (run through
 // scripts/gui-test): the sealing runs off the main thread while a 10 ms heartbeat on the main loop
 // records the longest gap between its beats (goal: none over 100 ms), and the recovery code sheet's
-// progress line is read on every beat. Prints the figures with /proc/loadavg beside them.
+// progress line is read on every beat. The same heartbeat over the window left alone for a second
+// before gives the floor. Prints the figures with /proc/loadavg beside them.
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -117,7 +118,13 @@ int main() {
   if (!model.showingRecoveryCode() || !install.recoveryCodeSheet().shown()) return 1;
   // The sheet's own first showing is not the sealing's: it has settled before the heartbeat starts.
   if (!testing::spinUntil([&] { return install.recoveryCodeSheet().shown()->get_mapped(); }, 10s)) return 1;
-  testing::spinFor(1s);
+  // The same window left alone, for the floor that drawing and the X server set on this machine.
+  double idleGap = 0;
+  {
+    Heartbeat idle([] {});
+    testing::spinFor(1s);
+    idleGap = idle.longestGap;
+  }
 
   std::set<std::string> shownLines;
   std::string lastLine;
@@ -144,6 +151,7 @@ int main() {
   std::printf("sealed %d versions in %.1f s\n", kVersions, sealed / 1000);
   std::printf("main-loop heartbeat: %d beats, longest gap %.1f ms, ended %.0f ms after confirming (goal: at most 100 ms)\n",
               heartbeat.beats, heartbeat.longestGap, heartbeat.longestGapEndedAt);
+  std::printf("the window before confirming, alone for 1 s: longest gap %.1f ms\n", idleGap);
   std::printf("progress: %zu distinct lines shown, the last \"%s\"\n", shownLines.size(), lastLine.c_str());
   std::printf("load average: %s\n", loadAverage().c_str());
   return 0;

@@ -1,6 +1,6 @@
-// What the benches of a real window share: GTK and libadwaita started, an application, a scratch
-// folder with a data and a notes folder, the window's queues, and the figures printed as median
-// and slowest of the samples.
+// What the benches of a real window share: GTK and libadwaita started, drawing with the renderer
+// the app picks on this display, an application, a scratch folder with a data and a notes folder,
+// the window's queues, and the figures printed as median and slowest of the samples.
 #pragma once
 
 #include <adwaita.h>
@@ -15,6 +15,7 @@
 
 #include "document/gtk/document_window.hpp"
 #include "gtk_support.hpp"
+#include "platform/gtk_renderer_choice.hpp"
 #include "support/glib_scheduler.hpp"
 #include "support/main_queue.hpp"
 #include "support/worker_queue.hpp"
@@ -37,6 +38,9 @@ class WindowBench {
  public:
   explicit WindowBench(const char* id) {
     app::testing::startGtk();
+    // Under Xvfb GL is Mesa's software rasterizer, on which the app draws with cairo: measured
+    // with GL, a first frame's shader compiling alone stalls the main loop for whole seconds.
+    app::preferCairoOnSoftwareGl();
     adw_init();
     application = Gtk::Application::create(id, Gio::Application::Flags::NON_UNIQUE);
     application->register_application();

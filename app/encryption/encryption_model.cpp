@@ -97,9 +97,14 @@ void EncryptionModel::unlockWithStoredCode(const std::string& keyId) {
   }
 }
 
+void EncryptionModel::setStatus(const std::string& root, core::WorkspaceCryptoStatus status) {
+  statusRoot_ = root;
+  status_ = std::move(status);
+}
+
 bool EncryptionModel::readStatus(const std::string& root) {
   try {
-    status_ = services_.core->encryptionStatus(root);
+    setStatus(root, services_.core->encryptionStatus(root));
     errorMessage_.reset();
     return true;
   } catch (const std::exception& error) {
@@ -213,15 +218,24 @@ void EncryptionModel::seal() {
   sealingPoll_ = services_.scheduler.schedule(kSealingPollInterval, [this] { pollSealing(); });
   runEveryOffMain(
       services_.workers, services_.main, self_,
-      [core = services_.core, root = root_, code = pendingRecoveryCode_]() -> std::optional<std::string> {
+      [core = services_.core, root = root_, code = pendingRecoveryCode_] {
+        SealingEnd end;
         try {
           core->confirmEncryption(root, code);
-          return std::nullopt;
         } catch (const std::exception& error) {
-          return std::string(error.what());
+          end.failure = error.what();
+          return end;
         }
+        // Read here too: the state walks every history of the workspace, which would hold the
+        // main loop's frames as long as it takes.
+        try {
+          end.status = core->encryptionStatus(root);
+        } catch (const std::exception& error) {
+          end.statusFailure = error.what();
+        }
+        return end;
       },
-      [](EncryptionModel* self, const std::optional<std::string>& failure) { self->sealed(failure); });
+      [](EncryptionModel* self, const SealingEnd& end) { self->sealed(end); });
 }
 
 void EncryptionModel::pollSealing() {
@@ -235,12 +249,12 @@ void EncryptionModel::pollSealing() {
   sealingPoll_ = services_.scheduler.schedule(kSealingPollInterval, [this] { pollSealing(); });
 }
 
-void EncryptionModel::sealed(const std::optional<std::string>& failure) {
+void EncryptionModel::sealed(const SealingEnd& end) {
   sealing_.reset();
   sealingPoll_.cancel();
-  if (failure) {
+  if (end.failure) {
     // The code stays up: pressing on again reruns the sealing, which finishes the run.
-    fail("Failed to enable encryption: ", std::runtime_error(*failure), kEnableFailed);
+    fail("Failed to enable encryption: ", std::runtime_error(*end.failure), kEnableFailed);
   } else {
     recordEnabling(root_, std::nullopt);
     record(services_.defaults, disabledKeyKey(root_), std::nullopt);
@@ -248,7 +262,12 @@ void EncryptionModel::sealed(const std::optional<std::string>& failure) {
     pendingKeyId_.clear();
     showingRecoveryCode_ = false;
     needsRecoveryCodeToUnlock_ = false;
-    readStatus(root_);
+    if (end.status) {
+      setStatus(root_, *end.status);
+      errorMessage_.reset();
+    } else {
+      fail("Failed to read encryption status: ", std::runtime_error(end.statusFailure), kStatusFailed);
+    }
   }
   changed.emit();
   if (auto root = std::exchange(refreshAfterSealing_, std::nullopt)) refreshStatus(*root);
@@ -275,7 +294,7 @@ void EncryptionModel::disable(const std::string& workspaceRoot) {
   record(services_.defaults, disabledKeyKey(workspaceRoot), *status_.keyId);
   services_.core->lockEncryption();
   try {
-    status_ = services_.core->encryptionStatus(workspaceRoot);
+    setStatus(workspaceRoot, services_.core->encryptionStatus(workspaceRoot));
     errorMessage_.reset();
   } catch (const std::exception& error) {
     fail("Failed to disable encryption: ", error, kDisableFailed);

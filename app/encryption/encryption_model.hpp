@@ -2,8 +2,9 @@
 // recovery code the keyring holds, and the enable, confirm, disable and unlock steps. Enabling is
 // two steps so that the code is in the keyring and with the user before anything is sealed; a run
 // that stopped between them, or while sealing, is taken up again by the next refresh. Sealing runs
-// on a worker, its progress polled from the core; everything else runs on the main thread, the
-// other core calls included, and reports only through its fields.
+// on a worker, its progress polled from the core, and the state is read there once it ends;
+// everything else runs on the main thread, the other core calls included, and reports only
+// through its fields.
 #pragma once
 
 #include <sigc++/sigc++.h>
@@ -63,6 +64,8 @@ class EncryptionModel {
   // While enabling waits for the earlier code, that code turns encryption on again.
   void unlock(const std::string& recoveryCode);
 
+  // The workspace `status()` was last read for (empty before the first read).
+  const std::string& statusRoot() const { return statusRoot_; }
   const wrenfold_core::WorkspaceCryptoStatus& status() const { return status_; }
   const std::optional<std::string>& errorMessage() const { return errorMessage_; }
   bool showingRecoveryCode() const { return showingRecoveryCode_; }
@@ -79,6 +82,12 @@ class EncryptionModel {
   sigc::signal<void()> changed;
 
  private:
+  // What a sealing's worker hands back: the run's failure, or the state read after it.
+  struct SealingEnd {
+    std::optional<std::string> failure;
+    std::optional<wrenfold_core::WorkspaceCryptoStatus> status;
+    std::string statusFailure;
+  };
   struct Enabling {
     std::string keyId;
     bool sealing = false;  // the user confirmed, so the history may be part-way sealed
@@ -94,18 +103,20 @@ class EncryptionModel {
   void sealUnder(std::string keyId, std::string code);
   void seal();
   void pollSealing();
-  void sealed(const std::optional<std::string>& failure);
+  void sealed(const SealingEnd& end);
   // The key id the workspace was encrypted under before encryption was turned off.
   std::optional<std::string> earlierKeyId(const std::string& root) const;
   void unlockWithStoredCode(const std::string& keyId);
   // A workspace whose encryption was turned off: its earlier versions stay sealed under the old
   // key, so the core is given that key from the keyring when it is there.
   void unlockDisabledKey(const std::string& root);
+  void setStatus(const std::string& root, wrenfold_core::WorkspaceCryptoStatus status);
   bool readStatus(const std::string& root);
   void fail(const char* logPrefix, const std::exception& error, const char* sentence);
 
   EncryptionServices services_;
   wrenfold_core::WorkspaceCryptoStatus status_;
+  std::string statusRoot_;
   std::optional<std::string> errorMessage_;
   bool showingRecoveryCode_ = false;
   std::string pendingRecoveryCode_;

@@ -233,17 +233,25 @@ void SyncModel::acknowledgeConflictedCopies() {
 }
 
 void SyncModel::refreshLocked() {
-  const bool was = locked_;
-  locked_ = false;
+  std::optional<core::WorkspaceCryptoStatus> crypto;
   if (root_) {
     try {
-      const core::WorkspaceCryptoStatus crypto = services_.core->encryptionStatus(*root_);
-      locked_ = crypto.encrypted && crypto.keyId &&
-                !services_.keychain.get(EncryptionModel::keychainAccount(*crypto.keyId)).has_value();
+      crypto = services_.core->encryptionStatus(*root_);
     } catch (const std::exception&) {
       // A state that cannot be read locks nothing; the sync itself reports what fails.
     }
   }
+  setLocked(crypto);
+}
+
+void SyncModel::followEncryption(const std::string& root, const core::WorkspaceCryptoStatus& crypto) {
+  if (root_ == root) setLocked(crypto);
+}
+
+void SyncModel::setLocked(const std::optional<core::WorkspaceCryptoStatus>& crypto) {
+  const bool was = locked_;
+  locked_ = crypto && crypto->encrypted && crypto->keyId &&
+            !services_.keychain.get(EncryptionModel::keychainAccount(*crypto->keyId)).has_value();
   if (locked_ != was) changed.emit();
 }
 

@@ -79,6 +79,9 @@ class SyncModel : public std::enable_shared_from_this<SyncModel> {
   // holds no code for it: syncing waits for the recovery code.
   bool isLocked() const { return locked_; }
   void refreshLocked();
+  // The state the window's encryption has just read for `root`: taken as it is, not read again
+  // (that read walks every history of the workspace on this thread).
+  void followEncryption(const std::string& root, const wrenfold_core::WorkspaceCryptoStatus& crypto);
   const std::optional<std::string>& workspaceRoot() const { return root_; }
   wrenfold_core::WrenCoreProtocol& core() const { return *services_.core; }
   const std::shared_ptr<wrenfold_core::WrenCoreProtocol>& sharedCore() const { return services_.core; }
@@ -101,6 +104,8 @@ class SyncModel : public std::enable_shared_from_this<SyncModel> {
   void showFailure(std::exception_ptr failure);
   void applyPull(const wrenfold_core::PullResult& pull);
   void endRun();
+  // No status (none to read, or unreadable) locks nothing.
+  void setLocked(const std::optional<wrenfold_core::WorkspaceCryptoStatus>& crypto);
 
   SyncModelServices services_;
   std::optional<std::string> root_;

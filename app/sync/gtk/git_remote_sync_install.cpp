@@ -50,10 +50,10 @@ GitRemoteSyncInstall::GitRemoteSyncInstall(WindowContext& window, FolderSyncInst
   window.content.addBanner("sync.moved-own-text", *movedTextBanner_);
   // The sidebar is installed after this: it is looked up when a pull has changed the files.
   // Unlocking (or encrypting) here changes what the toolbar says. A sealing's progress does
-  // not, and reading the state again at each step would keep the main loop from its frames.
+  // not; the state the encryption read is the sync's too, so neither reads it twice.
   if (auto* encryption = window.parts.find<EncryptionModel>()) {
     connections_.push_back(encryption->changed.connect([encryption, model = model_.get()] {
-      if (!encryption->sealing()) model->refreshLocked();
+      if (!encryption->sealing()) model->followEncryption(encryption->statusRoot(), encryption->status());
     }));
   }
   // A pull may bring the history of another device, sealed: the unlock view follows.

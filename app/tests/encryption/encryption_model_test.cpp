@@ -8,6 +8,7 @@
 #include <atomic>
 #include <filesystem>
 #include <future>
+#include <thread>
 
 #include "encryption/encryption_model.hpp"
 #include "encryption_start.hpp"
@@ -47,6 +48,18 @@ class ScriptedCore : public core::WrenCore {
     ++disables;
     core::WrenCore::disableEncryption(root, key);
   }
+  core::WorkspaceCryptoStatus encryptionStatus(const std::string& root) override {
+    if (std::this_thread::get_id() == mainThread) {
+      ++mainThreadStatusReads;
+    } else if (failWorkerStatusReads > 0) {
+      --failWorkerStatusReads;
+      throw std::runtime_error("the history is busy");
+    }
+    return core::WrenCore::encryptionStatus(root);
+  }
+  const std::thread::id mainThread = std::this_thread::get_id();
+  std::atomic<int> mainThreadStatusReads = 0;
+  std::atomic<int> failWorkerStatusReads = 0;
   std::atomic<int> failConfirms = 0;
   std::atomic<int> confirms = 0;
   // Set before sealing starts: the sealing waits for it.
@@ -164,6 +177,33 @@ TEST_F(EncryptionModelTest, SealingLeavesTheCallerAtOnceShowsProgressAndHoldsOth
   EXPECT_FALSE(model->needsRecoveryCodeToUnlock());
   EXPECT_EQ(process->scheduler.pendingCount(), 0u);  // the polling stopped with the run
   EXPECT_EQ(allStoredObjects(coreData.path()).find(kPlainMark), std::string::npos);
+}
+
+// The state walks every history of the workspace: after a sealing it is read on the worker.
+TEST_F(EncryptionModelTest, TheSealingsEndReadsTheStateOffTheMainThreadAndSaysWhenThatFails) {
+  const auto first = makeWorkspace("first");
+  const auto second = makeWorkspace("second");
+  auto model = process->window();
+  model->refreshStatus(first.root.string());
+  model->enable(first.root.string());
+  const int mainReads = process->core->mainThreadStatusReads;
+  model->confirmRecoveryCodeSaved();
+  process->settle(*model);
+  EXPECT_EQ(process->core->mainThreadStatusReads, mainReads);
+  EXPECT_TRUE(model->status().encrypted);
+  EXPECT_EQ(model->statusRoot(), first.root.string());
+  EXPECT_EQ(model->errorMessage(), std::nullopt);
+
+  // Sealed, but the state could not be read: the code has done its work and goes; the failure shows.
+  model->refreshStatus(second.root.string());
+  model->enable(second.root.string());
+  process->core->failWorkerStatusReads = 1;
+  model->confirmRecoveryCodeSaved();
+  process->settle(*model);
+  EXPECT_FALSE(model->showingRecoveryCode());
+  EXPECT_EQ(model->errorMessage(), "Could not read this workspace's encryption state.");
+  EXPECT_EQ(model->statusRoot(), second.root.string());
+  EXPECT_FALSE(model->status().encrypted) << "the state read before the sealing stands";
 }
 
 TEST_F(EncryptionModelTest, UnlockTakesOnlyThisWorkspacesCodeAndStoresItAsTyped) {

@@ -80,6 +80,26 @@ TEST_F(SyncToolbarPlanTest, AnEncryptedHistoryWithoutItsCodeHereSaysLocked) {
   EXPECT_EQ(planSyncToolbar(*git, *folder, true).gitRemote->icon, "content-loading-symbolic");
 }
 
+// The window's encryption hands over the state it read; a state of another workspace is not this one's.
+TEST_F(SyncToolbarPlanTest, TheEncryptionsOwnStateLocksTheGitButtonOfItsWorkspaceOnly) {
+  auto git = openWith(kUrl, "tok");
+  ASSERT_FALSE(git->isLocked());
+  int notices = 0;
+  git->changed.connect([&] { ++notices; });
+  const wrenfold_core::WorkspaceCryptoStatus sealed{true, "0123456789abcdef"};
+
+  git->followEncryption(workspace.str() + "-other", sealed);
+  EXPECT_FALSE(git->isLocked());
+  git->followEncryption(workspace.str(), sealed);
+  EXPECT_TRUE(git->isLocked());
+  EXPECT_EQ(notices, 1);
+
+  keychain.items[EncryptionModel::keychainAccount(*sealed.keyId)] = {"the code", false};
+  git->followEncryption(workspace.str(), sealed);
+  EXPECT_FALSE(git->isLocked());
+  EXPECT_EQ(notices, 2);
+}
+
 TEST(SyncStateIcon, EachStateHasItsIcon) {
   const std::pair<SyncState, const char*> cases[] = {
       {SyncState::inSync, "emblem-ok-symbolic"},          {SyncState::ahead, "go-up-symbolic"},
