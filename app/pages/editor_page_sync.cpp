@@ -1,5 +1,7 @@
 #include "pages/editor_page_sync.hpp"
 
+#include <algorithm>
+
 #include "support/logger.hpp"
 #include "pages/page_message.hpp"
 #include "pages/script_values.hpp"
@@ -46,8 +48,12 @@ void EditorPageSync::update(const EditorInputs& inputs) {
                                   : startPositionScript(inputs.documentGeneration));
     if (externallyEdited) actions_.evaluate(editGenerationScript(inputs.externalEditGeneration));
   } else if (textChanged || externallyEdited) {
-    // An equal text changes nothing on the page but its generation.
-    actions_.evaluate(undoableTextScript(inputs.text, inputs.externalEditGeneration));
+    // An equal text changes nothing on the page but its generation. Keys the page holds that
+    // the window has not taken are typed again over the text: an outside edit that came in
+    // between a key and its change must not drop the key. The window's text holds every change
+    // this host has when it equals the page's text as held here; else only those it took.
+    const int64_t taken = textChanged ? shown_->taken : lastChange_;
+    actions_.evaluate(undoableTextScript(inputs.text, inputs.externalEditGeneration, taken));
   }
   if (textChanged) pageText_.assign(inputs.text);
   if (!lastTheme_ || *lastTheme_ != inputs.theme) {
@@ -280,9 +286,13 @@ void EditorPageSync::edited(const std::vector<PageEdit>& edits, Generations gene
     --shown->undelivered;
     if (generations != shown->generations) return;
     if (number <= shown->wholeTextThrough) return;
-    if (actions_.editText && actions_.editText(edits)) return;
+    if (actions_.editText && actions_.editText(edits)) {
+      shown->taken = number;
+      return;
+    }
     // The window takes the text held whole, which holds the edits still queued behind this one.
     shown->wholeTextThrough = lastChange_;
+    shown->taken = lastChange_;
     if (actions_.setText) actions_.setText(pageText_.text());
   });
 }
@@ -296,11 +306,13 @@ void EditorPageSync::change(const std::string& text, Generations generations, bo
   // Lets a watcher of the log (the start-up and keystroke benchmarks) see when the editor took a key.
   Log::editor.debug("Editor change: " + std::to_string(text.size()) + " bytes");
   ++shown_->undelivered;
-  actions_.dispatchMain([setter = actions_.setText, text, generations, weak = std::weak_ptr<Shown>(shown_)] {
+  actions_.dispatchMain([setter = actions_.setText, text, generations, through = lastChange_,
+                         weak = std::weak_ptr<Shown>(shown_)] {
     auto shown = weak.lock();
     if (!shown) return;
     --shown->undelivered;
     if (generations != shown->generations) return;
+    shown->taken = std::max(shown->taken, through);
     if (setter) setter(text);
   });
 }
@@ -331,10 +343,11 @@ std::string EditorPageSync::editGenerationScript(int64_t externalEditGeneration)
   return "window.wrenEditGeneration = " + std::to_string(externalEditGeneration) + ";";
 }
 
-std::string EditorPageSync::undoableTextScript(const std::string& text, int64_t externalEditGeneration) {
+std::string EditorPageSync::undoableTextScript(const std::string& text, int64_t externalEditGeneration,
+                                              int64_t takenChange) {
   return editGenerationScript(externalEditGeneration) +
          " if (window.editor && window.replaceAllUndoable) { window.replaceAllUndoable(" + jsonArrayOfOne(text) +
-         "[0], true); }";
+         "[0], true, " + std::to_string(takenChange) + "); }";
 }
 
 std::string EditorPageSync::newDocumentScript(const std::string& text, int64_t documentGeneration) {

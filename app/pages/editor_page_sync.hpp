@@ -79,8 +79,9 @@ class EditorPageSync {
   static std::string languageScript(bool isSvg);
   // Tells the page the external-edit generation it now shows, which its changes carry back.
   static std::string editGenerationScript(int64_t externalEditGeneration);
-  // The same, with the text it now shows (nothing changes on the page when it is equal).
-  static std::string undoableTextScript(const std::string& text, int64_t externalEditGeneration);
+  // The same, with the text it now shows (nothing changes on the page when it is equal). The page
+  // types its changes after `takenChange`, which the window had not taken, again over the text.
+  static std::string undoableTextScript(const std::string& text, int64_t externalEditGeneration, int64_t takenChange);
   // Both tell the page the document generation it now shows, which its changes carry back.
   static std::string newDocumentScript(const std::string& text, int64_t documentGeneration);
   static std::string startPositionScript(int64_t documentGeneration);
@@ -110,6 +111,8 @@ class EditorPageSync {
     int undelivered = 0;
     // The last change in a whole text the window took out of turn: edits up to it are in it.
     int64_t wholeTextThrough = 0;
+    // The page's last change the window has taken.
+    int64_t taken = 0;
   };
 
   // A change is the page's text of the generations it names (none: the ones it was built with).

@@ -165,17 +165,52 @@
       try { edit(); } finally { hostEditing = false; }
     }
 
+    // The changes posted to the host, kept until it says it has taken them.
+    var posted = [];
+    var postedUnits = 0;
+    function forgetPosted(count) {
+      posted.splice(0, count).forEach(function (change) {
+        change.edits.forEach(function (e) { postedUnits -= e[2].length; });
+      });
+    }
+    function keepPosted(number, edits) {
+      posted.push({ change: number, edits: edits });
+      edits.forEach(function (e) { postedUnits += e[2].length; });
+      // The host takes a change within moments: only the newest few are ever still on their way.
+      while (posted.length > 1 && (posted.length > 1000 || postedUnits > 4000000)) forgetPosted(1);
+    }
+    // Types a change's edits again, over whatever text the host gave since.
+    function retype(change) {
+      var model = editor.getModel();
+      editor.executeEdits('retype', change.edits.map(function (e) {
+        var from = model.getPositionAt(e[0]);
+        var to = model.getPositionAt(e[0] + e[1]);
+        return { range: new monaco.Range(from.lineNumber, from.column, to.lineNumber, to.column), text: e[2],
+                 forceMoveMarkers: true };
+      }));
+    }
+
     // `held`: the host gave this text and holds it already, so no change goes back to it.
-    window.replaceAllUndoable = function (text, held) {
+    // `takenChange`: the last change the host had taken when it gave the text. Keys typed after it
+    // were on their way to the host: they are typed again over the new text, so none is lost.
+    window.replaceAllUndoable = function (text, held, takenChange) {
       if (!editor) return;
       var model = editor.getModel();
-      if (model.getValue() === text) return;
+      var untaken = [];
+      if (typeof takenChange === 'number') {
+        var firstUntaken = posted.findIndex(function (change) { return change.change > takenChange; });
+        forgetPosted(firstUntaken < 0 ? posted.length : firstUntaken);
+        untaken = posted.slice();
+        forgetPosted(posted.length);
+      }
+      if (model.getValue() === text && untaken.length === 0) return;
       var position = editor.getPosition();
       var scrollTop = editor.getScrollTop();
       var scrollLeft = editor.getScrollLeft();
       editor.pushUndoStop();
       var replace = function () { editor.executeEdits('replace-all', [{ range: model.getFullModelRange(), text: text }]); };
       if (held) editAsHost(replace); else replace();
+      untaken.forEach(retype);
       editor.pushUndoStop();
       if (position) editor.setPosition(position);
       editor.setScrollTop(scrollTop);
@@ -338,12 +373,15 @@
       // overwrite a newer edit. The generations let the host drop a change of a document or of
       // a text it has since replaced. Only the edits travel, last in the text first so that each
       // applies to the text the ones before it left, and the length lets the host check its copy.
+      // Another document's keys are never typed into this one.
+      if (event.isFlush) forgetPosted(posted.length);
       if (!event.isFlush && !hostEditing) {
         var edits = event.changes.slice().sort(function (a, b) { return b.rangeOffset - a.rangeOffset; })
           .map(function (c) { return [c.rangeOffset, c.rangeLength, c.text]; });
         page.post({ type: 'change', change: ++changeNumber, edits: edits,
                     length: editor.getModel().getValueLength(), generation: window.wrenDocumentGeneration,
                     editGeneration: window.wrenEditGeneration });
+        keepPosted(changeNumber, edits);
       }
       fitFeaturesToSize();
       if (window.wrenBlockMarksEdited) window.wrenBlockMarksEdited(editor.getModel(), event);

@@ -73,6 +73,29 @@ test('editor page', async (t) => {
     assert.strictEqual(sent(window, 'change').pop().change, change.change + 1);
   });
 
+  // A text the host gives while keys are on their way to it (an outside edit it took for the note
+  // it held) keeps those keys: they are typed again over it and go to the host as new changes.
+  await t.test('keys the host had not taken are typed again over the text it gives', () => {
+    editor.setValue('');
+    editor.trigger('keyboard', 'type', { text: 't' });
+    const typed = sent(window, 'change').pop().change;
+    clear();
+    window.replaceAllUndoable('', true, typed - 1);
+    assert.strictEqual(editor.getValue(), 't', 'the same text given again keeps the key');
+    assert.deepStrictEqual(sent(window, 'change').map((c) => c.edits), [[[0, 0, 't']]]);
+    editor.trigger('keyboard', 'type', { text: 'h' });
+    assert.strictEqual(editor.getValue(), 'th', 'the caret stays after the key');
+    const taken = sent(window, 'change').pop().change;
+    clear();
+    window.replaceAllUndoable('outside\n', true, taken - 1);
+    assert.strictEqual(editor.getValue(), eol('ohutside\n'), 'a key typed again where it stood in the text');
+    assert.deepStrictEqual(sent(window, 'change').map((c) => c.edits), [[[1, 0, 'h']]], 'only the untaken key');
+    clear();
+    window.replaceAllUndoable('given', true, window.wrenCurrentText(-1).change);
+    assert.strictEqual(editor.getValue(), 'given', 'every key taken: the text is the host\'s');
+    assert.deepStrictEqual(sent(window, 'change'), []);
+  });
+
   // A key in a long note reads the lines it edits, not the note: the block rules work from
   // marks that each edit moves.
   await t.test('a key moves the block marks instead of reading the note again', () => {

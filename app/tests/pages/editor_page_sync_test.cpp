@@ -105,7 +105,7 @@ TEST_F(EditorPageSyncTest, GenerationsAndKindsChooseTheScript) {
   becomeReady();
   inputs.text = "assistant edit";
   sync.update(inputs);
-  EXPECT_EQ(scripts, (std::vector<std::string>{EditorPageSync::undoableTextScript("assistant edit", 0)}));
+  EXPECT_EQ(scripts, (std::vector<std::string>{EditorPageSync::undoableTextScript("assistant edit", 0, 0)}));
   scripts.clear();
 
   inputs.text = "another document";
@@ -180,7 +180,7 @@ TEST_F(EditorPageSyncTest, ChangesOverTakenByAnOutsideEditOrANewDocumentAreDropp
   inputs.text = "assistant edit";
   inputs.externalEditGeneration = 1;
   sync.update(inputs);
-  EXPECT_EQ(scripts, (std::vector<std::string>{EditorPageSync::undoableTextScript("assistant edit", 1)}));
+  EXPECT_EQ(scripts, (std::vector<std::string>{EditorPageSync::undoableTextScript("assistant edit", 1, 0)}));
   EXPECT_NE(scripts[0].find("window.wrenEditGeneration = 1;"), std::string::npos);
   post("{type: 'change', text: '# start typed more', generation: 0, editGeneration: 0}");
   post("{type: 'change', text: 'assistant edit!', generation: 0, editGeneration: 1}");
@@ -287,6 +287,29 @@ TEST_F(EditorPageSyncTest, TheCurrentTextHoldsEveryKeySentBeforeItWasAskedFor) {
   answer("{change: 0, length: 11, keys: 403}");
   main.drain();
   EXPECT_EQ(order.back(), "after the burst");
+}
+
+// An outside text tells the page the last change the window took, so that the page types the
+// keys after it again over the text: with an equal text every change this host holds is in the
+// window's text; with another text only those the window had taken when it replaced its own.
+TEST_F(EditorPageSyncTest, AnOutsideTextNamesTheLastChangeTheWindowTook) {
+  becomeReady();
+  post("{type: 'change', change: 1, edits: [[7, 0, 'a']], length: 8}");
+  main.drain();
+  post("{type: 'change', change: 2, edits: [[8, 0, 'b']], length: 9}");  // still on the main queue
+  inputs.text = "outside";
+  inputs.externalEditGeneration = 1;
+  sync.update(inputs);
+  EXPECT_EQ(scripts, (std::vector<std::string>{EditorPageSync::undoableTextScript("outside", 1, 1)}));
+  main.drain();
+  EXPECT_EQ(edits.size(), 1u) << "the change of the replaced text is dropped on delivery";
+
+  scripts.clear();
+  post("{type: 'change', change: 3, edits: [[7, 0, '!']], length: 8, editGeneration: 1}");
+  inputs.text = "outside!";
+  inputs.externalEditGeneration = 2;
+  sync.update(inputs);
+  EXPECT_EQ(scripts, (std::vector<std::string>{EditorPageSync::undoableTextScript("outside!", 2, 3)}));
 }
 
 // Keys travel as edits by UTF-16 places; the window gets them by bytes. Whatever does not follow

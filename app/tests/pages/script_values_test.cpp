@@ -16,7 +16,7 @@ const std::string kHostile =
 TEST(ScriptValues, DocumentTextsReachThePageUnchanged) {
   testing::JsContext js;
   js.run("var received = null; window.replaceAllUndoable = function (t) { received = t; }; window.editor = {};");
-  EXPECT_EQ(js.run(EditorPageSync::undoableTextScript(kHostile, 0) + "; received"), kHostile);
+  EXPECT_EQ(js.run(EditorPageSync::undoableTextScript(kHostile, 0, 0) + "; received"), kHostile);
 
   js.run("window.editor = { setValue: function (t) { received = t; }, setPosition: function () {},"
          " setScrollTop: function () {} };");
@@ -37,7 +37,7 @@ TEST(ScriptValues, ShortTextsReachThePageUnchanged) {
 TEST(ScriptValues, ScriptsBeforeThePageIsReadyDoNothing) {
   testing::JsContext js;
   for (const auto& script :
-       {EditorPageSync::undoableTextScript("x", 1), EditorPageSync::newDocumentScript("x", 1),
+       {EditorPageSync::undoableTextScript("x", 1, 0), EditorPageSync::newDocumentScript("x", 1),
         EditorPageSync::typeTextScript("x"), EditorPageSync::typedAheadScript("x"), EditorPageSync::currentTextScript(3),
         EditorPageSync::startPositionScript(1), EditorPageSync::themeScript({}), EditorPageSync::languageScript(true),
         *EditorPageSync::fontSizeScript(14), EditorPageSync::formatScript("a", "b")}) {
