@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "document/gtk/document_window.hpp"
+#include "features.hpp"
 #include "gtk_support.hpp"
 #include "platform/gtk_renderer_choice.hpp"
 #include "sidebar/gtk/sidebar_view.hpp"
@@ -83,8 +84,12 @@ int main() {
     GlibScheduler scheduler;
     GlibMainQueue main;
     WorkerQueue workers{2};
+    // The window's sidebar is a feature the app installs, as it does at start.
+    static ActionHandlers unused;
+    AppContext context{*application, unused, *app, scheduler, main, workers, workers, "bench"};
+    for (const auto& install : appFeatures().installs) install(context);
     for (int run = 0; run < kRuns; ++run) {
-      auto window = std::make_unique<DocumentWindow>(
+      auto window = makeDocumentWindow(
           application, EditorServices{app->core(), scheduler, main, workers, coreRenderer(app->core()), *app},
           std::nullopt, std::nullopt);
       window->set_default_size(1200, 800);
