@@ -1,6 +1,6 @@
 // The preview page: finishes the sanitised body (diagrams, code cards, math), applies new bodies
-// block by block, keeps the minimap current, loads code languages through the host, and follows
-// or overrides the colour scheme.
+// block by block, keeps the minimap current, loads code languages through the host, follows or
+// overrides the colour scheme, and says when it is fit to print.
 (function () {
   'use strict';
   var config = window.__wrenConfig || {};
@@ -121,7 +121,7 @@
   function postRenderCompleteLater() { window.postRenderComplete(); }
 
   // Diagrams draw after the render-complete of their body has been posted and post another
-  // when drawn; a host that must wait for the drawn page (a PDF) asks whether any still draw.
+  // when drawn; printing waits for them (see print readiness below).
   var diagramsDrawing = 0;
   var diagramsDrawnWaiters = [];
   window.__wrenDiagramsDrawing = function () { return diagramsDrawing > 0; };
