@@ -1,7 +1,8 @@
 // The workspace sidebar on 20,000 notes in a real window under Xvfb (run through
 // scripts/gui-test): how long from opening the folder until the tree is drawn, how long a search
 // keystroke takes to reach the screen once its 0.3 s wait is over (the core's search included),
-// and how much the window's memory grows with the tree open. Prints the median of the runs.
+// how long a note another program writes takes to show in the tree, and how much the window's
+// memory grows with the tree open. Prints the median of the runs.
 #include <adwaita.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "document/gtk/document_window.hpp"
+#include "features.hpp"
 #include "gtk_support.hpp"
 #include "platform/gtk_renderer_choice.hpp"
 #include "sidebar/gtk/sidebar_view.hpp"
@@ -76,14 +78,18 @@ int main() {
   const fs::path root = makeWorkspace();
   const fs::path data = root.string() + "-data";
   fs::create_directories(data);
-  std::vector<double> treeShown, keystroke, growth, coreSearch;
+  std::vector<double> treeShown, keystroke, growth, coreSearch, outsideShown;
   {
     auto app = std::make_shared<AppModel>(data.string());
     GlibScheduler scheduler;
     GlibMainQueue main;
     WorkerQueue workers{2};
+    // The window's sidebar is a feature the app installs, as it does at start.
+    static ActionHandlers unused;
+    AppContext context{*application, unused, *app, scheduler, main, workers, workers, "bench"};
+    for (const auto& install : appFeatures().installs) install(context);
     for (int run = 0; run < kRuns; ++run) {
-      auto window = std::make_unique<DocumentWindow>(
+      auto window = makeDocumentWindow(
           application, EditorServices{app->core(), scheduler, main, workers, coreRenderer(app->core()), *app},
           std::nullopt, std::nullopt);
       window->set_default_size(1200, 800);
@@ -121,6 +127,19 @@ int main() {
       window->model()->session()->searchWorkspace(query);
       window->model()->session()->searchWorkspaceContentRanked(query, false);
       coreSearch.push_back(millisSince(coreStart));
+
+      // Written as another program would, behind the window's back: the folder's watch finds it.
+      const fs::path outside = root / ("outside-" + std::to_string(run) + ".md");
+      const auto written = Clock::now();
+      std::ofstream(outside) << "# Outside\n";
+      if (!wren::app::testing::spinUntil([&] { return view->tree().rowOf(outside.string()).has_value(); },
+                                         std::chrono::seconds(60))) {
+        std::fprintf(stderr, "run %d: the note another program wrote did not show\n", run);
+        return 1;
+      }
+      waitForFrame(*view);
+      outsideShown.push_back(millisSince(written));
+      fs::remove(outside);
       window->close();
       window.reset();
       wren::app::testing::spinFor(std::chrono::milliseconds(300));
@@ -130,6 +149,7 @@ int main() {
   std::printf("folder opened -> tree shown: %.1f ms (goal < 300)\n", median(treeShown));
   std::printf("search keystroke -> results on screen, after the 0.3 s wait: %.1f ms (goal < 150)\n", median(keystroke));
   std::printf("  the core's two searches alone, one after the other: %.1f ms\n", median(coreSearch));
+  std::printf("another program's note written -> its row on screen: %.1f ms (goal < 1000)\n", median(outsideShown));
   std::printf("memory growth with the tree open: %.1f MB (goal < 30); first run %.1f ms, %.1f MB\n", median(growth),
               treeShown.front(), growth.front());
   fs::remove_all(root);

@@ -231,11 +231,13 @@ void EditorViewModel::renderPreviewNow() {
     return;
   }
   renderRunning_ = true;
+  renderingSource_ = currentPreviewSource();
   runLatestOffMain(
       services_.workers, services_.mainQueue, shared_from_this(), renders_,
       [text = SharedText(markdownText_), kind = facts_.kind, render = services_.renderPreview] { return render(*text, kind); },
       [](EditorViewModel& self, std::string html) {
         self.previewHtml_ = std::move(html);
+        self.shownSource_ = self.renderingSource_;
         self.previewChanged.emit();
         self.renderEnded();
       },
@@ -244,9 +246,30 @@ void EditorViewModel::renderPreviewNow() {
 
 void EditorViewModel::renderEnded() {
   renderRunning_ = false;
-  if (!renderWaiting_) return;
-  renderWaiting_ = false;
-  renderPreviewNow();
+  if (renderWaiting_) {
+    renderWaiting_ = false;
+    renderPreviewNow();
+  }
+  servePreviewWaiters();
+}
+
+void EditorViewModel::whenPreviewCurrent(std::function<void()> then) {
+  previewWaiters_.push_back(std::move(then));
+  servePreviewWaiters();
+}
+
+void EditorViewModel::servePreviewWaiters() {
+  if (previewWaiters_.empty()) return;
+  if (!services_.renderPreview || shownSource_ == currentPreviewSource()) {
+    // Taken out first: a waiter may wait again.
+    auto waiters = std::move(previewWaiters_);
+    previewWaiters_.clear();
+    for (auto& waiter : waiters) waiter();
+    return;
+  }
+  // A running render of this text either lands or was outdated by a request that renders again.
+  const bool renderOnItsWay = renderWaiting_ || (renderRunning_ && renderingSource_ == currentPreviewSource());
+  if (!renderOnItsWay) renderPreviewNow();
 }
 
 void EditorViewModel::takeFacts(const core::DocumentState& state) {

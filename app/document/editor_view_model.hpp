@@ -89,6 +89,10 @@ class EditorViewModel : public DocumentCommands,
   void schedulePreviewRender();
   // Starts a render of the current text at once; any earlier one is dropped when it finishes.
   void renderPreviewNow();
+  // Runs `then` once the preview holds a render of the text (and kind) the window has now, at
+  // once when it already does or when the window renders no preview. A render is started if
+  // none of that text is on its way; edits made meanwhile are waited for too.
+  void whenPreviewCurrent(std::function<void()> then);
   // Recent lists and the window's own preference values, after the app's preferences had their
   // turn (AppModel::windowLoadingPreferences): a save still pending runs first, so no change of
   // the user's is lost.
@@ -210,6 +214,16 @@ class EditorViewModel : public DocumentCommands,
   SharedText textForSession();
   // A render has ended, applied or stale: the one waiting for it starts.
   void renderEnded();
+  // What a preview render is made from.
+  struct PreviewSource {
+    uint64_t textRevision = 0;
+    wrenfold_core::DocumentKind kind{};
+    bool operator==(const PreviewSource&) const = default;
+  };
+  PreviewSource currentPreviewSource() const { return {textRevision_, facts_.kind}; }
+  // Runs the waiters once the preview is current, else sees that a render of the current text
+  // is on its way.
+  void servePreviewWaiters();
   void pushTextToSession();
   // After a key: the session takes the text once typing pauses, and the preview follows.
   void planTextPush();
@@ -277,6 +291,9 @@ class EditorViewModel : public DocumentCommands,
   LatestRequest renders_;
   bool renderRunning_ = false;
   bool renderWaiting_ = false;
+  std::optional<PreviewSource> renderingSource_;  // of the render running
+  std::optional<PreviewSource> shownSource_;      // of previewHtml_
+  std::vector<std::function<void()>> previewWaiters_;
   bool hasWorkspace_ = false;
   NavigationHistory history_;
   TimerHandle coreUpdate_;

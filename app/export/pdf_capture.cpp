@@ -10,10 +10,6 @@ void PdfCapture::pageLoaded() {
   fallback_ = scheduler_.schedule(kPdfFallbackDelay, [this] { requestPdf(); });
 }
 
-void PdfCapture::pageLogged(std::string_view line) {
-  if (line == kRenderCompleteMessage) requestPdf();
-}
-
 void PdfCapture::loadFailed(const std::string& error) {
   if (!done_) return;
   fallback_.cancel();

@@ -1,6 +1,6 @@
 // One PDF taken of a page that renders itself: the PDF is asked for once, when the page says it
-// has finished rendering or five seconds after its load finished, whichever comes first (a page
-// that never says so is still exported as far as it got). The five seconds start at the end of the
+// is fit to print or five seconds after its load finished, whichever comes first (a page that
+// never says so is still exported as far as it got). The five seconds start at the end of the
 // load, not at the export: a busy machine can take longer than that to load the page's scripts,
 // and a PDF taken before then has no pages. A page that fails to load reports its error instead,
 // once.
@@ -8,7 +8,6 @@
 
 #include <functional>
 #include <string>
-#include <string_view>
 
 #include "support/scheduler.hpp"
 
@@ -22,8 +21,6 @@ struct PdfResult {
 };
 using PdfDone = std::function<void(PdfResult)>;
 
-// The line the preview page logs once its body is rendered.
-inline constexpr std::string_view kRenderCompleteMessage = "RENDER_COMPLETE";
 inline constexpr Millis kPdfFallbackDelay{5000};
 
 class PdfCapture {
@@ -33,8 +30,8 @@ class PdfCapture {
 
   // The page's document has loaded: the fallback is armed (once).
   void pageLoaded();
-  // A line the page logged; only the render-complete line counts.
-  void pageLogged(std::string_view line);
+  // The page has rendered all it shows, with its fonts.
+  void pageReady() { requestPdf(); }
   void loadFailed(const std::string& error);
   bool pdfRequested() const { return requested_; }
 

@@ -14,10 +14,23 @@ std::shared_ptr<PdfExportModel> PdfExportModel::create(EditorViewModel& document
 
 void PdfExportModel::exportPdf() {
   if (document_.documentKind() != wrenfold_core::DocumentKind::markdown || exporting_) return;
-  // The preview as it stands: no new render is waited for.
+  exporting_ = true;
+  // The PDF shows the note as it stands: a preview still catching up with the last keys is
+  // waited for.
+  std::weak_ptr<PdfExportModel> weak = weak_from_this();
+  document_.whenPreviewCurrent([weak] {
+    if (auto self = weak.lock()) self->renderPreview();
+  });
+}
+
+void PdfExportModel::renderPreview() {
+  // The note became a drawing while its preview caught up: there is nothing to export.
+  if (document_.documentKind() != wrenfold_core::DocumentKind::markdown) {
+    exporting_ = false;
+    return;
+  }
   PdfPage page{document_.previewHtml(), document_.appearance().fontSize(), std::nullopt};
   if (const auto& path = document_.documentPath()) page.documentDirectory = std::filesystem::path(*path).parent_path();
-  exporting_ = true;
   std::weak_ptr<PdfExportModel> weak = weak_from_this();
   auto rendering = renderer_(page, [weak](PdfResult result) {
     if (auto self = weak.lock()) self->finished(std::move(result));

@@ -1,6 +1,7 @@
-// A window's PDF export: the preview body on screen, at the reader's font size and with the
-// note's folder as the base of its links and images, rendered off screen into a PDF; the finished
-// PDF waits for the window to ask where it goes, and is only written once a path is chosen.
+// A window's PDF export: the preview body of the note's current text (a render still on its way
+// is waited for), at the reader's font size and with the note's folder as the base of its links
+// and images, rendered off screen into a PDF; the finished PDF waits for the window to ask where
+// it goes, and is only written once a path is chosen.
 #pragma once
 
 #include <sigc++/sigc++.h>
@@ -38,7 +39,8 @@ class PdfExportModel : public std::enable_shared_from_this<PdfExportModel> {
   // `document` outlives this model (both belong to one window).
   static std::shared_ptr<PdfExportModel> create(EditorViewModel& document, MainQueue& mainQueue, PdfRenderer renderer);
 
-  // Nothing for an SVG document, or while an export is already running.
+  // Nothing for an SVG document, or while an export is already running (or waiting for the
+  // preview).
   void exportPdf();
   bool exporting() const { return exporting_; }
   const std::optional<std::string>& pendingPdfData() const { return pendingPdfData_; }
@@ -53,6 +55,8 @@ class PdfExportModel : public std::enable_shared_from_this<PdfExportModel> {
  private:
   PdfExportModel(EditorViewModel& document, MainQueue& mainQueue, PdfRenderer renderer)
       : document_(document), mainQueue_(mainQueue), renderer_(std::move(renderer)) {}
+  // The preview is current: its body goes to the renderer.
+  void renderPreview();
   void finished(PdfResult result);
   // A rendering that has answered ends on the next turn: its answer may come from inside it.
   void releaseLater(std::unique_ptr<PdfRendering> rendering);

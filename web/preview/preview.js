@@ -1,6 +1,6 @@
 // The preview page: finishes the sanitised body (diagrams, code cards, math), applies new bodies
-// block by block, keeps the minimap current, loads code languages through the host, and follows
-// or overrides the colour scheme.
+// block by block, keeps the minimap current, loads code languages through the host, follows or
+// overrides the colour scheme, and says when it is fit to print.
 (function () {
   'use strict';
   var config = window.__wrenConfig || {};
@@ -121,17 +121,29 @@
   function postRenderCompleteLater() { window.postRenderComplete(); }
 
   // Diagrams draw after the render-complete of their body has been posted and post another
-  // when drawn; a host that must wait for the drawn page (a PDF) asks whether any still draw.
+  // when drawn; printing waits for them (see print readiness below).
   var diagramsDrawing = 0;
+  var diagramsDrawnWaiters = [];
   window.__wrenDiagramsDrawing = function () { return diagramsDrawing > 0; };
+  function whenDiagramsDrawn() {
+    if (diagramsDrawing === 0) return Promise.resolve();
+    return new Promise(function (resolve) { diagramsDrawnWaiters.push(resolve); });
+  }
+  function diagramDrawEnded() {
+    diagramsDrawing -= 1;
+    if (diagramsDrawing > 0) return;
+    var waiters = diagramsDrawnWaiters;
+    diagramsDrawnWaiters = [];
+    waiters.forEach(function (resolve) { resolve(); });
+  }
   function drawDiagrams(divs) {
     diagramsDrawing += 1;
     return window.mermaid.run({ nodes: divs }).then(function () {
-      diagramsDrawing -= 1;
+      diagramDrawEnded();
       log('DEBUG: Mermaid run success');
       postRenderCompleteLater();
     }, function (error) {
-      diagramsDrawing -= 1;
+      diagramDrawEnded();
       var message = error && error.message ? error.message : (function () {
         try { return JSON.stringify(error); } catch (e) { return String(error); }
       })();
@@ -583,11 +595,40 @@
     if (callbacks.success) callbacks.success();
   };
 
+  // ---- print readiness ---------------------------------------------------------------------
+
+  // A printed page must be the page a reader sees: loaded (stylesheets, images), its body
+  // rendered, no diagram still drawing, and every font its text uses arrived, since text whose
+  // font is still loading is laid out blank. Drawn diagrams and typeset math can ask for fonts
+  // nobody had asked for before, so the checks repeat until one round finds nothing pending.
+  var markBodyRendered;
+  var bodyRendered = new Promise(function (resolve) { markBodyRendered = resolve; });
+  function whenLoaded() {
+    if (document.readyState === 'complete') return Promise.resolve();
+    return new Promise(function (resolve) { window.addEventListener('load', resolve, { once: true }); });
+  }
+  function whenFontsReady() {
+    if (!document.fonts) return Promise.resolve();
+    // Laying the page out is what starts the loads of the fonts its text needs.
+    void document.body.offsetHeight;
+    return document.fonts.ready;
+  }
+  function nothingPending() {
+    return diagramsDrawing === 0 && (!document.fonts || document.fonts.status === 'loaded');
+  }
+  function settle() {
+    return whenDiagramsDrawn().then(whenFontsReady).then(function () { return nothingPending() ? true : settle(); });
+  }
+  window.__wrenPrintReady = function () {
+    return Promise.all([whenLoaded(), bodyRendered]).then(settle);
+  };
+
   // ---- start -------------------------------------------------------------------------------
 
   function start() {
     window.__wrenScrollEl = document.getElementById('wren-scroll');
     window.renderAll();
+    markBodyRendered();
   }
   if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', start);
   else start();

@@ -125,6 +125,25 @@ test('preview page', async (t) => {
     assert.strictEqual(root.querySelector('div.mermaid').dataset.mermaidSource, 'graph TD\nE-->F');
   });
 
+  await t.test('the page is fit to print once its diagrams are drawn and its fonts have arrived', async () => {
+    let fontsArrive;
+    const fonts = { status: 'loading' };
+    fonts.ready = new Promise((resolve) => { fontsArrive = () => { fonts.status = 'loaded'; resolve(fonts); }; });
+    Object.defineProperty(doc, 'fonts', { value: fonts, configurable: true });
+    apply('<p>Printed</p>\n<pre><code class="language-mermaid">graph TD\nP--&gt;Q</code></pre>', true);
+    let seenWhenReady = null;
+    window.__wrenPrintReady().then((ready) => {
+      seenWhenReady = { ready, drawing: window.__wrenDiagramsDrawing(), drawn: !!root.querySelector('div.mermaid svg'), fonts: fonts.status };
+    });
+    await waitFor(() => root.querySelector('div.mermaid svg') && !window.__wrenDiagramsDrawing(), { what: 'the diagram' });
+    await new Promise((r) => setTimeout(r, 50));
+    assert.strictEqual(seenWhenReady, null, 'not while a font is still loading');
+    fontsArrive();
+    await waitFor(() => seenWhenReady, { what: 'print readiness' });
+    assert.deepStrictEqual(seenWhenReady, { ready: true, drawing: false, drawn: true, fonts: 'loaded' });
+    delete doc.fonts;
+  });
+
   await t.test('both red boxes show their sources as text', async () => {
     const mermaid = window.mermaid;
     window.mermaid = undefined;

@@ -34,15 +34,8 @@ std::filesystem::path temporaryPdfPath() {
 
 PdfExporter::PdfExporter(const PdfPage& page, Scheduler& scheduler, PdfDone done)
     : documentDirectory_(page.documentDirectory),
-      host_(PageProcess::preview,
-            {{"previewLogging",
-              [this](JSCValue* body) {
-                if (!jsc_value_is_string(body)) return;
-                char* line = jsc_value_to_string(body);
-                const bool rendered = line && line == kRenderCompleteMessage;
-                g_free(line);
-                if (rendered) pageRendered();
-              }}}),
+      // The page only renders and prints: it needs none of the preview's handlers.
+      host_(PageProcess::preview, {}),
       capture_(scheduler, [this](PdfDone printDone) { print(std::move(printDone)); }, std::move(done)) {
   WebKitWebView* view = host_.view();
   // Nothing opens outside the app from a page that is only being printed.
@@ -50,7 +43,7 @@ PdfExporter::PdfExporter(const PdfPage& page, Scheduler& scheduler, PdfDone done
   host_.serveSchemes([this] { return documentDirectory_; });
   g_signal_connect(view, "load-failed", G_CALLBACK(onLoadFailed), this);
   g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
-                     if (event == WEBKIT_LOAD_FINISHED) static_cast<PdfExporter*>(self)->capture_.pageLoaded();
+                     if (event == WEBKIT_LOAD_FINISHED) static_cast<PdfExporter*>(self)->pageLoaded();
                    }),
                    this);
   gtk_widget_set_size_request(GTK_WIDGET(view), 794, 1123);
@@ -69,16 +62,14 @@ PdfExporter::~PdfExporter() {
   }
 }
 
-// The page says it has rendered as soon as its body stands, while its diagrams still draw; it
-// says so again once they are drawn. A PDF taken in between lacks them, so it waits for a render
-// that leaves none drawing.
-void PdfExporter::pageRendered() {
-  host_.evaluateForResult("window.__wrenDiagramsDrawing ? window.__wrenDiagramsDrawing() : false",
-                          [this, alive = std::weak_ptr<bool>(alive_)](JSCValue* drawing) {
-                            if (!alive.lock()) return;
-                            if (drawing && jsc_value_to_boolean(drawing)) return;
-                            capture_.pageLogged(kRenderCompleteMessage);
-                          });
+// The page says when it is fit to print: its body rendered, its diagrams drawn and its fonts
+// arrived, however long a busy machine takes. A page that cannot say so is left to the fallback.
+void PdfExporter::pageLoaded() {
+  capture_.pageLoaded();
+  host_.awaitForResult("return window.__wrenPrintReady ? await window.__wrenPrintReady() : false;",
+                       [this, alive = std::weak_ptr<bool>(alive_)](JSCValue* ready) {
+                         if (alive.lock() && ready && jsc_value_to_boolean(ready)) capture_.pageReady();
+                       });
 }
 
 gboolean PdfExporter::onLoadFailed(WebKitWebView*, WebKitLoadEvent, char*, GError* error, gpointer self) {

@@ -1,6 +1,6 @@
 // The PDF of a preview body: the preview page the core builds, laid out as one scrolling
 // document in a web view that is never put on screen, printed to a PDF file through WebKit's
-// print operation once the page has rendered with its diagrams drawn (or after the fallback), and
+// print operation once the page says it is fit to print (or after the fallback), and
 // handed back as bytes.
 #pragma once
 
@@ -25,7 +25,7 @@ class PdfExporter : public PdfRendering {
   WebKitWebView* webView() const { return host_.view(); }
 
  private:
-  void pageRendered();
+  void pageLoaded();
   void print(PdfDone done);
   void printFinished();
   static gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, char* uri, GError* error, gpointer self);

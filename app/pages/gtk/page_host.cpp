@@ -46,4 +46,8 @@ void PageHost::evaluateForResult(const std::string& script, std::function<void(J
   evaluateScriptForResult(view_, script, std::move(done));
 }
 
+void PageHost::awaitForResult(const std::string& functionBody, std::function<void(JSCValue* value)> done) {
+  awaitScriptForResult(view_, functionBody, std::move(done));
+}
+
 }  // namespace wren::app

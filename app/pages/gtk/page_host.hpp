@@ -37,6 +37,8 @@ class PageHost {
   void evaluate(const std::string& script);
   // `done` gets the script's value, or null when it failed or the page went away.
   void evaluateForResult(const std::string& script, std::function<void(JSCValue* value)> done);
+  // As evaluateForResult, for the body of an async function: a promise it returns is awaited.
+  void awaitForResult(const std::string& functionBody, std::function<void(JSCValue* value)> done);
 
  private:
   struct Route {

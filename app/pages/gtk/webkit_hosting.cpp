@@ -200,18 +200,34 @@ void evaluateScript(WebKitWebView* view, const std::string& script, std::functio
       completion);
 }
 
+namespace {
+
+using ValueDone = std::function<void(JSCValue*)>;
+
+// Hands the script's value (null when it failed) to the ValueDone the call was given, then
+// frees that.
+template <JSCValue* (*Finish)(WebKitWebView*, GAsyncResult*, GError**)>
+void handValueOn(GObject* source, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<ValueDone> done(static_cast<ValueDone*>(data));
+  GError* error = nullptr;
+  JSCValue* value = Finish(WEBKIT_WEB_VIEW(source), result, &error);
+  g_clear_error(&error);
+  (*done)(value);
+  if (value) g_object_unref(value);
+}
+
+}  // namespace
+
 void evaluateScriptForResult(WebKitWebView* view, const std::string& script, std::function<void(JSCValue*)> done) {
-  webkit_web_view_evaluate_javascript(
-      view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
-      [](GObject* source, GAsyncResult* result, gpointer data) {
-        std::unique_ptr<std::function<void(JSCValue*)>> done(static_cast<std::function<void(JSCValue*)>*>(data));
-        GError* error = nullptr;
-        JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
-        g_clear_error(&error);
-        (*done)(value);
-        if (value) g_object_unref(value);
-      },
-      new std::function<void(JSCValue*)>(std::move(done)));
+  webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                      nullptr, handValueOn<webkit_web_view_evaluate_javascript_finish>,
+                                      new ValueDone(std::move(done)));
+}
+
+void awaitScriptForResult(WebKitWebView* view, const std::string& functionBody, std::function<void(JSCValue*)> done) {
+  webkit_web_view_call_async_javascript_function(
+      view, functionBody.c_str(), static_cast<gssize>(functionBody.size()), nullptr, nullptr, nullptr, nullptr,
+      handValueOn<webkit_web_view_call_async_javascript_function_finish>, new ValueDone(std::move(done)));
 }
 
 }  // namespace wren::app

@@ -43,5 +43,8 @@ void evaluateScript(WebKitWebView* view, const std::string& script,
                     std::function<void()> onFinished = nullptr);
 // Evaluates and hands the script's value to `done` (null when the script failed).
 void evaluateScriptForResult(WebKitWebView* view, const std::string& script, std::function<void(JSCValue*)> done);
+// Runs `functionBody` as the body of an async function and hands `done` the value it returns,
+// once a promise it returns has settled (null when it threw or the promise was rejected).
+void awaitScriptForResult(WebKitWebView* view, const std::string& functionBody, std::function<void(JSCValue*)> done);
 
 }  // namespace wren::app

@@ -106,13 +106,14 @@ TEST_F(DocumentWindowGui, HiddenPreviewsRunNoWebProcess) {
   for (const char* name : {"One.md", "Two.md", "Three.md"}) {
     windows.push_back(openWindow(notes.write(name, "# Note\n"), notes.str()));
   }
-  ASSERT_TRUE(testing::spinUntil([&] {
-    return std::all_of(windows.begin(), windows.end(), [](const auto& w) { return w->editor().isReady(); });
-  }));
+  ASSERT_TRUE(testing::spinUntil(
+      [&] { return std::all_of(windows.begin(), windows.end(), [](const auto& w) { return w->editor().isReady(); }); },
+      testing::kWebPageLimit));
   testing::spinFor(500ms);
   EXPECT_EQ(webProcesses(), 1);
   windows[1]->panels().setViewMode(PanelState::split);
-  ASSERT_TRUE(testing::spinUntil([&] { return previewContent(*windows[1]).find("Note") != std::string::npos; }));
+  ASSERT_TRUE(testing::spinUntil([&] { return previewContent(*windows[1]).find("Note") != std::string::npos; },
+                                 testing::kWebPageLimit));
   EXPECT_EQ(webProcesses(), 2);
 }
 

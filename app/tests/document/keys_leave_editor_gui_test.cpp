@@ -95,6 +95,7 @@ bool shows(GtkWidget* item, const std::string& label) {
 }
 
 GtkWidget* shownMenuItem(GtkWidget* root, const std::string& label) {
+  // A menu not shown (yet, on a busy machine) shows no item.
   if (!root) return nullptr;
   if (std::string(G_OBJECT_TYPE_NAME(root)) == "GtkModelButton" && gtk_widget_get_mapped(root) && shows(root, label)) {
     return root;

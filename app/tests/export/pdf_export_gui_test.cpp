@@ -15,7 +15,6 @@
 namespace wren::app {
 namespace {
 
-using namespace std::chrono_literals;
 
 constexpr const char* kNote = R"(# Quarterly Heading
 
@@ -52,7 +51,7 @@ TEST(PdfExportGui, TheRenderedPreviewBecomesAPdfHoldingItsHeadingMathAndDiagramL
   ManualScheduler clock;
   std::optional<PdfResult> result;
   PdfExporter exporter({body, 15, notes.path()}, clock, [&](PdfResult r) { result = std::move(r); });
-  ASSERT_TRUE(testing::spinUntil([&] { return result.has_value(); }, 60s));
+  ASSERT_TRUE(testing::spinUntil([&] { return result.has_value(); }, testing::kWebPageLimit));
   ASSERT_TRUE(result->ok()) << result->error;
   ASSERT_TRUE(result->bytes.starts_with("%PDF")) << result->bytes.substr(0, 20);
 

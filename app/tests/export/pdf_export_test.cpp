@@ -1,4 +1,4 @@
-// PDF export without a web view: the one-shot capture (render-complete line or the 5 s fallback,
+// PDF export without a web view: the one-shot capture (the page ready to print or the 5 s fallback,
 // whichever comes first; a load failure told once) and the window's export (the preview body and
 // the note's folder handed on, one export at a time, a chooser only for real data, the write
 // replacing the file whole and failing with an alert).
@@ -38,32 +38,26 @@ TEST(PdfCapture, ThePdfIsAskedForOnceByWhicheverTriggerComesFirst) {
     size_t answers;  // results the export's receiver heard
   };
   const Case cases[] = {
-      {"render complete, then the fallback",
+      {"ready, then the fallback",
        [](CaptureProbe& p) {
-         p.capture->pageLogged("RENDER_COMPLETE");
+         p.capture->pageReady();
          EXPECT_EQ(p.pdfsAsked, 1) << "asked at once, not at the fallback";
          p.clock.advance(6s);
        },
        1, 1},
-      {"render complete twice",
+      {"ready twice",
        [](CaptureProbe& p) {
-         p.capture->pageLogged("RENDER_COMPLETE");
-         p.capture->pageLogged("RENDER_COMPLETE");
+         p.capture->pageReady();
+         p.capture->pageReady();
        },
        1, 1},
-      {"the fallback, then render complete",
+      {"the fallback, then ready",
        [](CaptureProbe& p) {
          p.clock.advance(5s);
-         p.capture->pageLogged("RENDER_COMPLETE");
+         p.capture->pageReady();
        },
        1, 1},
-      {"other log lines only, before the fallback",
-       [](CaptureProbe& p) {
-         p.capture->pageLogged("Console Error: renderAll not ready yet");
-         p.capture->pageLogged("render_complete");
-         p.clock.advance(4999ms);
-       },
-       0, 0},
+      {"not ready yet, just before the fallback", [](CaptureProbe& p) { p.clock.advance(4999ms); }, 0, 0},
       {"no line at all: the fallback at 5 s", [](CaptureProbe& p) { p.clock.advance(5s); }, 1, 1},
       {"a second load does not push the fallback back",
        [](CaptureProbe& p) {
@@ -75,7 +69,7 @@ TEST(PdfCapture, ThePdfIsAskedForOnceByWhicheverTriggerComesFirst) {
       {"a load failure, then both triggers",
        [](CaptureProbe& p) {
          p.capture->loadFailed("Could not connect");
-         p.capture->pageLogged("RENDER_COMPLETE");
+         p.capture->pageReady();
          p.clock.advance(6s);
        },
        0, 1},
@@ -143,6 +137,14 @@ class PdfExportTest : public ::testing::Test, public testing::ViewModelFixture {
     pdf->ready.connect([this] { ++readyCount; });
     return pdf;
   }
+  // A window whose preview shows its text, so that an export starts at once.
+  std::shared_ptr<EditorViewModel> makeRenderedModel() {
+    auto model = makeModel();
+    bool current = false;
+    model->whenPreviewCurrent([&] { current = true; });
+    EXPECT_TRUE(testing::drainUntil(main, [&] { return current; }));
+    return model;
+  }
   FakeRenderer fake;
   int readyCount = 0;
 };
@@ -154,12 +156,12 @@ TEST_F(PdfExportTest, ThePreviewOnScreenAndTheNotesFolderAreRenderedOnceAtATime)
   settle();
   model->renderPreviewNow();
   settle();
-  clock.advance(1s);
-  main.drain();
+  ASSERT_TRUE(testing::drainUntil(main, [&] { return model->previewHtml() == "<p># Heading</p>"; }));
   auto pdf = makeExport(*model);
   pdf->exportPdf();
   pdf->exportPdf();
-  ASSERT_EQ(fake.pages.size(), 1u) << "a second trigger during an export does nothing";
+  ASSERT_EQ(fake.pages.size(), 1u) << "a preview of the text on screen is exported at once; a second trigger "
+                                      "during an export does nothing";
   EXPECT_EQ(fake.pages[0].bodyHtml, model->previewHtml());
   EXPECT_EQ(fake.pages[0].fontSize, model->appearance().fontSize());
   EXPECT_EQ(fake.pages[0].documentDirectory, std::filesystem::path(note).parent_path());
@@ -180,8 +182,9 @@ TEST_F(PdfExportTest, ThePreviewOnScreenAndTheNotesFolderAreRenderedOnceAtATime)
 TEST_F(PdfExportTest, AnUntitledNoteHasNoBaseFolderAndAnSvgDocumentIsNotExported) {
   auto untitled = makeModel();
   untitled->editorTextDidChange("text");
-  makeExport(*untitled)->exportPdf();
-  ASSERT_EQ(fake.pages.size(), 1u);
+  auto untitledExport = makeExport(*untitled);
+  untitledExport->exportPdf();
+  ASSERT_TRUE(testing::drainUntil(main, [&] { return fake.pages.size() == 1; }));
   EXPECT_FALSE(fake.pages[0].documentDirectory);
 
   const std::string svg = notes.write("drawing.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\"></svg>");
@@ -193,8 +196,30 @@ TEST_F(PdfExportTest, AnUntitledNoteHasNoBaseFolderAndAnSvgDocumentIsNotExported
   EXPECT_EQ(fake.pages.size(), 1u);
 }
 
-TEST_F(PdfExportTest, FailuresAndEmptyDataRaiseAnAlertAndOfferNoChooser) {
+// Keys typed just before the export, and while it waits, are in the PDF: the body handed on is a
+// render of the text on screen, never the older one the preview still showed.
+TEST_F(PdfExportTest, TheExportWaitsForAPreviewOfTheTextOnScreen) {
+  const std::string note = notes.write("note.md", "old");
   auto model = makeModel();
+  model->openPath(note);
+  settle();
+  ASSERT_TRUE(testing::drainUntil(main, [&] { return model->previewHtml() == "<p>old</p>"; }));
+  auto pdf = makeExport(*model);
+
+  model->editorTextDidChange("typed");
+  pdf->exportPdf();
+  EXPECT_TRUE(fake.pages.empty()) << "the preview still shows the older text";
+  EXPECT_TRUE(pdf->exporting());
+  model->editorTextDidChange("typed more");
+  pdf->exportPdf();
+  ASSERT_TRUE(testing::drainUntil(main, [&] { return !fake.pages.empty(); })) << "no render waited on the clock";
+  ASSERT_EQ(fake.pages.size(), 1u);
+  EXPECT_EQ(fake.pages[0].bodyHtml, "<p>typed more</p>");
+  EXPECT_EQ(model->previewHtml(), "<p>typed more</p>") << "the window's preview is the one exported";
+}
+
+TEST_F(PdfExportTest, FailuresAndEmptyDataRaiseAnAlertAndOfferNoChooser) {
+  auto model = makeRenderedModel();
   auto pdf = makeExport(*model);
   pdf->exportPdf();
   fake.answers[0]({{}, "Printing failed: no space left"});
@@ -209,7 +234,7 @@ TEST_F(PdfExportTest, FailuresAndEmptyDataRaiseAnAlertAndOfferNoChooser) {
 }
 
 TEST_F(PdfExportTest, AnAnswerThatComesAtOnceStillEndsTheExport) {
-  auto model = makeModel();
+  auto model = makeRenderedModel();
   auto pdf = PdfExportModel::create(*model, main,
                                     [](const PdfPage&, PdfDone done) -> std::unique_ptr<PdfRendering> {
                                       done({{}, "Could not connect"});
@@ -221,7 +246,7 @@ TEST_F(PdfExportTest, AnAnswerThatComesAtOnceStillEndsTheExport) {
 }
 
 TEST_F(PdfExportTest, AnAnswerAfterTheWindowClosedDoesNothing) {
-  auto model = makeModel();
+  auto model = makeRenderedModel();
   auto pdf = makeExport(*model);
   pdf->exportPdf();
   PdfDone answer = fake.answers[0];
@@ -232,7 +257,7 @@ TEST_F(PdfExportTest, AnAnswerAfterTheWindowClosedDoesNothing) {
 }
 
 TEST_F(PdfExportTest, SavingReplacesTheChosenFileWholeAndAFailedWriteRaisesAnAlert) {
-  auto model = makeModel();
+  auto model = makeRenderedModel();
   auto pdf = makeExport(*model);
   pdf->exportPdf();
   fake.answers[0]({"%PDF-1.7 new", {}});

@@ -20,6 +20,10 @@ inline void startGtk() {
   (void)started;
 }
 
+// For waits that start a web process and load its page: with every core busy, that alone has
+// taken longer than spinUntil's default limit. Only a failing test waits this long.
+inline constexpr std::chrono::seconds kWebPageLimit{120};
+
 inline bool spinUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   while (!done()) {
