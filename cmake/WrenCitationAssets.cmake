@@ -17,7 +17,6 @@ find_program(WREN_ESBUILD esbuild PATHS ${wren_web_modules}/.bin NO_DEFAULT_PATH
 if(NOT WREN_ESBUILD)
   message(FATAL_ERROR "web/node_modules is missing or stale: run ./scripts/setup")
 endif()
-find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 set(wren_citations_dir ${CMAKE_CURRENT_BINARY_DIR}/citations)
 set(wren_processor_source ${CMAKE_CURRENT_SOURCE_DIR}/src/citations/processor.js)
@@ -43,7 +42,7 @@ endforeach()
 set(wren_citation_assets ${wren_citations_dir}/assets.cpp)
 add_custom_command(
   OUTPUT ${wren_citation_assets}
-  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/cmake/wren_embed.py ${wren_citation_assets}
+  COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/cmake/wren_embed.py ${wren_citation_assets}
           wren::citations::assets ${wren_embed_args}
   DEPENDS ${CMAKE_SOURCE_DIR}/cmake/wren_embed.py ${wren_embed_depends}
   COMMENT "Embedding the citation processor, styles and locale"

@@ -21,3 +21,7 @@ add_library(wren_cmark_gfm INTERFACE)
 target_include_directories(wren_cmark_gfm SYSTEM INTERFACE ${CMARK_GFM_INCLUDE_DIR})
 target_link_libraries(wren_cmark_gfm INTERFACE ${CMARK_GFM_EXTENSIONS_LIBRARY} ${CMARK_GFM_LIBRARY})
 pkg_check_modules(JSC REQUIRED IMPORTED_TARGET javascriptcoregtk-6.0)
+
+# The generators and embedders run on Python (tomllib needs 3.11). Found once here: every search
+# starts the interpreter several times, and the imported target reaches every subdirectory.
+find_package(Python3 3.11 REQUIRED COMPONENTS Interpreter)

@@ -1,7 +1,6 @@
 # The C interface: interface/generate.py turns interface/wrenfold_core.toml into the header (in
 # the build tree; the committed copy in core/include must equal it), the converters and the
 # per-call wrappers of the core. Included from core/CMakeLists.txt once wrenfold_core exists.
-find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 set(WREN_INTERFACE_DESCRIPTION ${PROJECT_SOURCE_DIR}/interface/wrenfold_core.toml)
 set(WREN_INTERFACE_GENERATED ${CMAKE_CURRENT_BINARY_DIR}/interface)

@@ -1,6 +1,5 @@
 # The five web pages: templates and stylesheets beside their builders and the page scripts in
 # web/<page>/, compiled into the core; and the staged asset folder the pages load from.
-find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(wren_pages_src ${CMAKE_CURRENT_SOURCE_DIR}/src/pages)
 set(wren_web_dir ${CMAKE_SOURCE_DIR}/web)
 set(wren_page_files
@@ -27,7 +26,7 @@ endforeach()
 set(wren_page_assets ${CMAKE_CURRENT_BINARY_DIR}/pages/assets.cpp)
 add_custom_command(
   OUTPUT ${wren_page_assets}
-  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/cmake/wren_embed.py ${wren_page_assets}
+  COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/cmake/wren_embed.py ${wren_page_assets}
           wren::pages::assets ${wren_page_files}
   DEPENDS ${wren_page_depends}
   COMMENT "Embedding the page templates, stylesheets and scripts"
@@ -41,7 +40,7 @@ file(GLOB wren_bridge_scripts CONFIGURE_DEPENDS ${wren_web_dir}/*/bridge-webkit.
 find_program(WREN_ESBUILD_STAGE esbuild PATHS ${wren_web_dir}/node_modules/.bin NO_DEFAULT_PATH NO_CACHE)
 add_custom_command(
   OUTPUT ${wren_web_stamp}
-  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/cmake/wren_stage_web.py ${wren_web_dir}
+  COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/cmake/wren_stage_web.py ${wren_web_dir}
           ${WREN_ESBUILD_STAGE} ${WREN_WEB_ASSETS_DIR} ${wren_web_stamp}
   DEPENDS ${CMAKE_SOURCE_DIR}/cmake/wren_stage_web.py ${wren_web_dir}/package-lock.json
           ${wren_web_dir}/vendor-src/json.js ${wren_web_dir}/common/monaco-bundle.js ${wren_web_dir}/dom-minimap.js

@@ -4,8 +4,9 @@
 # *_js_test.cpp, else "unit". CTest still runs each test in its own process (Suite.Test).
 #
 #   wren_add_tests(SOURCES <files...> LIBRARIES <libs...> [NAME <prefix>] [EMULATOR <runner>]
-#                  [PRECOMPILE TOOLKIT])
+#                  [PRECOMPILE TOOLKIT] [NO_UNITY])
 #
+# NO_UNITY: each test file compiles on its own (files that define the same helper names).
 # EMULATOR replaces the label's runner (scripts/keyring-gui-test for a keyring test on a display).
 # PRECOMPILE TOOLKIT: the executables share the widgets' and GoogleTest's precompiled headers.
 # makes <prefix>_<label>_tests targets; the prefix defaults to the directory's name. Settings that
@@ -37,7 +38,7 @@ function(wren_test_target out source)
 endfunction()
 
 function(wren_add_tests)
-  cmake_parse_arguments(ARG "" "NAME;EMULATOR" "SOURCES;LIBRARIES;PRECOMPILE" ${ARGN})
+  cmake_parse_arguments(ARG "NO_UNITY" "NAME;EMULATOR" "SOURCES;LIBRARIES;PRECOMPILE" ${ARGN})
   if(NOT ARG_NAME)
     get_filename_component(ARG_NAME ${CMAKE_CURRENT_SOURCE_DIR} NAME)
   endif()
@@ -60,6 +61,9 @@ function(wren_add_tests)
       message(FATAL_ERROR "wren_add_tests: ${name} exists; give this call its own NAME")
     endif()
     add_executable(${name} ${sources_${label}})
+    if(ARG_NO_UNITY)
+      set_target_properties(${name} PROPERTIES UNITY_BUILD OFF)
+    endif()
     wren_warnings(${name})
     # A test's own code gains nothing from being optimised, and GCC 12's flow analysis takes the
     # case tables of tests for uninitialised or overrun strings (at -O1 as at -O3): the tests build

@@ -8,11 +8,15 @@
 #include <chrono>
 #include <functional>
 
+#include "platform/gtk_renderer_choice.hpp"
+
 namespace wren::app::testing {
 
 inline void startGtk() {
   static const bool started = [] {
     gtk_init();
+    // The renderer the app itself picks once the display is open, so windows draw as they do there.
+    preferCairoOnSoftwareGl();
     // What Gtk::Application does for the app: gtkmm's wrappers for the widgets we hand it.
     Gtk::init_gtkmm_internals();
     return true;
