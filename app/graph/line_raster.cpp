@@ -41,11 +41,12 @@ bool fourInARowHidden(const uint8_t* mark) {
 // `at(x, row)` is pixel (x, row)'s index into `light` and `hidden`; the pixels of one column lie
 // `rowStep` apart, and at least kGuard pixels beyond either end of the rows may be written (they
 // are thrown away). A pixel marked in `hidden` need not be drawn: where all four pixels a thin
-// band touches in a column are (`fourHidden(x, topRow)`), that column is skipped, as is every
-// column `shown(x)` says is hidden whole.
-template <class Line, class Index, class FourHidden, class Shown>
+// band touches in a column are (`fourHidden(x, topRow)`), that column is skipped, and only the
+// columns `eachShown(first, last, visit)` visits (those of [first, last] not hidden whole, in
+// order) are walked at all, so the cost follows what can show rather than the line's length.
+template <class Line, class Index, class FourHidden, class EachShown>
 void walk(const Line& line, int majorFirst, int majorEnd, int minorFirst, int minorEnd, int rowStep, Index at,
-          float* light, const uint8_t* hidden, FourHidden fourHidden, Shown shown) {
+          float* light, const uint8_t* hidden, FourHidden fourHidden, EachShown eachShown) {
   const double x0 = line.x0, y0 = line.y0, x1 = line.x1, slope = line.slope, half = line.half;
   double from = std::max(x0, majorFirst - 1.0), to = std::min(x1, majorEnd + 1.0);
   if (slope != 0) {
@@ -91,30 +92,31 @@ void walk(const Line& line, int majorFirst, int majorEnd, int minorFirst, int mi
     const float thickness = static_cast<float>(2 * half);
     const int wholeFirst = std::max(first, static_cast<int>(std::ceil(x0)));
     const int wholeLast = std::min(last, floorToInt(x1) - 1);
-    double top = y0 + (wholeFirst + 0.5 - x0) * slope - half;
-    for (int x = wholeFirst; x <= wholeLast; ++x, top += slope) {
-      if (!shown(x)) continue;
+    const auto topAt = [&](int x) { return y0 + (x + 0.5 - x0) * slope - half; };
+    eachShown(wholeFirst, wholeLast, [&](int x) {
+      const double top = topAt(x);
       const int topRow = floorToInt(top);
       if (topRow >= minorFirst - 3 && topRow < minorEnd) fourRows(x, topRow, static_cast<float>(top - topRow), thickness, alpha);
-    }
-    for (const int x : {first, last}) {
-      if ((x >= wholeFirst && x <= wholeLast) || !shown(x)) continue;
+    });
+    const auto endColumn = [&](int x) {
+      if (x >= wholeFirst && x <= wholeLast) return;
       const double along = std::min(x + 1.0, x1) - std::max(static_cast<double>(x), x0);
-      const double end = y0 + (x + 0.5 - x0) * slope - half;
+      const double end = topAt(x);
       const int topRow = floorToInt(end);
       if (along > 0 && topRow >= minorFirst - 3 && topRow < minorEnd) {
         fourRows(x, topRow, static_cast<float>(end - topRow), thickness, alpha * static_cast<float>(along));
       }
-      if (first == last) break;
-    }
+    };
+    eachShown(first, first, endColumn);
+    if (last != first) eachShown(last, last, endColumn);
     return;
   }
-  for (int x = first; x <= last; ++x) {
+  eachShown(first, last, [&](int x) {
     const double along = std::min(x + 1.0, x1) - std::max(static_cast<double>(x), x0);
-    if (along <= 0 || !shown(x)) continue;
+    if (along <= 0) return;
     const double centre = y0 + (x + 0.5 - x0) * slope;
     const double top = centre - half, bottom = centre + half;
-    if (!(bottom > minorFirst && top < minorEnd)) continue;
+    if (!(bottom > minorFirst && top < minorEnd)) return;
     const int topRow = floorToInt(top);
     const float share = alpha * static_cast<float>(std::min(along, 1.0));
     // Row by row: the part of [row, row + 1) inside [top, bottom).
@@ -126,7 +128,7 @@ void walk(const Line& line, int majorFirst, int majorEnd, int minorFirst, int mi
       const ptrdiff_t index = at(x, topRow + k);
       if (!hidden[index]) light[index] *= 1 - share * cover;
     }
-  }
+  });
 }
 
 uint32_t channelByte(double value) { return static_cast<uint32_t>(std::clamp(value, 0.0, 1.0) * 255.0 + 0.5); }
@@ -170,20 +172,86 @@ void LineLayer::drawBand(const Line& line, int firstRow, int endRow, Scratch& sc
   const auto index = [=](int x, int y) { return (y - firstRow + kGuard) * stride + x + kGuard; };
   float* light = scratch.light.data();
   const uint8_t* hidden = scratch.hidden.data();
+  const std::vector<PixelRun>& shownColumns = scratch.shownColumns;
   if (!line.steep) {
-    const uint8_t* columns = scratch.columnShown.data();
     const uint64_t* columnHidden = scratch.columnHidden.data();
     // Four rows of a column, read from the column's bits.
     const auto fourHidden = [=](int x, int topRow) {
       return (columnHidden[x + kGuard] >> (topRow - firstRow + kGuard) & 0xF) == 0xF;
     };
+    const auto eachShownColumn = [&](int first, int last, auto visit) {
+      auto run = std::upper_bound(shownColumns.begin(), shownColumns.end(), first,
+                                  [](int x, const PixelRun& r) { return x < r.end; });
+      for (; run != shownColumns.end() && run->begin <= last; ++run) {
+        const int end = std::min(run->end - 1, last);
+        for (int x = std::max(run->begin, first); x <= end; ++x) visit(x);
+      }
+    };
     walk(line, 0, width_, firstRow, endRow, static_cast<int>(stride), index, light, hidden, fourHidden,
-         [=](int x) { return columns[x]; });
-  } else {
-    const uint8_t* rows = scratch.rowShown.data();
-    const auto fourHidden = [=](int y, int x) { return fourInARowHidden(hidden + index(x, y)); };
-    walk(line, firstRow, endRow, 0, width_, 1, [=](int y, int x) { return index(x, y); }, light, hidden,
-         fourHidden, [=](int y) { return rows[y - firstRow]; });
+         eachShownColumn);
+    return;
+  }
+  // A steep line crosses the band within a few columns: when none of them has a pixel to draw,
+  // there is nothing to walk.
+  const double majorFrom = std::max(line.x0, firstRow - 2.0), majorTo = std::min(line.x1, endRow + 2.0);
+  if (majorFrom > majorTo) return;
+  const double a = line.y0 + (majorFrom - line.x0) * line.slope, b = line.y0 + (majorTo - line.x0) * line.slope;
+  const auto column = [&](double x) { return static_cast<int>(std::clamp(x, 0.0, static_cast<double>(width_))); };
+  const int left = column(std::floor(std::min(a, b) - line.half - 2)), right = column(std::ceil(std::max(a, b) + line.half + 2));
+  if (scratch.shownBefore[right] == scratch.shownBefore[left]) return;
+  const uint8_t* rows = scratch.rowShown.data();
+  const auto fourHidden = [=](int y, int x) { return fourInARowHidden(hidden + index(x, y)); };
+  const auto eachShownRow = [=](int first, int last, auto visit) {
+    for (int y = first; y <= last; ++y) {
+      if (rows[y - firstRow]) visit(y);
+    }
+  };
+  walk(line, firstRow, endRow, 0, width_, 1, [=](int y, int x) { return index(x, y); }, light, hidden, fourHidden,
+       eachShownRow);
+}
+
+void LineLayer::markShown(const FrameCover* hidden, int firstRow, int endRow, Scratch& scratch) const {
+  const int stride = width_ + 2 * kGuard;
+  const size_t bandPixels = static_cast<size_t>(kBandRows + 2 * kGuard) * stride;
+  // The guard pixels around the band's rows and columns are thrown away: nothing to draw there.
+  scratch.hidden.assign(bandPixels, 1);
+  // Which columns and rows of the band have a pixel left to draw, and the marks by column: a
+  // bit per row of the band and its guard, hidden until shown.
+  static_assert(kBandRows + 2 * kGuard <= 64);
+  scratch.columnShown.assign(static_cast<size_t>(width_), 0);
+  scratch.rowShown.assign(kBandRows, 0);
+  scratch.columnHidden.assign(static_cast<size_t>(stride), ~uint64_t{0});
+  scratch.visible.resize(kBandRows);
+  uint64_t* columnHidden = scratch.columnHidden.data() + kGuard;
+  for (int y = firstRow; y < endRow; ++y) {
+    const int k = y - firstRow + kGuard;
+    uint8_t* mask = scratch.hidden.data() + static_cast<size_t>(k) * stride + kGuard;
+    std::vector<PixelRun>& visible = scratch.visible[static_cast<size_t>(y - firstRow)];
+    visible.clear();
+    if (hidden) {
+      hidden->appendVisible(y, 0, width_, visible);
+    } else {
+      visible.push_back({0, width_});
+    }
+    for (const PixelRun& run : visible) {
+      const size_t length = static_cast<size_t>(run.end - run.begin);
+      std::memset(mask + run.begin, 0, length);
+      std::memset(scratch.columnShown.data() + run.begin, 1, length);
+      for (int x = run.begin; x < run.end; ++x) columnHidden[x] &= ~(uint64_t{1} << k);
+    }
+    scratch.rowShown[static_cast<size_t>(y - firstRow)] = !visible.empty();
+  }
+  scratch.shownColumns.clear();
+  scratch.shownBefore.assign(static_cast<size_t>(width_) + 1, 0);
+  for (int x = 0; x < width_; ++x) {
+    const uint8_t shown = scratch.columnShown[static_cast<size_t>(x)];
+    scratch.shownBefore[static_cast<size_t>(x) + 1] = scratch.shownBefore[static_cast<size_t>(x)] + shown;
+    if (!shown) continue;
+    if (!scratch.shownColumns.empty() && scratch.shownColumns.back().end == x) {
+      scratch.shownColumns.back().end = x + 1;
+    } else {
+      scratch.shownColumns.push_back({x, x + 1});
+    }
   }
 }
 
@@ -194,47 +262,18 @@ void LineLayer::drawBands(const PixelImage& image, double red, double green, dou
   const size_t bandPixels = static_cast<size_t>(kBandRows + 2 * kGuard) * stride;
   for (int band = firstBand; band * kBandRows < height; band += step) {
     const int firstRow = band * kBandRows, endRow = std::min(height, firstRow + kBandRows);
-    scratch.light.assign(bandPixels, 1.0f);
-    // The guard pixels around the band's rows and columns are thrown away: nothing to draw there.
-    scratch.hidden.assign(bandPixels, 1);
-    // Which columns and rows of the band have a pixel left to draw, and the marks by column: a
-    // bit per row of the band and its guard, hidden until shown.
-    static_assert(kBandRows + 2 * kGuard <= 64);
-    scratch.columnShown.assign(static_cast<size_t>(width_), 0);
-    scratch.rowShown.assign(kBandRows, 0);
-    scratch.columnHidden.assign(static_cast<size_t>(stride), ~uint64_t{0});
-    uint64_t* columnHidden = scratch.columnHidden.data() + kGuard;
-    for (int y = firstRow; y < endRow; ++y) {
-      const int k = y - firstRow + kGuard;
-      uint8_t* mask = scratch.hidden.data() + static_cast<size_t>(k) * stride + kGuard;
-      if (hidden) {
-        hidden->writeMask(y, mask);
-      } else {
-        std::memset(mask, 0, static_cast<size_t>(width_));
-      }
-      uint8_t anyShown = 0;
-      for (int x = 0; x < width_; ++x) {
-        const uint8_t shown = mask[x] ^ 1;
-        scratch.columnShown[x] |= shown;
-        anyShown |= shown;
-        columnHidden[x] &= ~(static_cast<uint64_t>(shown) << k);
-      }
-      scratch.rowShown[y - firstRow] = anyShown;
+    markShown(hidden, firstRow, endRow, scratch);
+    if (!scratch.shownColumns.empty()) {
+      scratch.light.assign(bandPixels, 1.0f);
+      for (int index : bands_[band]) drawBand(lines_[index], firstRow, endRow, scratch);
     }
-    for (int index : bands_[band]) drawBand(lines_[index], firstRow, endRow, scratch);
-    for (int y = firstRow; y < endRow; ++y) {
+    for (int y = firstRow; y < endRow && !scratch.shownColumns.empty(); ++y) {
       const size_t offset = static_cast<size_t>(y - firstRow + kGuard) * stride + kGuard;
       const float* passed = scratch.light.data() + offset;
       uint32_t* row = image.pixels + static_cast<size_t>(y) * image.stride;
       // Only the row's uncovered stretches can show a line.
-      scratch.visible.clear();
-      if (hidden) {
-        hidden->appendVisible(y, 0, width, scratch.visible);
-      } else {
-        scratch.visible.push_back({0, width});
-      }
-      for (const PixelRun& run : scratch.visible) {
-        for (int x = run.begin; x < run.end; ++x) {
+      for (const PixelRun& run : scratch.visible[static_cast<size_t>(y - firstRow)]) {
+        for (int x = run.begin; x < std::min(run.end, width); ++x) {
           if (passed[x] >= 1.0f) continue;
           const double alpha = 1.0 - passed[x];
           const uint32_t ink = channelByte(alpha) << 24 | channelByte(red * alpha) << 16 |

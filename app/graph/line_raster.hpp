@@ -44,10 +44,14 @@ class LineLayer {
     std::vector<float> light;     // T per pixel of the band being drawn
     std::vector<uint8_t> hidden;  // 1 per pixel of it that needs no drawing
     std::vector<uint8_t> columnShown;  // 1 per column of the band with a pixel to draw
-    std::vector<uint8_t> rowShown;     // 1 per row of it with one
+    std::vector<PixelRun> shownColumns;  // the same as runs of columns
+    std::vector<int> shownBefore;        // per column x, how many columns before it have one
+    std::vector<uint8_t> rowShown;       // 1 per row of the band with a pixel to draw
     std::vector<uint64_t> columnHidden;  // per column of it, bit k: `hidden` at its row k
-    std::vector<PixelRun> visible;       // the uncovered stretches of the row being composed
+    std::vector<std::vector<PixelRun>> visible;  // per row of it, its uncovered stretches
   };
+  // Fills `scratch`'s marks of what in rows [firstRow, endRow) `hidden` leaves to draw.
+  void markShown(const FrameCover* hidden, int firstRow, int endRow, Scratch& scratch) const;
   void drawBand(const Line& line, int firstRow, int endRow, Scratch& scratch) const;
   // Bands firstBand, firstBand + step, ... drawn with `scratch` and composed onto `image`.
   void drawBands(const PixelImage& image, double red, double green, double blue, const FrameCover* hidden,
