@@ -34,9 +34,9 @@ void SpriteStack::push(const Sprite& sprite, int x, int y) {
   for (int row = top; row < bottom; ++row) {
     visible_.clear();
     cover_.appendVisible(row, x, x + sprite.width, visible_);
+    // A row hidden whole is covered already wherever this one is opaque.
+    if (visible_.empty()) continue;
     for (const PixelRun& run : visible_) spans_.push_back({row, run});
-  }
-  for (int row = top; row < bottom; ++row) {
     const PixelRun& opaque = sprite.opaque[static_cast<size_t>(row - y)];
     if (opaque.begin < opaque.end) cover_.cover(row, x + opaque.begin, x + opaque.end);
   }
@@ -49,14 +49,22 @@ void SpriteStack::drawRowsOnto(const PixelImage& frame, int firstRow, int endRow
   for (auto laid = laid_.rbegin(); laid != laid_.rend(); ++laid) {
     const Sprite& sprite = *laid->sprite;
     if (laid->y >= endRow || laid->y + sprite.height <= firstRow) continue;
+    // A sprite's spans go down its rows.
     for (size_t i = laid->firstSpan; i < laid->endSpan; ++i) {
       const Span& span = spans_[i];
-      if (span.row < firstRow || span.row >= endRow) continue;
-      const uint32_t* source = sprite.pixels + static_cast<size_t>(span.row - laid->y) * sprite.stride;
+      if (span.row < firstRow) continue;
+      if (span.row >= endRow) break;
+      const size_t spriteRow = static_cast<size_t>(span.row - laid->y);
+      const uint32_t* source = sprite.pixels + spriteRow * sprite.stride;
       uint32_t* destination = frame.pixels + static_cast<size_t>(span.row) * frame.stride;
-      for (int x = span.run.begin; x < span.run.end; ++x) {
-        destination[x] = sourceOver(source[x - laid->x], destination[x]);
-      }
+      const int shift = laid->x;  // frame column of the sprite's first
+      // Opaque pixels replace what is under them: copied, not blended.
+      const PixelRun& opaque = sprite.opaque[spriteRow];
+      const int copyFrom = std::clamp(opaque.begin + shift, span.run.begin, span.run.end);
+      const int copyTo = std::clamp(opaque.end + shift, copyFrom, span.run.end);
+      for (int x = span.run.begin; x < copyFrom; ++x) destination[x] = sourceOver(source[x - shift], destination[x]);
+      std::copy(source + (copyFrom - shift), source + (copyTo - shift), destination + copyFrom);
+      for (int x = copyTo; x < span.run.end; ++x) destination[x] = sourceOver(source[x - shift], destination[x]);
     }
   }
 }
