@@ -139,8 +139,6 @@ void LineLayer::reset(int width, int height) {
   width_ = std::max(0, width);
   height_ = std::max(0, height);
   lines_.clear();
-  for (auto& band : bands_) band.clear();
-  bands_.resize(static_cast<size_t>((height_ + kBandRows - 1) / kBandRows));
 }
 
 void LineLayer::addLine(double x0, double y0, double x1, double y1, double width, double alpha) {
@@ -152,7 +150,6 @@ void LineLayer::addLine(double x0, double y0, double x1, double y1, double width
   if (bottom < 0 || top >= height_ || std::max(x0, x1) + reach < 0 || std::min(x0, x1) - reach >= width_) return;
   const int firstBand = static_cast<int>(std::max(top, 0.0)) / kBandRows;
   const int lastBand = static_cast<int>(std::min(bottom, height_ - 1.0)) / kBandRows;
-  const int index = static_cast<int>(lines_.size());
   const bool steep = std::abs(x1 - x0) < std::abs(y1 - y0);
   if (steep) {
     std::swap(x0, y0);
@@ -163,8 +160,79 @@ void LineLayer::addLine(double x0, double y0, double x1, double y1, double width
     std::swap(y0, y1);
   }
   const double slope = x1 == x0 ? 0.0 : (y1 - y0) / (x1 - x0);
-  lines_.push_back({x0, y0, x1, y1, slope, slope == 0 ? 0.0 : 1.0 / slope, halfBand(width, slope), std::min(alpha, 1.0), steep});
-  for (int band = firstBand; band <= lastBand; ++band) bands_[band].push_back(index);
+  lines_.push_back({x0, y0, x1, y1, slope, slope == 0 ? 0.0 : 1.0 / slope, halfBand(width, slope), std::min(alpha, 1.0),
+                    steep, firstBand, lastBand});
+}
+
+bool LineLayer::reachesShown(const Line& line, int band) const {
+  // The columns the line's band can touch in the band's rows and their guard, with a margin.
+  const double firstRow = band * kBandRows - kGuard, endRow = (band + 1) * kBandRows + kGuard;
+  double from = 0, to = 0;
+  if (!line.steep) {
+    from = line.x0;
+    to = line.x1;
+    if (line.slope != 0) {
+      const double a = line.x0 + (firstRow - line.half - 1 - line.y0) * line.inverseSlope;
+      const double b = line.x0 + (endRow + line.half + 1 - line.y0) * line.inverseSlope;
+      from = std::max(from, std::min(a, b));
+      to = std::min(to, std::max(a, b));
+    }
+    from -= 2;
+    to += 2;
+  } else {
+    const double majorFrom = std::max(line.x0, firstRow), majorTo = std::min(line.x1, endRow);
+    if (majorFrom > majorTo) return false;
+    const double a = line.y0 + (majorFrom - line.x0) * line.slope, b = line.y0 + (majorTo - line.x0) * line.slope;
+    from = std::min(a, b) - line.half - 2;
+    to = std::max(a, b) + line.half + 2;
+  }
+  if (!(from <= to)) return false;
+  const auto column = [&](double x) { return static_cast<size_t>(std::clamp(x, 0.0, static_cast<double>(width_))); };
+  const std::vector<int>& shownBefore = shownBefore_[static_cast<size_t>(band)];
+  return shownBefore[column(std::ceil(to) + 1)] != shownBefore[column(std::floor(from))];
+}
+
+void LineLayer::sortIntoBands(const FrameCover* hidden) {
+  const size_t bandCount = static_cast<size_t>((height_ + kBandRows - 1) / kBandRows);
+  visibleRows_.resize(static_cast<size_t>(height_));
+  for (int y = 0; y < height_; ++y) {
+    auto& visible = visibleRows_[static_cast<size_t>(y)];
+    visible.clear();
+    if (hidden) {
+      hidden->appendVisible(y, 0, width_, visible);
+    } else {
+      visible.push_back({0, width_});
+    }
+  }
+  // Per band, how many columns before each have a pixel left to draw.
+  shownBefore_.resize(bandCount);
+  std::vector<int> opened(static_cast<size_t>(width_) + 1);
+  for (size_t band = 0; band < bandCount; ++band) {
+    std::fill(opened.begin(), opened.end(), 0);
+    const int firstRow = static_cast<int>(band) * kBandRows, endRow = std::min(height_, firstRow + kBandRows);
+    for (int y = firstRow; y < endRow; ++y) {
+      for (const PixelRun& run : visibleRows_[static_cast<size_t>(y)]) {
+        ++opened[static_cast<size_t>(run.begin)];
+        --opened[static_cast<size_t>(run.end)];
+      }
+    }
+    auto& shownBefore = shownBefore_[band];
+    shownBefore.assign(static_cast<size_t>(width_) + 1, 0);
+    int open = 0;
+    for (size_t x = 0; x < static_cast<size_t>(width_); ++x) {
+      open += opened[x];
+      shownBefore[x + 1] = shownBefore[x] + (open > 0);
+    }
+  }
+  // Line by line, so each line's numbers are read while at hand: only the bands where it can show.
+  bands_.resize(bandCount);
+  for (auto& band : bands_) band.clear();
+  for (size_t index = 0; index < lines_.size(); ++index) {
+    const Line& line = lines_[index];
+    for (int band = line.firstBand; band <= line.lastBand; ++band) {
+      if (reachesShown(line, band)) bands_[static_cast<size_t>(band)].push_back(static_cast<int>(index));
+    }
+  }
 }
 
 void LineLayer::drawBand(const Line& line, int firstRow, int endRow, Scratch& scratch) const {
@@ -191,14 +259,6 @@ void LineLayer::drawBand(const Line& line, int firstRow, int endRow, Scratch& sc
          eachShownColumn);
     return;
   }
-  // A steep line crosses the band within a few columns: when none of them has a pixel to draw,
-  // there is nothing to walk.
-  const double majorFrom = std::max(line.x0, firstRow - 2.0), majorTo = std::min(line.x1, endRow + 2.0);
-  if (majorFrom > majorTo) return;
-  const double a = line.y0 + (majorFrom - line.x0) * line.slope, b = line.y0 + (majorTo - line.x0) * line.slope;
-  const auto column = [&](double x) { return static_cast<int>(std::clamp(x, 0.0, static_cast<double>(width_))); };
-  const int left = column(std::floor(std::min(a, b) - line.half - 2)), right = column(std::ceil(std::max(a, b) + line.half + 2));
-  if (scratch.shownBefore[right] == scratch.shownBefore[left]) return;
   const uint8_t* rows = scratch.rowShown.data();
   const auto fourHidden = [=](int y, int x) { return fourInARowHidden(hidden + index(x, y)); };
   const auto eachShownRow = [=](int first, int last, auto visit) {
@@ -210,7 +270,7 @@ void LineLayer::drawBand(const Line& line, int firstRow, int endRow, Scratch& sc
        eachShownRow);
 }
 
-void LineLayer::markShown(const FrameCover* hidden, int firstRow, int endRow, Scratch& scratch) const {
+void LineLayer::markShown(int firstRow, int endRow, Scratch& scratch) const {
   const int stride = width_ + 2 * kGuard;
   const size_t bandPixels = static_cast<size_t>(kBandRows + 2 * kGuard) * stride;
   // The guard pixels around the band's rows and columns are thrown away: nothing to draw there.
@@ -218,35 +278,24 @@ void LineLayer::markShown(const FrameCover* hidden, int firstRow, int endRow, Sc
   // Which columns and rows of the band have a pixel left to draw, and the marks by column: a
   // bit per row of the band and its guard, hidden until shown.
   static_assert(kBandRows + 2 * kGuard <= 64);
-  scratch.columnShown.assign(static_cast<size_t>(width_), 0);
   scratch.rowShown.assign(kBandRows, 0);
   scratch.columnHidden.assign(static_cast<size_t>(stride), ~uint64_t{0});
-  scratch.visible.resize(kBandRows);
   uint64_t* columnHidden = scratch.columnHidden.data() + kGuard;
   for (int y = firstRow; y < endRow; ++y) {
     const int k = y - firstRow + kGuard;
     uint8_t* mask = scratch.hidden.data() + static_cast<size_t>(k) * stride + kGuard;
-    std::vector<PixelRun>& visible = scratch.visible[static_cast<size_t>(y - firstRow)];
-    visible.clear();
-    if (hidden) {
-      hidden->appendVisible(y, 0, width_, visible);
-    } else {
-      visible.push_back({0, width_});
-    }
+    const std::vector<PixelRun>& visible = visibleRows_[static_cast<size_t>(y)];
     for (const PixelRun& run : visible) {
       const size_t length = static_cast<size_t>(run.end - run.begin);
       std::memset(mask + run.begin, 0, length);
-      std::memset(scratch.columnShown.data() + run.begin, 1, length);
       for (int x = run.begin; x < run.end; ++x) columnHidden[x] &= ~(uint64_t{1} << k);
     }
     scratch.rowShown[static_cast<size_t>(y - firstRow)] = !visible.empty();
   }
   scratch.shownColumns.clear();
-  scratch.shownBefore.assign(static_cast<size_t>(width_) + 1, 0);
+  const std::vector<int>& shownBefore = shownBefore_[static_cast<size_t>(firstRow / kBandRows)];
   for (int x = 0; x < width_; ++x) {
-    const uint8_t shown = scratch.columnShown[static_cast<size_t>(x)];
-    scratch.shownBefore[static_cast<size_t>(x) + 1] = scratch.shownBefore[static_cast<size_t>(x)] + shown;
-    if (!shown) continue;
+    if (shownBefore[static_cast<size_t>(x) + 1] == shownBefore[static_cast<size_t>(x)]) continue;
     if (!scratch.shownColumns.empty() && scratch.shownColumns.back().end == x) {
       scratch.shownColumns.back().end = x + 1;
     } else {
@@ -255,24 +304,26 @@ void LineLayer::markShown(const FrameCover* hidden, int firstRow, int endRow, Sc
   }
 }
 
-void LineLayer::drawBands(const PixelImage& image, double red, double green, double blue, const FrameCover* hidden,
-                          const BandDone& afterBand, int firstBand, int step, Scratch& scratch) const {
+void LineLayer::drawBands(const PixelImage& image, double red, double green, double blue, const BandDone& afterBand,
+                          int firstBand, int step, Scratch& scratch) const {
   const int width = std::min(width_, image.width), height = std::min(height_, image.height);
   const int stride = width_ + 2 * kGuard;
   const size_t bandPixels = static_cast<size_t>(kBandRows + 2 * kGuard) * stride;
   for (int band = firstBand; band * kBandRows < height; band += step) {
     const int firstRow = band * kBandRows, endRow = std::min(height, firstRow + kBandRows);
-    markShown(hidden, firstRow, endRow, scratch);
-    if (!scratch.shownColumns.empty()) {
+    // A band gets only lines that can show in it: none, nothing to draw.
+    const bool drawn = !bands_[static_cast<size_t>(band)].empty();
+    if (drawn) {
+      markShown(firstRow, endRow, scratch);
       scratch.light.assign(bandPixels, 1.0f);
-      for (int index : bands_[band]) drawBand(lines_[index], firstRow, endRow, scratch);
+      for (int index : bands_[static_cast<size_t>(band)]) drawBand(lines_[index], firstRow, endRow, scratch);
     }
-    for (int y = firstRow; y < endRow && !scratch.shownColumns.empty(); ++y) {
+    for (int y = firstRow; y < endRow && drawn; ++y) {
       const size_t offset = static_cast<size_t>(y - firstRow + kGuard) * stride + kGuard;
       const float* passed = scratch.light.data() + offset;
       uint32_t* row = image.pixels + static_cast<size_t>(y) * image.stride;
       // Only the row's uncovered stretches can show a line.
-      for (const PixelRun& run : scratch.visible[static_cast<size_t>(y - firstRow)]) {
+      for (const PixelRun& run : visibleRows_[static_cast<size_t>(y)]) {
         for (int x = run.begin; x < std::min(run.end, width); ++x) {
           if (passed[x] >= 1.0f) continue;
           const double alpha = 1.0 - passed[x];
@@ -289,19 +340,20 @@ void LineLayer::drawBands(const PixelImage& image, double red, double green, dou
 void LineLayer::drawOnto(const PixelImage& image, double red, double green, double blue, const FrameCover* hidden,
                          const BandDone& afterBand) {
   if (hidden && (hidden->width() != width_ || hidden->height() != height_)) hidden = nullptr;
+  sortIntoBands(hidden);
   // Bands share nothing, so with many lines a second thread takes every other band (the
   // middle of a graph, where lines crowd, falls to both).
   if (lines_.size() >= kLinesForTwoThreads && std::thread::hardware_concurrency() > 1) {
     try {
-      std::thread helper([&] { drawBands(image, red, green, blue, hidden, afterBand, 1, 2, helperScratch_); });
-      drawBands(image, red, green, blue, hidden, afterBand, 0, 2, scratch_);
+      std::thread helper([&] { drawBands(image, red, green, blue, afterBand, 1, 2, helperScratch_); });
+      drawBands(image, red, green, blue, afterBand, 0, 2, scratch_);
       helper.join();
       return;
     } catch (const std::system_error&) {
       // No thread to be had: all bands here.
     }
   }
-  drawBands(image, red, green, blue, hidden, afterBand, 0, 1, scratch_);
+  drawBands(image, red, green, blue, afterBand, 0, 1, scratch_);
 }
 
 }  // namespace wren::app

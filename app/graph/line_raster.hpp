@@ -39,28 +39,34 @@ class LineLayer {
     double slope, inverseSlope, half;
     double alpha;
     bool steep;
+    int firstBand, lastBand;  // the bands of rows it reaches
   };
   struct Scratch {
     std::vector<float> light;     // T per pixel of the band being drawn
     std::vector<uint8_t> hidden;  // 1 per pixel of it that needs no drawing
-    std::vector<uint8_t> columnShown;  // 1 per column of the band with a pixel to draw
-    std::vector<PixelRun> shownColumns;  // the same as runs of columns
-    std::vector<int> shownBefore;        // per column x, how many columns before it have one
+    std::vector<PixelRun> shownColumns;  // runs of the band's columns with a pixel to draw
     std::vector<uint8_t> rowShown;       // 1 per row of the band with a pixel to draw
     std::vector<uint64_t> columnHidden;  // per column of it, bit k: `hidden` at its row k
-    std::vector<std::vector<PixelRun>> visible;  // per row of it, its uncovered stretches
   };
-  // Fills `scratch`'s marks of what in rows [firstRow, endRow) `hidden` leaves to draw.
-  void markShown(const FrameCover* hidden, int firstRow, int endRow, Scratch& scratch) const;
+  // Works out what `hidden` leaves open and gives each band the lines that can show in it.
+  void sortIntoBands(const FrameCover* hidden);
+  // Whether `line` can touch a column of `band` that has a pixel left to draw.
+  bool reachesShown(const Line& line, int band) const;
+  // Fills `scratch`'s marks of what in rows [firstRow, endRow) is left to draw.
+  void markShown(int firstRow, int endRow, Scratch& scratch) const;
   void drawBand(const Line& line, int firstRow, int endRow, Scratch& scratch) const;
   // Bands firstBand, firstBand + step, ... drawn with `scratch` and composed onto `image`.
-  void drawBands(const PixelImage& image, double red, double green, double blue, const FrameCover* hidden,
-                 const BandDone& afterBand, int firstBand, int step, Scratch& scratch) const;
+  void drawBands(const PixelImage& image, double red, double green, double blue, const BandDone& afterBand,
+                 int firstBand, int step, Scratch& scratch) const;
 
   int width_ = 0;
   int height_ = 0;
   std::vector<Line> lines_;
-  std::vector<std::vector<int>> bands_;  // per band of rows, the lines that reach into it
+  // Filled for each drawing: per row, its uncovered stretches; per band of rows, how many of its
+  // columns before each have a pixel left to draw, and the lines that can show in it.
+  std::vector<std::vector<PixelRun>> visibleRows_;
+  std::vector<std::vector<int>> shownBefore_;
+  std::vector<std::vector<int>> bands_;
   Scratch scratch_;
   Scratch helperScratch_;  // the second thread's
 };
