@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <system_error>
-#include <thread>
 #include <utility>
 
 namespace wren::app {
@@ -14,8 +12,6 @@ namespace {
 constexpr int kBandRows = 32;
 // Pixels kept around a band, so a thin line's four pixels of a column need no clipping.
 constexpr int kGuard = 4;
-// Below this many lines a second thread costs more to start than it saves.
-constexpr size_t kLinesForTwoThreads = 400;
 
 // floor for values well inside int's range (the callers have clipped them to the image).
 int floorToInt(double v) {
@@ -305,11 +301,11 @@ void LineLayer::markShown(int firstRow, int endRow, Scratch& scratch) const {
 }
 
 void LineLayer::drawBands(const PixelImage& image, double red, double green, double blue, const BandDone& afterBand,
-                          int firstBand, int step, Scratch& scratch) const {
+                          Scratch& scratch) const {
   const int width = std::min(width_, image.width), height = std::min(height_, image.height);
   const int stride = width_ + 2 * kGuard;
   const size_t bandPixels = static_cast<size_t>(kBandRows + 2 * kGuard) * stride;
-  for (int band = firstBand; band * kBandRows < height; band += step) {
+  for (int band = 0; band * kBandRows < height; ++band) {
     const int firstRow = band * kBandRows, endRow = std::min(height, firstRow + kBandRows);
     // A band gets only lines that can show in it: none, nothing to draw.
     const bool drawn = !bands_[static_cast<size_t>(band)].empty();
@@ -341,19 +337,7 @@ void LineLayer::drawOnto(const PixelImage& image, double red, double green, doub
                          const BandDone& afterBand) {
   if (hidden && (hidden->width() != width_ || hidden->height() != height_)) hidden = nullptr;
   sortIntoBands(hidden);
-  // Bands share nothing, so with many lines a second thread takes every other band (the
-  // middle of a graph, where lines crowd, falls to both).
-  if (lines_.size() >= kLinesForTwoThreads && std::thread::hardware_concurrency() > 1) {
-    try {
-      std::thread helper([&] { drawBands(image, red, green, blue, afterBand, 1, 2, helperScratch_); });
-      drawBands(image, red, green, blue, afterBand, 0, 2, scratch_);
-      helper.join();
-      return;
-    } catch (const std::system_error&) {
-      // No thread to be had: all bands here.
-    }
-  }
-  drawBands(image, red, green, blue, afterBand, 0, 1, scratch_);
+  drawBands(image, red, green, blue, afterBand, scratch_);
 }
 
 }  // namespace wren::app

@@ -3,8 +3,9 @@
 // colour in a pixel, where T is the product of (1 − alpha × coverage) over the lines that touch
 // it; so each line only multiplies T, and the colour is put in once. The lines are kept until
 // the image is written, then drawn band by band of rows so the band being drawn stays in the
-// processor's cache, on two threads when there are many. Cairo's general stroker takes tens of milliseconds for the thousands of
-// links of a large graph; this takes a few.
+// processor's cache, on one thread (a second one cost more processor time than it saved).
+// Cairo's general stroker takes tens of milliseconds for the thousands of links of a large
+// graph; this takes a few, and only for the pixels that something opaque does not hide.
 #pragma once
 
 #include <cstdint>
@@ -25,9 +26,8 @@ class LineLayer {
   // The lines drawn over `image` (premultiplied ARGB32, of the layer's size): the colour (red,
   // green, blue, each 0 to 1) at the opacity the lines built up, composed with source-over. The
   // pixels `hidden` covers are left as they are: something opaque will be drawn over them.
-  // `afterBand(firstRow, endRow)` runs once the lines of those rows are composed, on the thread
-  // that drew them (bands of rows are drawn on two threads at once when there are many lines),
-  // so what goes over the lines can be laid band by band too.
+  // `afterBand(firstRow, endRow)` runs once the lines of those rows are composed, so what goes
+  // over the lines can be laid band by band too, while those rows are in the cache.
   using BandDone = std::function<void(int firstRow, int endRow)>;
   void drawOnto(const PixelImage& image, double red, double green, double blue, const FrameCover* hidden = nullptr,
                 const BandDone& afterBand = {});
@@ -55,9 +55,9 @@ class LineLayer {
   // Fills `scratch`'s marks of what in rows [firstRow, endRow) is left to draw.
   void markShown(int firstRow, int endRow, Scratch& scratch) const;
   void drawBand(const Line& line, int firstRow, int endRow, Scratch& scratch) const;
-  // Bands firstBand, firstBand + step, ... drawn with `scratch` and composed onto `image`.
+  // The bands drawn with `scratch` and composed onto `image`.
   void drawBands(const PixelImage& image, double red, double green, double blue, const BandDone& afterBand,
-                 int firstBand, int step, Scratch& scratch) const;
+                 Scratch& scratch) const;
 
   int width_ = 0;
   int height_ = 0;
@@ -68,7 +68,6 @@ class LineLayer {
   std::vector<std::vector<int>> shownBefore_;
   std::vector<std::vector<int>> bands_;
   Scratch scratch_;
-  Scratch helperScratch_;  // the second thread's
 };
 
 }  // namespace wren::app
