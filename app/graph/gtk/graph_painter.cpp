@@ -129,7 +129,7 @@ void GraphPainter::paint(const Cairo::RefPtr<Cairo::Context>& cr, const GraphPan
   const double scale = view.zoom * deviceScale;
   if (scale != imageScale_ || !(palette == imagePalette_)) {
     nodeImages_ = {};
-    std::fill(shape_.chipSprites.begin(), shape_.chipSprites.end(), nullptr);
+    shape_.chipSprites.clear();
     imageScale_ = scale;
     imagePalette_ = palette;
     backgroundPixel_ = pixelOf(palette.background);
@@ -208,7 +208,6 @@ GraphPainter::Shape& GraphPainter::shapeOf(const GraphPanelModel& model) {
     shape.chips.push_back(&c);
     shape.chipSizes.push_back(c.size);
   }
-  shape.chipSprites.assign(nodes.size(), nullptr);
   shape.chipOrder = labelPlacementOrder(labelRequests(nodes, model.edges(), [&](const VisualNode& n) {
     return std::optional(shape.chipSizes[static_cast<size_t>(&n - nodes.data())]);
   }));
@@ -229,12 +228,13 @@ void GraphPainter::layChipsAndNodes(const GraphPanelModel& model, Shape& shape, 
     requests.push_back({{}, {}, n.x, n.y, nodeRadius(n), shape.chipSizes[i], n.isCurrent, 0});
   }
   const auto placed = placeChips(model, shape, requests);
+  if (shape.chipSprites.empty()) {
+    for (size_t i : shape.chipOrder) shape.chipSprites.push_back(chipSprite(*shape.chips[i], palette, deviceScale));
+  }
   // The first placed lies on top: the open note's chip and the best-linked ones.
   for (size_t k = 0; k < placed.size(); ++k) {
-    const size_t i = shape.chipOrder[k];
-    if (!shape.chipSprites[i]) shape.chipSprites[i] = &chipSprite(*shape.chips[i], palette, deviceScale);
     const Point at = view.screenPoint({placed[k].rect.x, placed[k].rect.y});
-    stack_.push(*shape.chipSprites[i], devicePixel(at.x * deviceScale), devicePixel(at.y * deviceScale));
+    stack_.push(shape.chipSprites[k], devicePixel(at.x * deviceScale), devicePixel(at.y * deviceScale));
   }
   // Under every chip, a later node over an earlier one.
   for (auto n = nodes.rbegin(); n != nodes.rend(); ++n) {

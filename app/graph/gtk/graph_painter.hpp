@@ -63,7 +63,9 @@ class GraphPainter {
     std::vector<size_t> chipOrder;                 // node indices, topmost chip first
     std::vector<Chip*> chips;                      // per node
     std::vector<Size> chipSizes;                   // per node, as its chip was measured for it
-    std::vector<const Sprite*> chipSprites;        // per node, its chip's image once made at this scale
+    // The chips' images at the frame's scale, in placement order, side by side so that laying
+    // thousands of them reads memory in order; made again when the scale or palette changes.
+    std::vector<Sprite> chipSprites;
     std::vector<std::pair<size_t, size_t>> links;  // node indices of the links' ends
     std::unordered_map<std::string, size_t> indexOf;  // later nodes of one id win
   };
