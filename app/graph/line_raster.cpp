@@ -300,18 +300,31 @@ void LineLayer::markShown(int firstRow, int endRow, Scratch& scratch) const {
   }
 }
 
+void LineLayer::clearLight(Scratch& scratch) const {
+  // A line touches only pixels at most three columns from one left to draw, so only the shown
+  // columns and their neighbours need their light back at 1.
+  const size_t stride = static_cast<size_t>(width_ + 2 * kGuard);
+  scratch.light.resize(static_cast<size_t>(kBandRows + 2 * kGuard) * stride);
+  for (size_t row = 0; row < static_cast<size_t>(kBandRows + 2 * kGuard); ++row) {
+    float* light = scratch.light.data() + row * stride;
+    for (const PixelRun& run : scratch.shownColumns) {
+      // Columns [begin − kGuard, end + kGuard) of the band, kGuard further on in its pixels.
+      std::fill(light + run.begin, light + std::min(stride, static_cast<size_t>(run.end + 2 * kGuard)), 1.0f);
+    }
+  }
+}
+
 void LineLayer::drawBands(const PixelImage& image, double red, double green, double blue, const BandDone& afterBand,
                           Scratch& scratch) const {
   const int width = std::min(width_, image.width), height = std::min(height_, image.height);
   const int stride = width_ + 2 * kGuard;
-  const size_t bandPixels = static_cast<size_t>(kBandRows + 2 * kGuard) * stride;
   for (int band = 0; band * kBandRows < height; ++band) {
     const int firstRow = band * kBandRows, endRow = std::min(height, firstRow + kBandRows);
     // A band gets only lines that can show in it: none, nothing to draw.
     const bool drawn = !bands_[static_cast<size_t>(band)].empty();
     if (drawn) {
       markShown(firstRow, endRow, scratch);
-      scratch.light.assign(bandPixels, 1.0f);
+      clearLight(scratch);
       for (int index : bands_[static_cast<size_t>(band)]) drawBand(lines_[index], firstRow, endRow, scratch);
     }
     for (int y = firstRow; y < endRow && drawn; ++y) {

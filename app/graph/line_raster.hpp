@@ -54,6 +54,8 @@ class LineLayer {
   bool reachesShown(const Line& line, int band) const;
   // Fills `scratch`'s marks of what in rows [firstRow, endRow) is left to draw.
   void markShown(int firstRow, int endRow, Scratch& scratch) const;
+  // Sets the light of every pixel of the band that its lines can touch back to 1.
+  void clearLight(Scratch& scratch) const;
   void drawBand(const Line& line, int firstRow, int endRow, Scratch& scratch) const;
   // The bands drawn with `scratch` and composed onto `image`.
   void drawBands(const PixelImage& image, double red, double green, double blue, const BandDone& afterBand,
