@@ -226,6 +226,8 @@ void LineLayer::sortIntoBands(const FrameCover* hidden) {
   for (size_t index = 0; index < lines_.size(); ++index) {
     const Line& line = lines_[index];
     for (int band = line.firstBand; band <= line.lastBand; ++band) {
+      // A band hidden whole takes no line.
+      if (shownBefore_[static_cast<size_t>(band)].back() == 0) continue;
       if (reachesShown(line, band)) bands_[static_cast<size_t>(band)].push_back(static_cast<int>(index));
     }
   }
