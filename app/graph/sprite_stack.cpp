@@ -24,39 +24,46 @@ std::vector<PixelRun> opaqueRuns(const uint32_t* pixels, int width, int height, 
 
 void SpriteStack::reset(int width, int height) {
   cover_.reset(width, height);
-  laid_.clear();
-  spans_.clear();
+  for (auto& row : rows_) row.clear();
+  rows_.resize(static_cast<size_t>(std::max(height, 0)));
 }
 
 void SpriteStack::push(const Sprite& sprite, int x, int y) {
-  const size_t firstSpan = spans_.size();
   const int top = std::max(y, 0), bottom = std::min(y + sprite.height, cover_.height());
   for (int row = top; row < bottom; ++row) {
     visible_.clear();
     cover_.appendVisible(row, x, x + sprite.width, visible_);
-    for (const PixelRun& run : visible_) spans_.push_back({row, run});
-  }
-  for (int row = top; row < bottom; ++row) {
-    const PixelRun& opaque = sprite.opaque[static_cast<size_t>(row - y)];
+    // A row hidden whole is covered already wherever this one is opaque.
+    if (visible_.empty()) continue;
+    const int spriteRow = row - y;
+    for (const PixelRun& run : visible_) rows_[static_cast<size_t>(row)].push_back({&sprite, x, spriteRow, run});
+    const PixelRun& opaque = sprite.opaque[static_cast<size_t>(spriteRow)];
     if (opaque.begin < opaque.end) cover_.cover(row, x + opaque.begin, x + opaque.end);
   }
-  laid_.push_back({&sprite, x, y, firstSpan, spans_.size()});
 }
 
 void SpriteStack::drawOnto(const PixelImage& frame) const { drawRowsOnto(frame, 0, cover_.height()); }
 
 void SpriteStack::drawRowsOnto(const PixelImage& frame, int firstRow, int endRow) const {
-  for (auto laid = laid_.rbegin(); laid != laid_.rend(); ++laid) {
-    const Sprite& sprite = *laid->sprite;
-    if (laid->y >= endRow || laid->y + sprite.height <= firstRow) continue;
-    for (size_t i = laid->firstSpan; i < laid->endSpan; ++i) {
-      const Span& span = spans_[i];
-      if (span.row < firstRow || span.row >= endRow) continue;
-      const uint32_t* source = sprite.pixels + static_cast<size_t>(span.row - laid->y) * sprite.stride;
-      uint32_t* destination = frame.pixels + static_cast<size_t>(span.row) * frame.stride;
-      for (int x = span.run.begin; x < span.run.end; ++x) {
-        destination[x] = sourceOver(source[x - laid->x], destination[x]);
-      }
+  firstRow = std::max(firstRow, 0);
+  endRow = std::min(endRow, static_cast<int>(rows_.size()));
+  for (int row = firstRow; row < endRow; ++row) {
+    uint32_t* destination = frame.pixels + static_cast<size_t>(row) * frame.stride;
+    // A pixel sees the sprites over it in the order they were pushed, backwards.
+    const auto& spans = rows_[static_cast<size_t>(row)];
+    for (auto span = spans.rbegin(); span != spans.rend(); ++span) {
+      const Sprite& sprite = *span->sprite;
+      const size_t spriteRow = static_cast<size_t>(span->spriteRow);
+      const uint32_t* source = sprite.pixels + spriteRow * sprite.stride;
+      const int shift = span->x;  // frame column of the sprite's first
+      // Opaque pixels replace what is under them: copied, not blended.
+      const PixelRun& opaque = sprite.opaque[spriteRow];
+      const PixelRun& run = span->run;
+      const int copyFrom = std::clamp(opaque.begin + shift, run.begin, run.end);
+      const int copyTo = std::clamp(opaque.end + shift, copyFrom, run.end);
+      for (int x = run.begin; x < copyFrom; ++x) destination[x] = sourceOver(source[x - shift], destination[x]);
+      std::copy(source + (copyFrom - shift), source + (copyTo - shift), destination + copyFrom);
+      for (int x = copyTo; x < run.end; ++x) destination[x] = sourceOver(source[x - shift], destination[x]);
     }
   }
 }

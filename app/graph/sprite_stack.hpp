@@ -40,21 +40,16 @@ class SpriteStack {
   const FrameCover& cover() const { return cover_; }
 
  private:
-  struct Laid {
-    const Sprite* sprite;
-    int x;
-    int y;
-    size_t firstSpan;
-    size_t endSpan;
-  };
+  // The part of a frame row that a sprite's row shows on.
   struct Span {
-    int row;  // frame row
-    PixelRun run;  // frame columns
+    const Sprite* sprite;
+    int x;          // frame column of the sprite's first
+    int spriteRow;
+    PixelRun run;   // frame columns
   };
 
   FrameCover cover_;
-  std::vector<Laid> laid_;
-  std::vector<Span> spans_;
+  std::vector<std::vector<Span>> rows_;  // per frame row, in the order the sprites were pushed
   std::vector<PixelRun> visible_;
 };
 

@@ -77,6 +77,17 @@ Cairo::RefPtr<Cairo::ImageSurface> imageSurface(int width, int height, double de
   return surface;
 }
 
+// `colour` as cairo's image backend stores it.
+uint32_t pixelOf(const Rgba& colour) {
+  auto surface = Cairo::ImageSurface::create(Cairo::Surface::Format::ARGB32, 1, 1);
+  auto cr = Cairo::Context::create(surface);
+  cr->set_operator(Cairo::Context::Operator::SOURCE);
+  setColour(cr, colour);
+  cr->paint();
+  surface->flush();
+  return *reinterpret_cast<const uint32_t*>(surface->get_data());
+}
+
 Sprite spriteOf(const Cairo::RefPtr<Cairo::ImageSurface>& surface) {
   surface->flush();
   const auto* pixels = reinterpret_cast<const uint32_t*>(surface->get_data());
@@ -118,22 +129,28 @@ void GraphPainter::paint(const Cairo::RefPtr<Cairo::Context>& cr, const GraphPan
   const double scale = view.zoom * deviceScale;
   if (scale != imageScale_ || !(palette == imagePalette_)) {
     nodeImages_ = {};
+    shape_.chipSprites.clear();
     imageScale_ = scale;
     imagePalette_ = palette;
+    backgroundPixel_ = pixelOf(palette.background);
   }
   cr->save();
   // As many pixels as the target has per point, so the graph stays sharp on a scaled display.
   const int width = static_cast<int>(std::ceil(view.width * deviceScale));
   const int height = static_cast<int>(std::ceil(view.height * deviceScale));
   if (width > 0 && height > 0) {
-    const Shape& shape = shapeOf(model);
-    const PixelImage frame = beginFrame(width, height, deviceScale, palette);
+    Shape& shape = shapeOf(model);
+    const PixelImage frame = beginFrame(width, height, deviceScale);
     // Topmost first, so what they hide is known before anything under them is drawn.
     layChipsAndNodes(model, shape, palette, deviceScale);
+    clearOpenPixels(frame);
     drawLinks(frame, model, shape, palette, deviceScale);
     frame_->mark_dirty();
+    // An opaque frame replaces what it is laid on: copied, not blended.
+    if (palette.background.alpha >= 1) cr->set_operator(Cairo::Context::Operator::SOURCE);
     cr->set_source(frame_, 0, 0);
     cr->paint();
+    cr->set_operator(Cairo::Context::Operator::OVER);
 
     if (model.canvasFocused() && model.focusedNodeId()) {
       if (auto focused = shape.indexOf.find(*model.focusedNodeId()); focused != shape.indexOf.end()) {
@@ -154,20 +171,27 @@ void GraphPainter::paint(const Cairo::RefPtr<Cairo::Context>& cr, const GraphPan
   cr->restore();
 }
 
-PixelImage GraphPainter::beginFrame(int width, int height, double deviceScale, const GraphPalette& palette) {
+PixelImage GraphPainter::beginFrame(int width, int height, double deviceScale) {
   if (!frame_ || frame_->get_width() != width || frame_->get_height() != height) {
     frame_ = imageSurface(width, height, deviceScale);
   }
   cairo_surface_set_device_scale(frame_->cobj(), deviceScale, deviceScale);
-  auto cr = Cairo::Context::create(frame_);
-  cr->set_operator(Cairo::Context::Operator::SOURCE);
-  setColour(cr, palette.background);
-  cr->paint();
   frame_->flush();
   return {reinterpret_cast<uint32_t*>(frame_->get_data()), width, height, frame_->get_stride() / 4};
 }
 
-const GraphPainter::Shape& GraphPainter::shapeOf(const GraphPanelModel& model) {
+void GraphPainter::clearOpenPixels(const PixelImage& frame) {
+  // What the chips and nodes cover they replace whole, so only the rest needs the background.
+  std::vector<PixelRun> open;
+  for (int y = 0; y < frame.height; ++y) {
+    open.clear();
+    stack_.cover().appendVisible(y, 0, frame.width, open);
+    uint32_t* row = frame.pixels + static_cast<size_t>(y) * frame.stride;
+    for (const PixelRun& run : open) std::fill(row + run.begin, row + run.end, backgroundPixel_);
+  }
+}
+
+GraphPainter::Shape& GraphPainter::shapeOf(const GraphPanelModel& model) {
   if (shape_.revision == model.shapeRevision()) return shape_;
   const auto& nodes = model.nodes();
   dropChipsOfGoneNodes(nodes);
@@ -191,7 +215,7 @@ const GraphPainter::Shape& GraphPainter::shapeOf(const GraphPanelModel& model) {
   return shape_;
 }
 
-void GraphPainter::layChipsAndNodes(const GraphPanelModel& model, const Shape& shape, const GraphPalette& palette,
+void GraphPainter::layChipsAndNodes(const GraphPanelModel& model, Shape& shape, const GraphPalette& palette,
                                     double deviceScale) {
   const auto& nodes = model.nodes();
   const GraphViewport& view = model.viewport();
@@ -204,11 +228,13 @@ void GraphPainter::layChipsAndNodes(const GraphPanelModel& model, const Shape& s
     requests.push_back({{}, {}, n.x, n.y, nodeRadius(n), shape.chipSizes[i], n.isCurrent, 0});
   }
   const auto placed = placeChips(model, shape, requests);
+  if (shape.chipSprites.empty()) {
+    for (size_t i : shape.chipOrder) shape.chipSprites.push_back(chipSprite(*shape.chips[i], palette, deviceScale));
+  }
   // The first placed lies on top: the open note's chip and the best-linked ones.
   for (size_t k = 0; k < placed.size(); ++k) {
-    const Sprite& sprite = chipSprite(*shape.chips[shape.chipOrder[k]], palette, deviceScale);
     const Point at = view.screenPoint({placed[k].rect.x, placed[k].rect.y});
-    stack_.push(sprite, devicePixel(at.x * deviceScale), devicePixel(at.y * deviceScale));
+    stack_.push(shape.chipSprites[k], devicePixel(at.x * deviceScale), devicePixel(at.y * deviceScale));
   }
   // Under every chip, a later node over an earlier one.
   for (auto n = nodes.rbegin(); n != nodes.rend(); ++n) {

@@ -63,20 +63,25 @@ class GraphPainter {
     std::vector<size_t> chipOrder;                 // node indices, topmost chip first
     std::vector<Chip*> chips;                      // per node
     std::vector<Size> chipSizes;                   // per node, as its chip was measured for it
+    // The chips' images at the frame's scale, in placement order, side by side so that laying
+    // thousands of them reads memory in order; made again when the scale or palette changes.
+    std::vector<Sprite> chipSprites;
     std::vector<std::pair<size_t, size_t>> links;  // node indices of the links' ends
     std::unordered_map<std::string, size_t> indexOf;  // later nodes of one id win
   };
-  const Shape& shapeOf(const GraphPanelModel& model);
+  Shape& shapeOf(const GraphPanelModel& model);
   // The node's chip, laid out once for its title and kept while they stay the same.
   Chip& chip(const VisualNode& node);
   // The chip's image at the frame's scale in `palette`, drawn again when either changed.
   const Sprite& chipSprite(Chip& chip, const GraphPalette& palette, double deviceScale);
   // The look of a node of `node`'s kind at the frame's scale, made once per scale and palette.
   const Sprite& nodeSprite(const VisualNode& node, const GraphPalette& palette, double deviceScale);
-  // The frame's image, `width` × `height` device pixels, cleared to the background.
-  PixelImage beginFrame(int width, int height, double deviceScale, const GraphPalette& palette);
+  // The frame's image, `width` × `height` device pixels, as the last frame left it.
+  PixelImage beginFrame(int width, int height, double deviceScale);
+  // The background wherever the stack's chips and nodes leave the frame open.
+  void clearOpenPixels(const PixelImage& frame);
   // The chips (topmost first) and then the nodes, onto the stack.
-  void layChipsAndNodes(const GraphPanelModel& model, const Shape& shape, const GraphPalette& palette,
+  void layChipsAndNodes(const GraphPanelModel& model, Shape& shape, const GraphPalette& palette,
                         double deviceScale);
   // Where the chips go this frame (`requests` in placement order; taken when weighed afresh).
   std::vector<PlacedLabel> placeChips(const GraphPanelModel& model, const Shape& shape,
@@ -105,6 +110,7 @@ class GraphPainter {
   std::array<Image, 4> nodeImages_;  // by kind: current, existing
   double imageScale_ = 0;
   GraphPalette imagePalette_;
+  uint32_t backgroundPixel_ = 0;  // imagePalette_'s background
   // The frame is composed here, then laid onto the canvas in one piece.
   Cairo::RefPtr<Cairo::ImageSurface> frame_;
   LineLayer lineLayer_;

@@ -2,6 +2,7 @@
 // covers, and the line layer leaves covered pixels as they were while drawing the rest alike.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -46,25 +47,43 @@ TEST(FrameCover, LinesLeaveCoveredPixelsAsTheyWereAndDrawTheRestAlike) {
   LineLayer layer;
   layer.reset(kSize, kSize);
   for (int i = 0; i < 500; ++i) layer.addLine(at(random), at(random), at(random), at(random), width(random), 0.6);
-  FrameCover hidden;
-  hidden.reset(kSize, kSize);
-  for (int y = 0; y < kSize; ++y) hidden.cover(y, (y * 7) % 90, (y * 7) % 90 + 25);
-
-  const std::vector<uint32_t> background(kSize * kSize, 0xFF808080);
-  std::vector<uint32_t> whole = background, culled = background;
-  layer.drawOnto({whole.data(), kSize, kSize, kSize}, 0.2, 0.4, 0.6);
-  layer.drawOnto({culled.data(), kSize, kSize, kSize}, 0.2, 0.4, 0.6, &hidden);
-  std::vector<uint8_t> mask(kSize);
-  int drawn = 0;
+  // A cover that moves along the rows, and one of chip-like blocks that hide whole columns of
+  // some bands, and whole bands, with a few pixels open between them.
+  FrameCover diagonal, blocks;
+  diagonal.reset(kSize, kSize);
+  for (int y = 0; y < kSize; ++y) diagonal.cover(y, (y * 7) % 90, (y * 7) % 90 + 25);
+  blocks.reset(kSize, kSize);
   for (int y = 0; y < kSize; ++y) {
-    hidden.writeMask(y, mask.data());
-    for (int x = 0; x < kSize; ++x) {
-      const size_t i = static_cast<size_t>(y) * kSize + x;
-      ASSERT_EQ(culled[i], mask[x] ? background[i] : whole[i]) << x << "," << y;
-      drawn += whole[i] != background[i];
+    if (y >= 64 && y < 96) {
+      blocks.cover(y, 0, kSize);
+    } else {
+      blocks.cover(y, 0, 50);
+      blocks.cover(y, 53, 117);
     }
   }
-  EXPECT_GT(drawn, kSize * kSize / 2) << "the lines reach most of the image";
+  blocks.cover(20, 50, 53);
+
+  const std::vector<uint32_t> background(kSize * kSize, 0xFF808080);
+  std::vector<uint32_t> whole = background;
+  layer.drawOnto({whole.data(), kSize, kSize, kSize}, 0.2, 0.4, 0.6);
+  EXPECT_GT(kSize * kSize - std::count(whole.begin(), whole.end(), 0xFF808080), kSize * kSize / 2)
+      << "the lines reach most of the image";
+  for (const FrameCover* hidden : {&diagonal, &blocks}) {
+    std::vector<uint32_t> culled = background;
+    layer.drawOnto({culled.data(), kSize, kSize, kSize}, 0.2, 0.4, 0.6, hidden);
+    std::vector<uint8_t> mask(kSize);
+    int open = 0, drawn = 0;
+    for (int y = 0; y < kSize; ++y) {
+      hidden->writeMask(y, mask.data());
+      for (int x = 0; x < kSize; ++x) {
+        const size_t i = static_cast<size_t>(y) * kSize + x;
+        ASSERT_EQ(culled[i], mask[x] ? background[i] : whole[i]) << x << "," << y;
+        open += !mask[x];
+        drawn += culled[i] != background[i];
+      }
+    }
+    EXPECT_GT(drawn, open / 2) << "the lines reach most of what is left open";
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The graph's painter on an image surface, read back pixel by pixel: the colours and opacity of
 // the open note, existing notes and notes not written yet, the dashed ring of the last, links
-// only between nodes of the graph and following merges, drags and scope switches, chips drawn with the first
+// only between nodes of the graph and following merges, drags and scope switches, shown wherever
+// they cross open canvas (their ends off it) and hidden under chips, chips drawn with the first
 // placed on top, the focus ring 2 pixels wide at zoom 2, and chips drawn again for a new title,
 // zoom or theme.
 #include <gtest/gtest.h>
@@ -133,6 +134,24 @@ TEST_F(GraphPainterTest, LinksFollowMergesDragsAndScopeSwitches) {
   panel.mergeGraphData(graphOf({"A", "B", "C"}, {{"A", "B"}}));
   paint();
   EXPECT_TRUE(near(at(150, 100), link));
+}
+
+TEST_F(GraphPainterTest, ALinkShowsWhereverItCrossesOpenCanvasAndNotUnderAChip) {
+  // The link runs through the top padding of the long title's chip, below that note.
+  engine.placed = {{"A", {20, 200}}, {"B", {280, 200}}, {"A rather long title for a chip", {150, 193}}};
+  panel.mergeGraphData(graphOf({"A", "B", "A rather long title for a chip"}, {{"A", "B"}}));
+  paint();
+  const ProbedPixel link = over(kPalette.textSecondary, 0.6);
+  EXPECT_TRUE(near(at(40, 200), link));
+  EXPECT_TRUE(near(at(260, 200), link));
+  EXPECT_TRUE(near(at(190, 200), {kPalette.chip.red, kPalette.chip.green, kPalette.chip.blue})) << "under the chip";
+  // Zoomed in without that note, both ends and their chips lie off the canvas; the link still
+  // crosses it, 8 pixels wide.
+  panel.mergeGraphData(graphOf({"A", "B"}, {{"A", "B"}}));
+  panel.zoomBy(4);
+  paint();
+  for (int x : {2, 150, 297}) EXPECT_TRUE(near(at(x, 202), link)) << x;
+  EXPECT_TRUE(isBackground(150, 210));
 }
 
 TEST_F(GraphPainterTest, TheFirstPlacedChipIsDrawnLastOnTop) {
