@@ -142,15 +142,21 @@ class KeyTrail {
         false);
     window_.add_controller(keys_);
     testing::evaluateToText(window_.editor().webView(),
-                            "window.__trail = []; ['keydown', 'input', 'focusin', 'focusout'].forEach(function (n) {"
+                            "window.__trail = []; if (!window.__trailHeard) { window.__trailHeard = true;"
+                            " ['keydown', 'input', 'focusin', 'focusout'].forEach(function (n) {"
                             " window.addEventListener(n, function (e) { var a = document.activeElement;"
                             " window.__trail.push(n + ':' + (e.key || e.data || '') + '@' + (a ? a.tagName : '-')); }, true); });"
+                            " window.editor.onDidChangeModelContent(function (e) { window.__trail.push('model' +"
+                            " (e.isFlush ? '(flush)' : '') + ':' + e.changes.map(function (c) {"
+                            " return c.rangeOffset + '+' + c.rangeLength + '=' + JSON.stringify(c.text); }).join(',')); }); }"
                             " 'ok'");
   }
   ~KeyTrail() { window_.remove_controller(keys_); }
   std::string describe() const {
     return "the window saw: " + seen_ + "\nthe page saw: " +
-           testing::evaluateToText(window_.editor().webView(), "window.__trail.join(' ')").value_or("?");
+           testing::evaluateToText(window_.editor().webView(), "window.__trail.join(' ')").value_or("?") +
+           "\nthe page holds: " +
+           testing::evaluateToText(window_.editor().webView(), "JSON.stringify(window.editor.getValue())").value_or("?");
   }
 
  private:
@@ -229,12 +235,14 @@ class KeysLeaveEditorGui : public testing::DocumentWindowFixture {
   }
   // Types `word` with real keys and saves with Ctrl+S: whether the file then holds it.
   ::testing::AssertionResult typedAndSaved(const std::string& word) {
+    const KeyTrail trail(*window);
     if (!testing::xtestType(word, 15ms) || !testing::xtestKey("s", true)) return ::testing::AssertionFailure() << "X";
     if (testing::spinUntil([&] { return read_all(path).find(word) != std::string::npos; }, 30s)) {
       return ::testing::AssertionSuccess();
     }
     return ::testing::AssertionFailure() << "the file holds \"" << read_all(path) << "\", the focus is on "
-                                         << (window->get_focus() ? G_OBJECT_TYPE_NAME(window->get_focus()->gobj()) : "nothing");
+                                         << (window->get_focus() ? G_OBJECT_TYPE_NAME(window->get_focus()->gobj()) : "nothing")
+                                         << "\n" << trail.describe();
   }
 
   ActionHandlers handlers;

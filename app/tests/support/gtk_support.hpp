@@ -28,7 +28,9 @@ inline void startGtk() {
 // taken longer than spinUntil's default limit. Only a failing test waits this long.
 inline constexpr std::chrono::seconds kWebPageLimit{120};
 
-inline bool spinUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+// Long enough for a window and its pages to come up while a full test run loads every core
+// (20 s was not, at the start of a run); only a failing test waits it out.
+inline bool spinUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(60)) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   while (!done()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
