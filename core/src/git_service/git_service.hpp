@@ -71,10 +71,9 @@ class GitService {
   // the older path-named directory when missing.
   Repository open_shadow_repo(const std::filesystem::path& folder) const;
   Repository open_repo_for_file(const std::string& file_path) const;
-  // Readers use these: a history is made by saving, never by looking. The folder's repository
-  // when it exists (none otherwise), and the same failing with "This folder has no history yet".
+  // Readers use this: a history is made by saving, never by looking. The folder's repository
+  // when it exists, none otherwise.
   std::optional<Repository> open_if_present(const std::filesystem::path& folder) const;
-  Repository open_present(const std::filesystem::path& folder) const;
   // Visits the repository of each folder that has a usable one, in order, until `visit`
   // answers false; a folder without one says nothing and is passed over.
   void for_each_history(const std::vector<std::filesystem::path>& folders,
