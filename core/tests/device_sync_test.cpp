@@ -211,6 +211,28 @@ TEST_F(DeviceSyncTest, OtherDevicesVersionsInTheWorkspaceTimelineRestoreAndCompa
   EXPECT_FALSE(device_b.is_file_dirty(workspace.file("index.md")));
 }
 
+// A version names the device that made it, whichever device's history brought it in; a label
+// is any text, and what a signature cannot hold never fails a save.
+TEST_F(DeviceSyncTest, AVersionNamesTheDeviceThatMadeIt) {
+  const std::string plan = workspace.file("Notes/plan.md");
+  const std::string desk_id(32, 'd');
+  struct Case {
+    std::string label;
+    std::string shown;
+  };
+  for (const Case& made_on : {Case{"Ada's <desk>", "Ada's desk"}, Case{"'...'\n", desk_id}}) {
+    device_a.set_this_device({desk_id, made_on.label, "0123456789abcdef"});
+    std::string made = save_on_a("Notes/plan.md", made_on.label);
+    EXPECT_EQ(device_a.get_file_log(plan).commits.front().device_label, std::nullopt) << "this device's own";
+    HistoryExport exported = export_a(laptop);
+    device_b.import_history(workspace.str(), exported.pack, exported.refs);
+    GitHistoryResult seen = device_b.get_file_log(plan);
+    ASSERT_FALSE(seen.commits.empty());
+    EXPECT_EQ(seen.commits.front().hash, made);
+    EXPECT_EQ(seen.commits.front().device_label, made_on.shown) << made_on.label;
+  }
+}
+
 TEST_F(DeviceSyncTest, TheRootAndAFolderNamedLikeItKeepTheirOwnHistories) {
   std::string at_root = workspace.file("index.md");
   std::string in_folder = workspace.file("_root/index.md");

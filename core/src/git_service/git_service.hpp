@@ -121,6 +121,13 @@ class GitService {
     return operation();
   }
 
+  // The device this service's commits name as their committer (device_signature.hpp), and that
+  // the timelines leave unnamed; until it is told, commits name none.
+  void set_this_device(const history_pack::DeviceIdentity& device);
+  std::optional<std::string> this_device_id() const;
+  // The committer of a commit `author` makes here.
+  Signature committer_for(const git_signature* author) const;
+
   // Commits the file's current content to its folder's history; answers the new commit's hash,
   // or HEAD's when the content is unchanged. Sealed when the folder's history is encrypted.
   // A note reached through a symbolic link belongs to the history of its target's folder.
@@ -292,6 +299,8 @@ class GitService {
   void seal_imported_locked(const std::filesystem::path& canonical_root, const crypto::MasterKey& key) const;
 
   std::filesystem::path history_dir_;
+  mutable std::mutex device_mutex_;
+  std::optional<history_pack::DeviceIdentity> this_device_;
   std::mutex registry_mutex_;
   std::map<std::filesystem::path, std::shared_ptr<std::mutex>> repo_locks_;
 };
