@@ -231,6 +231,11 @@ TEST_F(DeviceSyncTest, AVersionNamesTheDeviceThatMadeIt) {
     EXPECT_EQ(seen.commits.front().hash, made);
     EXPECT_EQ(seen.commits.front().device_label, made_on.shown) << made_on.label;
   }
+  // Once that device's own history says what it is called now, its versions bear that name.
+  HistoryExport renamed = export_a({desk_id, "Office", "0123456789abcdef"});
+  device_b.import_history(workspace.str(), renamed.pack, renamed.refs);
+  for (const auto& commit : device_b.get_file_log(plan).commits) EXPECT_EQ(commit.device_label, "Office");
+  for (const auto& row : device_b.get_workspace_history(workspace.str()).commits) EXPECT_EQ(row.device_label, "Office");
 }
 
 TEST_F(DeviceSyncTest, TheRootAndAFolderNamedLikeItKeepTheirOwnHistories) {

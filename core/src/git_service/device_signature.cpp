@@ -55,6 +55,9 @@ std::optional<std::string> maker_label(const git_commit* commit, const VersionSo
   std::optional<std::string_view> id = device_id_of(committer);
   if (!id) return source.listed_label;
   if (source.own_device_id && *id == *source.own_device_id) return std::nullopt;
+  if (source.registry) {
+    if (auto current = history_pack::stored_device_label(source.registry, *id)) return current;
+  }
   if (!committer->name || !path_util::is_valid_utf8(committer->name)) return std::string(*id);
   return std::string(committer->name);
 }

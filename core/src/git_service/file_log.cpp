@@ -169,7 +169,7 @@ std::vector<FileLogWalk> other_device_walks(git_repository* imported, const std:
   std::vector<FileLogWalk> walks;
   for (const DeviceRef& ref : listed_device_refs(imported)) {
     if (ref.folder_key == folder_key) {
-      walks.push_back(file_log_walk(imported, ref.commit, path, VersionSource{own_device_id, ref.label}));
+      walks.push_back(file_log_walk(imported, ref.commit, path, VersionSource{own_device_id, ref.label, imported}));
     }
   }
   return walks;
@@ -208,19 +208,20 @@ GitHistoryResult merge_file_logs(FileLogWalk own, std::vector<FileLogWalk> other
 
 namespace {
 
-// The imported-history walks for the file's folder; none when the folder belongs to no
-// workspace with folder sync or nothing has been imported yet.
-std::vector<FileLogWalk> imported_walks(const GitService& service, const std::string& file_path,
-                                        const fs::path& relative, const std::optional<std::string>& own_device_id) {
+// The workspace's imported history for the file's folder, and the folder's key there; none
+// when the folder belongs to no workspace with folder sync or nothing has been imported yet.
+struct ImportedFolder {
+  Repository repo;
+  std::string key;
+};
+std::optional<ImportedFolder> imported_folder(const GitService& service, const std::string& file_path) {
   auto synced = synced_folder_of_file(file_path);
-  if (!synced) return {};
-  Repository imported;
+  if (!synced) return std::nullopt;
   try {
-    imported = service.open_imported_repo(synced->root);
+    return ImportedFolder{service.open_imported_repo(synced->root), synced->key};
   } catch (const WrenError&) {
-    return {};
+    return std::nullopt;
   }
-  return other_device_walks(imported.get(), synced->key, relative, own_device_id);
 }
 
 }  // namespace
@@ -237,10 +238,13 @@ GitHistoryResult GitService::get_file_log(const std::string& file_path) const {
   fs::path relative = repo ? relative_path_in_repo(repo->get(), file_path)
                            : canonicalize(file_path, "Failed to canonicalize path").filename();
   const std::optional<std::string> own_device_id = this_device_id();
+  std::optional<ImportedFolder> imported = imported_folder(*this, file_path);
+  const VersionSource own_source{own_device_id, std::nullopt, imported ? imported->repo.get() : nullptr};
   // Without a history of its own the note can still have versions other devices made.
-  FileLogWalk own =
-      repo ? file_log_walk(repo->get(), std::nullopt, relative, VersionSource{own_device_id, std::nullopt}) : FileLogWalk{};
-  return merge_file_logs(std::move(own), imported_walks(*this, file_path, relative, own_device_id));
+  FileLogWalk own = repo ? file_log_walk(repo->get(), std::nullopt, relative, own_source) : FileLogWalk{};
+  std::vector<FileLogWalk> others;
+  if (imported) others = other_device_walks(imported->repo.get(), imported->key, relative, own_device_id);
+  return merge_file_logs(std::move(own), std::move(others));
 }
 
 bool GitService::is_file_dirty(const std::string& file_path, const crypto::MasterKey* key) const {

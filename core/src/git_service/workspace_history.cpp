@@ -101,25 +101,19 @@ std::optional<WorkspaceCommit> timeline_row(const WalkedCommit& walked, const fs
 // The versions other devices made, as folder sync brought them in, each naming its device; a
 // version this device holds as well is listed once, as its own. Answers whether the cap cut
 // the walk short.
-bool add_other_devices_rows(const GitService& service, const fs::path& root, const std::optional<std::string>& own_device_id,
-                            std::vector<WorkspaceCommit>& rows) {
-  Repository imported;
-  try {
-    imported = service.open_imported_repo(root);
-  } catch (const WrenError&) {
-    return false;  // nothing brought in
-  }
+bool add_other_devices_rows(git_repository* imported, const fs::path& root,
+                            const std::optional<std::string>& own_device_id, std::vector<WorkspaceCommit>& rows) {
   std::set<std::string> listed;
   for (const auto& row : rows) listed.insert(row.hash);
   uint32_t left = WALK_CAP;
-  for (const DeviceRef& ref : listed_device_refs(imported.get())) {
+  for (const DeviceRef& ref : listed_device_refs(imported)) {
     std::optional<fs::path> relative = folder_from_key(ref.folder_key);
     if (!relative) continue;
     const fs::path folder = relative->empty() ? root : root / *relative;
-    RevWalk walk = newest_first_walk(imported.get(), &ref.commit);
+    RevWalk walk = newest_first_walk(imported, &ref.commit);
     if (!walk) continue;
-    bool cut = visit_walk(walk.get(), imported.get(), folder, left, [&](const WalkedCommit& walked) {
-      std::optional<WorkspaceCommit> row = timeline_row(walked, root, VersionSource{own_device_id, ref.label});
+    bool cut = visit_walk(walk.get(), imported, folder, left, [&](const WalkedCommit& walked) {
+      std::optional<WorkspaceCommit> row = timeline_row(walked, root, VersionSource{own_device_id, ref.label, imported});
       if (!row || !listed.insert(row->hash).second) return;
       rows.push_back(std::move(*row));
     });
@@ -167,13 +161,18 @@ bool walk_folder_histories(const GitService& service, const std::vector<fs::path
 WorkspaceHistory GitService::get_workspace_history(const std::string& workspace_root) const {
   const fs::path root = canonicalize(workspace_root, "canonicalize");
   const std::optional<std::string> own_device_id = this_device_id();
+  Repository imported;
+  try {
+    imported = open_imported_repo(root);
+  } catch (const WrenError&) {
+    // nothing brought in
+  }
+  const VersionSource own_source{own_device_id, std::nullopt, imported.get()};
   WorkspaceHistory history;
   history.truncated = walk_folder_histories(*this, tracked_folders(root), WALK_CAP, [&](const WalkedCommit& walked) {
-    if (auto row = timeline_row(walked, root, VersionSource{own_device_id, std::nullopt})) {
-      history.commits.push_back(std::move(*row));
-    }
+    if (auto row = timeline_row(walked, root, own_source)) history.commits.push_back(std::move(*row));
   });
-  if (add_other_devices_rows(*this, root, own_device_id, history.commits)) history.truncated = true;
+  if (imported && add_other_devices_rows(imported.get(), root, own_device_id, history.commits)) history.truncated = true;
   std::stable_sort(history.commits.begin(), history.commits.end(),
                    [](const WorkspaceCommit& a, const WorkspaceCommit& b) { return a.timestamp > b.timestamp; });
   return history;
