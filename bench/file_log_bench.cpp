@@ -84,7 +84,7 @@ void BM_RevisionWalk(benchmark::State& state) {
   auto head = wren::git_service::head_commit(repo.get());
   git_oid start = *git_commit_id(head.get());
   for (auto _ : state) {
-    benchmark::DoNotOptimize(wren::git_service::file_log_walk(repo.get(), start, "note-7.md", std::nullopt));
+    benchmark::DoNotOptimize(wren::git_service::file_log_walk(repo.get(), start, "note-7.md", {}));
   }
 }
 BENCHMARK(BM_RevisionWalk)->Unit(benchmark::kMillisecond);

@@ -29,6 +29,7 @@ void FolderSyncModel::setWorkspaceRoot(const std::optional<std::string>& root) {
     store_.emplace(*root);
     identity_ = loadOrCreateDeviceIdentity(*services_.core, services_.defaults, services_.keychain,
                                            services_.nonceAccount, services_.hostLabel);
+    services_.core->setThisDevice(*identity_);
     isEnabled_ = services_.defaults.boolean(enabledKey(*root)).value_or(false);
     location_ = SyncLocation::detect(*root);
     refreshDevices();
@@ -96,14 +97,19 @@ void FolderSyncModel::whenIdle(std::function<void()> then) {
 void FolderSyncModel::setDeviceLabel(const std::string& label) {
   if (!identity_ || label.empty() || identity_->label == label) return;
   identity_->label = label;
-  saveDeviceIdentity(*identity_, services_.defaults, services_.keychain, services_.nonceAccount);
+  storeIdentity();
   changed.emit();
+}
+
+void FolderSyncModel::storeIdentity() {
+  saveDeviceIdentity(*identity_, services_.defaults, services_.keychain, services_.nonceAccount);
+  services_.core->setThisDevice(*identity_);
 }
 
 void FolderSyncModel::applyOutcome(const FolderExchangeOutcome& outcome, bool userInitiated) {
   if (outcome.reissuedIdentity) {
     identity_ = outcome.reissuedIdentity;
-    saveDeviceIdentity(*identity_, services_.defaults, services_.keychain, services_.nonceAccount);
+    storeIdentity();
   }
   if (outcome.exported) lastExportAt_ = services_.now();
   if (outcome.didImport) lastImportedFingerprint_ = outcome.fingerprint;

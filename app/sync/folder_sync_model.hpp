@@ -99,6 +99,8 @@ class FolderSyncModel : public std::enable_shared_from_this<FolderSyncModel> {
  private:
   explicit FolderSyncModel(FolderSyncServices services) : services_(std::move(services)) {}
   void applyOutcome(const FolderExchangeOutcome& outcome, bool userInitiated);
+  // Keeps the identity for the next run, and has the core name this device in its commits.
+  void storeIdentity();
   // The exchange under way has come back: the model is idle again and runs what waited for it.
   void endExchange();
   void scheduleTick();

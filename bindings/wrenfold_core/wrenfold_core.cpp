@@ -4112,6 +4112,16 @@ void WrenCore::setSyncRemote(const std::string& workspaceRoot, const std::string
   });
 }
 
+void WrenCore::setThisDevice(const ::wrenfold_core::DeviceIdentity& identity) {
+  return runtime::infallible("WrenCore.setThisDevice", [&] {
+    runtime::callCore([&](CallStatus* status) {
+      const uint64_t receiver = cloneHandle();
+      const auto a_identity = ::wrenfold_core::FfiConverterTypeDeviceIdentity::lower(identity);
+      return wrenfold_core_fn_method_wrencore_set_this_device(receiver, a_identity, status);
+    });
+  });
+}
+
 void WrenCore::setWorkspacePath(const std::string& path) {
   runtime::callCoreWithError(&throwWrenError, [&](CallStatus* status) {
     const uint64_t receiver = cloneHandle();

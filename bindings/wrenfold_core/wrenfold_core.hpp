@@ -2033,6 +2033,7 @@ class WrenCoreProtocol {
   virtual void setContent(const std::string& content) = 0;
   virtual void setDefaultPublishingProfile(const std::optional<std::string>& id) = 0;
   virtual void setSyncRemote(const std::string& workspaceRoot, const std::string& url, const std::string& username) = 0;
+  virtual void setThisDevice(const ::wrenfold_core::DeviceIdentity& identity) = 0;
   virtual void setWorkspacePath(const std::string& path) = 0;
   virtual ::wrenfold_core::ReportSubmitResult submitErrorReport(const ::wrenfold_core::ErrorReport& report) = 0;
   virtual ::wrenfold_core::FeedbackSubmitResult submitFeedback(const ::wrenfold_core::FeedbackDraft& draft) = 0;
@@ -2162,6 +2163,7 @@ class WrenCore : public WrenCoreProtocol {
   void setContent(const std::string& content) override;
   void setDefaultPublishingProfile(const std::optional<std::string>& id) override;
   void setSyncRemote(const std::string& workspaceRoot, const std::string& url, const std::string& username) override;
+  void setThisDevice(const ::wrenfold_core::DeviceIdentity& identity) override;
   void setWorkspacePath(const std::string& path) override;
   ::wrenfold_core::ReportSubmitResult submitErrorReport(const ::wrenfold_core::ErrorReport& report) override;
   ::wrenfold_core::FeedbackSubmitResult submitFeedback(const ::wrenfold_core::FeedbackDraft& draft) override;

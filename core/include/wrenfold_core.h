@@ -131,6 +131,7 @@ CoreBuffer wrenfold_core_fn_method_wrencore_preview_workspace_restore(uint64_t r
 CoreBuffer wrenfold_core_fn_method_wrencore_restore_workspace_to_commit(uint64_t receiver, CoreBuffer workspace_root, CoreBuffer commit_hash, CallStatus* status);
 CoreBuffer wrenfold_core_fn_method_wrencore_list_orphaned_shadow_dirs(uint64_t receiver, CallStatus* status);
 void wrenfold_core_fn_method_wrencore_relink_shadow_dir(uint64_t receiver, CoreBuffer shadow_id, CoreBuffer new_folder_path, CallStatus* status);
+void wrenfold_core_fn_method_wrencore_set_this_device(uint64_t receiver, CoreBuffer identity, CallStatus* status);
 CoreBuffer wrenfold_core_fn_method_wrencore_export_history(uint64_t receiver, CoreBuffer workspace_root, CoreBuffer identity, CoreBuffer existing_own_refs, CallStatus* status);
 CoreBuffer wrenfold_core_fn_method_wrencore_import_history(uint64_t receiver, CoreBuffer workspace_root, CoreBuffer pack, CoreBuffer refs, CallStatus* status);
 uint32_t wrenfold_core_fn_method_wrencore_forget_device(uint64_t receiver, CoreBuffer workspace_root, CoreBuffer device_id, CallStatus* status);
@@ -370,6 +371,7 @@ uint16_t wrenfold_core_checksum_method_wrencore_preview_workspace_restore(void);
 uint16_t wrenfold_core_checksum_method_wrencore_restore_workspace_to_commit(void);
 uint16_t wrenfold_core_checksum_method_wrencore_list_orphaned_shadow_dirs(void);
 uint16_t wrenfold_core_checksum_method_wrencore_relink_shadow_dir(void);
+uint16_t wrenfold_core_checksum_method_wrencore_set_this_device(void);
 uint16_t wrenfold_core_checksum_method_wrencore_export_history(void);
 uint16_t wrenfold_core_checksum_method_wrencore_import_history(void);
 uint16_t wrenfold_core_checksum_method_wrencore_forget_device(void);

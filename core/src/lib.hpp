@@ -200,6 +200,8 @@ class WrenCore {
   // with unsaved edits are left for their next disk-change check.
   git_service::RestoreSummary restore_workspace_to_commit(const std::string& workspace_root,
                                                           const std::string& commit_hash) const;
+  // The device this core's commits name, whose versions the timelines leave unnamed.
+  void set_this_device(const history_pack::DeviceIdentity& identity) const;
   // The core writes no file of the sync folder: the front end stores what these hand over.
   std::optional<history_pack::HistoryExport> export_history(const std::string& workspace_root,
                                                             const history_pack::DeviceIdentity& identity,

@@ -72,6 +72,10 @@ git_service::RestoreSummary WrenCore::restore_workspace_to_commit(const std::str
   return summary;
 }
 
+void WrenCore::set_this_device(const history_pack::DeviceIdentity& identity) const {
+  app_->history().set_this_device(identity);
+}
+
 std::optional<history_pack::HistoryExport> WrenCore::export_history(
     const std::string& workspace_root, const history_pack::DeviceIdentity& identity,
     const std::optional<std::string>& existing_own_refs) const {

@@ -206,6 +206,9 @@ void HistoryService::relink_shadow_dir(const std::string&, const std::string&) {
   throw UnexpectedFailure("history service: relink not available");
 }
 
+// A history without versions names no device.
+void HistoryService::set_this_device(const history_pack::DeviceIdentity&) {}
+
 // A history that cannot be sealed has no seal to join.
 void HistoryService::join_workspace_seal(const std::string&, const crypto::MasterKey*) {}
 

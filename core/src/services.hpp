@@ -79,6 +79,9 @@ class HistoryService {
   virtual std::vector<git_service::OrphanedShadowDir> list_orphaned_shadow_dirs();
   virtual void relink_shadow_dir(const std::string& shadow_id, const std::string& new_folder_path);
 
+  // The device whose commits name it (their committer) and whose versions the timelines leave
+  // unnamed.
+  virtual void set_this_device(const history_pack::DeviceIdentity& identity);
   // History exchange with other devices through the workspace folder.
   // Seals this device's history under `key` when the workspace is sealed beyond it (a remote,
   // another device) and this device still holds it in the clear; without the key, refused.

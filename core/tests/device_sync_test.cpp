@@ -190,6 +190,52 @@ TEST_F(DeviceSyncTest, OtherDevicesVersionsInTheWorkspaceTimelineRestoreAndCompa
   EXPECT_EQ(wren::testing::read_all(workspace.file("Notes/plan.md")), "one\n");
   // The desk's own text before the restore stays in its timeline.
   EXPECT_EQ(device_b.get_file_content_at_commit(workspace.file("Notes/plan.md"), own, nullptr), "desk plan\n");
+
+  // The root holds only the laptop's versions here: comparing and previewing read them from
+  // there and make no history; restoring writes the file and records it as the desk's version.
+  const fs::path root_history = device_b.shadow_dir_for(workspace.path());
+  workspace.write("index.md", "the provider's newer index\n");
+  DiffSummaryInput to_disk = device_b.diff_summary_input(workspace.str(), index + "#", std::nullopt);
+  EXPECT_EQ(to_disk.files_changed, 1u);
+  EXPECT_NE(to_disk.unified_diff.find("+the provider's newer index"), std::string::npos) << to_disk.unified_diff;
+  EXPECT_EQ(device_b.preview_workspace_restore(workspace.str(), index + "#", nullptr).overwrite_count, 1u);
+  EXPECT_EQ(device_b.get_file_content_at_commit(workspace.file("index.md"), index, nullptr), "laptop index\n");
+  EXPECT_FALSE(fs::exists(root_history));
+  RestoreSummary restored = device_b.restore_workspace_to_commit(workspace.str(), index + "#", nullptr);
+  EXPECT_EQ(restored.overwritten_paths, std::vector<std::string>{workspace.file("index.md")});
+  EXPECT_EQ(wren::testing::read_all(workspace.file("index.md")), "laptop index\n");
+  GitHistoryResult root_log = device_b.get_file_log(workspace.file("index.md"));
+  ASSERT_FALSE(root_log.commits.empty());
+  EXPECT_EQ(root_log.commits.front().device_label, std::nullopt);
+  EXPECT_TRUE(root_log.commits.front().message.starts_with("Restore workspace to")) << root_log.commits.front().message;
+  EXPECT_FALSE(device_b.is_file_dirty(workspace.file("index.md")));
+}
+
+// A version names the device that made it, whichever device's history brought it in; a label
+// is any text, and what a signature cannot hold never fails a save.
+TEST_F(DeviceSyncTest, AVersionNamesTheDeviceThatMadeIt) {
+  const std::string plan = workspace.file("Notes/plan.md");
+  const std::string desk_id(32, 'd');
+  struct Case {
+    std::string label;
+    std::string shown;
+  };
+  for (const Case& made_on : {Case{"Ada's <desk>", "Ada's desk"}, Case{"'...'\n", desk_id}}) {
+    device_a.set_this_device({desk_id, made_on.label, "0123456789abcdef"});
+    std::string made = save_on_a("Notes/plan.md", made_on.label);
+    EXPECT_EQ(device_a.get_file_log(plan).commits.front().device_label, std::nullopt) << "this device's own";
+    HistoryExport exported = export_a(laptop);
+    device_b.import_history(workspace.str(), exported.pack, exported.refs);
+    GitHistoryResult seen = device_b.get_file_log(plan);
+    ASSERT_FALSE(seen.commits.empty());
+    EXPECT_EQ(seen.commits.front().hash, made);
+    EXPECT_EQ(seen.commits.front().device_label, made_on.shown) << made_on.label;
+  }
+  // Once that device's own history says what it is called now, its versions bear that name.
+  HistoryExport renamed = export_a({desk_id, "Office", "0123456789abcdef"});
+  device_b.import_history(workspace.str(), renamed.pack, renamed.refs);
+  for (const auto& commit : device_b.get_file_log(plan).commits) EXPECT_EQ(commit.device_label, "Office");
+  for (const auto& row : device_b.get_workspace_history(workspace.str()).commits) EXPECT_EQ(row.device_label, "Office");
 }
 
 TEST_F(DeviceSyncTest, TheRootAndAFolderNamedLikeItKeepTheirOwnHistories) {

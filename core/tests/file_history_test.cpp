@@ -94,7 +94,7 @@ class FileHistoryTest : public ::testing::Test {
   FileLogWalk walked(const std::string& name) const {
     Repository repo = service.open_shadow_repo(notes);
     Commit head = head_commit(repo.get());
-    return file_log_walk(repo.get(), *git_commit_id(head.get()), name, std::nullopt);
+    return file_log_walk(repo.get(), *git_commit_id(head.get()), name, {});
   }
   // This folder's history replaced by the given chain.
   std::vector<std::string> import_own(const std::vector<Change>& changes) {

@@ -56,21 +56,26 @@ void expect_none_served(const fs::path& bare, const std::set<std::string>& sente
   expect_absent(served, bare, sentences);
 }
 
-// One device: its data directory and history, the workspace it sees, and the code its keyring keeps.
+// One device: its data directory and history, the workspace it sees, the code its keyring keeps,
+// and its identity, named by its label.
 struct Home {
-  Home(std::string name, fs::path workspace) : name(std::move(name)), workspace(std::move(workspace)) {}
+  Home(std::string name, fs::path workspace, char id_digit)
+      : name(std::move(name)), workspace(std::move(workspace)), device{std::string(32, id_digit), this->name, "0123456789abcdef"} {
+    service.set_this_device(device);
+  }
   std::string name;
   TempDir data;
   fs::path workspace;
+  history_pack::DeviceIdentity device;
   GitService service{data.path()};
   std::optional<crypto::MasterKey> key;
 
   std::string root() const { return workspace.string(); }
   const crypto::MasterKey* key_pointer() const { return key ? &*key : nullptr; }
   std::string note_path() const { return (workspace / NOTE).string(); }
-  // Each home commits under its own name, as its own git configuration would say.
+  // One person works on both devices, so the author never tells whose a version is.
   void as_this_home() const {
-    testing::set_global_git_config("[user]\n\tname = " + name + "\n\temail = " + name + "@example.invalid\n");
+    testing::set_global_git_config("[user]\n\tname = Ada\n\temail = ada@example.invalid\n");
   }
   // Adds a line to the note and saves it as the editor does.
   void type(const std::string& line) {
@@ -94,16 +99,13 @@ struct Home {
     }
     return text;
   }
-  // Who made the note's versions: the device's label for a version brought in from the shared
-  // folder, the author for one of this history's own (a pull merges the other's commits in).
-  std::set<std::string> timeline_authors() const {
-    std::set<std::string> authors;
-    for (const auto& commit : service.get_file_log(note_path()).commits) {
-      authors.insert(commit.device_label ? *commit.device_label : commit.author);
-    }
-    return authors;
+  // The devices the note's timeline and the workspace timeline name; "" for this device's own
+  // versions.
+  std::set<std::string> timeline_devices() const {
+    std::set<std::string> devices;
+    for (const auto& commit : service.get_file_log(note_path()).commits) devices.insert(commit.device_label.value_or(""));
+    return devices;
   }
-  // The devices the workspace timeline names; "" for this device's own versions.
   std::set<std::string> workspace_timeline_devices() const {
     std::set<std::string> devices;
     for (const auto& commit : service.get_workspace_history(root()).commits) devices.insert(commit.device_label.value_or(""));
@@ -111,19 +113,14 @@ struct Home {
   }
 };
 
-void expect_both_authors(const std::vector<const Home*>& homes) {
-  for (const Home* home : homes) {
-    std::set<std::string> authors = home->timeline_authors();
-    EXPECT_TRUE(authors.count("Laptop") && authors.count("Desk")) << home->name;
+// Both timelines of a home hold its own versions, naming no device, and the other's, named by
+// the other's label, whichever way they came in.
+void expect_each_names_the_other(const Home& a, const Home& b) {
+  for (auto [home, other] : {std::pair{&a, &b}, std::pair{&b, &a}}) {
+    const std::set<std::string> both{"", other->device.label};
+    EXPECT_EQ(home->timeline_devices(), both) << home->name;
+    EXPECT_EQ(home->workspace_timeline_devices(), both) << home->name;
   }
-}
-
-// Through the shared folder, each home's workspace timeline holds its own versions and the
-// other's, named by the other's label.
-void expect_both_devices_listed(const Home& home, const std::string& other) {
-  std::set<std::string> devices = home.workspace_timeline_devices();
-  EXPECT_TRUE(devices.count("") && devices.count(other)) << home.name;
-  EXPECT_TRUE(home.timeline_authors().count(other)) << home.name;
 }
 
 class TwoHomes {
@@ -158,8 +155,8 @@ TEST(TwoHomes, AGitRemoteCarriesOneSealedHistoryBetweenThem) {
   const std::string& token = SyncServer::get().token();
   TempDir laptop_folder;
   TempDir desk_folder;
-  Home a("Laptop", laptop_folder.path());
-  Home b("Desk", desk_folder.path());
+  Home a("Laptop", laptop_folder.path(), 'a');
+  Home b("Desk", desk_folder.path(), 'b');
   TwoHomes homes;
   a.service.set_sync_remote(a.root(), url, "");
   b.service.set_sync_remote(b.root(), url, "");
@@ -172,7 +169,7 @@ TEST(TwoHomes, AGitRemoteCarriesOneSealedHistoryBetweenThem) {
   b.sync(token);
   a.sync(token);
   homes.expect_nothing_lost({&a, &b});
-  expect_both_authors({&a, &b});
+  expect_each_names_the_other(a, b);
 
   // The laptop seals; its next sync replaces the remote's readable history with the sealed one.
   a.key = a.service.enable_encryption(a.root());
@@ -196,7 +193,7 @@ TEST(TwoHomes, AGitRemoteCarriesOneSealedHistoryBetweenThem) {
   a.sync(token);
   homes.expect_nothing_lost({&a, &b});
   homes.expect_sealed({&a, &b}, {}, bare);
-  expect_both_authors({&a, &b});
+  expect_each_names_the_other(a, b);
 
   // Both change the same note and sync both ways.
   homes.type(a, "Laptop added a line after the seal.");
@@ -206,7 +203,7 @@ TEST(TwoHomes, AGitRemoteCarriesOneSealedHistoryBetweenThem) {
   a.sync(token);
   homes.expect_nothing_lost({&a, &b});
   homes.expect_sealed({&a, &b}, {}, bare);
-  expect_both_authors({&a, &b});
+  expect_each_names_the_other(a, b);
 
   // Turning encryption off on one device only would leave the history half sealed.
   EXPECT_EQ(generic_message([&] { a.service.disable_encryption(a.root(), *a.key); }), SHARED_SEAL_STAYS);
@@ -216,16 +213,16 @@ TEST(TwoHomes, AGitRemoteCarriesOneSealedHistoryBetweenThem) {
   b.sync(token);
   homes.expect_nothing_lost({&a, &b});
   homes.expect_sealed({&a, &b}, {}, bare);
-  expect_both_authors({&a, &b});
+  expect_each_names_the_other(a, b);
   expect_sound(bare);
 }
 
 // What one home leaves in the shared folder for the other, brought in there as folder sync
 // does; nothing leaves a home before it joined the workspace's seal. Answers a repository
 // holding the pack as it was written, to search.
-fs::path exchange(const Home& from, Home& to, const history_pack::DeviceIdentity& identity, const TempDir& shelf) {
+fs::path exchange(const Home& from, Home& to, const TempDir& shelf) {
   const_cast<Home&>(from).service.join_workspace_seal(from.workspace, from.key_pointer());
-  auto exported = from.service.export_history(from.root(), identity, std::nullopt);
+  auto exported = from.service.export_history(from.root(), from.device, std::nullopt);
   if (!exported) throw std::runtime_error("nothing exported");
   to.service.import_history(to.root(), exported->pack, exported->refs, to.key_pointer());
   fs::path repo = shelf.path() / (from.name + std::to_string(std::rand()));
@@ -239,40 +236,36 @@ TEST(TwoHomes, AnEncryptedWorkspaceSharedThroughItsFolderStaysSealedOnBoth) {
   TempDir shared;
   fs::create_directories(shared.path() / ".wren" / "history");
   TempDir shelf;
-  Home a("Laptop", shared.path());
-  Home b("Desk", shared.path());
-  const history_pack::DeviceIdentity laptop{std::string(32, 'a'), "Laptop", "0123456789abcdef"};
-  const history_pack::DeviceIdentity desk{std::string(32, 'b'), "Desk", "fedcba9876543210"};
+  Home a("Laptop", shared.path(), 'a');
+  Home b("Desk", shared.path(), 'b');
   TwoHomes homes;
 
   homes.type(a, "Laptop wrote the first line in the clear.");
-  exchange(a, b, laptop, shelf);
+  exchange(a, b, shelf);
   homes.type(b, "Desk answered before anything was sealed.");
-  exchange(b, a, desk, shelf);
+  exchange(b, a, shelf);
   homes.expect_nothing_lost({&a, &b});
-  expect_both_devices_listed(a, "Desk");
-  expect_both_devices_listed(b, "Laptop");
+  expect_each_names_the_other(a, b);
 
   a.key = a.service.enable_encryption(a.root());
   a.service.confirm_encryption(a.root(), *a.key);
-  fs::path sealed_pack = exchange(a, b, laptop, shelf);
+  fs::path sealed_pack = exchange(a, b, shelf);
   homes.expect_sealed({&a}, {sealed_pack});
-  expect_both_devices_listed(b, "Laptop");
+  expect_each_names_the_other(a, b);
 
   // The desk holds the laptop's sealed history now: locked, it sends nothing of its own.
   EXPECT_EQ(b.service.encryption_status(b.root()), (WorkspaceCryptoStatus{true, a.key->key_id()}));
-  EXPECT_EQ(generic_message([&] { exchange(b, a, desk, shelf); }), LOCKED);
+  EXPECT_EQ(generic_message([&] { exchange(b, a, shelf); }), LOCKED);
   EXPECT_EQ(generic_message([&] { b.service.enable_encryption(b.root()); }), LOCKED);
 
   b.key = crypto::MasterKey::from_recovery_code(a.key->to_recovery_code());
   homes.type(b, "Desk wrote this once it held the code.");
-  fs::path desk_pack = exchange(b, a, desk, shelf);
+  fs::path desk_pack = exchange(b, a, shelf);
   homes.type(a, "Laptop wrote after the desk joined.");
-  fs::path laptop_pack = exchange(a, b, laptop, shelf);
+  fs::path laptop_pack = exchange(a, b, shelf);
   homes.expect_nothing_lost({&a, &b});
   homes.expect_sealed({&a, &b}, {desk_pack, laptop_pack});
-  expect_both_devices_listed(a, "Desk");
-  expect_both_devices_listed(b, "Laptop");
+  expect_each_names_the_other(a, b);
 
   EXPECT_EQ(generic_message([&] { b.service.disable_encryption(b.root(), *b.key); }), SHARED_SEAL_STAYS);
 }

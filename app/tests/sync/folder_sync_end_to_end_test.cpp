@@ -9,6 +9,7 @@
 
 #include "folder_sync_home.hpp"
 #include "sync/device_identity.hpp"
+#include "timeline_devices.hpp"
 
 namespace wren::app {
 namespace {
@@ -47,12 +48,36 @@ TEST_F(FolderSyncEndToEndTest, EachSidesSavesReachTheOthersTimeline) {
   EXPECT_EQ(b.model->statusLine(), "Brought in history from " + a.model->identity()->label + ".");
   EXPECT_EQ(a.model->identity()->label, defaultDeviceLabel("Desk", a.id())) << "two hosts of one name stay apart";
 
+  // The laptop never saved in this folder: it restores the desk's version over a newer copy the
+  // provider brought, as it would one of its own, and that is the laptop's version from then on.
+  std::optional<core::WorkspaceCommit> deskRow;
+  for (const auto& row : b.core->getWorkspaceHistory(workspace.str()).commits)
+    if (row.hash.starts_with(desk.front())) deskRow = row;
+  ASSERT_TRUE(deskRow);
+  EXPECT_EQ(deskRow->deviceLabel, a.model->identity()->label);
+  std::ofstream(note) << "# Plan\n\nthe provider's newer copy\n";
+  EXPECT_EQ(b.core->previewWorkspaceRestore(workspace.str(), deskRow->hash).overwriteCount, 1u);
+  EXPECT_EQ(b.core->restoreWorkspaceToCommit(workspace.str(), deskRow->hash).overwrittenPaths.size(), 1u);
+  EXPECT_EQ(wren::testing::read_all(note), "# Plan\n\nfrom the desk\n");
+  b.session->openFile(note);
+  const auto restored = b.session->getGitHistory().commits;
+  ASSERT_FALSE(restored.empty());
+  EXPECT_EQ(restored.front().deviceLabel, std::nullopt);
+  EXPECT_EQ(b.session->getGitContentAtCommit(restored.at(1).hash), "# Plan\n\nthe provider's newer copy\n")
+      << "what the restore replaced is kept";
+
   b.save(note, "# Plan\n\nfrom the laptop\n");
   const std::string laptopCommit = b.timeline(note).front();
   b.exchange(core::SyncTrigger::appBackgrounding);
   a.exchange(core::SyncTrigger::appForegrounded);
   const auto seenOnDesk = a.timeline(note);
   EXPECT_NE(std::find(seenOnDesk.begin(), seenOnDesk.end(), laptopCommit), seenOnDesk.end());
+
+  for (auto [home, other] : {std::pair{&a, &b}, std::pair{&b, &a}}) {
+    const testing::DevicesNamed both{std::nullopt, other->model->identity()->label};
+    EXPECT_EQ(testing::fileTimelineDevices(*home->session, note), both);
+    EXPECT_EQ(testing::workspaceTimelineDevices(*home->core, workspace.str()), both);
+  }
 
   // Both see both devices, each itself first.
   ASSERT_EQ(a.model->devices().size(), 2u);

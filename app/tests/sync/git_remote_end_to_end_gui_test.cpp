@@ -17,6 +17,7 @@
 #include "sync/gtk/git_remote_banners.hpp"
 #include "sync/gtk/sync_toolbar_button.hpp"
 #include "temp_dir.hpp"
+#include "timeline_devices.hpp"
 #include "widget_lookup.hpp"
 
 namespace wren::app {
@@ -141,6 +142,16 @@ class GitRemoteEndToEnd : public ::testing::Test {
     server->create_repo(name);
     return server->https_url(name);
   }
+  // Each home's timelines name the other's device for every version it made, and none for its own.
+  void expectEachNamesTheOther(const std::string& note) {
+    for (auto [home, other] : {std::pair{&a, &b}, std::pair{&b, &a}}) {
+      ASSERT_TRUE(other->folder->identity());
+      const testing::DevicesNamed both{std::nullopt, other->folder->identity()->label};
+      EXPECT_EQ(testing::fileTimelineDevices(*home->session, (home->workspace.path() / note).string()), both)
+          << home->window.get_title();
+      EXPECT_EQ(testing::workspaceTimelineDevices(*home->core, home->workspace.str()), both) << home->window.get_title();
+    }
+  }
   void expectTokenNowhere(const std::string& token) {
     for (RemoteHome* home : {&a, &b}) {
       EXPECT_FALSE(home->holdsAnywhere(token)) << home->window.get_title();
@@ -200,6 +211,9 @@ TEST_F(GitRemoteEndToEnd, ANoteSavedOnOneHomeShowsOnTheOtherAndAConflictIsKeptTw
     copyOnDisk |= entry.path().string().ends_with(copy) || entry.path().filename() == fs::path(copy).filename();
   EXPECT_TRUE(copyOnDisk) << copy;
 
+  a.syncByButton();
+  ASSERT_EQ(a.sync->errorMessage(), std::nullopt);
+  expectEachNamesTheOther("Plan.md");
   expectTokenNowhere(server->token());
 }
 

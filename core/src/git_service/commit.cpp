@@ -14,8 +14,9 @@
 #include "git_service/marker.hpp"
 #include "error.hpp"
 #include "file_io.hpp"
-#include "git_service/path_index.hpp"
+#include "git_service/device_signature.hpp"
 #include "git_service/git_service.hpp"
+#include "git_service/path_index.hpp"
 #include "log.hpp"
 #include "path_util.hpp"
 
@@ -123,14 +124,15 @@ void verify_commit(git_repository* repo, const git_oid& commit_id, const git_com
 
 // Commits `tree_id` on HEAD with `parent` as its only parent; none when the tree is HEAD's. The
 // tree is named by its id alone: it was just written, and the check after the commit reads it.
-std::optional<git_oid> commit_tree(git_repository* repo, const git_oid& tree_id, const git_commit* parent,
-                                   const std::string& message, std::vector<git_oid> written,
+std::optional<git_oid> commit_tree(const GitService& service, git_repository* repo, const git_oid& tree_id,
+                                   const git_commit* parent, const std::string& message, std::vector<git_oid> written,
                                    std::string_view commit_step) {
   if (parent && git_oid_equal(git_commit_tree_id(parent), &tree_id)) return std::nullopt;
-  Signature signature = commit_signature();
+  Signature author = commit_signature();
+  Signature committer = service.committer_for(author.get());
   const git_oid* parents[] = {parent ? git_commit_id(parent) : nullptr};
   git_oid commit_id;
-  check(git_commit_create_from_ids(&commit_id, repo, "HEAD", signature.get(), signature.get(), nullptr,
+  check(git_commit_create_from_ids(&commit_id, repo, "HEAD", author.get(), committer.get(), nullptr,
                                    message.c_str(), &tree_id, parent ? 1 : 0, parents),
         commit_step);
   written.push_back(tree_id);
@@ -191,6 +193,22 @@ auto telling_a_full_disk(const fs::path& dir, uint64_t needed, Body body) {
 
 bool is_history_file_name(std::string_view name) { return name.substr(0, 5) == ".wren"; }
 
+void GitService::set_this_device(const history_pack::DeviceIdentity& device) {
+  std::lock_guard<std::mutex> hold(device_mutex_);
+  this_device_ = device;
+}
+
+std::optional<std::string> GitService::this_device_id() const {
+  std::lock_guard<std::mutex> hold(device_mutex_);
+  if (!this_device_) return std::nullopt;
+  return this_device_->id;
+}
+
+Signature GitService::committer_for(const git_signature* author) const {
+  std::lock_guard<std::mutex> hold(device_mutex_);
+  return committer_on(author, this_device_);
+}
+
 std::string GitService::commit_file(const std::string& file_path, const std::string& message,
                                     const crypto::MasterKey* key, const std::string& workspace_root) {
   return commit_locked_in_folder(file_path, message, key, std::nullopt, workspace_root);
@@ -250,7 +268,7 @@ std::string GitService::commit_file_locked(const std::string& file_path, const s
   git_oid tree_id;
   check(git_treebuilder_write(&tree_id, builder.get()), "Failed to write tree");
 
-  auto commit_id = commit_tree(repo.get(), tree_id, parent.get(), message, std::move(written), "Failed to create commit");
+  auto commit_id = commit_tree(*this, repo.get(), tree_id, parent.get(), message, std::move(written), "Failed to create commit");
   if (!commit_id) {
     logger->debug("Skipping commit for {}: tree unchanged since HEAD", file_path);
     return oid_hex(*git_commit_id(parent.get()));
@@ -276,7 +294,7 @@ bool GitService::commit_all(git_repository* repo, const std::string& message, co
     Commit parent = head_commit(repo);
     std::vector<git_oid> written;
     git_oid tree_id = stage_folder(repo, parent.get(), key, written);
-    if (!commit_tree(repo, tree_id, parent.get(), message, std::move(written), "commit")) return false;
+    if (!commit_tree(*this, repo, tree_id, parent.get(), message, std::move(written), "commit")) return false;
     mirror_tree_in_index(repo, tree_id);
     return true;
   });

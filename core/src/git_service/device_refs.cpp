@@ -5,7 +5,9 @@
 
 #include "error.hpp"
 #include "git_service/git_service.hpp"
+#include "git_service/folder_key.hpp"
 #include "git_service/history_pack.hpp"
+#include "git_service/marker.hpp"
 #include "path_util.hpp"
 
 namespace wren::git_service {
@@ -46,6 +48,33 @@ void reach_other_devices_versions(const GitService& service, const std::filesyst
   check(git_repository_odb(&raw, repo), "odb");
   Odb odb(raw);
   check(git_odb_add_disk_alternate(odb.get(), objects.c_str()), "read other devices' versions");
+}
+
+std::optional<crypto::marker::EncryptionMarker> FolderVersions::marker_for(const std::optional<git_oid>& commit) const {
+  if (own) return crypto::marker::read_marker(repo.get());
+  if (!commit) return std::nullopt;
+  return history_pack::marker_in_force(repo.get(), folder_key, *commit);
+}
+
+std::optional<FolderVersions> folder_versions(const GitService& service, const std::filesystem::path& canonical_root,
+                                              const std::filesystem::path& folder) {
+  std::string key = folder_key(relative_to_root(folder, canonical_root));
+  if (std::optional<Repository> own = service.open_if_present(folder)) {
+    reach_other_devices_versions(service, canonical_root, own->get());
+    return FolderVersions{std::move(*own), true, std::move(key)};
+  }
+  try {
+    return FolderVersions{service.open_imported_repo(canonical_root), false, std::move(key)};
+  } catch (const WrenError&) {
+    return std::nullopt;  // nothing brought in either
+  }
+}
+
+FolderVersions present_folder_versions(const GitService& service, const std::filesystem::path& canonical_root,
+                                       const std::filesystem::path& folder) {
+  std::optional<FolderVersions> versions = folder_versions(service, canonical_root, folder);
+  if (!versions) throw WrenError::generic("This folder has no history yet");
+  return std::move(*versions);
 }
 
 }  // namespace wren::git_service

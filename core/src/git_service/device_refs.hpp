@@ -5,8 +5,12 @@
 #include <git2.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "git_service/encryption_marker.hpp"
+#include "git_service/handles.hpp"
 
 namespace wren::git_service {
 
@@ -26,5 +30,22 @@ std::vector<DeviceRef> listed_device_refs(git_repository* imported);
 // workspace as well, so one of them can be restored or compared; nothing is written.
 void reach_other_devices_versions(const GitService& service, const std::filesystem::path& canonical_root,
                                   git_repository* repo);
+
+// Where a folder's listed versions are read from: its own history, reaching other devices'
+// versions too, or, in a folder this device never saved in, the workspace's imported history.
+struct FolderVersions {
+  Repository repo;
+  bool own = true;
+  std::string folder_key;
+  // The marker ruling `commit`: HEAD's for the folder's own history (it rules every version),
+  // the one at the tip of the device history holding it for an imported version.
+  std::optional<crypto::marker::EncryptionMarker> marker_for(const std::optional<git_oid>& commit) const;
+};
+// None when neither history exists; nothing is created.
+std::optional<FolderVersions> folder_versions(const GitService& service, const std::filesystem::path& canonical_root,
+                                              const std::filesystem::path& folder);
+// The same, failing with "This folder has no history yet".
+FolderVersions present_folder_versions(const GitService& service, const std::filesystem::path& canonical_root,
+                                       const std::filesystem::path& folder);
 
 }  // namespace wren::git_service

@@ -60,8 +60,9 @@ DiffSummaryInput GitService::diff_summary_input(const std::string& workspace_roo
                                                 const std::optional<std::string>& to_commit) const {
   const fs::path root = canonicalize(workspace_root, "canonicalize");
   CompositeHash from = parse_composite_hash(from_commit);
-  Repository repo = open_present(composite_folder(root, from));
-  reach_other_devices_versions(*this, root, repo.get());
+  const fs::path folder = composite_folder(root, from);
+  FolderVersions versions = present_folder_versions(*this, root, folder);
+  Repository& repo = versions.repo;
   Tree from_tree = commit_tree(repo.get(), from.commit);
 
   git_diff_options options = GIT_DIFF_OPTIONS_INIT;
@@ -73,8 +74,12 @@ DiffSummaryInput GitService::diff_summary_input(const std::string& workspace_roo
     if (to.folder != from.folder) throw WrenError::generic("from_commit and to_commit must be in the same folder");
     Tree to_tree = commit_tree(repo.get(), to.commit);
     rc = git_diff_tree_to_tree(&raw_diff, repo.get(), from_tree.get(), to_tree.get(), &options);
-  } else {
+  } else if (versions.own) {
     rc = git_diff_tree_to_workdir_with_index(&raw_diff, repo.get(), from_tree.get(), &options);
+  } else {
+    // The imported history is bare: this handle alone is pointed at the folder, nothing is written.
+    check(git_repository_set_workdir(repo.get(), folder.c_str(), 0), "set workdir");
+    rc = git_diff_tree_to_workdir(&raw_diff, repo.get(), from_tree.get(), &options);
   }
   check(rc, "diff");
   Diff diff(raw_diff);

@@ -36,8 +36,7 @@ std::string text_or(const char* text, std::string_view fallback) {
   return std::string(fallback);
 }
 
-FileLogEntry make_entry(const git_commit* commit, const std::optional<git_oid>& blob,
-                        const std::optional<std::string>& device_label) {
+FileLogEntry make_entry(const git_commit* commit, const std::optional<git_oid>& blob, const VersionSource& source) {
   CommitInfo info;
   info.hash = oid_hex(*git_commit_id(commit));
   const char* message = git_commit_message(commit);
@@ -46,7 +45,7 @@ FileLogEntry make_entry(const git_commit* commit, const std::optional<git_oid>& 
   info.author = text_or(author ? author->name : nullptr, fallback_author_name);
   info.email = text_or(author ? author->email : nullptr, fallback_author_email);
   info.timestamp = static_cast<int64_t>(git_commit_time(commit));
-  info.device_label = device_label;
+  info.device_label = maker_label(commit, source);
   return {std::move(info), blob};
 }
 
@@ -90,7 +89,7 @@ std::optional<git_oid> blob_id_at_path(const git_tree* tree, const fs::path& pat
 }
 
 FileLogWalk file_log_from_index(git_repository* repo, const std::vector<git_oid>& commits,
-                                std::string_view path, const std::optional<std::string>& device_label) {
+                                std::string_view path, const VersionSource& source) {
   FileLogWalk out;
   out.truncated = commits.size() > MAX_RESULTS;
   const fs::path relative{std::string(path)};
@@ -99,16 +98,16 @@ FileLogWalk file_log_from_index(git_repository* repo, const std::vector<git_oid>
     Commit commit = commit_or_null(repo, commits[i]);
     if (!commit) continue;
     Tree tree = tree_of(commit.get());
-    out.entries.push_back(make_entry(commit.get(), blob_id_at_path(tree.get(), relative), device_label));
+    out.entries.push_back(make_entry(commit.get(), blob_id_at_path(tree.get(), relative), source));
   }
   return out;
 }
 
 FileLogWalk file_log_walk(git_repository* repo, const std::optional<git_oid>& start, const fs::path& path,
-                          const std::optional<std::string>& device_label) {
+                          const VersionSource& source) {
   if (!start && path_util::is_valid_utf8(path.native())) {
     if (auto listed = indexed_commits(repo, path.native())) {
-      return file_log_from_index(repo, *listed, path.native(), device_label);
+      return file_log_from_index(repo, *listed, path.native(), source);
     }
   }
 
@@ -160,16 +159,18 @@ FileLogWalk file_log_walk(git_repository* repo, const std::optional<git_oid>& st
         }
       }
     }
-    if (!same_blob(blob, parent_blob)) out.entries.push_back(make_entry(commit.get(), blob, device_label));
+    if (!same_blob(blob, parent_blob)) out.entries.push_back(make_entry(commit.get(), blob, source));
   }
   return out;
 }
 
 std::vector<FileLogWalk> other_device_walks(git_repository* imported, const std::string& folder_key,
-                                            const fs::path& path) {
+                                            const fs::path& path, const std::optional<std::string>& own_device_id) {
   std::vector<FileLogWalk> walks;
   for (const DeviceRef& ref : listed_device_refs(imported)) {
-    if (ref.folder_key == folder_key) walks.push_back(file_log_walk(imported, ref.commit, path, ref.label));
+    if (ref.folder_key == folder_key) {
+      walks.push_back(file_log_walk(imported, ref.commit, path, VersionSource{own_device_id, ref.label, imported}));
+    }
   }
   return walks;
 }
@@ -207,19 +208,20 @@ GitHistoryResult merge_file_logs(FileLogWalk own, std::vector<FileLogWalk> other
 
 namespace {
 
-// The imported-history walks for the file's folder; none when the folder belongs to no
-// workspace with folder sync or nothing has been imported yet.
-std::vector<FileLogWalk> imported_walks(const GitService& service, const std::string& file_path,
-                                        const fs::path& relative) {
+// The workspace's imported history for the file's folder, and the folder's key there; none
+// when the folder belongs to no workspace with folder sync or nothing has been imported yet.
+struct ImportedFolder {
+  Repository repo;
+  std::string key;
+};
+std::optional<ImportedFolder> imported_folder(const GitService& service, const std::string& file_path) {
   auto synced = synced_folder_of_file(file_path);
-  if (!synced) return {};
-  Repository imported;
+  if (!synced) return std::nullopt;
   try {
-    imported = service.open_imported_repo(synced->root);
+    return ImportedFolder{service.open_imported_repo(synced->root), synced->key};
   } catch (const WrenError&) {
-    return {};
+    return std::nullopt;
   }
-  return other_device_walks(imported.get(), synced->key, relative);
 }
 
 }  // namespace
@@ -235,9 +237,14 @@ GitHistoryResult GitService::get_file_log(const std::string& file_path) const {
   }
   fs::path relative = repo ? relative_path_in_repo(repo->get(), file_path)
                            : canonicalize(file_path, "Failed to canonicalize path").filename();
+  const std::optional<std::string> own_device_id = this_device_id();
+  std::optional<ImportedFolder> imported = imported_folder(*this, file_path);
+  const VersionSource own_source{own_device_id, std::nullopt, imported ? imported->repo.get() : nullptr};
   // Without a history of its own the note can still have versions other devices made.
-  FileLogWalk own = repo ? file_log_walk(repo->get(), std::nullopt, relative, std::nullopt) : FileLogWalk{};
-  return merge_file_logs(std::move(own), imported_walks(*this, file_path, relative));
+  FileLogWalk own = repo ? file_log_walk(repo->get(), std::nullopt, relative, own_source) : FileLogWalk{};
+  std::vector<FileLogWalk> others;
+  if (imported) others = other_device_walks(imported->repo.get(), imported->key, relative, own_device_id);
+  return merge_file_logs(std::move(own), std::move(others));
 }
 
 bool GitService::is_file_dirty(const std::string& file_path, const crypto::MasterKey* key) const {

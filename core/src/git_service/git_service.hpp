@@ -71,10 +71,9 @@ class GitService {
   // the older path-named directory when missing.
   Repository open_shadow_repo(const std::filesystem::path& folder) const;
   Repository open_repo_for_file(const std::string& file_path) const;
-  // Readers use these: a history is made by saving, never by looking. The folder's repository
-  // when it exists (none otherwise), and the same failing with "This folder has no history yet".
+  // Readers use this: a history is made by saving, never by looking. The folder's repository
+  // when it exists, none otherwise.
   std::optional<Repository> open_if_present(const std::filesystem::path& folder) const;
-  Repository open_present(const std::filesystem::path& folder) const;
   // Visits the repository of each folder that has a usable one, in order, until `visit`
   // answers false; a folder without one says nothing and is passed over.
   void for_each_history(const std::vector<std::filesystem::path>& folders,
@@ -121,6 +120,13 @@ class GitService {
     }
     return operation();
   }
+
+  // The device this service's commits name as their committer (device_signature.hpp), and that
+  // the timelines leave unnamed; until it is told, commits name none.
+  void set_this_device(const history_pack::DeviceIdentity& device);
+  std::optional<std::string> this_device_id() const;
+  // The committer of a commit `author` makes here.
+  Signature committer_for(const git_signature* author) const;
 
   // Commits the file's current content to its folder's history; answers the new commit's hash,
   // or HEAD's when the content is unchanged. Sealed when the folder's history is encrypted.
@@ -293,6 +299,8 @@ class GitService {
   void seal_imported_locked(const std::filesystem::path& canonical_root, const crypto::MasterKey& key) const;
 
   std::filesystem::path history_dir_;
+  mutable std::mutex device_mutex_;
+  std::optional<history_pack::DeviceIdentity> this_device_;
   std::mutex registry_mutex_;
   std::map<std::filesystem::path, std::shared_ptr<std::mutex>> repo_locks_;
 };

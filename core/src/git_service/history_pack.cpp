@@ -138,17 +138,21 @@ std::string device_label_key(std::string_view device_id) {
   return "wren.device-" + std::string(device_id) + ".label";
 }
 
-std::string device_label(git_repository* imported_repo, std::string_view device_id) {
+std::optional<std::string> stored_device_label(git_repository* imported_repo, std::string_view device_id) {
   git_config* raw = nullptr;
-  if (git_repository_config(&raw, imported_repo) == 0) {
-    git_service::Config config(raw);
-    git_buf value = GIT_BUF_INIT;
-    std::string stored;
-    bool found = git_config_get_string_buf(&value, config.get(), device_label_key(device_id).c_str()) == 0;
-    if (found) stored.assign(value.ptr, value.size);
-    git_buf_dispose(&value);
-    if (found && !unicode::trim(stored).empty()) return stored;
-  }
+  if (git_repository_config(&raw, imported_repo) != 0) return std::nullopt;
+  git_service::Config config(raw);
+  git_buf value = GIT_BUF_INIT;
+  std::string stored;
+  bool found = git_config_get_string_buf(&value, config.get(), device_label_key(device_id).c_str()) == 0;
+  if (found) stored.assign(value.ptr, value.size);
+  git_buf_dispose(&value);
+  if (!found || unicode::trim(stored).empty()) return std::nullopt;
+  return stored;
+}
+
+std::string device_label(git_repository* imported_repo, std::string_view device_id) {
+  if (auto stored = stored_device_label(imported_repo, device_id)) return *stored;
   return "Device " + std::string(unicode::first_chars(device_id, 6));
 }
 

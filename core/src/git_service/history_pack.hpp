@@ -75,6 +75,8 @@ DeviceSummary describe_device(std::string_view sidecar_bytes);
 std::string device_label_key(std::string_view device_id);
 // The stored label, or "Device " and the id's first six characters when none is usable.
 std::string device_label(git_repository* imported_repo, std::string_view device_id);
+// The stored label alone; none when no usable one is stored.
+std::optional<std::string> stored_device_label(git_repository* imported_repo, std::string_view device_id);
 
 // The encryption marker that rules an imported commit of the folder: the marker at the tip of
 // the first device ref of that folder whose history holds the commit, as HEAD's marker rules a

@@ -63,6 +63,7 @@ class GitHistoryService final : public services::HistoryService {
   void join_workspace_seal(const std::string& workspace_root, const crypto::MasterKey* key) override {
     service_.join_workspace_seal(canonicalize(workspace_root, "canonicalize"), key);
   }
+  void set_this_device(const history_pack::DeviceIdentity& identity) override { service_.set_this_device(identity); }
   std::optional<history_pack::HistoryExport> export_history(
       const std::string& workspace_root, const history_pack::DeviceIdentity& identity,
       const std::optional<std::string>& existing_own_refs) override {

@@ -202,12 +202,6 @@ void GitService::for_each_history(const std::vector<fs::path>& folders,
   }
 }
 
-Repository GitService::open_present(const fs::path& folder) const {
-  std::optional<Repository> repo = open_if_present(folder);
-  if (!repo) throw WrenError::generic("This folder has no history yet");
-  return std::move(*repo);
-}
-
 fs::path note_folder(const std::string& file_path) {
   char resolved[PATH_MAX];
   if (::realpath(file_path.c_str(), resolved)) return fs::path(resolved).parent_path();

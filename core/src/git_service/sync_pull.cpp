@@ -299,7 +299,8 @@ std::optional<EncryptionMarker> active_marker_of(git_repository* repo, const git
   return std::nullopt;
 }
 
-Pulled reconcile_divergence(git_repository* repo, const git_oid& remote_target, const crypto::MasterKey* master) {
+Pulled reconcile_divergence(const GitService& service, git_repository* repo, const git_oid& remote_target,
+                            const crypto::MasterKey* master) {
   Commit local = head_commit(repo);
   if (!local) throw WrenError::generic("no local HEAD to reconcile");
   const std::optional<git_oid> remote_id = remote_target;
@@ -385,7 +386,8 @@ Pulled reconcile_divergence(git_repository* repo, const git_oid& remote_target, 
   git_error_clear();
   sync_check(git_tree_lookup(&raw_tree, repo, &tree_id));
   Tree merged(raw_tree);
-  Signature signature = commit_signature();
+  Signature author = commit_signature();
+  Signature committer = service.committer_for(author.get());
   std::string message = result.copies.empty()
                             ? std::string("Sync: merged remote changes")
                             : fmt::format("Sync: merged remote changes, {} conflicted cop{}", result.copies.size(),
@@ -393,7 +395,7 @@ Pulled reconcile_divergence(git_repository* repo, const git_oid& remote_target, 
   const git_commit* parents[] = {local.get(), remote.get()};
   git_oid merge_id;
   git_error_clear();
-  sync_check(git_commit_create(&merge_id, repo, "HEAD", signature.get(), signature.get(), nullptr, message.c_str(),
+  sync_check(git_commit_create(&merge_id, repo, "HEAD", author.get(), committer.get(), nullptr, message.c_str(),
                                merged.get(), 2, parents));
   mirror_in_index(repo, merged.get());
   std::sort(result.written.begin(), result.written.end());
@@ -484,7 +486,7 @@ FolderPull pull_folder(const GitService& service, git_repository* repo, const st
   }
   Pulled pulled;
   if (fetched.state == SyncState::Diverged) {
-    pulled = reconcile_divergence(repo, *remote_id, key);
+    pulled = reconcile_divergence(service, repo, *remote_id, key);
   } else if (fetched.state == SyncState::Behind) {
     pulled = fast_forward(repo, *remote_id, key);
   }

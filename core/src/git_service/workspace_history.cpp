@@ -5,6 +5,7 @@
 
 #include "error.hpp"
 #include "git_service/device_refs.hpp"
+#include "git_service/device_signature.hpp"
 #include "git_service/folder_key.hpp"
 #include "git_service/git_service.hpp"
 #include "path_util.hpp"
@@ -78,8 +79,10 @@ bool visit_walk(git_revwalk* walk, git_repository* repo, const fs::path& folder,
   }
 }
 
-// The timeline's row for a commit that changed documents; none for one that changed none.
-std::optional<WorkspaceCommit> timeline_row(const WalkedCommit& walked, const fs::path& root) {
+// The timeline's row for a commit that changed documents, naming the device that made it as
+// `source` tells; none for one that changed none.
+std::optional<WorkspaceCommit> timeline_row(const WalkedCommit& walked, const fs::path& root,
+                                            const VersionSource& source) {
   auto paths = changed_documents(walked.repo, walked.commit, walked.tree);
   if (!paths || paths->empty()) return std::nullopt;
   WorkspaceCommit entry;
@@ -88,6 +91,7 @@ std::optional<WorkspaceCommit> timeline_row(const WalkedCommit& walked, const fs
   entry.timestamp = static_cast<int64_t>(git_commit_time(walked.commit));
   entry.message = trimmed_message(walked.commit);
   entry.files_changed = static_cast<uint32_t>(paths->size());
+  entry.device_label = maker_label(walked.commit, source);
   for (size_t i = 0; i < paths->size() && i < SAMPLE_PATHS; ++i) {
     entry.sample_paths.push_back(path_util::lossy_utf8((walked.folder / (*paths)[i]).native()));
   }
@@ -97,26 +101,20 @@ std::optional<WorkspaceCommit> timeline_row(const WalkedCommit& walked, const fs
 // The versions other devices made, as folder sync brought them in, each naming its device; a
 // version this device holds as well is listed once, as its own. Answers whether the cap cut
 // the walk short.
-bool add_other_devices_rows(const GitService& service, const fs::path& root, std::vector<WorkspaceCommit>& rows) {
-  Repository imported;
-  try {
-    imported = service.open_imported_repo(root);
-  } catch (const WrenError&) {
-    return false;  // nothing brought in
-  }
+bool add_other_devices_rows(git_repository* imported, const fs::path& root,
+                            const std::optional<std::string>& own_device_id, std::vector<WorkspaceCommit>& rows) {
   std::set<std::string> listed;
   for (const auto& row : rows) listed.insert(row.hash);
   uint32_t left = WALK_CAP;
-  for (const DeviceRef& ref : listed_device_refs(imported.get())) {
+  for (const DeviceRef& ref : listed_device_refs(imported)) {
     std::optional<fs::path> relative = folder_from_key(ref.folder_key);
     if (!relative) continue;
     const fs::path folder = relative->empty() ? root : root / *relative;
-    RevWalk walk = newest_first_walk(imported.get(), &ref.commit);
+    RevWalk walk = newest_first_walk(imported, &ref.commit);
     if (!walk) continue;
-    bool cut = visit_walk(walk.get(), imported.get(), folder, left, [&](const WalkedCommit& walked) {
-      std::optional<WorkspaceCommit> row = timeline_row(walked, root);
+    bool cut = visit_walk(walk.get(), imported, folder, left, [&](const WalkedCommit& walked) {
+      std::optional<WorkspaceCommit> row = timeline_row(walked, root, VersionSource{own_device_id, ref.label, imported});
       if (!row || !listed.insert(row->hash).second) return;
-      row->device_label = ref.label;
       rows.push_back(std::move(*row));
     });
     if (cut) return true;
@@ -162,11 +160,19 @@ bool walk_folder_histories(const GitService& service, const std::vector<fs::path
 
 WorkspaceHistory GitService::get_workspace_history(const std::string& workspace_root) const {
   const fs::path root = canonicalize(workspace_root, "canonicalize");
+  const std::optional<std::string> own_device_id = this_device_id();
+  Repository imported;
+  try {
+    imported = open_imported_repo(root);
+  } catch (const WrenError&) {
+    // nothing brought in
+  }
+  const VersionSource own_source{own_device_id, std::nullopt, imported.get()};
   WorkspaceHistory history;
   history.truncated = walk_folder_histories(*this, tracked_folders(root), WALK_CAP, [&](const WalkedCommit& walked) {
-    if (auto row = timeline_row(walked, root)) history.commits.push_back(std::move(*row));
+    if (auto row = timeline_row(walked, root, own_source)) history.commits.push_back(std::move(*row));
   });
-  if (add_other_devices_rows(*this, root, history.commits)) history.truncated = true;
+  if (imported && add_other_devices_rows(imported.get(), root, own_device_id, history.commits)) history.truncated = true;
   std::stable_sort(history.commits.begin(), history.commits.end(),
                    [](const WorkspaceCommit& a, const WorkspaceCommit& b) { return a.timestamp > b.timestamp; });
   return history;

@@ -134,20 +134,20 @@ bool writes(RestoreAction action) {
 std::vector<RestoreFileEntry> plan_folder(const GitService& service, const fs::path& root, const RestorePoint& point,
                                           const crypto::MasterKey* key) {
   std::vector<RestoreFileEntry> entries;
-  Repository repo;
+  std::optional<FolderVersions> versions;
   try {
-    std::optional<Repository> present = service.open_if_present(point.folder);
-    if (!present) return entries;
-    repo = std::move(*present);
+    versions = folder_versions(service, root, point.folder);
   } catch (const WrenError&) {
     return entries;
   }
-  auto marker = crypto::marker::read_marker(repo.get());
+  // Without a history of its own a folder only goes back to a version listed from another device.
+  if (!versions || (!versions->own && !point.commit)) return entries;
+  git_repository* repo = versions->repo.get();
+  auto marker = versions->marker_for(point.commit);
   std::map<std::string, std::string> stored;
   if (point.commit) {
-    reach_other_devices_versions(service, root, repo.get());
-    stored = stored_documents(repo.get(), *point.commit);
-    if (marker && crypto::marker::commit_is_sealed(repo.get(), *marker, *point.commit)) {
+    stored = stored_documents(repo, *point.commit);
+    if (marker && crypto::marker::commit_is_sealed(repo, *marker, *point.commit)) {
       if (!key) throw WrenError::generic(std::string(SEALED_NO_KEY));
       crypto::marker::check_key(*marker, *key);
       for (auto& [name, bytes] : stored) bytes = crypto::blob::open(bytes, *key);
@@ -226,9 +226,8 @@ std::vector<RestoreFileEntry> GitService::plan_workspace_restore(const fs::path&
   const fs::path target = composite_folder(canonical_root, parsed);
   int64_t restore_time = 0;
   {
-    Repository repo = open_present(target);
-    reach_other_devices_versions(*this, canonical_root, repo.get());
-    Commit commit = lookup_commit(repo.get(), parsed.commit);
+    FolderVersions versions = present_folder_versions(*this, canonical_root, target);
+    Commit commit = lookup_commit(versions.repo.get(), parsed.commit);
     restore_time = static_cast<int64_t>(git_commit_time(commit.get()));
   }
 
@@ -291,9 +290,8 @@ RestoreSummary GitService::apply_workspace_restore(const fs::path& canonical_roo
   std::string short_id;
   std::string date;
   {
-    Repository repo = open_present(composite_folder(canonical_root, parsed));
-    reach_other_devices_versions(*this, canonical_root, repo.get());
-    Commit commit = lookup_commit(repo.get(), parsed.commit);
+    FolderVersions versions = present_folder_versions(*this, canonical_root, composite_folder(canonical_root, parsed));
+    Commit commit = lookup_commit(versions.repo.get(), parsed.commit);
     short_id = oid_hex(parsed.commit).substr(0, 7);
     date = utc_date(static_cast<int64_t>(git_commit_time(commit.get())));
   }
