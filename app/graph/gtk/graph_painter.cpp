@@ -168,6 +168,7 @@ void GraphPainter::paint(const Cairo::RefPtr<Cairo::Context>& cr, const GraphPan
   const double scale = view.zoom * deviceScale;
   if (scale != imageScale_ || !(palette == imagePalette_)) {
     nodeImages_ = {};
+    chipBackgrounds_.clear();
     shape_.chipSprites.clear();
     imageScale_ = scale;
     imagePalette_ = palette;
@@ -274,6 +275,10 @@ void GraphPainter::layChipsAndNodes(const GraphPanelModel& model, Shape& shape, 
   }
   const auto placed = placeChips(model, shape, requests);
   if (shape.chipSprites.empty()) {
+    // Drawn first and then copied one after another, so that their runs, read for every chip
+    // laid, lie in order in memory rather than among the drawing's own allocations.
+    for (size_t i : shape.chipOrder) chipSprite(*shape.chips[i], palette, deviceScale);
+    shape.chipSprites.reserve(shape.chipOrder.size());
     for (size_t i : shape.chipOrder) shape.chipSprites.push_back(chipSprite(*shape.chips[i], palette, deviceScale));
   }
   // The first placed lies on top: the open note's chip and the best-linked ones.
@@ -364,17 +369,39 @@ const Sprite& GraphPainter::nodeSprite(const VisualNode& n, const GraphPalette& 
   return image.sprite;
 }
 
+const Cairo::RefPtr<Cairo::ImageSurface>& GraphPainter::chipBackground(Size size, const GraphPalette& palette,
+                                                                      double deviceScale) {
+  auto& surface = chipBackgrounds_[{size.width, size.height}];
+  if (surface) return surface;
+  const int w = static_cast<int>(std::ceil(size.width * imageScale_));
+  const int h = static_cast<int>(std::ceil(size.height * imageScale_));
+  surface = imageSurface(std::max(w, 1), std::max(h, 1), deviceScale);
+  auto cr = Cairo::Context::create(surface);
+  const double zoom = imageScale_ / deviceScale;
+  cr->scale(zoom, zoom);
+  roundedRect(cr, {0, 0, size.width, size.height}, kChipCorner);
+  setColour(cr, palette.chip);
+  cr->fill();
+  surface->flush();
+  return surface;
+}
+
 const Sprite& GraphPainter::chipSprite(Chip& c, const GraphPalette& palette, double deviceScale) {
   if (c.image.surface && c.imageScale == imageScale_ && c.imagePalette == palette) return c.image.sprite;
-  const int w = static_cast<int>(std::ceil(c.size.width * imageScale_));
-  const int h = static_cast<int>(std::ceil(c.size.height * imageScale_));
-  c.image.surface = imageSurface(std::max(w, 1), std::max(h, 1), deviceScale);
+  // The background is copied from the one filled for the chip's size: thousands of chips share
+  // a few sizes, and filling a path costs far more than copying its pixels.
+  const auto& background = chipBackground(c.size, palette, deviceScale);
+  const int w = background->get_width(), h = background->get_height();
+  c.image.surface = imageSurface(w, h, deviceScale);
+  c.image.surface->flush();
+  for (int y = 0; y < h; ++y) {
+    std::copy_n(background->get_data() + static_cast<ptrdiff_t>(y) * background->get_stride(), 4 * w,
+                c.image.surface->get_data() + static_cast<ptrdiff_t>(y) * c.image.surface->get_stride());
+  }
+  c.image.surface->mark_dirty();
   auto cr = Cairo::Context::create(c.image.surface);
   const double zoom = imageScale_ / deviceScale;
   cr->scale(zoom, zoom);
-  roundedRect(cr, {0, 0, c.size.width, c.size.height}, kChipCorner);
-  setColour(cr, palette.chip);
-  cr->fill();
   setColour(cr, c.isCurrent ? palette.accent : palette.textSecondary);
   cr->move_to(kChipPadX, kChipPadY);
   c.layout->show_in_cairo_context(cr);

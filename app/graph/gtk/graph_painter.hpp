@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -74,6 +75,8 @@ class GraphPainter {
   Chip& chip(const VisualNode& node);
   // The chip's image at the frame's scale in `palette`, drawn again when either changed.
   const Sprite& chipSprite(Chip& chip, const GraphPalette& palette, double deviceScale);
+  // A chip's background of `size` at the frame's scale in `palette`, filled once per size.
+  const Cairo::RefPtr<Cairo::ImageSurface>& chipBackground(Size size, const GraphPalette& palette, double deviceScale);
   // The look of a node of `node`'s kind at the frame's scale, made once per scale and palette.
   const Sprite& nodeSprite(const VisualNode& node, const GraphPalette& palette, double deviceScale);
   // The image the frame is composed in aside, `width` × `height` device pixels.
@@ -109,6 +112,7 @@ class GraphPainter {
   };
   Sides sides_;
   std::array<Image, 4> nodeImages_;  // by kind: current, existing
+  std::map<std::pair<double, double>, Cairo::RefPtr<Cairo::ImageSurface>> chipBackgrounds_;  // by width, height
   double imageScale_ = 0;
   GraphPalette imagePalette_;
   uint32_t backgroundPixel_ = 0;  // imagePalette_'s background
