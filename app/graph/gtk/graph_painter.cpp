@@ -181,7 +181,7 @@ void GraphPainter::paint(const Cairo::RefPtr<Cairo::Context>& cr, const GraphPan
   if (width > 0 && height > 0) {
     Shape& shape = shapeOf(model);
     // An opaque frame replaces what it is laid on, so where the target's own pixels are the
-    // canvas it is composed in them; anywhere else it is composed aside and copied, not blended.
+    // canvas it is composed in them; anywhere else it is composed aside and laid on in one piece.
     const bool opaque = palette.background.alpha >= 1;
     const auto target = opaque ? composableTarget(cr, width, height) : Cairo::RefPtr<Cairo::ImageSurface>();
     const PixelImage frame = target ? pixelsOf(target) : beginFrame(width, height, deviceScale);
