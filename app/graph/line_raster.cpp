@@ -316,14 +316,15 @@ void LineLayer::clearLight(Scratch& scratch) const {
   }
 }
 
-void LineLayer::drawBands(const PixelImage& image, double red, double green, double blue, const BandDone& afterBand,
-                          Scratch& scratch) const {
+void LineLayer::drawBands(const PixelImage& image, double red, double green, double blue,
+                          const BandDone& beforeBand, const BandDone& afterBand, Scratch& scratch) const {
   const int width = std::min(width_, image.width), height = std::min(height_, image.height);
   const int stride = width_ + 2 * kGuard;
   for (int band = 0; band * kBandRows < height; ++band) {
     const int firstRow = band * kBandRows, endRow = std::min(height, firstRow + kBandRows);
     // A band gets only lines that can show in it: none, nothing to draw.
     const bool drawn = !bands_[static_cast<size_t>(band)].empty();
+    if (beforeBand) beforeBand(firstRow, endRow);
     if (drawn) {
       markShown(firstRow, endRow, scratch);
       clearLight(scratch);
@@ -349,10 +350,10 @@ void LineLayer::drawBands(const PixelImage& image, double red, double green, dou
 }
 
 void LineLayer::drawOnto(const PixelImage& image, double red, double green, double blue, const FrameCover* hidden,
-                         const BandDone& afterBand) {
+                         const BandDone& beforeBand, const BandDone& afterBand) {
   if (hidden && (hidden->width() != width_ || hidden->height() != height_)) hidden = nullptr;
   sortIntoBands(hidden);
-  drawBands(image, red, green, blue, afterBand, scratch_);
+  drawBands(image, red, green, blue, beforeBand, afterBand, scratch_);
 }
 
 }  // namespace wren::app

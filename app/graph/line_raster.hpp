@@ -26,11 +26,12 @@ class LineLayer {
   // The lines drawn over `image` (premultiplied ARGB32, of the layer's size): the colour (red,
   // green, blue, each 0 to 1) at the opacity the lines built up, composed with source-over. The
   // pixels `hidden` covers are left as they are: something opaque will be drawn over them.
-  // `afterBand(firstRow, endRow)` runs once the lines of those rows are composed, so what goes
-  // over the lines can be laid band by band too, while those rows are in the cache.
+  // `beforeBand(firstRow, endRow)` runs before the lines of those rows are composed and
+  // `afterBand` once they are, so what goes under and over the lines can be laid band by band
+  // too, while those rows are in the cache.
   using BandDone = std::function<void(int firstRow, int endRow)>;
   void drawOnto(const PixelImage& image, double red, double green, double blue, const FrameCover* hidden = nullptr,
-                const BandDone& afterBand = {});
+                const BandDone& beforeBand = {}, const BandDone& afterBand = {});
 
  private:
   // A line along its major axis: `steep` lines run along y, and their x and y are swapped here.
@@ -58,8 +59,8 @@ class LineLayer {
   void clearLight(Scratch& scratch) const;
   void drawBand(const Line& line, int firstRow, int endRow, Scratch& scratch) const;
   // The bands drawn with `scratch` and composed onto `image`.
-  void drawBands(const PixelImage& image, double red, double green, double blue, const BandDone& afterBand,
-                 Scratch& scratch) const;
+  void drawBands(const PixelImage& image, double red, double green, double blue, const BandDone& beforeBand,
+                 const BandDone& afterBand, Scratch& scratch) const;
 
   int width_ = 0;
   int height_ = 0;

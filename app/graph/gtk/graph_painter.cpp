@@ -88,6 +88,45 @@ uint32_t pixelOf(const Rgba& colour) {
   return *reinterpret_cast<const uint32_t*>(surface->get_data());
 }
 
+// The pixels of `surface`, flushed so they may be written.
+PixelImage pixelsOf(const Cairo::RefPtr<Cairo::ImageSurface>& surface) {
+  surface->flush();
+  return {reinterpret_cast<uint32_t*>(surface->get_data()), surface->get_width(), surface->get_height(),
+          surface->get_stride() / 4};
+}
+
+// `cr`'s target, when a frame of `width` × `height` device pixels drawn in its pixels is what
+// painting it through `cr` would leave: an ARGB32 image of just that size, drawn on whole, not
+// through a group, a transformation, an offset or a clip.
+Cairo::RefPtr<Cairo::ImageSurface> composableTarget(const Cairo::RefPtr<Cairo::Context>& cr, int width, int height) {
+  cairo_t* context = cr->cobj();
+  cairo_surface_t* target = cairo_get_target(context);
+  if (cairo_get_group_target(context) != target || cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
+      cairo_image_surface_get_format(target) != CAIRO_FORMAT_ARGB32 ||
+      cairo_image_surface_get_width(target) != width || cairo_image_surface_get_height(target) != height) {
+    return {};
+  }
+  cairo_matrix_t matrix;
+  cairo_get_matrix(context, &matrix);
+  double offsetX = 0, offsetY = 0;
+  cairo_surface_get_device_offset(target, &offsetX, &offsetY);
+  if (matrix.xx != 1 || matrix.yx != 0 || matrix.xy != 0 || matrix.yy != 1 || matrix.x0 != 0 || matrix.y0 != 0 ||
+      offsetX != 0 || offsetY != 0) {
+    return {};
+  }
+  // The clip, in device pixels, must leave the whole image drawable.
+  double left = 0, top = 0, right = 0, bottom = 0;
+  cairo_clip_extents(context, &left, &top, &right, &bottom);
+  double scaleX = 1, scaleY = 1;
+  cairo_surface_get_device_scale(target, &scaleX, &scaleY);
+  cairo_rectangle_list_t* clip = cairo_copy_clip_rectangle_list(context);
+  const bool whole = clip->status == CAIRO_STATUS_SUCCESS && clip->num_rectangles == 1 && left * scaleX <= 0 &&
+                     top * scaleY <= 0 && right * scaleX >= width && bottom * scaleY >= height;
+  cairo_rectangle_list_destroy(clip);
+  if (!whole) return {};
+  return Cairo::RefPtr<Cairo::ImageSurface>(new Cairo::ImageSurface(cairo_surface_reference(target), true));
+}
+
 Sprite spriteOf(const Cairo::RefPtr<Cairo::ImageSurface>& surface) {
   surface->flush();
   const auto* pixels = reinterpret_cast<const uint32_t*>(surface->get_data());
@@ -129,6 +168,7 @@ void GraphPainter::paint(const Cairo::RefPtr<Cairo::Context>& cr, const GraphPan
   const double scale = view.zoom * deviceScale;
   if (scale != imageScale_ || !(palette == imagePalette_)) {
     nodeImages_ = {};
+    chipBackgrounds_.clear();
     shape_.chipSprites.clear();
     imageScale_ = scale;
     imagePalette_ = palette;
@@ -140,16 +180,23 @@ void GraphPainter::paint(const Cairo::RefPtr<Cairo::Context>& cr, const GraphPan
   const int height = static_cast<int>(std::ceil(view.height * deviceScale));
   if (width > 0 && height > 0) {
     Shape& shape = shapeOf(model);
-    const PixelImage frame = beginFrame(width, height, deviceScale);
+    // An opaque frame replaces what it is laid on, so where the target's own pixels are the
+    // canvas it is composed in them; anywhere else it is composed aside and laid on in one piece.
+    const bool opaque = palette.background.alpha >= 1;
+    const auto target = opaque ? composableTarget(cr, width, height) : Cairo::RefPtr<Cairo::ImageSurface>();
+    const PixelImage frame = target ? pixelsOf(target) : beginFrame(width, height, deviceScale);
     // Topmost first, so what they hide is known before anything under them is drawn.
-    layChipsAndNodes(model, shape, palette, deviceScale);
-    clearOpenPixels(frame);
-    drawLinks(frame, model, shape, palette, deviceScale);
-    frame_->mark_dirty();
-    // An opaque frame replaces what it is laid on: copied, not blended.
-    if (palette.background.alpha >= 1) cr->set_operator(Cairo::Context::Operator::SOURCE);
-    cr->set_source(frame_, 0, 0);
-    cr->paint();
+    layChipsAndNodes(model, shape, palette, frame, deviceScale);
+    composeFrame(frame, model, shape, palette, deviceScale);
+    if (target) {
+      target->mark_dirty();
+      frame_.reset();  // not needed while the canvas takes the frame itself
+    } else {
+      frame_->mark_dirty();
+      if (opaque) cr->set_operator(Cairo::Context::Operator::SOURCE);
+      cr->set_source(frame_, 0, 0);
+      cr->paint();
+    }
     cr->set_operator(Cairo::Context::Operator::OVER);
 
     if (model.canvasFocused() && model.focusedNodeId()) {
@@ -176,14 +223,13 @@ PixelImage GraphPainter::beginFrame(int width, int height, double deviceScale) {
     frame_ = imageSurface(width, height, deviceScale);
   }
   cairo_surface_set_device_scale(frame_->cobj(), deviceScale, deviceScale);
-  frame_->flush();
-  return {reinterpret_cast<uint32_t*>(frame_->get_data()), width, height, frame_->get_stride() / 4};
+  return pixelsOf(frame_);
 }
 
-void GraphPainter::clearOpenPixels(const PixelImage& frame) {
+void GraphPainter::clearOpenPixels(const PixelImage& frame, int firstRow, int endRow) {
   // What the chips and nodes cover they replace whole, so only the rest needs the background.
-  std::vector<PixelRun> open;
-  for (int y = 0; y < frame.height; ++y) {
+  std::vector<PixelRun>& open = openRuns_;
+  for (int y = firstRow; y < endRow; ++y) {
     open.clear();
     stack_.cover().appendVisible(y, 0, frame.width, open);
     uint32_t* row = frame.pixels + static_cast<size_t>(y) * frame.stride;
@@ -216,10 +262,10 @@ GraphPainter::Shape& GraphPainter::shapeOf(const GraphPanelModel& model) {
 }
 
 void GraphPainter::layChipsAndNodes(const GraphPanelModel& model, Shape& shape, const GraphPalette& palette,
-                                    double deviceScale) {
+                                    const PixelImage& frame, double deviceScale) {
   const auto& nodes = model.nodes();
   const GraphViewport& view = model.viewport();
-  stack_.reset(frame_->get_width(), frame_->get_height());
+  stack_.reset(frame.width, frame.height);
   // Only where the nodes are changes from frame to frame: the order is the shape's.
   std::vector<LabelRequest> requests;
   requests.reserve(shape.chipOrder.size());
@@ -229,6 +275,10 @@ void GraphPainter::layChipsAndNodes(const GraphPanelModel& model, Shape& shape, 
   }
   const auto placed = placeChips(model, shape, requests);
   if (shape.chipSprites.empty()) {
+    // Drawn first and then copied one after another, so that their runs, read for every chip
+    // laid, lie in order in memory rather than among the drawing's own allocations.
+    for (size_t i : shape.chipOrder) chipSprite(*shape.chips[i], palette, deviceScale);
+    shape.chipSprites.reserve(shape.chipOrder.size());
     for (size_t i : shape.chipOrder) shape.chipSprites.push_back(chipSprite(*shape.chips[i], palette, deviceScale));
   }
   // The first placed lies on top: the open note's chip and the best-linked ones.
@@ -319,17 +369,39 @@ const Sprite& GraphPainter::nodeSprite(const VisualNode& n, const GraphPalette& 
   return image.sprite;
 }
 
+const Cairo::RefPtr<Cairo::ImageSurface>& GraphPainter::chipBackground(Size size, const GraphPalette& palette,
+                                                                      double deviceScale) {
+  auto& surface = chipBackgrounds_[{size.width, size.height}];
+  if (surface) return surface;
+  const int w = static_cast<int>(std::ceil(size.width * imageScale_));
+  const int h = static_cast<int>(std::ceil(size.height * imageScale_));
+  surface = imageSurface(std::max(w, 1), std::max(h, 1), deviceScale);
+  auto cr = Cairo::Context::create(surface);
+  const double zoom = imageScale_ / deviceScale;
+  cr->scale(zoom, zoom);
+  roundedRect(cr, {0, 0, size.width, size.height}, kChipCorner);
+  setColour(cr, palette.chip);
+  cr->fill();
+  surface->flush();
+  return surface;
+}
+
 const Sprite& GraphPainter::chipSprite(Chip& c, const GraphPalette& palette, double deviceScale) {
   if (c.image.surface && c.imageScale == imageScale_ && c.imagePalette == palette) return c.image.sprite;
-  const int w = static_cast<int>(std::ceil(c.size.width * imageScale_));
-  const int h = static_cast<int>(std::ceil(c.size.height * imageScale_));
-  c.image.surface = imageSurface(std::max(w, 1), std::max(h, 1), deviceScale);
+  // The background is copied from the one filled for the chip's size: thousands of chips share
+  // a few sizes, and filling a path costs far more than copying its pixels.
+  const auto& background = chipBackground(c.size, palette, deviceScale);
+  const int w = background->get_width(), h = background->get_height();
+  c.image.surface = imageSurface(w, h, deviceScale);
+  c.image.surface->flush();
+  for (int y = 0; y < h; ++y) {
+    std::copy_n(background->get_data() + static_cast<ptrdiff_t>(y) * background->get_stride(), 4 * w,
+                c.image.surface->get_data() + static_cast<ptrdiff_t>(y) * c.image.surface->get_stride());
+  }
+  c.image.surface->mark_dirty();
   auto cr = Cairo::Context::create(c.image.surface);
   const double zoom = imageScale_ / deviceScale;
   cr->scale(zoom, zoom);
-  roundedRect(cr, {0, 0, c.size.width, c.size.height}, kChipCorner);
-  setColour(cr, palette.chip);
-  cr->fill();
   setColour(cr, c.isCurrent ? palette.accent : palette.textSecondary);
   cr->move_to(kChipPadX, kChipPadY);
   c.layout->show_in_cairo_context(cr);
@@ -339,10 +411,10 @@ const Sprite& GraphPainter::chipSprite(Chip& c, const GraphPalette& palette, dou
   return c.image.sprite;
 }
 
-void GraphPainter::drawLinks(const PixelImage& frame, const GraphPanelModel& model, const Shape& shape,
-                             const GraphPalette& palette, double deviceScale) {
-  // Links go through the canvas's own line layer, straight onto the frame, except where a chip
-  // or a node will hide them; then the chips and nodes.
+void GraphPainter::composeFrame(const PixelImage& frame, const GraphPanelModel& model, const Shape& shape,
+                                const GraphPalette& palette, double deviceScale) {
+  // The background, then the links through the canvas's own line layer, straight onto the frame
+  // except where a chip or a node will hide them, then the chips and nodes.
   const GraphViewport& view = model.viewport();
   const auto& nodes = model.nodes();
   lineLayer_.reset(frame.width, frame.height);
@@ -353,9 +425,12 @@ void GraphPainter::drawLinks(const PixelImage& frame, const GraphPanelModel& mod
     lineLayer_.addLine(from.x * deviceScale, from.y * deviceScale, to.x * deviceScale, to.y * deviceScale,
                        2 * view.zoom * deviceScale, c.alpha * 0.6);
   }
-  // The chips and nodes go over the links band by band, as each band's links are done.
-  lineLayer_.drawOnto(frame, c.red, c.green, c.blue, &stack_.cover(),
-                      [&](int firstRow, int endRow) { stack_.drawRowsOnto(frame, firstRow, endRow); });
+  // Band by band, the background goes under the links and the chips and nodes over them, so
+  // each band's pixels are written while they are in the cache.
+  lineLayer_.drawOnto(
+      frame, c.red, c.green, c.blue, &stack_.cover(),
+      [&](int firstRow, int endRow) { clearOpenPixels(frame, firstRow, endRow); },
+      [&](int firstRow, int endRow) { stack_.drawRowsOnto(frame, firstRow, endRow); });
 }
 
 void GraphPainter::dropChipsOfGoneNodes(const std::vector<VisualNode>& nodes) {

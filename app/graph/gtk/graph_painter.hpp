@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -74,22 +75,25 @@ class GraphPainter {
   Chip& chip(const VisualNode& node);
   // The chip's image at the frame's scale in `palette`, drawn again when either changed.
   const Sprite& chipSprite(Chip& chip, const GraphPalette& palette, double deviceScale);
+  // A chip's background of `size` at the frame's scale in `palette`, filled once per size.
+  const Cairo::RefPtr<Cairo::ImageSurface>& chipBackground(Size size, const GraphPalette& palette, double deviceScale);
   // The look of a node of `node`'s kind at the frame's scale, made once per scale and palette.
   const Sprite& nodeSprite(const VisualNode& node, const GraphPalette& palette, double deviceScale);
-  // The frame's image, `width` × `height` device pixels, as the last frame left it.
+  // The image the frame is composed in aside, `width` × `height` device pixels.
   PixelImage beginFrame(int width, int height, double deviceScale);
-  // The background wherever the stack's chips and nodes leave the frame open.
-  void clearOpenPixels(const PixelImage& frame);
+  // The background wherever the stack's chips and nodes leave the frame's rows [firstRow, endRow) open.
+  void clearOpenPixels(const PixelImage& frame, int firstRow, int endRow);
   // The chips (topmost first) and then the nodes, onto the stack.
   void layChipsAndNodes(const GraphPanelModel& model, Shape& shape, const GraphPalette& palette,
-                        double deviceScale);
+                        const PixelImage& frame, double deviceScale);
   // Where the chips go this frame (`requests` in placement order; taken when weighed afresh).
   std::vector<PlacedLabel> placeChips(const GraphPanelModel& model, const Shape& shape,
                                       std::vector<LabelRequest>& requests);
   // Whether any node moved further than `reach` (graph points) on an axis since the sides were weighed.
   bool movedBeyond(const std::vector<LabelRequest>& requests, double reach) const;
-  void drawLinks(const PixelImage& frame, const GraphPanelModel& model, const Shape& shape,
-                 const GraphPalette& palette, double deviceScale);
+  // The background, the links and the stack's chips and nodes, band by band onto `frame`.
+  void composeFrame(const PixelImage& frame, const GraphPanelModel& model, const Shape& shape,
+                    const GraphPalette& palette, double deviceScale);
   void dropChipsOfGoneNodes(const std::vector<VisualNode>& nodes);
 
   Glib::RefPtr<Pango::Context> pango_;
@@ -108,13 +112,16 @@ class GraphPainter {
   };
   Sides sides_;
   std::array<Image, 4> nodeImages_;  // by kind: current, existing
+  std::map<std::pair<double, double>, Cairo::RefPtr<Cairo::ImageSurface>> chipBackgrounds_;  // by width, height
   double imageScale_ = 0;
   GraphPalette imagePalette_;
   uint32_t backgroundPixel_ = 0;  // imagePalette_'s background
-  // The frame is composed here, then laid onto the canvas in one piece.
+  // Where the canvas's own pixels cannot take the frame, it is composed here, then laid onto
+  // the canvas in one piece.
   Cairo::RefPtr<Cairo::ImageSurface> frame_;
   LineLayer lineLayer_;
   SpriteStack stack_;
+  std::vector<PixelRun> openRuns_;  // a row's, while the background is laid
 };
 
 }  // namespace wren::app

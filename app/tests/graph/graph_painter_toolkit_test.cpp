@@ -3,11 +3,13 @@
 // only between nodes of the graph and following merges, drags and scope switches, shown wherever
 // they cross open canvas (their ends off it) and hidden under chips, chips drawn with the first
 // placed on top, the focus ring 2 pixels wide at zoom 2, and chips drawn again for a new title,
-// zoom or theme.
+// zoom or theme, and the same frame whether composed in the canvas's own pixels or aside.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "graph/gtk/graph_painter.hpp"
 #include "graph_support.hpp"
@@ -193,6 +195,52 @@ TEST_F(GraphPainterTest, ARestingGraphLooksAsAFreshPainterDrawsItHoweverItsChips
   surface->flush();
   const size_t bytes = static_cast<size_t>(surface->get_stride()) * 400;
   EXPECT_TRUE(std::equal(kept->get_data(), kept->get_data() + bytes, surface->get_data()));
+}
+
+TEST_F(GraphPainterTest, TheFrameIsTheSameComposedInTheCanvasOrAsideAndCoversWhatWasThere) {
+  engine.placed = {{"A", {60, 100}}, {"B", {240, 120}}, {"C", {150, 330}}, {"D", {70, 300}}};
+  panel.mergeGraphData(graphOf({"A", "B", "C", "D"}, {{"A", "B"}, {"B", "C"}, {"C", "A"}, {"D", "B"}}));
+  panel.canvasFocusChanged(true);
+  // The 300 × 400 picture left on a surface whose canvas starts at (left, top).
+  const auto picture = [](const Cairo::RefPtr<Cairo::ImageSurface>& image, int left, int top) {
+    image->flush();
+    std::vector<uint32_t> pixels;
+    for (int y = top; y < top + 400; ++y) {
+      const auto* row = reinterpret_cast<const uint32_t*>(image->get_data() + y * image->get_stride());
+      pixels.insert(pixels.end(), row + left, row + left + 300);
+    }
+    return pixels;
+  };
+  // A canvas of its own size, left with another picture, which the frame must cover whole.
+  const auto onItsOwnPixels = [&] {
+    auto image = Cairo::ImageSurface::create(Cairo::Surface::Format::ARGB32, 300, 400);
+    auto cr = Cairo::Context::create(image);
+    cr->set_source_rgb(1, 0, 1);
+    cr->paint();
+    painter.paint(cr, panel, kPalette);
+    return picture(image, 0, 0);
+  };
+  const auto throughAGroup = [&] {
+    auto image = Cairo::ImageSurface::create(Cairo::Surface::Format::ARGB32, 300, 400);
+    auto cr = Cairo::Context::create(image);
+    cr->push_group();
+    painter.paint(cr, panel, kPalette);
+    cr->pop_group_to_source();
+    cr->paint();
+    return picture(image, 0, 0);
+  };
+  const auto movedOnALargerSurface = [&] {
+    auto image = Cairo::ImageSurface::create(Cairo::Surface::Format::ARGB32, 330, 420);
+    auto cr = Cairo::Context::create(image);
+    cr->translate(30, 20);
+    painter.paint(cr, panel, kPalette);
+    return picture(image, 30, 20);
+  };
+  const auto first = onItsOwnPixels();
+  EXPECT_EQ(std::count(first.begin(), first.end(), 0xFFFF00FFu), 0) << "the old picture shows through";
+  EXPECT_EQ(throughAGroup(), first);
+  EXPECT_EQ(movedOnALargerSurface(), first);
+  EXPECT_EQ(onItsOwnPixels(), first);
 }
 
 TEST_F(GraphPainterTest, TheFocusRingStaysTwoPixelsWideAndFourOutsideTheNodeAtEveryZoom) {
