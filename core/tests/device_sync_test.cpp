@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <ctime>
 #include <fstream>
 #include <set>
+#include <thread>
 
 #include "encryption_fixture.hpp"
 #include "error.hpp"
@@ -167,6 +170,11 @@ TEST_F(DeviceSyncTest, OtherDevicesVersionsInTheWorkspaceTimelineRestoreAndCompa
   std::string one = save_on_a("Notes/plan.md", "one\n");
   std::string two = save_on_a("Notes/plan.md", "one\ntwo\n");
   std::string index = save_on_a("index.md", "laptop index\n");
+  // Versions are timed to the second: the desk's come after the laptop's, so that what the
+  // workspace held at the laptop's last version does not hang on where a second ends.
+  for (const std::time_t laptop_done = std::time(nullptr); std::time(nullptr) == laptop_done;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   std::string own = device_b.commit_file(workspace.write("Notes/plan.md", "desk plan\n"), "Auto-save");
   HistoryExport exported = export_a(laptop);
   device_b.import_history(workspace.str(), exported.pack, exported.refs);
