@@ -396,24 +396,114 @@
     updateCodeBlockKey();
     postActiveBlock();
 
+    // Typed characters go in through the editor's type command rather than through the hidden
+    // text box it reads them from: the browser changes that box on its own when the window's
+    // focus comes and goes (selects or resets it), and the editor then took the next key for a
+    // replacement of the keys before it. Keys an input method takes (composing, or code 229) keep
+    // to the box.
     // A key typed just before a menu, a dialog or a click elsewhere took the focus reaches the
     // page after its view lost it, and the page no longer types it: it was meant for the note, so
     // it goes in as the keyboard would have put it.
     var UNFOCUSED_COMMANDS = { Backspace: 'deleteLeft', Delete: 'deleteRight', Tab: 'tab' };
+    function inEditorTextBox(element) {
+      return !!element && element.tagName === 'TEXTAREA' && editor.getDomNode().contains(element) &&
+        element.classList.contains('inputarea');
+    }
     window.addEventListener('keydown', function (event) {
-      if (document.hasFocus() || event.ctrlKey || event.metaKey || event.altKey || event.isComposing) return;
-      if (!editor.getDomNode().contains(document.activeElement) || isReadOnly()) return;
-      if (event.key === 'Enter') {
-        editor.trigger('keyboard', 'type', { text: '\n' });
-      } else if (Object.prototype.hasOwnProperty.call(UNFOCUSED_COMMANDS, event.key)) {
-        editor.trigger('keyboard', UNFOCUSED_COMMANDS[event.key], null);
-      } else if (Array.from(event.key).length === 1) {
+      typeKeysTakenBack();
+      if (event.ctrlKey || event.metaKey || event.altKey || event.isComposing || event.keyCode === 229) {
+        return noteKey(event, null);
+      }
+      var unfocused = !document.hasFocus();
+      var target = document.activeElement;
+      // A press the editor did not take leaves the focus on the page itself: the page holds
+      // nothing else to type in, so the keys are the note's.
+      if (!unfocused && (!target || target === document.body) && !isReadOnly()) {
+        editor.focus();
+        target = document.activeElement;
+      }
+      if (!(unfocused ? editor.getDomNode().contains(target) : inEditorTextBox(target)) || isReadOnly()) {
+        return noteKey(event, null);
+      }
+      if (Array.from(event.key).length === 1) {
+        noteKey(event, event.key);
         editor.trigger('keyboard', 'type', { text: event.key });
+      } else if (unfocused && event.key === 'Enter') {
+        noteKey(event, '\n');
+        editor.trigger('keyboard', 'type', { text: '\n' });
+      } else if (unfocused && Object.prototype.hasOwnProperty.call(UNFOCUSED_COMMANDS, event.key)) {
+        noteKey(event, null);
+        editor.trigger('keyboard', UNFOCUSED_COMMANDS[event.key], null);
       } else {
-        return;
+        return noteKey(event, null);
       }
       event.preventDefault();
     }, true);
+
+    // A busy page gets a click's press after keys pressed after it: its mouse events wait their
+    // turn and its keys do not. The keys typed since the press are taken back out before the press
+    // puts the caret, and typed again where it put it, so they go in where the click meant them.
+    // Each key here: when it was pressed, and what it typed where (text null: typed nothing
+    // this page can take back).
+    var recentKeys = [];
+    var takenBack = null;
+    function noteKey(event, text) {
+      var model = editor.getModel();
+      var selection = editor.getSelection();
+      recentKeys.push({ at: event.timeStamp, text: text, collapsed: selection.isEmpty(),
+                        offset: model.getOffsetAt(selection.getStartPosition()), length: model.getValueLength() });
+      if (recentKeys.length > 64) recentKeys.shift();
+    }
+    function takeBackKeysPressedAfter(time) {
+      var later = recentKeys.filter(function (key) { return key.at > time; });
+      recentKeys = [];
+      if (!later.length || isReadOnly()) return null;
+      if (later.some(function (key) { return key.text === null || !key.collapsed; })) return null;
+      var text = later.map(function (key) { return key.text; }).join('');
+      var first = later[0];
+      var model = editor.getModel();
+      var selection = editor.getSelection();
+      if (!selection.isEmpty()) return null;
+      // Only keys that went in as themselves, one after another, and nothing else since.
+      var caret = selection.getStartPosition();
+      if (model.getOffsetAt(caret) !== first.offset + text.length || model.getValueLength() !== first.length + text.length) {
+        return null;
+      }
+      var start = model.getPositionAt(first.offset);
+      var typed = monaco.Range.fromPositions(start, caret);
+      if (model.getValueInRange(typed) !== text) return null;
+      editor.executeEdits('keys-before-click', [{ range: typed, text: '' }],
+                          [new monaco.Selection(start.lineNumber, start.column, start.lineNumber, start.column)]);
+      return text;
+    }
+    function typeKeysTakenBack() {
+      if (takenBack === null) return;
+      var text = takenBack;
+      takenBack = null;
+      editor.trigger('keyboard', 'type', { text: text });
+    }
+    window.addEventListener('mousedown', function (event) {
+      typeKeysTakenBack();
+      takenBack = takeBackKeysPressedAfter(event.timeStamp);
+      if (takenBack === null || !plainClick(event)) return;
+      // The editor finds a press's place in the note as last drawn, which still shows the keys
+      // taken back, and once drawn anew the press's own target is gone: it missed such presses.
+      // The caret goes where the press was, found in the note drawn without those keys.
+      editor.render();
+      var target = editor.getTargetAtClientPoint(event.clientX, event.clientY);
+      var types = monaco.editor.MouseTargetType;
+      if (!target || !target.position || (target.type !== types.CONTENT_TEXT && target.type !== types.CONTENT_EMPTY)) return;
+      event.preventDefault();
+      event.stopImmediatePropagation();
+      editor.setPosition(target.position);
+      editor.focus();
+      typeKeysTakenBack();
+    }, true);
+    function plainClick(event) {
+      return event.button === 0 && event.detail <= 1 && !event.shiftKey && !event.ctrlKey && !event.altKey && !event.metaKey;
+    }
+    window.addEventListener('mousedown', typeKeysTakenBack);
+    window.addEventListener('mouseup', typeKeysTakenBack, true);
     window.addEventListener('keydown', function (event) {
       if ((event.metaKey || event.ctrlKey) && event.shiftKey && (event.key === 'v' || event.key === 'V')) {
         plainPasteUntil = Date.now() + PLAIN_PASTE_MS;

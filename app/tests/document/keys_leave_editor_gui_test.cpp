@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
+#include <list>
 #include <optional>
 
 #include "document_window_fixture.hpp"
@@ -141,17 +143,29 @@ class KeyTrail {
         },
         false);
     window_.add_controller(keys_);
+    // The page types only while its window is active and its view holds the focus.
+    watch(GTK_WIDGET(window_.gobj()), "notify::is-active", "window active", "window inactive");
+    watch(window_.editor().widget().gobj(), "notify::has-focus", "view focused", "view unfocused");
     testing::evaluateToText(window_.editor().webView(),
                             "window.__trail = []; if (!window.__trailHeard) { window.__trailHeard = true;"
-                            " ['keydown', 'input', 'focusin', 'focusout'].forEach(function (n) {"
+                            " ['keydown', 'input', 'focusin', 'focusout', 'focus', 'blur', 'mousedown', 'pointermove',"
+                            " 'mouseup'].forEach(function (n) {"
                             " window.addEventListener(n, function (e) { var a = document.activeElement;"
-                            " window.__trail.push(n + ':' + (e.key || e.data || '') + '@' + (a ? a.tagName : '-')); }, true); });"
+                            " var box = a && a.tagName === 'TEXTAREA' ? JSON.stringify(a.value) + '[' + a.selectionStart +"
+                            " ',' + a.selectionEnd + ']' : '';"
+                            " window.__trail.push(n + ':' + (e.key || e.data || (e.detail ? 'x' + e.detail : '')) + '@' + (a ? a.tagName : '-') + box +"
+                            " (document.hasFocus() ? '' : '(page unfocused)') +"
+                            " (window.editor.getSelection().isEmpty() ? '' : '(' + window.editor.getSelection() + ')') +"
+                            " ' t' + Math.round(e.timeStamp)); }, true); });"
                             " window.editor.onDidChangeModelContent(function (e) { window.__trail.push('model' +"
                             " (e.isFlush ? '(flush)' : '') + ':' + e.changes.map(function (c) {"
                             " return c.rangeOffset + '+' + c.rangeLength + '=' + JSON.stringify(c.text); }).join(',')); }); }"
                             " 'ok'");
   }
-  ~KeyTrail() { window_.remove_controller(keys_); }
+  ~KeyTrail() {
+    for (const Watch& watch : watches_) g_signal_handler_disconnect(watch.widget, watch.handler);
+    window_.remove_controller(keys_);
+  }
   std::string describe() const {
     return "the window saw: " + seen_ + "\nthe page saw: " +
            testing::evaluateToText(window_.editor().webView(), "window.__trail.join(' ')").value_or("?") +
@@ -161,7 +175,28 @@ class KeyTrail {
 
  private:
   DocumentWindow& window_;
+  struct Watch {
+    GtkWidget* widget;
+    gulong handler;
+    const char* on;
+    const char* off;
+    const char* property;
+    std::string* seen;
+  };
+  // Notes each change of a boolean property of `widget` among the keys.
+  void watch(GtkWidget* widget, const char* signal, const char* on, const char* off) {
+    watches_.push_back({widget, 0, on, off, signal + std::strlen("notify::"), &seen_});
+    Watch& added = watches_.back();
+    added.handler = g_signal_connect(widget, signal, G_CALLBACK(+[](GObject* object, GParamSpec*, gpointer data) {
+      auto* watched = static_cast<Watch*>(data);
+      gboolean value = FALSE;
+      g_object_get(object, watched->property, &value, nullptr);
+      *watched->seen += std::string("[") + (value ? watched->on : watched->off) + "] ";
+    }), &added);
+  }
+
   Glib::RefPtr<Gtk::EventControllerKey> keys_;
+  std::list<Watch> watches_;
   std::string seen_;
 };
 
@@ -320,6 +355,74 @@ TEST_F(KeysLeaveEditorGui, AfterEverySubmenuItemTheEditorTakesTheKeys) {
     }
     EXPECT_TRUE(typedAndSaved(" w" + std::to_string(&wanted - leaves.data()) + " ")) << "after " << where;
   }
+}
+
+// The editor reads typed text from a hidden text box; the browser changes that box on its own
+// when the window's focus comes and goes (selects it, or resets it), and a press the editor does
+// not take moves the focus off it. A key typed after such a change goes in after the keys before
+// it, instead of replacing them or going nowhere.
+TEST_F(KeysLeaveEditorGui, AKeyTypedAfterTheTextBoxChangedUnderTheEditorReplacesNothing) {
+  const struct {
+    const char* change;
+    const char* script;
+  } changes[] = {
+      {"selected whole", "document.activeElement.select(); document.activeElement.selectionEnd"},
+      {"emptied", "document.activeElement.value = ''; document.activeElement.value.length"},
+      {"caret moved to its start", "document.activeElement.setSelectionRange(0, 0); document.activeElement.selectionEnd"},
+      {"left for the page", "document.activeElement.blur(); document.activeElement.tagName"},
+  };
+  for (const auto& change : changes) {
+    open(false);
+    ASSERT_TRUE(testing::xtestType("th", 15ms));
+    ASSERT_TRUE(testing::spinUntil([&] { return window->model()->markdownText() == "th"; })) << change.change;
+    ASSERT_EQ(testing::evaluateToText(window->editor().webView(), "document.activeElement.tagName"), "TEXTAREA");
+    ASSERT_TRUE(testing::evaluateToText(window->editor().webView(), change.script)) << change.change;
+    ASSERT_TRUE(testing::xtestType("e fox", 15ms));
+    EXPECT_TRUE(testing::spinUntil([&] { return window->model()->markdownText() == "the fox"; }, 10s))
+        << change.change << ": the window holds \"" << window->model()->markdownText() << "\"";
+    window.reset();
+    testing::spinFor(100ms);
+  }
+}
+
+// A busy page gets a click's press after keys typed after it: its mouse events wait their turn
+// and its keys do not. The keys go in where the click put the caret, and none is replaced.
+TEST_F(KeysLeaveEditorGui, KeysTypedRightAfterAClickOnABusyPageGoWhereTheClickPutTheCaret) {
+  open(false);
+  ASSERT_TRUE(testing::xtestType("one two", 15ms));
+  ASSERT_TRUE(testing::spinUntil([&] { return window->model()->markdownText() == "one two"; }));
+  WebKitWebView* page = window->editor().webView();
+  // Between "one" and " two", in the page's coordinates.
+  auto spot = testing::evaluateToText(page,
+      "var p = editor.getScrolledVisiblePosition({lineNumber: 1, column: 4});"
+      " var r = editor.getDomNode().getBoundingClientRect();"
+      " Math.round(r.left + p.left) + ',' + Math.round(r.top + p.top + p.height / 2)");
+  ASSERT_TRUE(spot);
+  graphene_point_t inPage{std::stof(spot->substr(0, spot->find(','))), std::stof(spot->substr(spot->find(',') + 1))};
+  graphene_point_t inWindow{};
+  ASSERT_TRUE(gtk_widget_compute_point(GTK_WIDGET(page), GTK_WIDGET(window->gobj()), &inPage, &inWindow));
+  double dx = 0, dy = 0;
+  gtk_native_get_surface_transform(GTK_NATIVE(window->gobj()), &dx, &dy);
+  std::optional<KeyTrail> trail(std::in_place, *window);
+  ASSERT_TRUE(testing::evaluateToText(
+      page, "setTimeout(function () { var t = performance.now(); while (performance.now() - t < 1500) {} }, 50); 1"));
+  testing::spinFor(300ms);
+  ASSERT_TRUE(testing::xdotool({"mousemove", "--window", testing::xWindowId(*window), std::to_string(int(inWindow.x + dx)),
+                                std::to_string(int(inWindow.y + dy)), "click", "1"}));
+  ASSERT_TRUE(testing::xtestType("ab", 15ms));
+  EXPECT_TRUE(testing::spinUntil([&] { return window->model()->markdownText() == "oneab two"; }, 10s))
+      << "the window holds \"" << window->model()->markdownText() << "\"\n" << trail->describe();
+}
+
+// Keys the input method composes still go in composed, however the editor takes plain keys.
+TEST_F(KeysLeaveEditorGui, ADeadKeyAndALetterGoInAsTheirComposedCharacter) {
+  open(false);
+  ASSERT_TRUE(testing::xtestType("caf", 15ms));
+  ASSERT_TRUE(testing::xtestAnyKey("dead_acute"));
+  testing::spinFor(50ms);
+  ASSERT_TRUE(testing::xtestType("e ok", 15ms));
+  EXPECT_TRUE(testing::spinUntil([&] { return window->model()->markdownText() == "caf\u00e9 ok"; }, 10s))
+      << "the window holds \"" << window->model()->markdownText() << "\"";
 }
 
 // How the focus leaves the editor right after a burst of keys.

@@ -68,6 +68,35 @@ inline bool xtestKey(const std::string& keysym, bool control = false) {
   return true;
 }
 
+// Presses and releases the key of `keysym` through XTest, giving it a spare key code first
+// where the server's keyboard has none (dead keys, say): the toolkit rereads the mapping.
+inline bool xtestAnyKey(const std::string& keysym) {
+  Display* display = gdk_x11_display_get_xdisplay(gdk_display_get_default());
+  KeySym sym = XStringToKeysym(keysym.c_str());
+  if (sym == NoSymbol) return false;
+  if (XKeysymToKeycode(display, sym) == 0) {
+    int lowest = 0, highest = 0, perCode = 0;
+    XDisplayKeycodes(display, &lowest, &highest);
+    KeySym* map = XGetKeyboardMapping(display, KeyCode(lowest), highest - lowest + 1, &perCode);
+    int spare = 0;
+    for (int code = highest; code >= lowest && !spare; --code) {
+      bool empty = true;
+      for (int i = 0; i < perCode; ++i) empty = empty && map[(code - lowest) * perCode + i] == NoSymbol;
+      if (empty) spare = code;
+    }
+    XFree(map);
+    if (!spare) return false;
+    XChangeKeyboardMapping(display, spare, 1, &sym, 1);
+    XSync(display, False);
+    spinFor(std::chrono::milliseconds(300));
+  }
+  const KeyCode code = XKeysymToKeycode(display, sym);
+  XTestFakeKeyEvent(display, code, True, CurrentTime);
+  XTestFakeKeyEvent(display, code, False, CurrentTime);
+  XFlush(display);
+  return true;
+}
+
 // Types lower-case letters, digits and spaces through XTest, one key every `gap`, the main loop
 // turning in between as it does while a user types.
 inline bool xtestType(const std::string& text, std::chrono::milliseconds gap) {
