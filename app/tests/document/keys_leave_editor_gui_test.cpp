@@ -376,10 +376,12 @@ TEST_F(KeysLeaveEditorGui, AKeyTypedAfterTheTextBoxChangedUnderTheEditorReplaces
     ASSERT_TRUE(testing::xtestType("th", 15ms));
     ASSERT_TRUE(testing::spinUntil([&] { return window->model()->markdownText() == "th"; })) << change.change;
     ASSERT_EQ(testing::evaluateToText(window->editor().webView(), "document.activeElement.tagName"), "TEXTAREA");
+    std::optional<KeyTrail> trail(std::in_place, *window);
     ASSERT_TRUE(testing::evaluateToText(window->editor().webView(), change.script)) << change.change;
     ASSERT_TRUE(testing::xtestType("e fox", 15ms));
-    EXPECT_TRUE(testing::spinUntil([&] { return window->model()->markdownText() == "the fox"; }, 10s))
-        << change.change << ": the window holds \"" << window->model()->markdownText() << "\"";
+    EXPECT_TRUE(testing::spinUntil([&] { return window->model()->markdownText() == "the fox"; }))
+        << change.change << ": the window holds \"" << window->model()->markdownText() << "\"\n" << trail->describe();
+    trail.reset();
     window.reset();
     testing::spinFor(100ms);
   }
@@ -410,7 +412,7 @@ TEST_F(KeysLeaveEditorGui, KeysTypedRightAfterAClickOnABusyPageGoWhereTheClickPu
   ASSERT_TRUE(testing::xdotool({"mousemove", "--window", testing::xWindowId(*window), std::to_string(int(inWindow.x + dx)),
                                 std::to_string(int(inWindow.y + dy)), "click", "1"}));
   ASSERT_TRUE(testing::xtestType("ab", 15ms));
-  EXPECT_TRUE(testing::spinUntil([&] { return window->model()->markdownText() == "oneab two"; }, 10s))
+  EXPECT_TRUE(testing::spinUntil([&] { return window->model()->markdownText() == "oneab two"; }))
       << "the window holds \"" << window->model()->markdownText() << "\"\n" << trail->describe();
 }
 
@@ -421,7 +423,7 @@ TEST_F(KeysLeaveEditorGui, ADeadKeyAndALetterGoInAsTheirComposedCharacter) {
   ASSERT_TRUE(testing::xtestAnyKey("dead_acute"));
   testing::spinFor(50ms);
   ASSERT_TRUE(testing::xtestType("e ok", 15ms));
-  EXPECT_TRUE(testing::spinUntil([&] { return window->model()->markdownText() == "caf\u00e9 ok"; }, 10s))
+  EXPECT_TRUE(testing::spinUntil([&] { return window->model()->markdownText() == "caf\u00e9 ok"; }))
       << "the window holds \"" << window->model()->markdownText() << "\"";
 }
 
