@@ -1,7 +1,8 @@
 # GoogleTest executables: one per directory and label, holding every test file of that label, so
 # the static libraries are linked once per label rather than once per file. The label comes from
 # the file name: *_gui_test.cpp (run under scripts/gui-test), *_keyring_test.cpp, *_net_test.cpp,
-# *_js_test.cpp, else "unit". CTest still runs each test in its own process (Suite.Test).
+# *_js_test.cpp, else "unit". CTest runs each unit test suite in one process (named after the
+# suite), and each test of the other labels in its own (Suite.Test).
 #
 #   wren_add_tests(SOURCES <files...> LIBRARIES <libs...> [NAME <prefix>] [EMULATOR <runner>]
 #                  [PRECOMPILE TOOLKIT] [NO_UNITY])
@@ -13,6 +14,7 @@
 # only one file needs go on that file (set_property(SOURCE ...)), or on its executable through
 # wren_test_target(<var> <file> [NAME <prefix>]).
 find_package(GTest REQUIRED)
+include(WrenSuites)
 
 # Everything the "unit" label runs, so a build that only runs those (the sanitizer pass) can stop there.
 add_custom_target(unit_tests)
@@ -105,9 +107,14 @@ function(wren_add_tests)
     if(label STREQUAL "unit")
       set(no_display ENVIRONMENT_MODIFICATION "DISPLAY=unset:")
     endif()
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-      PROPERTIES LABELS ${label} PROCESSORS ${processors} COST ${cost}
+    set(properties LABELS ${label} PROCESSORS ${processors} COST ${cost}
       ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan.supp" ${no_display})
+    # A unit test's process is mostly start-up (the sanitizers' most of all): a suite runs in one.
+    if(label STREQUAL "unit")
+      wren_discover_suites(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
+    else()
+      gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
+    endif()
   endforeach()
 endfunction()
 

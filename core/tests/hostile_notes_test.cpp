@@ -3,11 +3,13 @@
 // that runs away (time growing with the square of its size or worse); the exact figures live in
 // the benchmarks.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
+#include <malloc.h>
 
 #include <cctype>
 #include <ctime>
+#include <fstream>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -51,10 +53,27 @@ double cpu_ms() {
   return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
 }
 
+// The cases run one after another in one process, whose lifetime peak (getrusage's) would carry
+// the largest earlier case into every later one: each case hands the memory earlier cases freed
+// back to the system, as a fresh process would start without it, then resets the kernel's
+// high-water mark and reads its own.
+bool reset_peak_rss() {
+  malloc_trim(0);
+  std::ofstream clear("/proc/self/clear_refs");
+  clear << "5";
+  clear.close();
+  return !clear.fail();
+}
+
 long peak_rss_kb() {
-  rusage ru{};
-  getrusage(RUSAGE_SELF, &ru);
-  return ru.ru_maxrss;
+  std::ifstream status("/proc/self/status");
+  std::string field;
+  while (status >> field) {
+    long kb = 0;
+    if (field == "VmHWM:" && status >> kb) return kb;
+    status.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+  }
+  return -1;
 }
 
 std::string repeat(std::string_view part, size_t times) {
@@ -176,6 +195,9 @@ TEST_P(HostileNotes, RendersAndHighlightsInTimeProportionalToItsSize) {
   const std::string note = c.note(c.scales[GetParam().scale]);
   const double kb = double(note.size()) / 1024.0;
   const double budget_ms = std::max(floor_ms, kb * ms_per_kb) * slack;
+  if (timed) {
+    ASSERT_TRUE(reset_peak_rss());
+  }
   const double t0 = cpu_ms();
   switch (c.work) {
     case Work::Render: {
@@ -205,7 +227,9 @@ TEST_P(HostileNotes, RendersAndHighlightsInTimeProportionalToItsSize) {
   }
   std::printf("  %-32s %8.1f KB %9.1f ms\n", c.name, kb, ms);
   if (timed) {
-    EXPECT_LT(peak_rss_kb(), peak_rss_limit_kb);
+    const long peak = peak_rss_kb();
+    EXPECT_GT(peak, 0) << "no peak in /proc/self/status";
+    EXPECT_LT(peak, peak_rss_limit_kb);
   }
 }
 

@@ -17,7 +17,7 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 namespace core = wrenfold_core;
 
-class WorkspaceHistoryTest : public ::testing::Test, protected testing::ViewModelFixture {
+class WorkspaceHistoryModelTest : public ::testing::Test, protected testing::ViewModelFixture {
  protected:
   std::shared_ptr<EditorViewModel> windowOn(const std::optional<fs::path>& note) {
     auto model = makeModel();
@@ -60,7 +60,7 @@ class WorkspaceHistoryTest : public ::testing::Test, protected testing::ViewMode
   }
 };
 
-TEST_F(WorkspaceHistoryTest, ThreeFoldersAreListedAndEachVersionPairsWithItsOwnFoldersPrevious) {
+TEST_F(WorkspaceHistoryModelTest, ThreeFoldersAreListedAndEachVersionPairsWithItsOwnFoldersPrevious) {
   const fs::path a = note("a", "x.md"), b = note("b", "y.md"), c = note("c", "z.md");
   auto window = windowOn(std::nullopt);
   saveEach(*window, a, {"x1\n", "x2\n"});
@@ -82,7 +82,7 @@ TEST_F(WorkspaceHistoryTest, ThreeFoldersAreListedAndEachVersionPairsWithItsOwnF
   EXPECT_EQ(history->previousCommitInFolder(unlisted), std::nullopt);
 }
 
-TEST_F(WorkspaceHistoryTest, ARestoreTakesThePreviewedVersionAndEveryWindowShowsWhatTheCoreReRead) {
+TEST_F(WorkspaceHistoryModelTest, ARestoreTakesThePreviewedVersionAndEveryWindowShowsWhatTheCoreReRead) {
   const fs::path w = note("a", "w.md"), x = note("a", "x.md"), y = note("b", "y.md"), z = note("c", "z.md");
   auto restorer = windowOn(std::nullopt);
   saveEach(*restorer, w, {"w1\n"});
@@ -139,7 +139,7 @@ TEST_F(WorkspaceHistoryTest, ARestoreTakesThePreviewedVersionAndEveryWindowShows
   EXPECT_EQ(dirty->outsideChanges().banner()->kind, ExternalChangeState::Kind::conflict) << "the user chooses";
 }
 
-TEST_F(WorkspaceHistoryTest, FailuresAreWordedByTheCoreOnlyWhenItGaveAGenericSentence) {
+TEST_F(WorkspaceHistoryModelTest, FailuresAreWordedByTheCoreOnlyWhenItGaveAGenericSentence) {
   const struct {
     const char* what;
     std::exception_ptr error;
