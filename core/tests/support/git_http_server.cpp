@@ -84,6 +84,23 @@ int free_loopback_port() {
 }
 
 GitHttpServer::GitHttpServer(std::string token) : token_(std::move(token)) {
+  fs::create_directories(dir_.path() / "repos");
+  fs::create_directories(dir_.path() / "www");
+  write_certificates();
+  // A port found free can be taken by another test's server before lighttpd binds it, and
+  // lighttpd then exits: it starts again on other ports.
+  constexpr int ATTEMPTS = 5;
+  for (int attempt = 1;; ++attempt) {
+    pick_ports();
+    write_config();
+    if (start()) return;
+    if (attempt == ATTEMPTS) {
+      throw std::runtime_error("git test server: lighttpd exited: " + read_text(dir_.path() / "error.log"));
+    }
+  }
+}
+
+void GitHttpServer::pick_ports() {
   https_port_ = free_loopback_port();
   do http_port_ = free_loopback_port(); while (http_port_ == https_port_);
   do redirect_target_port_ = free_loopback_port();
@@ -91,11 +108,6 @@ GitHttpServer::GitHttpServer(std::string token) : token_(std::move(token)) {
   do untrusted_port_ = free_loopback_port();
   while (untrusted_port_ == https_port_ || untrusted_port_ == http_port_ || untrusted_port_ == redirect_target_port_);
   closed_port_ = free_loopback_port();
-  fs::create_directories(dir_.path() / "repos");
-  fs::create_directories(dir_.path() / "www");
-  write_certificates();
-  write_config();
-  start();
 }
 
 GitHttpServer::~GitHttpServer() {
@@ -171,7 +183,7 @@ void GitHttpServer::write_config() {
   write_text(d / ".gitconfig", "[safe]\n\tdirectory = *\n");
 }
 
-void GitHttpServer::start() {
+bool GitHttpServer::start() {
   std::string config = (dir_.path() / "lighttpd.conf").string();
   pid_ = ::fork();
   if (pid_ < 0) throw std::runtime_error("git test server: fork failed");
@@ -184,19 +196,19 @@ void GitHttpServer::start() {
     ::execlp("lighttpd", "lighttpd", "-D", "-f", config.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }
-  wait_until_ready();
+  return wait_until_ready();
 }
 
-void GitHttpServer::wait_until_ready() {
+bool GitHttpServer::wait_until_ready() {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (std::chrono::steady_clock::now() < deadline) {
     int status = 0;
     if (::waitpid(pid_, &status, WNOHANG) == pid_) {
       pid_ = -1;
-      throw std::runtime_error("git test server: lighttpd exited: " + read_text(dir_.path() / "error.log"));
+      return false;
     }
     if (accepts(https_port_) && accepts(http_port_) && accepts(redirect_target_port_) && accepts(untrusted_port_)) {
-      return;
+      return true;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }

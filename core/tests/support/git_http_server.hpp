@@ -51,9 +51,11 @@ class GitHttpServer {
 
  private:
   void write_certificates();
+  void pick_ports();
   void write_config();
-  void start();
-  void wait_until_ready();
+  // Whether lighttpd listens on every port; false when it exited first.
+  bool start();
+  bool wait_until_ready();
 
   std::string token_;
   TempDir dir_;
