@@ -115,18 +115,22 @@ bool slideEnded(GtkWidget* item) {
   return !stack || !gtk_stack_get_transition_running(GTK_STACK(stack));
 }
 
-// A pointer click on the middle of `widget`, in whichever surface (window or popover) shows it.
+// A pointer click on `point` of `widget` (its middle for click), in whichever surface (window or
+// popover) shows it.
 // Without --sync: xdotool then waits for a motion that never comes when the pointer is already
 // there, and the server handles the motion before the press anyway.
-bool click(GtkWidget* widget) {
+bool clickAt(GtkWidget* widget, graphene_point_t point) {
   GtkNative* native = gtk_widget_get_native(widget);
-  graphene_point_t middle{float(gtk_widget_get_width(widget)) / 2, float(gtk_widget_get_height(widget)) / 2}, at{};
-  if (!native || !gtk_widget_compute_point(widget, GTK_WIDGET(native), &middle, &at)) return false;
+  graphene_point_t at{};
+  if (!native || !gtk_widget_compute_point(widget, GTK_WIDGET(native), &point, &at)) return false;
   double dx = 0, dy = 0;
   gtk_native_get_surface_transform(native, &dx, &dy);
   const auto xid = std::to_string(gdk_x11_surface_get_xid(gtk_native_get_surface(native)));
   return testing::xdotool({"mousemove", "--window", xid, std::to_string(int(at.x + dx)),
                            std::to_string(int(at.y + dy)), "click", "1"});
+}
+bool click(GtkWidget* widget) {
+  return clickAt(widget, {float(gtk_widget_get_width(widget)) / 2, float(gtk_widget_get_height(widget)) / 2});
 }
 
 // Where each key of a burst went, told when one is missing: the keys the window saw and where
@@ -401,16 +405,11 @@ TEST_F(KeysLeaveEditorGui, KeysTypedRightAfterAClickOnABusyPageGoWhereTheClickPu
       " Math.round(r.left + p.left) + ',' + Math.round(r.top + p.top + p.height / 2)");
   ASSERT_TRUE(spot);
   graphene_point_t inPage{std::stof(spot->substr(0, spot->find(','))), std::stof(spot->substr(spot->find(',') + 1))};
-  graphene_point_t inWindow{};
-  ASSERT_TRUE(gtk_widget_compute_point(GTK_WIDGET(page), GTK_WIDGET(window->gobj()), &inPage, &inWindow));
-  double dx = 0, dy = 0;
-  gtk_native_get_surface_transform(GTK_NATIVE(window->gobj()), &dx, &dy);
   std::optional<KeyTrail> trail(std::in_place, *window);
   ASSERT_TRUE(testing::evaluateToText(
       page, "setTimeout(function () { var t = performance.now(); while (performance.now() - t < 1500) {} }, 50); 1"));
   testing::spinFor(300ms);
-  ASSERT_TRUE(testing::xdotool({"mousemove", "--window", testing::xWindowId(*window), std::to_string(int(inWindow.x + dx)),
-                                std::to_string(int(inWindow.y + dy)), "click", "1"}));
+  ASSERT_TRUE(clickAt(GTK_WIDGET(page), inPage));
   ASSERT_TRUE(testing::xtestType("ab", 15ms));
   EXPECT_TRUE(testing::spinUntil([&] { return window->model()->markdownText() == "oneab two"; }))
       << "the window holds \"" << window->model()->markdownText() << "\"\n" << trail->describe();
