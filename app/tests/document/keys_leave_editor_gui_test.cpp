@@ -383,8 +383,10 @@ TEST_F(KeysLeaveEditorGui, AKeyTypedAfterTheTextBoxChangedUnderTheEditorReplaces
     std::optional<KeyTrail> trail(std::in_place, *window);
     ASSERT_TRUE(testing::evaluateToText(window->editor().webView(), change.script)) << change.change;
     ASSERT_TRUE(testing::xtestType("e fox", 15ms));
+    ASSERT_TRUE(testing::xtestKey("s", true));
     EXPECT_TRUE(testing::spinUntil([&] { return window->model()->markdownText() == "the fox"; }))
         << change.change << ": the window holds \"" << window->model()->markdownText() << "\"\n" << trail->describe();
+    EXPECT_TRUE(testing::spinUntil([&] { return read_all(path) == "the fox"; })) << change.change << ": " << read_all(path);
     trail.reset();
     window.reset();
     testing::spinFor(100ms);
@@ -411,8 +413,10 @@ TEST_F(KeysLeaveEditorGui, KeysTypedRightAfterAClickOnABusyPageGoWhereTheClickPu
   testing::spinFor(300ms);
   ASSERT_TRUE(clickAt(GTK_WIDGET(page), inPage));
   ASSERT_TRUE(testing::xtestType("ab", 15ms));
+  ASSERT_TRUE(testing::xtestKey("s", true));
   EXPECT_TRUE(testing::spinUntil([&] { return window->model()->markdownText() == "oneab two"; }))
       << "the window holds \"" << window->model()->markdownText() << "\"\n" << trail->describe();
+  EXPECT_TRUE(testing::spinUntil([&] { return read_all(path) == "oneab two"; })) << read_all(path);
 }
 
 // Keys the input method composes still go in composed, however the editor takes plain keys.
@@ -422,8 +426,10 @@ TEST_F(KeysLeaveEditorGui, ADeadKeyAndALetterGoInAsTheirComposedCharacter) {
   ASSERT_TRUE(testing::xtestAnyKey("dead_acute"));
   testing::spinFor(50ms);
   ASSERT_TRUE(testing::xtestType("e ok", 15ms));
+  ASSERT_TRUE(testing::xtestKey("s", true));
   EXPECT_TRUE(testing::spinUntil([&] { return window->model()->markdownText() == "caf\u00e9 ok"; }))
       << "the window holds \"" << window->model()->markdownText() << "\"";
+  EXPECT_TRUE(testing::spinUntil([&] { return read_all(path) == "caf\u00e9 ok"; })) << read_all(path);
 }
 
 // How the focus leaves the editor right after a burst of keys.
