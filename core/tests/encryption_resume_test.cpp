@@ -1,11 +1,11 @@
 // A sealing run killed at a random moment, or just before any one of its changes on disk, leaves
 // every folder as it was or sealed whole, and a second run with the same key finishes. The run
-// is this test binary in its child mode.
+// is a forked child of the test: a fresh process of the whole binary would spend most of the
+// test's time starting (a few hundred milliseconds each under the sanitizers, about 150 runs).
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,8 +20,6 @@
 #include "crypto/blob.hpp"
 #include "encryption_fixture.hpp"
 #include "git_service/marker.hpp"
-
-extern char** environ;
 
 // Every change a run makes on disk that a later reader can see lands through a rename or a
 // removal (git's lock files, packs, indexes and the objects a sealing drops). A child run that
@@ -82,22 +80,6 @@ using wren::testing::stored_history;
 
 constexpr int FOLDERS = 4;
 constexpr int COMMITS = 300;
-constexpr const char* CHILD_ENV = "WREN_SEAL_CHILD";  // "<data dir>\n<root>\n<recovery code>"
-constexpr const char* STEP_ENV = "WREN_SEAL_KILL_AT";  // the disk step the child dies before
-
-// The child: seals the workspace its parent names, then exits.
-TEST(EncryptionResumeChild, Confirm) {
-  const char* job = std::getenv(CHILD_ENV);
-  if (!job) GTEST_SKIP() << "runs only as the child of the resume test";
-  if (const char* step = std::getenv(STEP_ENV)) steps_to_kill = std::stol(step);
-  std::string text(job);
-  size_t first = text.find('\n');
-  size_t second = text.find('\n', first + 1);
-  GitService service(text.substr(0, first));
-  service.confirm_encryption(text.substr(first + 1, second - first - 1),
-                             crypto::MasterKey::from_recovery_code(text.substr(second + 1)));
-}
-
 class EncryptionResumeTest : public wren::testing::EncryptionFixture {
  protected:
   // Folders and versions per folder.
@@ -136,20 +118,23 @@ class EncryptionResumeTest : public wren::testing::EncryptionFixture {
   }
 
   // Starts the child run, which dies before its disk step `kill_at` when one is given;
-  // answers its process id.
+  // answers its process id. The test is single-threaded, so the child may go on in this image.
   pid_t start_child(const crypto::MasterKey& key, std::optional<long> kill_at = std::nullopt) {
-    std::string job = std::string(CHILD_ENV) + "=" + data.str() + "\n" + root.string() + "\n" + key.to_recovery_code();
-    std::vector<std::string> env_text{job};
-    if (kill_at) env_text.push_back(std::string(STEP_ENV) + "=" + std::to_string(*kill_at));
-    for (char** e = environ; *e; ++e) env_text.emplace_back(*e);
-    std::vector<char*> env;
-    for (auto& entry : env_text) env.push_back(entry.data());
-    env.push_back(nullptr);
-    std::string self = fs::read_symlink("/proc/self/exe").string();
-    std::string filter = "--gtest_filter=EncryptionResumeChild.Confirm";
-    char* argv[] = {self.data(), filter.data(), nullptr};
-    pid_t pid = 0;
-    EXPECT_EQ(posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, env.data()), 0);
+    std::cout.flush();
+    pid_t pid = fork();
+    if (pid == 0) {
+      steps_to_kill = kill_at.value_or(0);
+      int status = 0;
+      try {
+        GitService child_service(data.str());
+        child_service.confirm_encryption(root.string(), key);
+      } catch (const std::exception& error) {
+        std::fprintf(stderr, "sealing run failed: %s\n", error.what());
+        status = 1;
+      }
+      _exit(status);  // neither the parent's exit handlers nor its test reports run here
+    }
+    EXPECT_GT(pid, 0);
     return pid;
   }
   int wait_for(pid_t pid) {
