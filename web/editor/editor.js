@@ -409,8 +409,11 @@
       return !!element && element.tagName === 'TEXTAREA' && editor.getDomNode().contains(element) &&
         element.classList.contains('inputarea');
     }
+    // A modifier pressed alone types and changes nothing: the keys before it can still be moved.
+    var MODIFIERS = { Control: true, Shift: true, Alt: true, AltGraph: true, Meta: true, CapsLock: true };
     window.addEventListener('keydown', function (event) {
       typeKeysTakenBack();
+      if (MODIFIERS[event.key]) return;
       if (event.ctrlKey || event.metaKey || event.altKey || event.isComposing || event.keyCode === 229) {
         return noteKey(event, null);
       }
@@ -474,12 +477,25 @@
       if (model.getValueInRange(typed) !== text) return null;
       editor.executeEdits('keys-before-click', [{ range: typed, text: '' }],
                           [new monaco.Selection(start.lineNumber, start.column, start.lineNumber, start.column)]);
+      takenKeys = later;
       return text;
     }
+    // The keys typed again are noted again where they now stand: a press of an earlier click can
+    // reach the page later still, and they must move with it too.
+    var takenKeys = [];
     function typeKeysTakenBack() {
       if (takenBack === null) return;
       var text = takenBack;
       takenBack = null;
+      var model = editor.getModel();
+      var offset = model.getOffsetAt(editor.getSelection().getStartPosition());
+      var length = model.getValueLength();
+      takenKeys.forEach(function (key) {
+        recentKeys.push({ at: key.at, text: key.text, collapsed: true, offset: offset, length: length });
+        offset += key.text.length;
+        length += key.text.length;
+      });
+      takenKeys = [];
       editor.trigger('keyboard', 'type', { text: text });
     }
     window.addEventListener('mousedown', function (event) {

@@ -207,6 +207,34 @@ test('editor page', async (t) => {
     assert.strictEqual(editor.getValue(), 'other', 'a text that does not start with the keys is left alone');
   });
 
+  // A busy page gets a click's press after keys pressed after it. Here two presses come late: the
+  // keys after each are taken back when it comes (the page has no layout here, so they go in again
+  // where they stood), and keys typed again for the first still move with the second.
+  await t.test('keys pressed after a late click move with it, through a second late click too', () => {
+    editor.setValue('one two');
+    editor.setPosition({ lineNumber: 1, column: 8 });
+    editor.focus();
+    const at = (event, time) => { Object.defineProperty(event, 'timeStamp', { value: time }); return event; };
+    const key = (name, time) => window.document.activeElement.dispatchEvent(
+      at(new window.KeyboardEvent('keydown', { key: name, bubbles: true, cancelable: true }), time));
+    const press = (time) => editor.getDomNode().querySelector('.view-lines').dispatchEvent(
+      at(new window.MouseEvent('mousedown', { bubbles: true, cancelable: true, button: 0, detail: 1 }), time));
+    const removals = () => sent(window, 'change').flatMap((c) => c.edits).filter((e) => e[1] > 0 && e[2] === '');
+    key('o', 150);
+    key('k', 160);
+    key('Control', 170);
+    key('a', 300);
+    clear();
+    press(100);
+    assert.deepStrictEqual(removals(), [[7, 3, '']], 'every key after the first press, a lone modifier between them');
+    assert.strictEqual(editor.getValue(), 'one twooka');
+    key('b', 310);
+    clear();
+    press(200);
+    assert.deepStrictEqual(removals(), [[9, 2, '']], 'the key typed again and the one after it');
+    assert.strictEqual(editor.getValue(), 'one twookab');
+  });
+
   await t.test('context actions insert blocks', () => {
     assert.ok(editor.getAction('md-bold') && editor.getAction('md-blockquote'));
     editor.setValue('a');
