@@ -1,8 +1,8 @@
 # GoogleTest executables: one per directory and label, holding every test file of that label, so
 # the static libraries are linked once per label rather than once per file. The label comes from
 # the file name: *_gui_test.cpp (run under scripts/gui-test), *_keyring_test.cpp, *_net_test.cpp,
-# *_js_test.cpp, else "unit". CTest runs each unit test suite in one process (named after the
-# suite), and each test of the other labels in its own (Suite.Test).
+# *_js_test.cpp, else "unit". CTest runs each unit and window test suite in one process (named
+# after the suite), and each test of the other labels in its own (Suite.Test).
 #
 #   wren_add_tests(SOURCES <files...> LIBRARIES <libs...> [NAME <prefix>] [EMULATOR <runner>]
 #                  [PRECOMPILE TOOLKIT] [NO_UNITY])
@@ -109,8 +109,9 @@ function(wren_add_tests)
     endif()
     set(properties LABELS ${label} PROCESSORS ${processors} COST ${cost}
       ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan.supp" ${no_display})
-    # A unit test's process is mostly start-up (the sanitizers' most of all): a suite runs in one.
-    if(label STREQUAL "unit")
+    # A unit test's process is mostly start-up (the sanitizers' most of all), a window test's too
+    # (its X server, the toolkit, the app and WebKit's processes): a suite runs in one.
+    if(label MATCHES "^(unit|gui)$")
       wren_discover_suites(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
     else()
       gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
