@@ -52,7 +52,7 @@ class RecordingRenderer {
   }
   void waitForCalls(int n) {
     std::unique_lock lock(mutex_);
-    ASSERT_TRUE(changed_.wait_for(lock, 10s, [&] { return calls_ >= n; }));
+    ASSERT_TRUE(changed_.wait_for(lock, 10s, [&] { return calls_ >= n; })) << calls_ << " renders, waited for " << n;
   }
   int calls() {
     std::lock_guard lock(mutex_);
@@ -85,14 +85,19 @@ class EditorViewModelTest : public ::testing::Test {
   // queued behind it on the only worker does.
   void finishRenders(int calls) {
     renderer.waitForCalls(calls);
+    finishWorkerTasks();
+  }
+  void finishWorkerTasks() {
     std::promise<void> behindTheRender;
     workers.submit([&] { behindTheRender.set_value(); });
     behindTheRender.get_future().wait();
     main.drain();
   }
   // Keeps the only worker busy with a render until the renderer is released: document work asked
-  // for meanwhile can only wait for it.
+  // for meanwhile can only wait for it. A render still on its way (settling waits for document
+  // work only) would hold the new one back until its result is taken on the main queue.
   void occupyTheWorker(EditorViewModel& model) {
+    finishWorkerTasks();
     const int calls = renderer.calls();
     renderer.hold();
     model.renderPreviewNow();
