@@ -477,26 +477,23 @@
       if (model.getValueInRange(typed) !== text) return null;
       editor.executeEdits('keys-before-click', [{ range: typed, text: '' }],
                           [new monaco.Selection(start.lineNumber, start.column, start.lineNumber, start.column)]);
-      takenKeys = later;
-      return text;
+      return later;
     }
     // The keys typed again are noted again where they now stand: a press of an earlier click can
     // reach the page later still, and they must move with it too.
-    var takenKeys = [];
     function typeKeysTakenBack() {
       if (takenBack === null) return;
-      var text = takenBack;
+      var keys = takenBack;
       takenBack = null;
       var model = editor.getModel();
       var offset = model.getOffsetAt(editor.getSelection().getStartPosition());
       var length = model.getValueLength();
-      takenKeys.forEach(function (key) {
+      keys.forEach(function (key) {
         recentKeys.push({ at: key.at, text: key.text, collapsed: true, offset: offset, length: length });
         offset += key.text.length;
         length += key.text.length;
       });
-      takenKeys = [];
-      editor.trigger('keyboard', 'type', { text: text });
+      editor.trigger('keyboard', 'type', { text: keys.map(function (key) { return key.text; }).join('') });
     }
     window.addEventListener('mousedown', function (event) {
       typeKeysTakenBack();
